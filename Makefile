@@ -1,0 +1,68 @@
+# Mirel engine and the truck game: set-up, build, data, tests, benchmarks and fuzzing.
+#   make play   installs what is missing, builds, builds the Data folder and runs the game
+#   make test   the same, then runs every test through CTest
+# Switches: BUILD_TYPE=Debug|Release|RelWithDebInfo (default), ASAN=1, TSAN=1.
+
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+ifeq ($(ASAN),1)
+  BUILD_DIR ?= build-asan
+  SANITIZE := -DMIREL_ASAN=ON
+else ifeq ($(TSAN),1)
+  BUILD_DIR ?= build-tsan
+  SANITIZE := -DMIREL_TSAN=ON
+else
+  BUILD_DIR ?= build
+  SANITIZE :=
+endif
+
+ifeq ($(CI),true)
+  WERROR := -DMIREL_WERROR=ON
+else
+  WERROR :=
+endif
+
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(SANITIZE) $(WERROR)
+FUZZ_DIR := build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps configure build data play test bench fuzz clean
+
+all: build
+
+deps:
+	@bash Tools/install-deps.sh
+
+configure:
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+data: build
+	@cmake --build $(BUILD_DIR) --target data -j $(JOBS)
+
+play: deps build data
+	@if [ -x $(BUILD_DIR)/mirel ]; then \
+	  $(BUILD_DIR)/mirel; \
+	else \
+	  echo "The game is not built yet: the engine libraries and their tests are built, but there is no 'mirel' executable to run."; \
+	fi
+
+test: deps build data
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DMIREL_BENCHMARKS=ON >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build $(BUILD_DIR) --target run_benchmarks
+
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMIREL_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash Tests/Fuzz/run-fuzzers.sh $(FUZZ_DIR)
+
+clean:
+	rm -rf build build-asan build-tsan build-fuzz

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Fuzzes every target of a libFuzzer build for a bounded time, starting from its seed corpus
+# (copied, so that the committed corpus stays small). Usage: run-fuzzers.sh <build dir>
+set -euo pipefail
+build=$1
+seconds=${FUZZ_SECONDS:-60}
+work="$build/fuzz-work"
+mkdir -p "$work"
+status=0
+while IFS='|' read -r exe corpus; do
+  [ -z "$exe" ] && continue
+  mkdir -p "$work/$exe"
+  cp -r "$corpus"/. "$work/$exe"/ 2>/dev/null || true
+  echo "fuzz: $exe for ${seconds}s"
+  if ! "$build/Tests/Fuzz/$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$work/$exe-" "$work/$exe"; then
+    echo "fuzz: $exe found a failure (see $work)"
+    status=1
+  fi
+done < "$build/fuzz-targets.txt"
+exit $status

@@ -1,0 +1,87 @@
+# Helpers shared by every subsystem's CMakeLists.txt.
+
+# Warnings for our own code; CI turns them into errors.
+function(mirel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(MIREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# mirel_add_library(<name> [SOURCES_DIR dir] [LIBS ...] [EXCLUDE regex])
+# One static library per subsystem, built from every .cpp/.c of its folder and subfolders,
+# so that adding a class is adding its two files.
+function(mirel_add_library name)
+  cmake_parse_arguments(ARG "" "SOURCES_DIR;EXCLUDE" "LIBS;EXTRA_SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES_DIR)
+    set(ARG_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${ARG_SOURCES_DIR}/*.cpp ${ARG_SOURCES_DIR}/*.c)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  add_library(${name} STATIC ${sources} ${ARG_EXTRA_SOURCES})
+  mirel_warnings(${name})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# mirel_add_gtest(<name> LABEL <label> [SOURCES ...] [GLOB dir] [LIBS ...])
+# One GoogleTest executable; every test in it is registered with CTest under the label.
+function(mirel_add_gtest name)
+  cmake_parse_arguments(ARG "" "LABEL;GLOB;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(ARG_GLOB)
+    file(GLOB globbed CONFIGURE_DEPENDS ${ARG_GLOB}/*.cpp)
+    list(APPEND sources ${globbed})
+  endif()
+  if(NOT sources)
+    return()
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${sources})
+  mirel_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+               ENVIRONMENT "MIREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};MIREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# mirel_add_fuzz_target(<name> SOURCES ... LIBS ... CORPUS dir)
+# Under MIREL_FUZZ a libFuzzer executable; otherwise a plain executable whose driver feeds it
+# every file of the seed corpus once, registered as a CTest test labelled "fuzz".
+function(mirel_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  set(exe fuzz_${name})
+  if(MIREL_FUZZ)
+    add_executable(${exe} ${ARG_SOURCES})
+    target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${exe} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/Tests/Fuzz/FuzzCorpusDriver.cpp)
+  endif()
+  mirel_warnings(${exe})
+  target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+  add_dependencies(fuzz_targets ${exe})
+  set_property(GLOBAL APPEND PROPERTY MIREL_FUZZ_TARGETS "${exe}|${ARG_CORPUS}")
+  if(NOT MIREL_FUZZ)
+    add_test(NAME fuzz.${name} COMMAND ${exe} ${ARG_CORPUS})
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+  endif()
+endfunction()
+
+# mirel_add_benchmark(<name> SOURCES ... LIBS ...)
+function(mirel_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  mirel_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY MIREL_BENCHMARK_TARGETS ${name})
+endfunction()
