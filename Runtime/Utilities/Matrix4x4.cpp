@@ -217,7 +217,7 @@ double Matrix4x4f::GetDeterminant() const
     return result;
 }
 
-bool Matrix4x4f::Invert(const Matrix4x4f& src, Matrix4x4f& dst)
+bool Matrix4x4f::InvertScalar(const Matrix4x4f& src, Matrix4x4f& dst)
 {
     // Working rows: the matrix row, then the identity row. src is fully copied before dst is touched.
     float rows[4][8];
@@ -501,7 +501,108 @@ void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a,
     }
 }
 
+namespace
+{
+// One working row of the elimination: the matrix row in lo, the growing inverse row in hi.
+struct InverseRow
+{
+    __m128 lo, hi;
+};
+
+template<int kLane>
+inline float Lane(__m128 v)
+{
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
+}
+
+// row -= (row[k] / pivot[k])·pivot over all eight columns. The lanes up to k become junk that is never
+// read again; every lane that is read gets exactly the scalar elimination's operations.
+template<int kColumn>
+inline void Eliminate(InverseRow& row, const InverseRow& pivot)
+{
+    const __m128 factor = _mm_set1_ps(Lane<kColumn>(row.lo) / Lane<kColumn>(pivot.lo));
+    row.lo = _mm_sub_ps(row.lo, _mm_mul_ps(factor, pivot.lo));
+    row.hi = _mm_sub_ps(row.hi, _mm_mul_ps(factor, pivot.hi));
+}
+
+template<int kColumn>
+inline void PivotSwap(InverseRow& lower, InverseRow& upper)
+{
+    if (std::fabs(Lane<kColumn>(lower.lo)) > std::fabs(Lane<kColumn>(upper.lo)))
+        std::swap(lower, upper);
+}
+} // namespace
+
+bool Matrix4x4f::Invert(const Matrix4x4f& src, Matrix4x4f& dst)
+{
+    __m128 c0 = _mm_loadu_ps(src.m_Data), c1 = _mm_loadu_ps(src.m_Data + 4);
+    __m128 c2 = _mm_loadu_ps(src.m_Data + 8), c3 = _mm_loadu_ps(src.m_Data + 12);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3); // now the rows of src
+    InverseRow r0 = {c0, _mm_setr_ps(1, 0, 0, 0)};
+    InverseRow r1 = {c1, _mm_setr_ps(0, 1, 0, 0)};
+    InverseRow r2 = {c2, _mm_setr_ps(0, 0, 1, 0)};
+    InverseRow r3 = {c3, _mm_setr_ps(0, 0, 0, 1)};
+
+    PivotSwap<0>(r3, r2);
+    PivotSwap<0>(r2, r1);
+    PivotSwap<0>(r1, r0);
+    if (Lane<0>(r0.lo) == 0.0f)
+    {
+        dst.SetZero();
+        return false;
+    }
+    Eliminate<0>(r1, r0);
+    Eliminate<0>(r2, r0);
+    Eliminate<0>(r3, r0);
+
+    PivotSwap<1>(r3, r2);
+    PivotSwap<1>(r2, r1);
+    if (Lane<1>(r1.lo) == 0.0f)
+    {
+        dst.SetZero();
+        return false;
+    }
+    Eliminate<1>(r2, r1);
+    Eliminate<1>(r3, r1);
+
+    PivotSwap<2>(r3, r2);
+    if (Lane<2>(r2.lo) == 0.0f)
+    {
+        dst.SetZero();
+        return false;
+    }
+    Eliminate<2>(r3, r2);
+
+    if (Lane<3>(r3.lo) == 0.0f)
+    {
+        dst.SetZero();
+        return false;
+    }
+
+    const __m128 h3 = _mm_mul_ps(r3.hi, _mm_set1_ps(1.0f / Lane<3>(r3.lo)));
+    const __m128 h2 = _mm_mul_ps(_mm_sub_ps(r2.hi, _mm_mul_ps(_mm_set1_ps(Lane<3>(r2.lo)), h3)), _mm_set1_ps(1.0f / Lane<2>(r2.lo)));
+    __m128 h1 = _mm_sub_ps(r1.hi, _mm_mul_ps(_mm_set1_ps(Lane<3>(r1.lo)), h3));
+    h1 = _mm_mul_ps(_mm_sub_ps(h1, _mm_mul_ps(_mm_set1_ps(Lane<2>(r1.lo)), h2)), _mm_set1_ps(1.0f / Lane<1>(r1.lo)));
+    __m128 h0 = _mm_sub_ps(r0.hi, _mm_mul_ps(_mm_set1_ps(Lane<3>(r0.lo)), h3));
+    h0 = _mm_sub_ps(h0, _mm_mul_ps(_mm_set1_ps(Lane<2>(r0.lo)), h2));
+    h0 = _mm_mul_ps(_mm_sub_ps(h0, _mm_mul_ps(_mm_set1_ps(Lane<1>(r0.lo)), h1)), _mm_set1_ps(1.0f / Lane<0>(r0.lo)));
+
+    // Rows of the inverse back to column-major storage.
+    __m128 o0 = h0, o1 = h1, o2 = h2, o3 = h3;
+    _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+    _mm_storeu_ps(dst.m_Data, o0);
+    _mm_storeu_ps(dst.m_Data + 4, o1);
+    _mm_storeu_ps(dst.m_Data + 8, o2);
+    _mm_storeu_ps(dst.m_Data + 12, o3);
+    return true;
+}
+
 #else
+
+bool Matrix4x4f::Invert(const Matrix4x4f& src, Matrix4x4f& dst)
+{
+    return InvertScalar(src, dst);
+}
 
 void CopyMatrix4x4(const float* src, float* dst) { CopyMatrix4x4Scalar(src, dst); }
 void TransposeMatrix4x4(const float* src, float* dst) { TransposeMatrix4x4Scalar(src, dst); }

@@ -72,6 +72,8 @@ public:
     // General inverse by Gauss-Jordan elimination with partial pivoting. On an exact zero pivot dst is
     // all zeros and false is returned. src and dst may be the same matrix.
     static bool Invert(const Matrix4x4f& src, Matrix4x4f& dst);
+    // The scalar twin of the SSE Invert: same operations on every element that is read, same bits.
+    static bool InvertScalar(const Matrix4x4f& src, Matrix4x4f& dst);
     bool Invert() { return Invert(*this, *this); }
 
     // Affine point M·(p, 1) and direction (upper 3x3)·v; row 3 is not read.

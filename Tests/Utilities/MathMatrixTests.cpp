@@ -177,6 +177,28 @@ TEST(MathMatrixInverse, MatchesEigenOnRandomMatrices)
     }
 }
 
+TEST(MathMatrixInverse, SimdEqualsScalarTwinBitForBit)
+{
+    Random random(15);
+    for (int i = 0; i < 500; ++i)
+    {
+        Matrix4x4f m = (i % 3 == 0) ? random.Affine() : random.Any(-100, 100);
+        if (i % 7 == 0)
+            m.Get(random.Int(0, 3), random.Int(0, 3)) = 0.0f; // zeros steer the pivoting
+        Matrix4x4f simd, scalar;
+        bool simdResult = Matrix4x4f::Invert(m, simd);
+        bool scalarResult = Matrix4x4f::InvertScalar(m, scalar);
+        ASSERT_EQ(simdResult, scalarResult) << "case " << i;
+        ASSERT_TRUE(SameBits(simd.m_Data, scalar.m_Data, sizeof(simd.m_Data))) << "case " << i;
+    }
+    Matrix4x4f singular;
+    singular.SetScale(Vector3f(1, 0, 1));
+    Matrix4x4f simd = Matrix4x4f::identity, scalar = Matrix4x4f::identity;
+    EXPECT_FALSE(Matrix4x4f::Invert(singular, simd));
+    EXPECT_FALSE(Matrix4x4f::InvertScalar(singular, scalar));
+    EXPECT_TRUE(IsAllZero(simd) && IsAllZero(scalar));
+}
+
 TEST(MathMatrixInverse, NeedsPivotingWhenLeadingElementIsZero)
 {
     // A permutation matrix: every pivot has to be found by swapping rows.
