@@ -11,7 +11,7 @@
 #define MIREL_MATH_SSE 1
 #endif
 
-const Matrix4x4f Matrix4x4f::identity;
+const Matrix4x4f Matrix4x4f::identity(Matrix4x4f::kIdentity); // constant-initialised
 
 Matrix4x4f::Matrix4x4f(const float data[16])
 {

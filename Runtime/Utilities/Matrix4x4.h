@@ -18,7 +18,10 @@ public:
     // Element (row r, column c) at index r + 4c.
     float m_Data[16];
 
+    enum InitIdentity { kIdentity };
+
     Matrix4x4f() { SetIdentity(); }
+    constexpr explicit Matrix4x4f(InitIdentity) : m_Data{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
     explicit Matrix4x4f(const float data[16]);
     explicit Matrix4x4f(const Matrix3x3f& m) { FromMatrix3x3(m); }
     Matrix4x4f& operator=(const Matrix3x3f& m) { return FromMatrix3x3(m); }
