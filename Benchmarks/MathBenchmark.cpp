@@ -502,11 +502,15 @@ void RunSkin(benchmark::State& state, void (*kernel)(const Matrix4x4f*, const fl
     BENCHMARK(workload##Mirel)->Name(#workload "@mirel");                                                        \
     BENCHMARK(workload##Scalar)->Name(#workload "@scalar");
 
+// "SkinNBone(s)" skins position and normal, the common layout; the Pos and PosNormalTangent rows cover the
+// other two channel sets.
+MIREL_SKIN_BENCH(Skin1Bone, SkinVertices1BonePosNormal, one, 6)
 MIREL_SKIN_BENCH(Skin1BonePos, SkinVertices1BonePos, one, 3)
 MIREL_SKIN_BENCH(Skin1BonePosNormalTangent, SkinVertices1BonePosNormalTangent, one, 10)
+MIREL_SKIN_BENCH(Skin2Bones, SkinVertices2BonePosNormal, two, 6)
 MIREL_SKIN_BENCH(Skin2BonesPos, SkinVertices2BonePos, two, 3)
-MIREL_SKIN_BENCH(Skin2BonesPosNormal, SkinVertices2BonePosNormal, two, 6)
 MIREL_SKIN_BENCH(Skin2BonesPosNormalTangent, SkinVertices2BonePosNormalTangent, two, 10)
+MIREL_SKIN_BENCH(Skin4Bones, SkinVertices4BonePosNormal, four, 6)
 MIREL_SKIN_BENCH(Skin4BonesPos, SkinVertices4BonePos, four, 3)
 MIREL_SKIN_BENCH(Skin4BonesPosNormalTangent, SkinVertices4BonePosNormalTangent, four, 10)
 
