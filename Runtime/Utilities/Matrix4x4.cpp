@@ -310,6 +310,8 @@ bool InvertMatrix3x3Part(const Matrix4x4f& src, Matrix4x4f& dst)
     const float m00 = src.Get(0, 0), m01 = src.Get(0, 1), m02 = src.Get(0, 2);
     const float m10 = src.Get(1, 0), m11 = src.Get(1, 1), m12 = src.Get(1, 2);
     const float m20 = src.Get(2, 0), m21 = src.Get(2, 1), m22 = src.Get(2, 2);
+    // Read before dst is written, so that an in-place call still sees the original translation.
+    const float t0 = src.Get(0, 3), t1 = src.Get(1, 3), t2 = src.Get(2, 3);
 
     // Summing positive and negative triple products apart keeps cancellation to one final addition.
     float positive = 0.0f, negative = 0.0f;
@@ -346,7 +348,7 @@ bool InvertMatrix3x3Part(const Matrix4x4f& src, Matrix4x4f& dst)
     dst.Get(2, 2) = (m00 * m11 - m10 * m01) * invDet;
 
     for (int r = 0; r < 3; ++r)
-        dst.Get(r, 3) = -(dst.Get(r, 0) * src.Get(0, 3) + dst.Get(r, 1) * src.Get(1, 3) + dst.Get(r, 2) * src.Get(2, 3));
+        dst.Get(r, 3) = -(dst.Get(r, 0) * t0 + dst.Get(r, 1) * t1 + dst.Get(r, 2) * t2);
     dst.Get(3, 0) = dst.Get(3, 1) = dst.Get(3, 2) = 0.0f;
     dst.Get(3, 3) = 1.0f;
     return true;

@@ -119,7 +119,8 @@ public:
 Matrix4x4f operator*(const Matrix4x4f& a, const Matrix4x4f& b);
 
 // Inverse of an affine matrix through the adjugate of its upper 3x3; a determinant whose square is below
-// 1e-25 gives an all-zero dst and false. dst must not be src. Row 3 of src is not read.
+// 1e-25 gives an all-zero dst and false. Row 3 of src is not read; dst may be src (src is read whole
+// before dst is written).
 bool InvertMatrix3x3Part(const Matrix4x4f& src, Matrix4x4f& dst);
 
 // 0 no scale, 1 uniform scale (factor in uniformScale), 2 non-uniform scale.

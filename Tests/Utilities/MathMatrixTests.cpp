@@ -265,6 +265,10 @@ TEST(MathMatrixInverse, AffineInverseMatchesEigenAndIgnoresRowThree)
         Matrix4x4f inverse;
         ASSERT_TRUE(InvertMatrix3x3Part(m, inverse));
         ASSERT_LT(RelativeError(inverse, reference), 2e-5f) << "case " << i;
+
+        Matrix4x4f inPlace = m;
+        ASSERT_TRUE(InvertMatrix3x3Part(inPlace, inPlace));
+        ASSERT_TRUE(SameBits(inPlace.m_Data, inverse.m_Data, sizeof(inverse.m_Data))) << "case " << i;
     }
 }
 
