@@ -8,7 +8,9 @@
 #include "Runtime/Utilities/Vector3.h"
 #include "Tests/TestSupport/MathTestSupport.h"
 
-#include <Eigen/Dense>
+// Eigen comes from its Debian package through the system include path, so that the shared test
+// CMakeLists needs no math-only line.
+#include <eigen3/Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include <cmath>
