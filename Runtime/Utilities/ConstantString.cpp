@@ -18,7 +18,8 @@ constexpr int kLabelShift = 48;
 constexpr uint64_t kCountMask = (uint64_t(1) << kLabelShift) - 1;
 constexpr size_t kHeaderSize = sizeof(std::atomic<uint64_t>);
 
-static_assert(sizeof(uintptr_t) == sizeof(void*), "the handle is one pointer-sized word");
+static_assert(sizeof(uintptr_t) == sizeof(void*) && sizeof(ConstantString) == sizeof(void*),
+              "the handle is one pointer-sized word");
 static_assert(sizeof(std::atomic<uint64_t>) == 8 && std::atomic<uint64_t>::is_always_lock_free,
               "the header is one lock-free 64-bit word");
 static_assert(kHeaderSize % 2 == 0, "an owned text's address must keep bit 0 clear for the tag");
