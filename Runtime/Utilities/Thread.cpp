@@ -1,6 +1,7 @@
 #include "Runtime/Utilities/Thread.h"
 
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MemoryManager.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <sched.h>
@@ -13,8 +14,11 @@ Thread::ThreadID MainThreadID = 0;
 void* ThreadEntry(void* argument)
 {
     Thread* thread = static_cast<Thread*>(argument);
+    // The thread's temporary allocator exists for exactly the span of its work.
+    GetMemoryManager().ThreadInitialize();
     void* result = thread->m_Entry(thread->m_UserData);
     thread->m_Running.store(false, std::memory_order_seq_cst);
+    GetMemoryManager().ThreadCleanup();
     return result;
 }
 

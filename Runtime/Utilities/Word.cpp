@@ -239,3 +239,88 @@ uint32_t ParseVersionString(const char* text)
            (DigitField(patch) << 16) | ((letterCode & 0xF) << 12) | (DigitField(build / 100) << 8) |
            (DigitField(build / 10) << 4) | DigitField(build);
 }
+
+bool ConvertUTF8toUTF16(const char* bytes, int byteCount, uint16_t* output, int& unitCount)
+{
+    const uint8_t* source = reinterpret_cast<const uint8_t*>(bytes);
+    int in = 0;
+    int out = 0;
+    unitCount = 0;
+    while (in < byteCount)
+    {
+        const uint8_t lead = source[in];
+        if (lead < 0x80)
+        {
+            output[out++] = lead;
+            ++in;
+            continue;
+        }
+        int length;
+        uint32_t codePoint;
+        // The second byte's allowed range: narrower than 0x80..0xBF after the leads whose
+        // full range would admit overlong forms, surrogates or values above U+10FFFF.
+        uint8_t low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF)
+        {
+            length = 2;
+            codePoint = lead & 0x1F;
+        }
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            length = 3;
+            codePoint = lead & 0x0F;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            length = 4;
+            codePoint = lead & 0x07;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        }
+        else
+        {
+            unitCount = 0;
+            return false;
+        }
+
+        bool truncated = false;
+        for (int i = 1; i < length; ++i)
+        {
+            if (in + i >= byteCount)
+            {
+                truncated = true;
+                break;
+            }
+            const uint8_t next = source[in + i];
+            const uint8_t min = (i == 1) ? low : 0x80;
+            const uint8_t max = (i == 1) ? high : 0xBF;
+            if (next < min || next > max)
+            {
+                unitCount = 0;
+                return false;
+            }
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        if (truncated)
+            break;
+        in += length;
+        if (codePoint >= 0x10000)
+        {
+            codePoint -= 0x10000;
+            output[out++] = static_cast<uint16_t>(0xD800 + (codePoint >> 10));
+            output[out++] = static_cast<uint16_t>(0xDC00 + (codePoint & 0x3FF));
+        }
+        else
+        {
+            output[out++] = static_cast<uint16_t>(codePoint);
+        }
+    }
+    unitCount = out;
+    return true;
+}

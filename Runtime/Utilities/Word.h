@@ -58,3 +58,21 @@ inline std::vector<std::string> SplitString(const std::string& text, char separa
 // version order: one decimal digit per 4-bit field (see Word.cpp for the layout).
 uint32_t ParseVersionString(const char* text);
 inline uint32_t ParseVersionString(const std::string& text) { return ParseVersionString(text.c_str()); }
+
+// Strict UTF-8 to UTF-16: an ill-formed sequence (bad lead byte, missing continuation, overlong
+// form, encoded surrogate, value above U+10FFFF) fails the whole conversion with unitCount 0.
+// A sequence cut off by the end of the input ends the conversion early, keeping what came
+// before it. `output` must hold byteCount units (always enough).
+bool ConvertUTF8toUTF16(const char* bytes, int byteCount, uint16_t* output, int& unitCount);
+
+// The same into a growable array of 16-bit units (dynamic_array or std::vector): sized to the
+// byte count first, then to the converted count.
+template<class UnitArray>
+bool ConvertUTF8toUTF16(const std::string& text, UnitArray& output)
+{
+    output.resize(text.size());
+    int unitCount = 0;
+    const bool ok = ConvertUTF8toUTF16(text.data(), static_cast<int>(text.size()), output.data(), unitCount);
+    output.resize(static_cast<size_t>(unitCount));
+    return ok;
+}

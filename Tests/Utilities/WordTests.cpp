@@ -149,3 +149,66 @@ TEST(Word, ParseVersionStringStartupConstantsAreOrdered)
     EXPECT_LT(ParseVersionString("4.0.0b9"), ParseVersionString("4.0.0f1"));
     EXPECT_EQ(ParseVersionString("4.0.0f1"), ParseVersionString("4.0.0r1"));
 }
+
+TEST(Word, Utf8ToUtf16AcceptsWellFormedText)
+{
+    struct Case { const char* name; std::string bytes; std::vector<uint16_t> units; };
+    const Case cases[] = {
+        {"ascii", "Ab", {0x41, 0x62}},
+        {"two-byte e acute", "\xC3\xA9", {0x00E9}},
+        {"three-byte euro", "\xE2\x82\xAC", {0x20AC}},
+        {"lowest three-byte", "\xE0\xA0\x80", {0x0800}},
+        {"last before surrogates", "\xED\x9F\xBF", {0xD7FF}},
+        {"four-byte emoji", "\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},
+        {"highest code point", "\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},
+        {"mixed", "a\xC3\xA9\xF0\x90\x80\x80z", {0x61, 0xE9, 0xD800, 0xDC00, 0x7A}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> units;
+        EXPECT_TRUE(ConvertUTF8toUTF16(c.bytes, units));
+        EXPECT_EQ(c.units, units);
+    }
+}
+
+TEST(Word, Utf8ToUtf16RejectsIllFormedSequencesAsAWhole)
+{
+    const char* cases[] = {
+        "a\xED\xA0\x80",     // encoded surrogate
+        "\x80",              // continuation byte as lead
+        "\xC0\xAF",          // overlong two-byte lead
+        "\xC1\xBF",
+        "\xE0\x9F\xBF",      // overlong three-byte form
+        "\xF0\x8F\xBF\xBF",  // overlong four-byte form
+        "\xF4\x90\x80\x80",  // above U+10FFFF
+        "\xF5\x80\x80\x80",  // lead above 0xF4
+        "\xFF",
+        "\xC3\x41",          // missing continuation
+        "\xE2\x82\x41",
+        "ok\xC3\xA9\xE2\x28\xA1",
+    };
+    for (const char* bytes : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(std::string(bytes)));
+        uint16_t units[16];
+        int count = -1;
+        EXPECT_FALSE(ConvertUTF8toUTF16(bytes, static_cast<int>(std::strlen(bytes)), units, count));
+        EXPECT_EQ(0, count);
+    }
+}
+
+TEST(Word, Utf8ToUtf16StopsAtASequenceCutByTheEnd)
+{
+    const std::string cut = std::string("ab\xF0\x9F\x98", 5);
+    std::vector<uint16_t> units;
+    EXPECT_TRUE(ConvertUTF8toUTF16(cut, units));
+    EXPECT_EQ((std::vector<uint16_t>{'a', 'b'}), units);
+
+    // A cut sequence whose present bytes are already wrong still fails.
+    uint16_t raw[4];
+    int count = -1;
+    EXPECT_FALSE(ConvertUTF8toUTF16("\xE0\x80", 2, raw, count));
+    EXPECT_EQ(0, count);
+}
