@@ -137,7 +137,7 @@ TEST_F(TagsTest, DuplicateRegistrationsKeepTheFirstEntryAndLogTheirMessage)
     EXPECT_EQ(6, StringToTag("Player"));
     EXPECT_EQ("Player", TagToString(20000));
     EXPECT_EQ("MainCamera", TagToString(5));
-    EXPECT_EQ(-1, StringToTag("Other"));
+    EXPECT_EQ(5, StringToTag("Other")); // the new name is entered, the number keeps its name
     EXPECT_EQ(4, LayerNameToIndex("Water"));
     EXPECT_EQ("Water", LayerToName(9));
     EXPECT_EQ("Default", LayerToName(0));
