@@ -14,6 +14,9 @@
 #include "Runtime/BaseClasses/LevelGameManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/StandInClasses.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform.h"
 
 void RegisterAllClasses()
 {
@@ -24,9 +27,9 @@ void RegisterAllClasses()
     MIREL_REGISTER_CLASS_CALLBACKS(GameObject, &GameObject::PostInitializeClass, nullptr, &GameObject::CleanupClass);
     MIREL_REGISTER_CLASS(Component);
     MIREL_REGISTER_CLASS(LevelGameManager);
-    MIREL_REGISTER_STANDIN(4, Transform, 2, false, StandInComponentBase);
+    MIREL_REGISTER_CLASS(Transform);
     MIREL_REGISTER_STANDIN(5, TimeManager, 6, false, StandInGlobalManagerBase);
-    MIREL_REGISTER_STANDIN(8, Behaviour, 2, true, StandInComponentBase);
+    MIREL_REGISTER_CLASS_CALLBACKS(Behaviour, &Behaviour::PostInitializeClass, nullptr, &Behaviour::CleanupClass);
     MIREL_REGISTER_CLASS(GameManager);
     MIREL_REGISTER_STANDIN(11, AudioManager, 6, false, StandInGlobalManagerBase);
     MIREL_REGISTER_STANDIN(12, ParticleAnimator, 2, false, StandInComponentBase);
@@ -57,7 +60,7 @@ void RegisterAllClasses()
     MIREL_REGISTER_STANDIN(71, AnimationManager, 6, false, StandInGlobalManagerBase);
     MIREL_REGISTER_STANDIN(74, AnimationClip, 207, false, StandInNamedObjectBase);
     MIREL_REGISTER_STANDIN(75, ConstantForce, 8, false, StandInBehaviourBase);
-    MIREL_REGISTER_STANDIN(78, TagManager, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS(TagManager);
     MIREL_REGISTER_STANDIN(81, AudioListener, 180, false, StandInBehaviourBase);
     MIREL_REGISTER_STANDIN(82, AudioSource, 180, false, StandInBehaviourBase);
     MIREL_REGISTER_STANDIN(83, AudioClip, 130, false, StandInNamedObjectBase);
