@@ -2,8 +2,10 @@
 
 #include <set>
 
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -15,19 +17,34 @@ ActiveGameObjectLists* gActiveLists = nullptr;
 const int kTransformClassID = 4;
 
 // The hierarchy is reached through the Transform component only.
-GameObject* ParentGameObject(GameObject&)
+Transform* TransformOf(GameObject& gameObject)
 {
-    return nullptr;
+    return static_cast<Transform*>(gameObject.QueryComponentExactClassID(kTransformClassID));
 }
 
-int ChildCount(GameObject&)
+GameObject* ParentGameObject(GameObject& gameObject)
 {
-    return 0;
+    Transform* transform = TransformOf(gameObject);
+    Transform* parent = transform ? transform->GetParent() : nullptr;
+    return parent ? parent->GetGameObject() : nullptr;
 }
 
-GameObject* ChildGameObject(GameObject&, int)
+bool HasParent(GameObject& gameObject)
 {
-    return nullptr;
+    Transform* transform = TransformOf(gameObject);
+    return transform && transform->GetParent() != nullptr;
+}
+
+int ChildCount(GameObject& gameObject)
+{
+    Transform* transform = TransformOf(gameObject);
+    return transform ? transform->GetChildrenCount() : 0;
+}
+
+GameObject* ChildGameObject(GameObject& gameObject, int index)
+{
+    Transform* child = TransformOf(gameObject)->GetChild(index);
+    return child ? child->GetGameObject() : nullptr;
 }
 
 void InitializeHead(GameObjectListNode& head)
@@ -185,9 +202,12 @@ bool GameObject::IsActive()
         return m_IsActiveCached != 0;
     // Objects stored in asset files are never active.
     m_IsActiveCached = (IsSelfActive() && !IsPersistent()) ? 1 : 0;
-    if (GameObject* parent = ParentGameObject(*this))
-        if (m_IsActiveCached)
-            m_IsActiveCached = parent->IsActive() ? 1 : 0;
+    if (m_IsActiveCached && HasParent(*this))
+    {
+        // A parent transform without a GameObject cannot be active.
+        GameObject* parent = ParentGameObject(*this);
+        m_IsActiveCached = parent && parent->IsActive() ? 1 : 0;
+    }
     return m_IsActiveCached != 0;
 }
 
@@ -499,6 +519,21 @@ void FindGameObjectsWithTag(int tag, std::vector<GameObject*>& output)
     for (GameObjectListNode* node = head.next; node != &head; node = node->next)
         if (node->owner->GetTag() == tag)
             output.push_back(node->owner);
+}
+
+Component* FindMainCamera()
+{
+    const int kMainCameraTag = 5;
+    const int kCameraClassID = 20;
+    std::vector<GameObject*> tagged;
+    FindGameObjectsWithTag(kMainCameraTag, tagged);
+    for (GameObject* gameObject : tagged)
+    {
+        Behaviour* camera = dynamic_pptr_cast<Behaviour>(gameObject->QueryComponentExactClassID(kCameraClassID));
+        if (camera && camera->GetEnabled())
+            return camera;
+    }
+    return nullptr;
 }
 
 void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, MessageData& data)

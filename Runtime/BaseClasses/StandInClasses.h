@@ -7,13 +7,13 @@
 #pragma once
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GlobalGameManager.h"
 #include "Runtime/BaseClasses/LevelGameManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 
-// Behaviour-derived stand-ins are plain components until Behaviour is registered for real.
-typedef Component StandInBehaviourBase;
+typedef Behaviour StandInBehaviourBase;
 typedef Component StandInComponentBase;
 typedef GlobalGameManager StandInGlobalManagerBase;
 typedef LevelGameManager StandInLevelManagerBase;

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/ComponentRequirement.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -20,23 +21,34 @@ const char* const kDestroyedMultipleTimes =
 const char* const kCannotDestroyActivatingGameObject = "Cannot destroy GameObject while it is being activated or deactivated.";
 
 // The hierarchy is reached through the Transform component only.
-int ChildCount(GameObject&)
+Transform* TransformOf(GameObject& gameObject)
 {
-    return 0;
+    return static_cast<Transform*>(gameObject.QueryComponentExactClassID(kTransformClassID));
 }
 
-GameObject* ChildGameObject(GameObject&, int)
+int ChildCount(GameObject& gameObject)
 {
-    return nullptr;
+    Transform* transform = TransformOf(gameObject);
+    return transform ? transform->GetChildrenCount() : 0;
 }
 
-GameObject* ParentGameObject(GameObject&)
+GameObject* ChildGameObject(GameObject& gameObject, int index)
 {
-    return nullptr;
+    Transform* child = TransformOf(gameObject)->GetChild(index);
+    return child ? child->GetGameObject() : nullptr;
 }
 
-void RemoveTransformFromParent(GameObject&)
+GameObject* ParentGameObject(GameObject& gameObject)
 {
+    Transform* transform = TransformOf(gameObject);
+    Transform* parent = transform ? transform->GetParent() : nullptr;
+    return parent ? parent->GetGameObject() : nullptr;
+}
+
+void RemoveTransformFromParent(GameObject& gameObject)
+{
+    if (Transform* transform = TransformOf(gameObject))
+        transform->RemoveFromParent();
 }
 
 void SetError(std::string* error, const std::string& text)
