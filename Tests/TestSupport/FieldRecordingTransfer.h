@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 struct RecordedField
 {
@@ -119,17 +120,13 @@ public:
     template<class T>
     void Transfer(std::vector<PPtr<T>>& value, const char* name, int metaFlags = 0)
     {
-        RecordedField& field = Record(RecordedField::kReferenceArray, name, metaFlags);
-        if (IsReading())
-        {
-            value.resize(field.ids.size());
-            for (size_t i = 0; i < value.size(); ++i)
-                value[i].SetInstanceID(field.ids[i]);
-            return;
-        }
-        field.ids.clear();
-        for (PPtr<T>& reference : value)
-            field.ids.push_back(TransferReference(reference, 0));
+        TransferReferenceArray(value, name, metaFlags);
+    }
+
+    template<class T>
+    void Transfer(dynamic_array<PPtr<T>>& value, const char* name, int metaFlags = 0)
+    {
+        TransferReferenceArray(value, name, metaFlags);
     }
 
     const std::vector<RecordedField>& Fields() const { return m_Source.empty() || m_Mode != kRead ? m_Fields : m_Source; }
@@ -157,6 +154,23 @@ public:
     const std::vector<std::string>& Mismatches() const { return m_Mismatches; }
 
 private:
+    template<class Container>
+    void TransferReferenceArray(Container& value, const char* name, int metaFlags)
+    {
+        RecordedField& field = Record(RecordedField::kReferenceArray, name, metaFlags);
+        if (IsReading())
+        {
+            value.resize(field.ids.size());
+            for (size_t i = 0; i < value.size(); ++i)
+                value[i].SetInstanceID(field.ids[i]);
+            return;
+        }
+        std::vector<int> ids;
+        for (auto& reference : value)
+            ids.push_back(TransferReference(reference, 0));
+        field.ids = ids;
+    }
+
     template<class T>
     int TransferReference(PPtr<T>& reference, int recorded)
     {
