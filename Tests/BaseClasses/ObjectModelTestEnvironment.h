@@ -56,6 +56,7 @@ class TestKindMismatchComponent : public Component
 public:
     TestKindMismatchComponent(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
     static void PostInitializeClass();
+    std::string m_Label;
 };
 
 // Receives messages through a catch-all handler with a predicate, as script components do.
@@ -67,6 +68,7 @@ public:
     static void PostInitializeClass();
     bool m_Willing = true;
     std::vector<std::string> m_Received;
+    std::string m_Label;
 };
 
 // Entries logged while the environment started (the kind-mismatch refusal among them).
