@@ -111,7 +111,7 @@ void DestroyActiveGameObjectLists()
 // GameObject
 
 GameObject::GameObject(MemoryLabel label, ObjectCreationMode mode)
-    : EditorExtension(label, mode), m_Layer(0), m_Tag(0), m_IsActive(0), m_IsActiveCached(kActiveCacheUnknown),
+    : EditorExtension(label, mode), m_Component(kMemBaseObject), m_Layer(0), m_Tag(0), m_IsActive(0), m_IsActiveCached(kActiveCacheUnknown),
       m_IsDestroying(0), m_IsActivating(0), m_SupportedMessages(0)
 {
     m_ActiveGONode.owner = this;
@@ -351,7 +351,7 @@ void GameObject::SetName(const char* name)
 {
     if (!name || name[0] == '\0')
         return;
-    m_Name = name;
+    m_Name.assign(name, GetMemoryLabel());
 }
 
 void GameObject::SetHideFlags(int flags)

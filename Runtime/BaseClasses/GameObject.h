@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TaggedObjectRef.h"
+#include "Runtime/Utilities/ConstantString.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class GameObject;
 class LoadedObjectActivationQueue;
@@ -55,7 +57,7 @@ public:
         static const char* GetTypeString() { return "pair"; }
         DECLARE_OBJECT_SERIALIZE()
     };
-    typedef std::vector<ComponentPair> Container;
+    typedef dynamic_array<ComponentPair> Container;
 
     enum { kActiveCacheUnknown = 255 };
 
@@ -135,7 +137,7 @@ private:
     uint8_t m_IsDestroying;    // set once destruction has begun, never cleared
     uint8_t m_IsActivating;    // set while the activation core runs on this object
     uint32_t m_SupportedMessages;
-    std::string m_Name;
+    ConstantString m_Name;     // an owned copy carries the object's memory label
     GameObjectListNode m_ActiveGONode;
 };
 
@@ -167,7 +169,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     if (!(transfer.GetFlags() & TransferOptionCloning))
         transfer.Transfer(m_Component, "m_Component", kHideInEditorMask | kStrongPPtrMask | kIgnoreWithInspectorUndoMask);
     transfer.Transfer(m_Layer, "m_Layer");
-    std::string name = m_Name;
+    std::string name = m_Name.c_str();
     transfer.Transfer(name, "m_Name");
     transfer.Align();
     transfer.Transfer(m_Tag, "m_Tag");
@@ -175,7 +177,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     transfer.Transfer(isActive, "m_IsActive");
     if (transfer.IsReading())
     {
-        m_Name = name;
+        m_Name.assign(name.c_str(), GetMemoryLabel());
         m_IsActive = isActive ? 1 : 0;
         m_IsActiveCached = kActiveCacheUnknown;
     }

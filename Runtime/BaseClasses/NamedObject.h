@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/Utilities/ConstantString.h"
 
 class NamedObject : public EditorExtension
 {
@@ -17,11 +18,15 @@ public:
     void SetName(const char* name) override;
 
 protected:
-    std::string m_Name;
+    ConstantString m_Name; // an owned copy carries the object's memory label
 };
 
 template<class TransferFunction>
 void NamedObject::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(m_Name, "m_Name");
+    // Read through a temporary string, released afterwards.
+    std::string name = m_Name.c_str();
+    transfer.Transfer(name, "m_Name");
+    if (transfer.IsReading())
+        m_Name.assign(name.c_str(), GetMemoryLabel());
 }
