@@ -296,38 +296,68 @@ Transform* FindGameObjectByPath(const char* path)
 
 void Transform::SendTransformChanged(int changeFlags)
 {
-    worldMatrixValid = 0;
-    hasChanged = 1;
-
-    if (changeMessageMask != 0 || (changeFlags & kParentingChanged))
+    // Pre-order over the whole subtree. The last child of each transform is handled by looping
+    // rather than recursing, so that a long chain costs no stack; every other child recurses.
+    for (Transform* t = this;; changeFlags |= kPositionChanged)
     {
-        if (GameObject* gameObject = GetGameObject())
-        {
-            if (changeMessageMask != 0)
-            {
-                MessageData data;
-                data.SetInt(changeFlags);
-                gameObject->SendMessageAny(kOnTransformChanged, data);
-            }
-            // A new parent can change whether the hierarchy is active.
-            if (changeFlags & kParentingChanged)
-                gameObject->TransformParentHasChanged();
-        }
-    }
+        t->worldMatrixValid = 0;
+        t->hasChanged = 1;
 
-    // The whole subtree, by index: handlers may change the hierarchy while it is walked.
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Get())
-            child->SendTransformChanged(changeFlags | kPositionChanged);
+        if (t->changeMessageMask != 0 || (changeFlags & kParentingChanged))
+        {
+            if (GameObject* gameObject = t->GetGameObject())
+            {
+                if (t->changeMessageMask != 0)
+                {
+                    MessageData data;
+                    data.SetInt(changeFlags);
+                    gameObject->SendMessageAny(kOnTransformChanged, data);
+                }
+                // A new parent can change whether the hierarchy is active.
+                if (changeFlags & kParentingChanged)
+                    gameObject->TransformParentHasChanged();
+            }
+        }
+
+        // By index, re-reading the size: handlers may change the hierarchy while it is walked.
+        Transform* last = nullptr;
+        for (size_t i = 0; i < t->m_Children.size(); ++i)
+        {
+            Transform* child = t->m_Children[i].Get();
+            if (!child)
+                continue;
+            if (i + 1 == t->m_Children.size())
+                last = child;
+            else
+                child->SendTransformChanged(changeFlags | kPositionChanged);
+        }
+        if (!last)
+            return;
+        t = last;
+    }
 }
 
 void Transform::MarkHierarchyChanged()
 {
-    worldMatrixValid = 0;
-    hasChanged = 1;
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Get())
-            child->MarkHierarchyChanged();
+    for (Transform* t = this;;)
+    {
+        t->worldMatrixValid = 0;
+        t->hasChanged = 1;
+        Transform* last = nullptr;
+        for (size_t i = 0; i < t->m_Children.size(); ++i)
+        {
+            Transform* child = t->m_Children[i].Get();
+            if (!child)
+                continue;
+            if (i + 1 == t->m_Children.size())
+                last = child;
+            else
+                child->MarkHierarchyChanged();
+        }
+        if (!last)
+            return;
+        t = last;
+    }
 }
 
 uint32_t Transform::GetSupportedMessages()
