@@ -98,15 +98,6 @@ bool ClassMessageHandlers::HasHandler(int messageIndex, int messageOptions) cons
     return catchAllHandler != nullptr && (messageOptions & MessageIdentifier::kSendToScripts);
 }
 
-void ClassMessageHandlers::Invoke(Object* receiver, int messageIndex, MessageData& data) const
-{
-    MessageHandlerFn handler = GetHandler(messageIndex);
-    if (!handler)
-        handler = catchAllHandler;
-    if (handler)
-        handler(receiver, messageIndex, data);
-}
-
 bool ClassMessageHandlers::WillHandle(Object* receiver, int messageIndex, int messageOptions, MessageData& data) const
 {
     if (GetHandler(messageIndex))

@@ -30,7 +30,14 @@ struct ClassMessageHandlers
         return size_t(messageIndex) < handlers.size() ? handlers[size_t(messageIndex)] : nullptr;
     }
     bool HasHandler(int messageIndex, int messageOptions) const;
-    void Invoke(Object* receiver, int messageIndex, MessageData& data) const;
+    void Invoke(Object* receiver, int messageIndex, MessageData& data) const
+    {
+        MessageHandlerFn handler = GetHandler(messageIndex);
+        if (!handler)
+            handler = catchAllHandler;
+        if (handler)
+            handler(receiver, messageIndex, data);
+    }
     bool WillHandle(Object* receiver, int messageIndex, int messageOptions, MessageData& data) const;
 };
 
