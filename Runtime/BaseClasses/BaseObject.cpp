@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
+#include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/Mutex.h"
 #include "Runtime/Utilities/Thread.h"
 
@@ -58,6 +59,26 @@ Mutex& ObjectMutex()
 {
     static Mutex mutex;
     return mutex;
+}
+
+// Event entries come from one pool. Entries are taken on the main thread but returned by whichever
+// thread destroys the object, so the pool is used under the object mutex.
+MemoryPool& EventPool()
+{
+    static MemoryPool pool(false, "EventManager", int(sizeof(ObjectEventEntry)), 4096, kMemBaseObject);
+    return pool;
+}
+
+ObjectEventEntry* NewEventEntry()
+{
+    Mutex::AutoLock lock(ObjectMutex());
+    return static_cast<ObjectEventEntry*>(EventPool().AllocateBlock());
+}
+
+void DeleteEventEntry(ObjectEventEntry* entry)
+{
+    Mutex::AutoLock lock(ObjectMutex());
+    EventPool().Deallocate(entry);
 }
 
 void InsertIntoMap(Object* object)
@@ -129,7 +150,12 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
 
 void Object::AddEvent(ObjectEventCallback* callback, void* userData)
 {
-    ObjectEventEntry* entry = MIREL_NEW(ObjectEventEntry, kMemBaseObject);
+    ObjectEventEntry* entry = NewEventEntry();
+    if (!entry)
+    {
+        ErrorStringObject("Object::AddEvent: out of memory for the event entry.", m_InstanceID);
+        return;
+    }
     entry->userData = userData;
     entry->callback = callback;
     entry->next = m_EventIndex;
@@ -144,7 +170,7 @@ void Object::RemoveEvent(ObjectEventCallback* callback, void* userData)
         if (entry->callback == callback && entry->userData == userData)
         {
             *link = entry->next;
-            MIREL_DELETE(entry, kMemBaseObject);
+            DeleteEventEntry(entry);
             return;
         }
     }
@@ -295,14 +321,17 @@ void UnregisterInstanceID(Object* object)
 {
     if (object->m_EventIndex)
     {
-        object->InvokeEvent(kObjectEventWillDestroy);
-        ObjectEventEntry* entry = object->m_EventIndex;
+        // Detach the list first: a listener that removes entries during the call then finds
+        // nothing to free, and no entry is read after being returned.
+        ObjectEventEntry* entries = object->m_EventIndex;
         object->m_EventIndex = nullptr;
-        while (entry)
+        for (ObjectEventEntry* entry = entries; entry; entry = entry->next)
+            entry->callback(entry->userData, object, kObjectEventWillDestroy);
+        while (entries)
         {
-            ObjectEventEntry* next = entry->next;
-            MIREL_DELETE(entry, kMemBaseObject);
-            entry = next;
+            ObjectEventEntry* next = entries->next;
+            DeleteEventEntry(entries);
+            entries = next;
         }
     }
     if (gInstanceIDMap && object->m_InstanceID != 0)
