@@ -157,9 +157,10 @@ bool Object::IsDerivedFromClassID(int derivedClassID, int baseClassID)
 bool Object::ClassIDExists(int classID)
 {
     ClassRegistry& registry = Registry();
-    if (classID < 0 || size_t(classID) >= registry.exists.size())
-        return ClassIDToRTTI(classID) != nullptr && registry.exists.empty();
-    return registry.exists[size_t(classID)];
+    // Before the exists set is built, the records answer.
+    if (registry.exists.empty())
+        return ClassIDToRTTI(classID) != nullptr;
+    return classID >= 0 && size_t(classID) < registry.exists.size() && registry.exists[size_t(classID)];
 }
 
 void Object::FindAllDerivedClasses(int baseClassID, std::vector<int>& output, bool onlyConcrete)

@@ -197,6 +197,26 @@ TEST(Destruction, UnregisterClearsTheIDAndRemovedListenersAreNotCalled)
     DeleteObjectNoUnregister(object);
 }
 
+namespace
+{
+void RemoveTheOtherListener(void*, Object* sender, int)
+{
+    gEventOrder.push_back("remover");
+    sender->RemoveEvent(&RecordEventA, nullptr);
+}
+} // namespace
+
+TEST(Destruction, AListenerRemovingAnotherDuringDestructionIsSafe)
+{
+    gEventOrder.clear();
+    Object* object = ProduceRuntime(kMaterialClassID);
+    object->AddEvent(&RecordEventA, nullptr);
+    object->AddEvent(&RemoveTheOtherListener, nullptr);
+    DestroySingleObject(object);
+    // The list was detached before the calls, so the removal finds nothing and A still hears of it.
+    EXPECT_EQ((std::vector<std::string>{"remover", "A code 2 mapped"}), gEventOrder);
+}
+
 TEST(Destruction, PersistentObjectsAreForgottenByThePersistentManagerFirst)
 {
     FakePersistentManager manager;
