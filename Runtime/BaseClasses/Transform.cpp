@@ -41,6 +41,35 @@ float ZeroIfNotFinite(float value)
     return (bits & 0x7F800000u) == 0x7F800000u ? 0.0f : value;
 }
 
+// The transform of a loop of parents to cut, when the parent chain above t runs into one (Floyd's
+// cycle search): t itself when it lies on the loop, else the node where the search met. Null when
+// the chain ends at a root.
+Transform* FindParentLoopMember(Transform* t)
+{
+    Transform* slow = t;
+    Transform* fast = t;
+    for (;;)
+    {
+        fast = fast->GetParent();
+        if (!fast)
+            return nullptr;
+        fast = fast->GetParent();
+        if (!fast)
+            return nullptr;
+        slow = slow->GetParent();
+        if (slow == fast)
+            break;
+    }
+    Transform* member = slow;
+    do
+    {
+        if (member == t)
+            return t;
+        member = member->GetParent();
+    } while (member != slow);
+    return slow;
+}
+
 bool NameEqualsSegment(const char* name, const char* segment, size_t length)
 {
     return std::strlen(name) == length && std::strncmp(name, segment, length) == 0;
@@ -410,6 +439,15 @@ void Transform::CheckConsistency()
     }
     m_LocalRotation = NormalizeOrIdentity(m_LocalRotation);
 
+    // A damaged file can link parents into a loop, which every walk up or down the hierarchy would
+    // follow forever: cut the loop by making one of its members a root.
+    if (Transform* loopMember = FindParentLoopMember(this))
+    {
+        ErrorStringObject("CheckConsistency: Transform is its own ancestor. Making it a root", loopMember->GetInstanceID());
+        loopMember->RemoveFromParent();
+        loopMember->m_Father = nullptr;
+    }
+
     if (Transform* parent = GetParent())
     {
         bool listed = false;
@@ -419,6 +457,9 @@ void Transform::CheckConsistency()
             parent->m_Children.push_back(TransformRef(this));
     }
 
+    // The children must mirror the parent links exactly; a listed child whose parent is another
+    // transform, or none, would be walked as a child while it counts itself elsewhere (and two
+    // transforms listing each other would be walked forever).
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i].Get();
@@ -428,8 +469,7 @@ void Transform::CheckConsistency()
             m_Children.erase(m_Children.begin() + i);
             continue;
         }
-        Transform* childParent = child->GetParent();
-        if (childParent && childParent != this)
+        if (child->GetParent() != this)
         {
             ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
             m_Children.erase(m_Children.begin() + i);

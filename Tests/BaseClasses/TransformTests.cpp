@@ -530,7 +530,7 @@ TEST_F(TransformTest, CheckConsistencyZeroesNonFiniteValuesAndRepairsLinks)
     FieldRecordingTransfer reader = FieldRecordingTransfer::Reader(fields);
     t->Transfer(reader);
     ASSERT_TRUE(reader.Mismatches().empty());
-    // The stranger is a root, so it stays a child; the adopted one has another parent.
+    // The stranger names t as its parent, so it stays; the adopted one has another parent.
     stranger->SetParentInternal(t);
 
     LogCapture log;
@@ -548,6 +548,79 @@ TEST_F(TransformTest, CheckConsistencyZeroesNonFiniteValuesAndRepairsLinks)
     EXPECT_EQ(1u, log.CountMatching(kLogTypeError, "CheckConsistency: Transform child can't be loaded"));
     EXPECT_EQ(1u, log.CountMatching(kLogTypeError, "CheckConsistency: Transform child has another parent"));
     EXPECT_EQ(foster, adopted->GetParent());
+}
+
+TEST_F(TransformTest, CheckConsistencyCutsLoopsOfParentsFromDamagedFiles)
+{
+    struct Case
+    {
+        const char* what;
+        int loopLength;    // transforms in the loop of parents
+        bool checkedOnLoop; // the checked transform is one of them (else it hangs below the loop)
+    };
+    const Case cases[] = {{"own parent", 1, true}, {"two", 2, true}, {"three", 3, true}, {"below a loop", 2, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Transform*> loop;
+        for (int i = 0; i < c.loopLength; ++i)
+            loop.push_back(Make("loop"));
+        for (int i = 0; i < c.loopLength; ++i)
+        {
+            Transform* parent = loop[size_t((i + 1) % c.loopLength)];
+            loop[size_t(i)]->SetParentInternal(parent);
+            parent->GetChildrenInternal().push_back(Transform::TransformRef(loop[size_t(i)]));
+        }
+        Transform* checked = loop[0];
+        if (!c.checkedOnLoop)
+        {
+            checked = Make("below");
+            checked->SetParentInternal(loop[0]);
+            loop[0]->GetChildrenInternal().push_back(Transform::TransformRef(checked));
+        }
+
+        LogCapture log;
+        checked->CheckConsistency();
+        EXPECT_EQ(1u, log.CountMatching(kLogTypeError, "CheckConsistency: Transform is its own ancestor. Making it a root"));
+        // Every walk up ends at a root now, and the children mirror the parents.
+        Transform* root = checked->GetRoot();
+        EXPECT_EQ(nullptr, root->GetParent());
+        if (c.checkedOnLoop)
+        {
+            EXPECT_EQ(checked, root);
+        }
+        for (Transform* t : loop)
+            for (int i = 0; i < t->GetChildrenCount(); ++i)
+                EXPECT_EQ(t, t->GetChild(i)->GetParent());
+        int deepest = 0;
+        for (Transform* t : loop)
+            deepest = std::max(deepest, t->GetDepth());
+        EXPECT_EQ(c.loopLength - 1, deepest);
+        if (c.checkedOnLoop)
+        {
+            EXPECT_EQ(0, checked->GetDepth());
+        }
+        else
+        {
+            EXPECT_GE(checked->GetDepth(), 1);
+            EXPECT_LE(checked->GetDepth(), c.loopLength);
+        }
+        root->SendTransformChanged(Transform::kPositionChanged);
+    }
+}
+
+TEST_F(TransformTest, CheckConsistencyDropsListedChildrenThatNameNoParent)
+{
+    Transform* t = Make("t");
+    Transform* orphan = Make("orphan");
+    t->GetChildrenInternal().push_back(Transform::TransformRef(orphan));
+    t->GetChildrenInternal().push_back(Transform::TransformRef(t));
+
+    LogCapture log;
+    t->CheckConsistency();
+    EXPECT_EQ(0, t->GetChildrenCount());
+    EXPECT_EQ(2u, log.CountMatching(kLogTypeError, "CheckConsistency: Transform child has another parent"));
+    t->SendTransformChanged(Transform::kPositionChanged);
 }
 
 TEST_F(TransformTest, TransferVisitsThePoseThenChildrenAndFatherUnlessCloning)
