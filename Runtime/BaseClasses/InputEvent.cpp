@@ -16,7 +16,7 @@ char* DuplicateName(const char* name)
 } // namespace
 
 InputEvent::InputEvent()
-    : type(kIgnore), mousePosition{0.0f, 0.0f}, delta{0.0f, 0.0f}, button(0), modifiers(0), pressure(0.0f),
+    : type(kIgnore), mousePosition(0.0f, 0.0f), delta(0.0f, 0.0f), button(0), modifiers(0), pressure(0.0f),
       clickCount(0), character(0), keyCode(0), commandName(nullptr)
 {
 }

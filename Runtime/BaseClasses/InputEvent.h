@@ -4,11 +4,7 @@
 
 #include <cstdint>
 
-struct Vector2Pair
-{
-    float x;
-    float y;
-};
+#include "Runtime/Utilities/Vector2.h"
 
 class InputEvent
 {
@@ -39,8 +35,8 @@ public:
     void SetCommandName(const char* name);
 
     int32_t type;
-    Vector2Pair mousePosition;
-    Vector2Pair delta;
+    Vector2f mousePosition;
+    Vector2f delta;
     int32_t button;
     int32_t modifiers;
     float pressure;

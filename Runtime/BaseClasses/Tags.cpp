@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StartupRegistry.h"
 
 #include <map>
 
@@ -29,6 +30,9 @@ const DefaultTag kDefaultTags[] = {
     {kUntagged, "Untagged"},   {kRespawnTag, "Respawn"},       {kFinishTag, "Finish"}, {kEditorOnlyTag, "EditorOnly"},
     {kMainCameraTag, "MainCamera"}, {kGameControllerTag, "GameController"}, {kPlayerTag, "Player"},
 };
+
+// The maps exist from the start-up registry's initialisers to its clean-ups.
+StaticInitAndCleanupRegistration gTagTablesRegistration(&CreateTagTables, &DestroyTagTables);
 
 void LogRegistration(const std::string& message)
 {

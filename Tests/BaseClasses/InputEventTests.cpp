@@ -29,8 +29,8 @@ InputEvent MakeKeyEvent(const char* command)
 {
     InputEvent event;
     event.type = InputEvent::kKeyDown;
-    event.mousePosition = {10.5f, -3.0f};
-    event.delta = {1.0f, 2.0f};
+    event.mousePosition = Vector2f(10.5f, -3.0f);
+    event.delta = Vector2f(1.0f, 2.0f);
     event.button = 2;
     event.modifiers = 5;
     event.pressure = 0.75f;
