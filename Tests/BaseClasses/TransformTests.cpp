@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -375,6 +376,26 @@ TEST_F(TransformTest, TheLastNotificationOfAReparentingCarriesTheParentFlag)
     ASSERT_TRUE(moved->SetParent(oldParent, 0));
     EXPECT_EQ(0x2B, movedListener->m_LastInt);
     EXPECT_EQ(0x2B, belowListener->m_LastInt);
+}
+
+TEST_F(TransformTest, ReparentingReevaluatesActivityDownTheSubtree)
+{
+    Transform* inactiveParent = Make("inactive");
+    inactiveParent->GetGameObject()->Deactivate(kDefaultDeactivate);
+    Transform* moved = Make("moved");
+    Transform* below = Make("below", moved);
+    Listen(*below, "below");
+    ASSERT_TRUE(below->GetGameObject()->IsActive());
+    TestEvents().clear();
+
+    ASSERT_TRUE(moved->SetParent(inactiveParent));
+    EXPECT_FALSE(moved->GetGameObject()->IsActive());
+    EXPECT_FALSE(below->GetGameObject()->IsActive());
+    EXPECT_EQ(1, std::count(TestEvents().begin(), TestEvents().end(), "deactivate 0 below"));
+
+    ASSERT_TRUE(moved->SetParent(nullptr));
+    EXPECT_TRUE(moved->GetGameObject()->IsActive());
+    EXPECT_TRUE(below->GetGameObject()->IsActive());
 }
 
 TEST_F(TransformTest, RemovingTheLastListenerStopsTheMessages)
