@@ -29,6 +29,8 @@ public:
     // The behaviour's destroying flag.
     virtual bool IsBeingDestroyed(Object* behaviour) = 0;
     virtual MonoScript* FindScriptByClassName(const char* className) = 0;
+    // The behaviour has a managed instance whose class is the script's class or derives from it.
+    virtual bool IsInstanceOfScriptClass(Object* behaviour, MonoScript* script) = 0;
     // Namespace-qualified class name of the behaviour's script; empty without one.
     virtual std::string GetScriptFullClassName(Object* behaviour) = 0;
 };

@@ -436,6 +436,24 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
     DestroyGameObjectObjectsRecursive(gameObject);
 }
 
+Component* GetComponentOrScript(GameObject& gameObject, int classID, MonoScript* script)
+{
+    if (classID != kMonoBehaviourClassID)
+        return gameObject.QueryComponentDerivedFrom(classID);
+    ScriptingHost* host = GetScriptingHost();
+    if (!script || !host)
+        return nullptr;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (!IsScriptComponentClass(gameObject.GetComponentClassIDAtIndex(i)))
+            continue;
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component && host->IsInstanceOfScriptClass(component, script))
+            return component;
+    }
+    return nullptr;
+}
+
 std::string FormatObjectDescription(Object* object)
 {
     if (!object)

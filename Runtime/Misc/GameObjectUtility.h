@@ -25,5 +25,9 @@ bool CanRemoveComponent(Component& component, std::string* error = nullptr);
 void DestroyObjectHighLevel(Object* object, bool force = false);
 void DestroyGameObjectHierarchy(GameObject& gameObject);
 
+// For MonoBehaviour (114) the first script component that is an instance of the script's class
+// (null without a script or a scripting host); for other classes the first derived component.
+Component* GetComponentOrScript(GameObject& gameObject, int classID, MonoScript* script);
+
 // "%s (%s)" with the object's name and type; "null" for null.
 std::string FormatObjectDescription(Object* object);

@@ -365,6 +365,7 @@ public:
     void CallResetMethod(Object*) override {}
     bool IsBeingDestroyed(Object*) override { return false; }
     MonoScript* FindScriptByClassName(const char*) override { return nullptr; }
+    bool IsInstanceOfScriptClass(Object*, MonoScript*) override { return false; }
     std::string GetScriptFullClassName(Object*) override { return ""; }
 
     ScriptingGCHandle lastHandle = 100;

@@ -190,7 +190,12 @@ public:
     {
         return std::string(name) == "Driver" ? driver : nullptr;
     }
+    bool IsInstanceOfScriptClass(Object* behaviour, MonoScript* script) override
+    {
+        return instances.count(behaviour) && instances[behaviour] == script;
+    }
     std::string GetScriptFullClassName(Object*) override { return "Game.Driver"; }
+    std::map<Object*, MonoScript*> instances;
 
     std::map<MonoScript*, int> types;
     std::set<MonoScript*> editor;
@@ -395,6 +400,23 @@ TEST_F(UtilityTest, ScriptComponentBeingDestroyedIsNotDestroyedTwice)
     DestroyObjectHighLevel(behaviour);
     EXPECT_TRUE(capture.ExactlyOneError("Destroying object multiple times."));
     EXPECT_EQ(0, gameObject->GetComponentIndex(behaviour));
+}
+
+TEST_F(UtilityTest, GetComponentOrScriptFindsScriptsByClassAndOthersByDerivation)
+{
+    GameObject* gameObject = Make("Car");
+    Component* box = ProduceAndAddComponent(*gameObject, kBoxCollider);
+    EXPECT_EQ(box, GetComponentOrScript(*gameObject, kCollider, nullptr));
+    Component* first = ProduceAndAddComponent(*gameObject, kMonoBehaviour);
+    Component* second = ProduceAndAddComponent(*gameObject, kMonoBehaviour);
+    MonoScript* driver = reinterpret_cast<MonoScript*>(box); // any distinct address
+    EXPECT_EQ(nullptr, GetComponentOrScript(*gameObject, kMonoBehaviour, driver)); // no host
+    FakeScriptHost host;
+    ScopedHost installed(host);
+    host.instances[second] = driver;
+    EXPECT_EQ(second, GetComponentOrScript(*gameObject, kMonoBehaviour, driver));
+    EXPECT_EQ(nullptr, GetComponentOrScript(*gameObject, kMonoBehaviour, nullptr));
+    (void)first;
 }
 
 TEST_F(UtilityTest, ObjectsThatAreNeitherComponentsNorGameObjectsAreDestroyedDirectly)
