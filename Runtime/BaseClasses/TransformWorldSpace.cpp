@@ -43,6 +43,12 @@ float SafeInverseScale(float s)
     return std::fabs(s) > kMinScale ? 1.0f / s : 0.0f;
 }
 
+// A zero scale maps onto a plane instead of producing infinities.
+float DivideByScale(float value, float s)
+{
+    return std::fabs(s) > kMinScale ? value / s : 0.0f;
+}
+
 // Bits 1 and 2 accumulate by OR, bit 4 by exclusive OR.
 int AccumulateScaleType(int bits, int scaleType)
 {
@@ -364,21 +370,33 @@ Vector3f Transform::TransformPoint(const Vector3f& point) const
 Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 {
     // The parent's space first, down to this transform: walk the chain root first without
-    // recursing, since hierarchies may be deep.
-    dynamic_array<const Transform*> chain(kMemTempAlloc);
+    // recursing, since hierarchies may be deep. Chains of ordinary depth need no allocation.
+    enum { kInlineChain = 32 };
+    const Transform* inlineChain[kInlineChain];
+    dynamic_array<const Transform*> longChain(kMemTempAlloc);
+    int depth = 0;
     for (const Transform* t = this; t; t = t->GetParent())
-        chain.push_back(t);
+        ++depth;
+    const Transform** chain = inlineChain;
+    if (depth > kInlineChain)
+    {
+        longChain.resize(size_t(depth));
+        chain = longChain.data();
+    }
+    int index = 0;
+    for (const Transform* t = this; t; t = t->GetParent())
+        chain[index++] = t;
 
     Vector3f p = point;
-    for (size_t i = chain.size(); i-- > 0;)
+    for (int i = depth - 1; i >= 0; --i)
     {
         const Transform* t = chain[i];
         Vector3f d = RotateVectorByQuat(Conjugate(t->m_LocalRotation), p - t->m_LocalPosition);
         if (t->scaleType != kNoScaleTransform)
         {
-            d.x *= SafeInverseScale(t->m_LocalScale.x);
-            d.y *= SafeInverseScale(t->m_LocalScale.y);
-            d.z *= SafeInverseScale(t->m_LocalScale.z);
+            d.x = DivideByScale(d.x, t->m_LocalScale.x);
+            d.y = DivideByScale(d.y, t->m_LocalScale.y);
+            d.z = DivideByScale(d.z, t->m_LocalScale.z);
         }
         p = d;
     }

@@ -796,6 +796,11 @@ TEST_F(TransformTest, ADeepChainCachesTheStackAndOneIterativeAncestor)
         EXPECT_EQ(i >= 8, chain[size_t(i)]->IsWorldMatrixValid());
     }
     EXPECT_TRUE(NearMatrix(ComposedReference(*chain[8]), chain[8]->GetLocalToWorldMatrix(), 1e-3f));
+
+    // Point conversions through a chain longer than the inline buffer of the inverse walk.
+    Vector3f point(0.5f, -2.0f, 1.0f);
+    EXPECT_TRUE(Near(world.MultiplyPoint3(point), chain.back()->TransformPoint(point), 1e-3f));
+    EXPECT_TRUE(Near(point, chain.back()->InverseTransformPoint(chain.back()->TransformPoint(point)), 1e-3f));
 }
 
 TEST_F(TransformTest, TransformTypeBitsCombineOverTheChain)
