@@ -261,6 +261,38 @@ TEST_F(TagsTest, AStoredTagListLongerThanTheUserRangeIsCutWithAnError)
     EXPECT_EQ(-1, StringToTag("t10001"));
 }
 
+namespace
+{
+std::vector<std::pair<int, int>> gModesAndObjects;
+
+void RecordModeAndObject(const char*, std::string&, std::string&, int, std::string&, int*, int mode, int instanceID)
+{
+    gModesAndObjects.push_back({mode, instanceID});
+}
+} // namespace
+
+TEST_F(TagsTest, DuplicateMessagesAreLogEntriesNamingTheTagManager)
+{
+    Object::AssignRuntimeInstanceID(&m_Manager);
+    const int managerID = m_Manager.GetInstanceID();
+    ASSERT_NE(0, managerID);
+    gModesAndObjects.clear();
+    SetLogPreprocessCallback(&RecordModeAndObject);
+    {
+        LogCapture quiet;
+        RegisterTag(6, "Spare");               // before the manager has read: object 0
+        Read(m_Manager, StoredSettings({"Player"}, {}));
+    }
+    SetLogPreprocessCallback(nullptr);
+    UnregisterInstanceID(&m_Manager);
+
+    ASSERT_EQ(2u, gModesAndObjects.size());
+    EXPECT_EQ(0x4, gModesAndObjects[0].first);
+    EXPECT_EQ(0, gModesAndObjects[0].second);
+    EXPECT_EQ(0x4, gModesAndObjects[1].first);
+    EXPECT_EQ(managerID, gModesAndObjects[1].second);
+}
+
 TEST(TagTables, QueriesWithoutTablesAnswerAsUnregistered)
 {
     DestroyTagTables();
