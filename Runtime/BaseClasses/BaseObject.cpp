@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/Mutex.h"
 #include "Runtime/Utilities/Thread.h"
+#include "Runtime/Utilities/Word.h"
 
 struct ObjectEventEntry
 {
@@ -84,8 +85,15 @@ void DeleteEventEntry(ObjectEventEntry* entry)
 void InsertIntoMap(Object* object)
 {
     MIREL_ASSERT(gInstanceIDMap != nullptr);
+    const int instanceID = object->GetInstanceID();
+    // The table's empty and deleted markers cannot be stored; an ID from a damaged file could be one.
+    if (instanceID == kEmptyInstanceIDKey || instanceID == kDeletedInstanceIDKey || instanceID == 0)
+    {
+        ErrorString(Format("Object: instance ID %d is reserved and cannot be registered.", instanceID));
+        return;
+    }
     if (gInstanceIDMap)
-        (*gInstanceIDMap)[object->GetInstanceID()] = object;
+        (*gInstanceIDMap)[instanceID] = object;
 }
 } // namespace
 
@@ -198,6 +206,11 @@ bool Object::HasEvent(ObjectEventCallback* callback, const void* userData) const
 
 Object* Object::Produce(int classID, int instanceID, MemoryLabel label, ObjectCreationMode mode)
 {
+    if (instanceID == kEmptyInstanceIDKey || instanceID == kDeletedInstanceIDKey)
+    {
+        ErrorString(Format("Object::Produce: instance ID %d is reserved; nothing is produced.", instanceID));
+        return nullptr;
+    }
     RTTI* rtti = ClassIDToRTTI(classID);
     if (!rtti || !rtti->factory)
         return nullptr;
@@ -334,8 +347,9 @@ void UnregisterInstanceID(Object* object)
             entries = next;
         }
     }
-    if (gInstanceIDMap && object->m_InstanceID != 0)
-        gInstanceIDMap->erase(object->m_InstanceID);
+    const int instanceID = object->m_InstanceID;
+    if (gInstanceIDMap && instanceID != 0 && instanceID != kEmptyInstanceIDKey && instanceID != kDeletedInstanceIDKey)
+        gInstanceIDMap->erase(instanceID);
     object->m_InstanceID = 0;
 }
 

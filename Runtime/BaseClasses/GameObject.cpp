@@ -402,6 +402,16 @@ void GameObject::CheckConsistency()
             continue;
         }
         GameObject* owner = component->GetGameObject();
+        // Dispatch calls the handlers of the listed class with this component, so a list that
+        // names the wrong class (a damaged file) must not survive loading.
+        const int actualClassID = component->GetClassIDVirtual();
+        if (m_Component[i].classID != actualClassID && (owner == this || !owner))
+        {
+            ErrorStringObject("CheckConsistency: the component list names class " + pairClassName +
+                                  " for a component of class " + Object::ClassIDToString(actualClassID) + ". Fixing!",
+                              instanceID);
+            m_Component[i].classID = actualClassID;
+        }
         if (owner == this)
         {
             ++i;

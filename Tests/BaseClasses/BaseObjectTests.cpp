@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/BaseClasses/ObjectModelTestEnvironment.h"
+#include "Tests/TestSupport/LogCapture.h"
 
 namespace
 {
@@ -153,6 +154,25 @@ TEST(Produce, ModeZeroWithAnIDRegistersAtOnceAndUnknownOrAbstractClassesGiveNull
     EXPECT_EQ(nullptr, Object::Produce(7, 0, kMemBaseObject, kCreateObjectDefault));    // no record
     EXPECT_EQ(nullptr, Object::Produce(56, 0, kMemBaseObject, kCreateObjectDefault));   // Collider: abstract
     EXPECT_EQ(nullptr, Object::Produce(9, 0, kMemBaseObject, kCreateObjectDefault));    // GameManager: abstract
+}
+
+TEST(Produce, TheMapsReservedKeysAreRefused)
+{
+    for (int reserved : {-1, -2})
+    {
+        SCOPED_TRACE(reserved);
+        LogCapture capture;
+        EXPECT_EQ(nullptr, Object::Produce(kMaterialClassID, reserved, kMemBaseObject, kCreateObjectDefault));
+        EXPECT_TRUE(capture.ExactlyOneError("is reserved; nothing is produced."));
+    }
+    // Registering a loaded object that carries a reserved ID is refused too, and destroying it is safe.
+    Object* object = Object::Produce(kMaterialClassID, 90008, kMemBaseObject, kCreateObjectFromNonMainThread);
+    object->SetInstanceIDUnregistered(-2);
+    LogCapture capture;
+    RegisterInstanceIDLocked(object);
+    EXPECT_TRUE(capture.ExactlyOneError("instance ID -2 is reserved and cannot be registered."));
+    EXPECT_EQ(nullptr, FindObjectInIDMap(-2));
+    DestroySingleObject(object);
 }
 
 TEST(Produce, FlagsWordHoldsLabelClassAndClearedMarkers)

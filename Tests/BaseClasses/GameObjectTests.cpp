@@ -343,6 +343,25 @@ TEST_F(GameObjectTest, CheckConsistencyRepairsTheComponentListWithItsMessages)
     SetPersistentManager(nullptr);
 }
 
+TEST_F(GameObjectTest, CheckConsistencyCorrectsAListedClassThatIsNotTheComponents)
+{
+    GameObject* gameObject = Make("Loaded");
+    ProduceAndAddComponent(*gameObject, kTransformClassID);
+    TestRecordingComponent* component = AttachComponent<TestRecordingComponent>(*gameObject, "mislabelled");
+    const int kMeshRenderer = 23;
+    gameObject->GetComponentContainerInternal()[1].classID = kMeshRenderer;
+    LogCapture capture;
+    gameObject->CheckConsistency();
+    EXPECT_TRUE(capture.ExactlyOneError("CheckConsistency: the component list names class MeshRenderer for a component "
+                                        "of class TestRecordingComponent. Fixing!"));
+    EXPECT_EQ(TestRecordingComponent::GetClassIDStatic(), gameObject->GetComponentClassIDAtIndex(1));
+    TestEvents().clear();
+    MessageData data;
+    gameObject->SendMessageAny(kOnLayersChanged, data);
+    EXPECT_EQ(std::vector<std::string>{"layers mislabelled"}, TestEvents());
+    (void)component;
+}
+
 TEST_F(GameObjectTest, ComponentConsistencyReattachesAComponentItsGameObjectDoesNotList)
 {
     GameObject* gameObject = Make("Loaded");
