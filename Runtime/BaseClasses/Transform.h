@@ -163,8 +163,7 @@ private:
     uint8_t scaleType;            // ClassifyScale of m_LocalScale
     uint8_t changeMessageMask;    // 8 when a component of the GameObject handles OnTransformChanged
 
-    // Serialized (the cache fields above sit between the pose and the links, as in the stored
-    // record). A link read from a file holds a tagged instance ID until first use; resolving it in
+    // Serialized; the record keeps its field order (pose, cache, links). A link read from a file holds a tagged instance ID until first use; resolving it in
     // place is why the links are mutable. The children's storage uses the Transform label.
     mutable TransformComList m_Children;
     mutable TransformRef m_Father;  // null for a root
