@@ -163,8 +163,9 @@ private:
     uint8_t scaleType;            // ClassifyScale of m_LocalScale
     uint8_t changeMessageMask;    // 8 when a component of the GameObject handles OnTransformChanged
 
-    // Serialized; the record keeps its field order (pose, cache, links). A link read from a file holds a tagged instance ID until first use; resolving it in
-    // place is why the links are mutable. The children's storage uses the Transform label.
+    // Serialized; the record keeps its field order (pose, cache, links). A link read from a file
+    // holds a tagged instance ID until first use; resolving it in place is why the links are
+    // mutable. The children's storage uses the Transform label.
     mutable TransformComList m_Children;
     mutable TransformRef m_Father;  // null for a root
 };
