@@ -1,0 +1,158 @@
+// Instance-ID lookup: the engine's dense hash map against std::unordered_map holding the same
+// keys (runtime IDs of 10,000 live objects), looked up in a shuffled order.
+// SendMessage: one message dispatched to a GameObject with 10,000 components that handle it,
+// against a loop of plain virtual calls doing the same work on 10,000 objects.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Utilities/Thread.h"
+
+namespace
+{
+const int kObjectCount = 10000;
+
+// A component that counts the messages it receives.
+class CountingComponent : public Component
+{
+    DECLARE_OBJECT_CLASS(CountingComponent, Component, 215, 0)
+public:
+    CountingComponent(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    static void PostInitializeClass();
+    int count = 0;
+};
+
+void CountMessage(Object* receiver, int, MessageData& data)
+{
+    static_cast<CountingComponent*>(receiver)->count += data.GetInt();
+}
+
+void CountingComponent::PostInitializeClass()
+{
+    RegisterMessageCallback(kClassID, kOnLevelWasLoaded, &CountMessage, kIntMessageParameter);
+}
+
+// The reference: a virtual call per object.
+struct Receiver
+{
+    virtual ~Receiver() {}
+    virtual void Receive(int value) = 0;
+};
+struct CountingReceiver : Receiver
+{
+    void Receive(int value) override { count += value; }
+    int count = 0;
+};
+
+void StartObjectModel()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    Thread::InitializeMainThreadID();
+    RegisterAllClasses();
+    MIREL_REGISTER_CLASS_CALLBACKS(CountingComponent, &CountingComponent::PostInitializeClass, nullptr, nullptr);
+    InitializeAllClasses();
+    CreateMessageHandlers();
+    CallPostInitializeClassCallbacks();
+    CallInitializeGraphicsClassCallbacks();
+    BuildMessageHandlerTables();
+}
+
+struct LookupFixture
+{
+    LookupFixture()
+    {
+        StartObjectModel();
+        for (int i = 0; i < kObjectCount; ++i)
+        {
+            Object* object = Object::Produce(21, 0, kMemBaseObject, kCreateObjectDefault);
+            objects.push_back(object);
+            ids.push_back(object->GetInstanceID());
+            reference[object->GetInstanceID()] = object;
+        }
+        std::shuffle(ids.begin(), ids.end(), std::mt19937(12345));
+    }
+    std::vector<Object*> objects;
+    std::vector<int> ids;
+    std::unordered_map<int, Object*> reference;
+};
+
+LookupFixture& Lookup()
+{
+    static LookupFixture fixture;
+    return fixture;
+}
+
+void InstanceIDLookupMirel(benchmark::State& state)
+{
+    LookupFixture& fixture = Lookup();
+    for (auto _ : state)
+        for (int id : fixture.ids)
+            benchmark::DoNotOptimize(FindObjectInIDMap(id));
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+BENCHMARK(InstanceIDLookupMirel)->Name("InstanceIDLookup@mirel");
+
+void InstanceIDLookupUnorderedMap(benchmark::State& state)
+{
+    LookupFixture& fixture = Lookup();
+    for (auto _ : state)
+        for (int id : fixture.ids)
+        {
+            auto found = fixture.reference.find(id);
+            benchmark::DoNotOptimize(found == fixture.reference.end() ? nullptr : found->second);
+        }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+BENCHMARK(InstanceIDLookupUnorderedMap)->Name("InstanceIDLookup@unordered_map");
+
+void SendMessageMirel(benchmark::State& state)
+{
+    StartObjectModel();
+    GameObject* gameObject =
+        static_cast<GameObject*>(Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    for (int i = 0; i < kObjectCount; ++i)
+    {
+        // Attached without the add message: 10,000 announcements would cost the set-up n squared.
+        CountingComponent* component = static_cast<CountingComponent*>(
+            Object::Produce(CountingComponent::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::ComponentPair pair;
+        pair.classID = CountingComponent::GetClassIDStatic();
+        pair.component = component;
+        gameObject->GetComponentContainerInternal().push_back(pair);
+        component->SetGameObjectInternal(gameObject);
+    }
+    MessageData data;
+    data.SetInt(1);
+    for (auto _ : state)
+        gameObject->SendMessageAny(kOnLevelWasLoaded, data);
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    benchmark::DoNotOptimize(static_cast<CountingComponent*>(gameObject->GetComponentPtrAtIndex(0))->count);
+}
+BENCHMARK(SendMessageMirel)->Name("SendMessage@mirel");
+
+void SendMessageVirtualCall(benchmark::State& state)
+{
+    std::vector<Receiver*> receivers;
+    for (int i = 0; i < kObjectCount; ++i)
+        receivers.push_back(new CountingReceiver());
+    for (auto _ : state)
+        for (Receiver* receiver : receivers)
+            receiver->Receive(1);
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    benchmark::DoNotOptimize(static_cast<CountingReceiver*>(receivers[0])->count);
+    for (Receiver* receiver : receivers)
+        delete receiver;
+}
+BENCHMARK(SendMessageVirtualCall)->Name("SendMessage@virtual_call");
+} // namespace
