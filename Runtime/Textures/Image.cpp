@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Runtime/Textures/PNGImage.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/MemoryManager.h"
 
 Image::Image(int width, int height, TextureFormat format)
@@ -54,4 +55,12 @@ void Image::ReformatImageFrom(const ImageReference& source, int width, int heigh
     std::swap(m_Height, replacement.m_Height);
     std::swap(m_RowBytes, replacement.m_RowBytes);
     std::swap(m_Image, replacement.m_Image);
+}
+
+bool Image::SaveAsPNG(const std::string& path) const
+{
+    dynamic_array<uint8_t> buffer(kMemDynamicArray);
+    if (!ConvertImageToPNGBuffer(*this, buffer))
+        return false;
+    return WriteBytesToFile(buffer.data(), buffer.size(), path);
 }
