@@ -18,6 +18,8 @@ int GetProcessorCount()
     return count > 0 ? (int)count : 1;
 }
 
+const int kSpinsBeforeSleep = 4000;
+
 int RoundUpToCapacityStep(int count)
 {
     int step = JobScheduler::kGroupCapacityStep;
@@ -239,6 +241,17 @@ void* JobScheduler::WorkLoop(void* data)
             scheduler->ProcessJob(job, currentGroup);
             continue;
         }
+
+        // Jobs of a batch usually arrive faster than a sleeping worker can be woken, so look
+        // for new work a little while before going to sleep.
+        bool found = false;
+        for (int spin = 0; spin < kSpinsBeforeSleep && !found; ++spin)
+        {
+            __builtin_ia32_pause();
+            found = scheduler->AnyJobUnclaimed();
+        }
+        if (found)
+            continue;
 
         if (WorkerIdleHook hook = s_WorkerIdleHook.load())
             hook();

@@ -1,96 +1,625 @@
-// First, plain version: every label is served by the C library while the labelled allocators are
-// written. The header's interface is the one the engine codes against.
 #include "Runtime/Utilities/MemoryManager.h"
 
+#include "Runtime/Utilities/DynamicHeapAllocator.h"
+#include "Runtime/Utilities/IphoneNewLabelAllocator.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/LowLevelAllocator.h"
+#include "Runtime/Utilities/MirelDefaultAllocator.h"
+#include "Runtime/Utilities/Mutex.h"
+#include "Runtime/Utilities/StackAllocator.h"
+#include "Runtime/Utilities/TLSAllocator.h"
+#include "Runtime/Utilities/Thread.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
+#include <string>
+
+// Frees that a worker thread could not perform itself, performed by the main thread.
+struct DeferredFreeList
+{
+    struct Entry
+    {
+        void* pointer;
+        MemoryLabel label;
+    };
+    Entry* entries; // storage under label GfxThread
+    size_t count;
+    size_t capacity;
+    std::atomic<bool> dirty;
+    Mutex mutex;
+};
 
 namespace
 {
-void* CAllocate(size_t size, int alignment)
+typedef DynamicHeapAllocator<LowLevelAllocator> FallbackAllocator;
+typedef MirelDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+
+constexpr size_t kFallbackPoolSize = 1048576;
+
+constexpr size_t RoundArena(size_t bytes)
 {
-    alignment = MemoryManager::RoundAlignment(alignment);
-    if (alignment <= 16)
-        return std::malloc(size == 0 ? 1 : size);
+    return (bytes + 63) & ~size_t(63);
+}
+static_assert(RoundArena(sizeof(FallbackAllocator)) + RoundArena(sizeof(TLSAllocator)) +
+                      4 * RoundArena(sizeof(DefaultAllocator)) + RoundArena(sizeof(IphoneNewLabelAllocator)) +
+                      RoundArena(sizeof(DeferredFreeList)) + RoundArena(sizeof(Mutex)) <=
+                  MemoryManager::kArenaBytes,
+              "the manager's arena holds everything it creates");
+
+#if defined(MIREL_ASAN)
+// Sanitizer builds hand every block to the C library, so the sanitizer sees each one; statistics are
+// still kept per label.
+std::atomic<int64_t> s_AsanLabelBytes[kMemLabelCount + 1];
+
+size_t AsanLabelIndex(MemoryLabel label)
+{
+    return label >= 0 && label < kMemLabelCount ? static_cast<size_t>(label) : kMemLabelCount;
+}
+
+void* AsanAllocate(size_t size, int alignment, MemoryLabel label)
+{
     void* block = nullptr;
-    if (posix_memalign(&block, static_cast<size_t>(alignment), size == 0 ? 1 : size) != 0)
-        return nullptr;
+    if (alignment <= 16)
+        block = std::malloc(size);
+    else if (posix_memalign(&block, static_cast<size_t>(alignment), size) != 0)
+        block = nullptr;
+    if (block != nullptr)
+        s_AsanLabelBytes[AsanLabelIndex(label)] += static_cast<int64_t>(malloc_usable_size(block));
     return block;
 }
 
-std::mutex& RegistryMutex()
+void AsanFree(void* block, MemoryLabel label)
 {
-    static std::mutex mutex;
-    return mutex;
+    if (block == nullptr)
+        return;
+    s_AsanLabelBytes[AsanLabelIndex(label)] -= static_cast<int64_t>(malloc_usable_size(block));
+    std::free(block);
 }
-std::map<uintptr_t, size_t>& Registry()
+
+void* AsanReallocate(void* block, size_t size, int alignment, MemoryLabel label)
 {
-    static std::map<uintptr_t, size_t> registry;
-    return registry;
+    if (block == nullptr)
+        return AsanAllocate(size, alignment, label);
+    size_t oldUsable = malloc_usable_size(block);
+    if (alignment <= 16)
+    {
+        void* moved = std::realloc(block, size == 0 ? 1 : size);
+        if (moved != nullptr)
+            s_AsanLabelBytes[AsanLabelIndex(label)] +=
+                static_cast<int64_t>(malloc_usable_size(moved)) - static_cast<int64_t>(oldUsable);
+        return moved;
+    }
+    void* moved = AsanAllocate(size, alignment, label);
+    if (moved == nullptr)
+        return nullptr;
+    std::memcpy(moved, block, std::min(size, oldUsable));
+    AsanFree(block, label);
+    return moved;
 }
+#endif
+
+// Marks the out-of-memory report as running on this thread: the report allocates its text, and a
+// failure inside it must not report again.
+thread_local bool t_InOutOfMemoryReport = false;
 } // namespace
 
 MemoryManager::MemoryManager()
     : m_TempAllocator(nullptr), m_FallbackAllocator(nullptr), m_Allocators(), m_AllocatorCount(0),
-      m_Initialized(false), m_Released(false), m_DeferredFrees(nullptr), m_Arena(), m_ArenaUsed(0)
+      m_Initialized(false), m_Released(false), m_DeferredFrees(nullptr), m_ThreadTableMutex(nullptr), m_Arena(),
+      m_ArenaUsed(0)
 {
     for (auto& entry : m_ThreadAllocators)
-        entry.store(nullptr);
+        entry.store(nullptr, std::memory_order_relaxed);
+    m_FallbackAllocator =
+        new (TakeArena(sizeof(FallbackAllocator))) FallbackAllocator(kFallbackPoolSize, 0, true, "ALLOC_FALLBACK");
+    m_ThreadTableMutex = new (TakeArena(sizeof(Mutex))) Mutex();
     for (auto& entry : m_LabelTable)
-        entry.store(nullptr);
+        entry.store(m_FallbackAllocator, std::memory_order_relaxed);
 }
 
-MemoryManager::~MemoryManager() {}
-
-void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel, int, const char*, int)
+MemoryManager::~MemoryManager()
 {
-    return CAllocate(size, alignment);
+    if (m_Initialized && !m_Released && CurrentThreadIsMainThread())
+        ThreadCleanup();
+    // Stack allocators still recorded (the main thread's stays until the manager goes).
+    for (auto& entry : m_ThreadAllocators)
+        delete entry.exchange(nullptr);
+    m_ThreadTableMutex->~Mutex();
+    m_FallbackAllocator->~BaseAllocator();
 }
 
-void MemoryManager::Deallocate(void* pointer, MemoryLabel)
+void* MemoryManager::TakeArena(size_t bytes)
 {
-    std::free(pointer);
+    size_t rounded = RoundArena(bytes);
+    MIREL_ASSERT(m_ArenaUsed + rounded <= sizeof(m_Arena));
+    void* room = m_Arena + m_ArenaUsed;
+    m_ArenaUsed += rounded;
+    return room;
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
+{
+    if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount))
+        return nullptr;
+    BaseAllocator* allocator = m_LabelTable[label].load(std::memory_order_acquire);
+    if (allocator == m_TempAllocator && allocator != nullptr)
+    {
+        // A thread without a stack allocator has its temporary memory served like label Default.
+        if (allocator->IsReadyOnThisThread())
+            return allocator;
+        return m_LabelTable[kMemDefault].load(std::memory_order_acquire);
+    }
+    return allocator;
+}
+
+BaseAllocator* MemoryManager::AllocatorOrDefault(MemoryLabel label, const char* function)
+{
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator != nullptr)
+        return allocator;
+    char message[128];
+    std::snprintf(message, sizeof(message), "%s: memory label %d has no allocator; served as Default", function,
+                  static_cast<int>(label));
+    ErrorString(message);
+    return GetAllocator(kMemDefault);
+}
+
+void MemoryManager::FlushIfDue(BaseAllocator* allocator)
+{
+    if (allocator == m_TempAllocator)
+        return;
+    DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
+    if (list != nullptr && list->dirty.load(std::memory_order_relaxed) && CurrentThreadIsMainThread())
+        FlushDeferredFrees();
+}
+
+void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    int rounded = RoundAlignment(alignment);
+#if defined(MIREL_ASAN)
+    void* block = AsanAllocate(size, rounded, label);
+#else
+    BaseAllocator* allocator = AllocatorOrDefault(label, "MemoryManager::Allocate");
+    FlushIfDue(allocator);
+    void* block = allocator->Allocate(size, rounded);
+#endif
+    if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        OutOfMemoryError(size, rounded, label, line, file);
+    return block;
+}
+
+void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
+{
+    if (pointer == nullptr)
+        return;
+#if defined(MIREL_ASAN)
+    AsanFree(pointer, label);
+#else
+    BaseAllocator* allocator = AllocatorOrDefault(label, "MemoryManager::Deallocate");
+    FlushIfDue(allocator);
+    if (allocator->Contains(pointer))
+    {
+        allocator->Deallocate(pointer);
+        return;
+    }
+    if (CurrentThreadIsMainThread())
+        FreeForeignBlock(pointer, label);
+    else if (m_FallbackAllocator->Contains(pointer))
+        m_FallbackAllocator->Deallocate(pointer);
+    else
+        DeferFree(pointer, label);
+#endif
 }
 
 void* MemoryManager::Reallocate(void* pointer, size_t size, int alignment, MemoryLabel label, int options,
                                 const char* file, int line)
 {
-    if (RoundAlignment(alignment) <= 16)
-        return std::realloc(pointer, size == 0 ? 1 : size);
-    (void)label, (void)options, (void)file, (void)line;
+    int rounded = RoundAlignment(alignment);
+#if defined(MIREL_ASAN)
+    void* block = AsanReallocate(pointer, size, rounded, label);
+    if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        OutOfMemoryError(size, rounded, label, line, file);
+    return block;
+#else
+    BaseAllocator* allocator = AllocatorOrDefault(label, "MemoryManager::Reallocate");
+    FlushIfDue(allocator);
+    if (pointer == nullptr || allocator->Contains(pointer))
+    {
+        void* block = allocator->Reallocate(pointer, size, rounded);
+        if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+            OutOfMemoryError(size, rounded, label, line, file);
+        return block;
+    }
+
+    // The block belongs to another allocator: move it into this label's allocator.
+    void* block = Allocate(size, rounded, label, options, file, line);
+    if (block == nullptr)
+        return nullptr;
+    if (size != 0)
+        std::memcpy(block, pointer, std::min(size, ForeignBlockSize(pointer)));
+    if (!CurrentThreadIsMainThread() && !m_FallbackAllocator->Contains(pointer))
+        DeferFree(pointer, label);
+    else
+        FreeForeignBlock(pointer, label);
+    return block;
+#endif
+}
+
+size_t MemoryManager::ForeignBlockSize(void* pointer)
+{
+    if (BaseAllocator* owner = FindOwningAllocator(pointer))
+        return owner->BlockSize(pointer);
+    {
+        Mutex::AutoLock lock(*m_ThreadTableMutex);
+        for (auto& entry : m_ThreadAllocators)
+        {
+            StackAllocator* stack = static_cast<StackAllocator*>(entry.load(std::memory_order_acquire));
+            if (stack != nullptr && stack->InFixedBlock(pointer))
+                return stack->BlockSize(pointer);
+        }
+    }
+    // Before release, a block no allocator owns came from the C library directly.
+    return m_Released ? 0 : malloc_usable_size(pointer);
+}
+
+BaseAllocator* MemoryManager::FindOwningAllocator(void* pointer)
+{
+    for (int i = 0; i < m_AllocatorCount; ++i)
+    {
+        BaseAllocator* allocator = m_Allocators[i];
+        if (allocator->IsReadyOnThisThread() && allocator->Contains(pointer))
+            return allocator;
+    }
+    if (m_FallbackAllocator->Contains(pointer))
+        return m_FallbackAllocator;
     return nullptr;
 }
 
-BaseAllocator* MemoryManager::GetAllocator(MemoryLabel) { return nullptr; }
-void MemoryManager::InitializeAllocators() { m_Initialized = true; }
-void MemoryManager::ThreadInitialize() {}
-void MemoryManager::ThreadCleanup() {}
-void MemoryManager::DeferFree(void* pointer, MemoryLabel) { std::free(pointer); }
-void MemoryManager::FlushDeferredFrees() {}
-void MemoryManager::DeallocateUnlabelled(void* pointer) { std::free(pointer); }
-BaseAllocator* MemoryManager::FindOwningAllocator(void*) { return nullptr; }
-void MemoryManager::ReleaseDeferredFreeList() {}
-size_t MemoryManager::TotalUsedBytes() { return 0; }
-size_t MemoryManager::AllocatorUsedBytes(int) { return 0; }
-size_t MemoryManager::ProfilerUsedBytes() { return 0; }
-void MemoryManager::OutOfMemoryError(size_t, int, MemoryLabel, int, const char*) {}
-BaseAllocator* MemoryManager::GetAllocatorAt(int) const { return nullptr; }
-BaseAllocator* MemoryManager::GetThreadAllocatorEntry(int) const { return nullptr; }
-size_t MemoryManager::DeferredFreeCount() { return 0; }
-void MemoryManager::FlushIfDue(BaseAllocator*) {}
-BaseAllocator* MemoryManager::PlaceAllocator(BaseAllocator* allocator) { return allocator; }
+bool MemoryManager::RouteToOwningStack(void* pointer)
+{
+    BaseAllocator* own = m_TempAllocator != nullptr ? static_cast<TLSAllocator*>(m_TempAllocator)->GetThreadAllocator()
+                                                    : nullptr;
+    Mutex::AutoLock lock(*m_ThreadTableMutex);
+    for (auto& entry : m_ThreadAllocators)
+    {
+        StackAllocator* stack = static_cast<StackAllocator*>(entry.load(std::memory_order_acquire));
+        if (stack == nullptr || stack == own || !stack->InFixedBlock(pointer))
+            continue;
+        // Another thread's temporary block: its stack takes no lock, so the owner releases it.
+        if (!stack->FreeFromOtherThread(pointer))
+            ErrorString("MemoryManager: too many temporary blocks handed back to one thread at once; block left "
+                        "to its stack");
+        return true;
+    }
+    return false;
+}
+
+void MemoryManager::FreeForeignBlock(void* pointer, MemoryLabel label)
+{
+    if (BaseAllocator* owner = FindOwningAllocator(pointer))
+    {
+        owner->Deallocate(pointer);
+        return;
+    }
+    if (RouteToOwningStack(pointer))
+        return;
+    if (IsTempMemoryLabel(label))
+    {
+        // A temporary block that no allocator of this thread owns belongs to another thread's stack
+        // (an overflow block): it is no C-library block, so it must not reach free.
+        ErrorString("MemoryManager::Deallocate: a temporary block of another thread's stack allocator was freed on "
+                    "this thread; left to its owner");
+        return;
+    }
+    if (!m_Released)
+        std::free(pointer);
+}
+
+void MemoryManager::DeallocateUnlabelled(void* pointer)
+{
+    if (pointer == nullptr)
+        return;
+    FreeForeignBlock(pointer, kMemDefault);
+}
+
+void MemoryManager::DeferFree(void* pointer, MemoryLabel label)
+{
+    DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
+    if (list == nullptr)
+    {
+        // No list (before initialisation or after release): nothing to queue into.
+        FreeForeignBlock(pointer, label);
+        return;
+    }
+    Mutex::AutoLock lock(list->mutex);
+    if (list->count == list->capacity)
+    {
+        size_t capacity = list->capacity == 0 ? 64 : list->capacity * 2;
+        void* grown = Reallocate(list->entries, capacity * sizeof(DeferredFreeList::Entry), 16, kMemGfxThread,
+                                 kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
+        if (grown == nullptr)
+        {
+            ErrorString("MemoryManager::DeferFree: no memory to queue a free for the main thread; block kept");
+            return;
+        }
+        list->entries = static_cast<DeferredFreeList::Entry*>(grown);
+        list->capacity = capacity;
+    }
+    list->entries[list->count++] = {pointer, label};
+    list->dirty.store(true, std::memory_order_release);
+}
+
+void MemoryManager::FlushDeferredFrees()
+{
+    DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
+    if (list == nullptr)
+        return;
+    Mutex::AutoLock lock(list->mutex);
+    list->dirty.store(false, std::memory_order_relaxed);
+    for (size_t i = 0; i < list->count; ++i)
+    {
+        DeferredFreeList::Entry entry = list->entries[i];
+        BaseAllocator* allocator = GetAllocator(entry.label);
+        if (allocator != nullptr && allocator->Contains(entry.pointer))
+            allocator->Deallocate(entry.pointer);
+        else
+            FreeForeignBlock(entry.pointer, entry.label);
+    }
+    list->count = 0;
+}
+
+size_t MemoryManager::DeferredFreeCount()
+{
+    DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
+    if (list == nullptr)
+        return 0;
+    Mutex::AutoLock lock(list->mutex);
+    return list->count;
+}
+
+void MemoryManager::ReleaseDeferredFreeList()
+{
+    DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
+    if (list == nullptr)
+        return;
+    FlushDeferredFrees();
+    Mutex::AutoLock lock(list->mutex);
+    Deallocate(list->entries, kMemGfxThread);
+    list->entries = nullptr;
+    list->count = 0;
+    list->capacity = 0;
+}
+
+void MemoryManager::InitializeAllocators()
+{
+    if (m_Initialized)
+        return;
+    TLSAllocator::EnsureThreadSlots();
+
+    TLSAllocator* temp = new (TakeArena(sizeof(TLSAllocator))) TLSAllocator("ALLOC_TEMP_THREAD");
+    m_TempAllocator = temp;
+    BaseAllocator* defaultHeap = new (TakeArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_DEFAULT");
+    BaseAllocator* newDelete =
+        new (TakeArena(sizeof(IphoneNewLabelAllocator))) IphoneNewLabelAllocator("IOS new_delete");
+    BaseAllocator* gameObject = new (TakeArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_GAMEOBJECT");
+    BaseAllocator* gfx = new (TakeArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_GFX");
+    BaseAllocator* profiler = new (TakeArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_PROFILER");
+    BaseAllocator* created[] = {temp, defaultHeap, newDelete, gameObject, gfx, profiler};
+    for (BaseAllocator* allocator : created)
+        m_Allocators[m_AllocatorCount++] = allocator;
+
+    for (int label = 0; label < kMemLabelCount; ++label)
+    {
+        BaseAllocator* allocator = defaultHeap;
+        switch (label)
+        {
+        case kMemNewDelete: allocator = newDelete; break;
+        case kMemDynamicGeometry:
+        case kMemVertexData:
+        case kMemImmediateGeometry:
+        case kMemGeometry:
+        case kMemBatchedGeometry:
+        case kMemTexture: allocator = gfx; break;
+        case kMemBaseObject: allocator = gameObject; break;
+        case kMemProfiler:
+        case kMemMemoryProfiler:
+        case kMemMemoryProfilerString: allocator = profiler; break;
+        case kMemStaticString: allocator = m_FallbackAllocator; break;
+        default:
+            if (IsTempMemoryLabel(label))
+                allocator = temp;
+            break;
+        }
+        m_LabelTable[label].store(allocator, std::memory_order_release);
+    }
+
+    m_Initialized = true;
+    DeferredFreeList* list = new (TakeArena(sizeof(DeferredFreeList))) DeferredFreeList();
+    list->entries = nullptr;
+    list->count = 0;
+    list->capacity = 0;
+    list->dirty.store(false, std::memory_order_relaxed);
+    m_DeferredFrees.store(list, std::memory_order_release);
+}
+
+void MemoryManager::ThreadInitialize()
+{
+    if (CurrentThreadIsMainThread() && !m_Initialized)
+        InitializeAllocators();
+    if (!m_Initialized || m_Released || m_TempAllocator == nullptr)
+        return;
+    TLSAllocator::EnsureThreadSlots();
+    TLSAllocator* temp = static_cast<TLSAllocator*>(m_TempAllocator);
+    if (temp->GetThreadAllocator() != nullptr)
+        return;
+    StackAllocator* stack = new StackAllocator(kTempBlockSize, "ALLOC_TEMP_THREAD");
+    temp->BindThreadAllocator(stack);
+    // Threads start and end concurrently: entries are claimed under the table's lock. With every
+    // entry in use the thread still has its stack allocator, just not recorded.
+    Mutex::AutoLock lock(*m_ThreadTableMutex);
+    for (auto& entry : m_ThreadAllocators)
+    {
+        if (entry.load(std::memory_order_relaxed) == nullptr)
+        {
+            entry.store(stack, std::memory_order_release);
+            break;
+        }
+    }
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    if (CurrentThreadIsMainThread())
+    {
+        if (!m_Initialized || m_Released)
+            return;
+        DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
+        if (list != nullptr)
+        {
+            ReleaseDeferredFreeList();
+            m_DeferredFrees.store(nullptr, std::memory_order_release);
+            list->~DeferredFreeList();
+        }
+        // The main thread's stack allocator stays (recorded in the table) but is no longer bound,
+        // since its temporary allocator goes now.
+        if (m_TempAllocator != nullptr)
+            static_cast<TLSAllocator*>(m_TempAllocator)->UnbindThreadAllocator();
+        for (int label = 0; label < kMemLabelCount; ++label)
+            m_LabelTable[label].store(m_FallbackAllocator, std::memory_order_release);
+        m_TempAllocator = nullptr;
+        int count = m_AllocatorCount;
+        m_AllocatorCount = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            m_Allocators[i]->~BaseAllocator();
+            m_Allocators[i] = nullptr;
+        }
+        m_Released = true;
+        TLSAllocator::ReleaseThreadSlots();
+        return;
+    }
+
+    if (m_TempAllocator == nullptr)
+        return;
+    BaseAllocator* stack = static_cast<TLSAllocator*>(m_TempAllocator)->UnbindThreadAllocator();
+    if (stack != nullptr)
+    {
+        {
+            Mutex::AutoLock lock(*m_ThreadTableMutex);
+            for (auto& entry : m_ThreadAllocators)
+            {
+                BaseAllocator* expected = stack;
+                if (entry.compare_exchange_strong(expected, nullptr))
+                    break;
+            }
+        }
+        delete stack;
+    }
+    TLSAllocator::ReleaseThreadSlots();
+}
+
+size_t MemoryManager::TotalUsedBytes()
+{
+#if defined(MIREL_ASAN)
+    int64_t total = 0;
+    for (const auto& bytes : s_AsanLabelBytes)
+        total += bytes.load(std::memory_order_relaxed);
+    return total > 0 ? static_cast<size_t>(total) : 0;
+#else
+    size_t total = 0;
+    for (int i = 1; i < m_AllocatorCount; ++i)
+        total += m_Allocators[i]->UsedBytes();
+    for (auto& entry : m_ThreadAllocators)
+        if (BaseAllocator* stack = entry.load(std::memory_order_acquire))
+            total += stack->UsedBytes();
+    return total;
+#endif
+}
+
+size_t MemoryManager::AllocatorUsedBytes(int index)
+{
+    if (index < 0 || index >= m_AllocatorCount)
+        return 0;
+    return m_Allocators[index]->UsedBytes();
+}
+
+size_t MemoryManager::ProfilerUsedBytes()
+{
+    BaseAllocator* allocator = GetAllocator(kMemProfiler);
+    return allocator != nullptr ? allocator->UsedBytes() : 0;
+}
+
+BaseAllocator* MemoryManager::GetAllocatorAt(int index) const
+{
+    return index >= 0 && index < m_AllocatorCount ? m_Allocators[index] : nullptr;
+}
+
+BaseAllocator* MemoryManager::GetThreadAllocatorEntry(int index) const
+{
+    return index >= 0 && index < kMaxThreadAllocators ? m_ThreadAllocators[index].load(std::memory_order_acquire)
+                                                      : nullptr;
+}
+
+void MemoryManager::OutOfMemoryError(size_t size, int alignment, MemoryLabel label, int line, const char* file)
+{
+    if (t_InOutOfMemoryReport)
+        return;
+    t_InOutOfMemoryReport = true;
+    {
+        std::string text;
+        text.reserve(30720);
+        char buffer[10240];
+        text += "Could not allocate memory: System out of memory!\n";
+        std::snprintf(buffer, sizeof(buffer), "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n", size,
+                      alignment, GetMemoryLabelName(label));
+        text += buffer;
+        std::snprintf(buffer, sizeof(buffer), "Allocation happend at: Line:%d in %s\n", line, file ? file : "");
+        text += buffer;
+        text += "Memory overview\n\n";
+        for (int i = 0; i < m_AllocatorCount; ++i)
+        {
+            BaseAllocator* allocator = m_Allocators[i];
+            std::snprintf(buffer, sizeof(buffer), "\n[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
+                          allocator->Name(), allocator->UsedBytes(), allocator->PeakUsedBytes(),
+                          allocator->ReservedBytes());
+            text += buffer;
+        }
+        PrintfConsole("%s", text.c_str());
+        DebugLogMessage(text.c_str(), 0, "", 885, kLogModeFatal, 0, 0);
+    }
+    t_InOutOfMemoryReport = false;
+}
+
+namespace
+{
+alignas(64) unsigned char s_ManagerArena[sizeof(MemoryManager)];
+std::atomic<MemoryManager*> s_Manager(nullptr);
+
+MemoryManager& CreateMemoryManager()
+{
+    // Thread-safe one-time construction; only the first calls (often from static initialisers) get here.
+    static MemoryManager* manager = new (s_ManagerArena) MemoryManager();
+    s_Manager.store(manager, std::memory_order_release);
+    return *manager;
+}
+} // namespace
 
 MemoryManager& GetMemoryManager()
 {
-    static MemoryManager manager;
-    return manager;
+    MemoryManager* manager = s_Manager.load(std::memory_order_acquire);
+    if (__builtin_expect(manager != nullptr, 1))
+        return *manager;
+    return CreateMemoryManager();
 }
 
 void* NewWithLabel(size_t size, MemoryLabel label, int32_t, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, 16, label, 0, file, line);
+    return GetMemoryManager().Allocate(size, 16, label, kAllocateOptionNone, file, line);
 }
 
 void* AllocateMemory(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
@@ -101,11 +630,17 @@ void* AllocateMemory(size_t size, int alignment, MemoryLabel label, int options,
 void* AllocateZeroed(size_t count, size_t elementSize, int alignment, MemoryLabel label, int options,
                      const char* file, int line)
 {
+    // The byte count must fit in 32 bits.
     if (elementSize != 0 && count > 0xFFFFFFFFu / elementSize)
+    {
+        if ((options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+            ErrorString("AllocateZeroed: count times element size does not fit in 32 bits");
         return nullptr;
-    void* block = AllocateMemory(count * elementSize, alignment, label, options, file, line);
+    }
+    size_t bytes = count * elementSize;
+    void* block = AllocateMemory(bytes, alignment, label, options, file, line);
     if (block != nullptr)
-        std::memset(block, 0, count * elementSize);
+        std::memset(block, 0, bytes);
     return block;
 }
 
@@ -120,30 +655,124 @@ void FreeMemory(void* pointer, MemoryLabel label)
     GetMemoryManager().Deallocate(pointer, label);
 }
 
-void TrackExternalMemory(uintptr_t key, size_t size, uintptr_t)
+// External allocation registry.
+namespace
 {
-    std::lock_guard<std::mutex> lock(RegistryMutex());
-    Registry().emplace(key, size);
+struct ExternalEntry
+{
+    size_t size;
+    uintptr_t owner;
+};
+typedef std::map<uintptr_t, ExternalEntry, std::less<uintptr_t>,
+                 stl_allocator<std::pair<const uintptr_t, ExternalEntry>, kMemMemoryProfiler>>
+    ExternalMap;
+
+Mutex& RegistryMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
+ExternalMap* s_ExternalMap = nullptr; // created with operator new on first use
+
+ExternalMap& Registry()
+{
+    if (s_ExternalMap == nullptr)
+        s_ExternalMap = new ExternalMap();
+    return *s_ExternalMap;
+}
+} // namespace
+
+void TrackExternalMemory(uintptr_t key, size_t size, uintptr_t owner)
+{
+    Mutex::AutoLock lock(RegistryMutex());
+    ExternalMap& registry = Registry();
+    if (registry.find(key) != registry.end())
+    {
+        ErrorString("allocation already registered?");
+        return;
+    }
+    registry.emplace(key, ExternalEntry{size, owner != 0 ? owner : key});
 }
 
 void UntrackExternalMemory(uintptr_t key, const char*, int)
 {
-    std::lock_guard<std::mutex> lock(RegistryMutex());
+    if (key == 0)
+        return;
+    Mutex::AutoLock lock(RegistryMutex());
     Registry().erase(key);
 }
 
 size_t GetTrackedExternalMemorySize(uintptr_t key)
 {
-    std::lock_guard<std::mutex> lock(RegistryMutex());
-    auto found = Registry().find(key);
-    return found == Registry().end() ? 0 : found->second;
+    Mutex::AutoLock lock(RegistryMutex());
+    ExternalMap& registry = Registry();
+    auto found = registry.find(key);
+    return found == registry.end() ? 0 : found->second.size;
 }
 
 size_t GetTrackedExternalMemoryTotal()
 {
-    std::lock_guard<std::mutex> lock(RegistryMutex());
+    Mutex::AutoLock lock(RegistryMutex());
     size_t total = 0;
     for (const auto& entry : Registry())
-        total += entry.second;
+        total += entry.second.size;
     return total;
 }
+
+// The global operators: every form goes through the manager under label NewDelete. A throwing form
+// that cannot get memory throws std::bad_alloc after the out-of-memory report (returning null from
+// it would be undefined behaviour); the nothrow forms return null.
+namespace
+{
+inline void* NewBlock(size_t size, size_t alignment, const char* file)
+{
+    return GetMemoryManager().Allocate(size == 0 ? 4 : size, static_cast<int>(alignment), kMemNewDelete,
+                                       kAllocateOptionNone, file, 0);
+}
+inline void* NewOrThrow(size_t size, size_t alignment, const char* file)
+{
+    void* block = NewBlock(size, alignment, file);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+inline void DeleteBlock(void* pointer)
+{
+    if (pointer != nullptr)
+        GetMemoryManager().Deallocate(pointer, kMemNewDelete);
+}
+} // namespace
+
+void* operator new(size_t size) { return NewOrThrow(size, 16, "Overloaded New"); }
+void* operator new[](size_t size) { return NewOrThrow(size, 16, "Overloaded New[]"); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return NewBlock(size, 16, "Overloaded New"); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return NewBlock(size, 16, "Overloaded New[]"); }
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return NewOrThrow(size, static_cast<size_t>(alignment), "Overloaded New");
+}
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return NewOrThrow(size, static_cast<size_t>(alignment), "Overloaded New[]");
+}
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return NewBlock(size, static_cast<size_t>(alignment), "Overloaded New");
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return NewBlock(size, static_cast<size_t>(alignment), "Overloaded New[]");
+}
+
+void operator delete(void* pointer) noexcept { DeleteBlock(pointer); }
+void operator delete[](void* pointer) noexcept { DeleteBlock(pointer); }
+void operator delete(void* pointer, size_t) noexcept { DeleteBlock(pointer); }
+void operator delete[](void* pointer, size_t) noexcept { DeleteBlock(pointer); }
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { DeleteBlock(pointer); }
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { DeleteBlock(pointer); }
+void operator delete(void* pointer, std::align_val_t) noexcept { DeleteBlock(pointer); }
+void operator delete[](void* pointer, std::align_val_t) noexcept { DeleteBlock(pointer); }
+void operator delete(void* pointer, size_t, std::align_val_t) noexcept { DeleteBlock(pointer); }
+void operator delete[](void* pointer, size_t, std::align_val_t) noexcept { DeleteBlock(pointer); }
+void operator delete(void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(pointer); }
+void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(pointer); }

@@ -11,6 +11,7 @@
 #include <new>
 
 class BaseAllocator;
+class Mutex;
 struct DeferredFreeList;
 
 // Bit 0 of the options word: the caller accepts a null result, so no out-of-memory report is made.
@@ -28,6 +29,7 @@ public:
         kMaxAllocators = 16,
         kMaxThreadAllocators = 128,
         kTempBlockSize = 65536,
+        kArenaBytes = 4096,
     };
 
     // Fields start zero; the fallback heap is created here and serves every label until
@@ -73,12 +75,25 @@ public:
     bool IsReleased() const { return m_Released; }
     size_t DeferredFreeCount();
 
-    // Rounds an alignment up to a multiple of 16: 1..16 give 16, 17..32 give 32.
-    static int RoundAlignment(int alignment) { return ((alignment - 1) | 15) + 1; }
+    // Rounds an alignment up to a multiple of 16: 1..16 give 16, 17..32 give 32. The allocators need
+    // a power of two, so a value that is none (48) is rounded on up to one (64); 0 and below give 16.
+    static int RoundAlignment(int alignment)
+    {
+        if (alignment <= 16)
+            return 16;
+        int rounded = ((alignment - 1) | 15) + 1;
+        while ((rounded & (rounded - 1)) != 0)
+            rounded += rounded & -rounded;
+        return rounded;
+    }
 
 private:
     void FlushIfDue(BaseAllocator* allocator);
-    BaseAllocator* PlaceAllocator(BaseAllocator* allocator);
+    void* TakeArena(size_t bytes);
+    BaseAllocator* AllocatorOrDefault(MemoryLabel label, const char* function);
+    void FreeForeignBlock(void* pointer, MemoryLabel label);
+    bool RouteToOwningStack(void* pointer);
+    size_t ForeignBlockSize(void* pointer);
 
     BaseAllocator* m_TempAllocator;     // the TLSAllocator "ALLOC_TEMP_THREAD"; null until initialised
     BaseAllocator* m_FallbackAllocator; // "ALLOC_FALLBACK"; never null
@@ -93,9 +108,11 @@ private:
     // Written only on the main thread at initialisation and release; read by every thread.
     std::atomic<BaseAllocator*> m_LabelTable[kMemLabelCount];
 
-    // Room for the allocator objects and the deferred-free list: the manager's own arena, so that it
-    // never needs the heap for itself.
-    alignas(64) unsigned char m_Arena[4096];
+    Mutex* m_ThreadTableMutex; // guards claiming, releasing and routing to thread allocators
+
+    // Room for the allocator objects, the mutex and the deferred-free list: the manager's own arena,
+    // so that it never needs the heap for itself.
+    alignas(64) unsigned char m_Arena[kArenaBytes];
     size_t m_ArenaUsed;
 };
 

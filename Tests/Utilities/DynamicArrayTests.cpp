@@ -109,6 +109,13 @@ TEST_F(DynamicArrayTest, ResizeValueInitialisesAndDestroysTheTail)
     a.resize(2);
     EXPECT_EQ(Values(a), (std::vector<int>{5, 0}));
 
+    // (count, value) is not mistaken for an iterator pair.
+    dynamic_array<int> filled(3, 7);
+    EXPECT_EQ(Values(filled), (std::vector<int>{7, 7, 7}));
+    dynamic_array<int> labelled(2, kMemString);
+    EXPECT_EQ(Values(labelled), (std::vector<int>{0, 0}));
+    EXPECT_EQ(labelled.get_memory_label(), kMemString);
+
     dynamic_array<Tracked> t(3);
     EXPECT_EQ(Tracked::s_Live, 3);
     t.resize(1);

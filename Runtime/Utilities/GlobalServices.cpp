@@ -1,0 +1,53 @@
+#include "Runtime/Utilities/GlobalServices.h"
+
+#include <cstdlib>
+
+namespace
+{
+NavMeshManager* s_NavMeshManager = nullptr;
+int s_ActiveColorSpace = kColorSpaceUndecided;
+WindZoneList* s_WindZones = nullptr;
+
+void ReleaseWindZones()
+{
+    // Nodes that outlive the list must not reach back into freed memory when they unlink.
+    s_WindZones->clear();
+    delete s_WindZones;
+    s_WindZones = nullptr;
+}
+} // namespace
+
+NavMeshManager* GetNavMeshManager()
+{
+    return s_NavMeshManager;
+}
+
+void SetNavMeshManager(NavMeshManager* manager)
+{
+    s_NavMeshManager = manager;
+}
+
+RaycastInterface* GetRaycastInterface()
+{
+    return nullptr;
+}
+
+int GetActiveColorSpace()
+{
+    return s_ActiveColorSpace;
+}
+
+void SetActiveColorSpace(int colorSpace)
+{
+    s_ActiveColorSpace = colorSpace;
+}
+
+WindZoneList& GetStaticIntrusiveList()
+{
+    if (!s_WindZones)
+    {
+        s_WindZones = new WindZoneList();
+        std::atexit(&ReleaseWindZones);
+    }
+    return *s_WindZones;
+}

@@ -1,0 +1,106 @@
+#include "Runtime/Utilities/IphoneNewLabelAllocator.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+void* CAllocate(size_t size, size_t alignment)
+{
+    if (alignment <= 16)
+        return std::malloc(size);
+    void* block = nullptr;
+    if (posix_memalign(&block, alignment, size) != 0)
+        return nullptr;
+    return block;
+}
+} // namespace
+
+IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocator(name) {}
+
+IphoneNewLabelAllocator::~IphoneNewLabelAllocator() {}
+
+bool IphoneNewLabelAllocator::Register(void* block)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    size_t nodeBytes = 0;
+    return m_Bitmap.Set(block, &nodeBytes);
+}
+
+void IphoneNewLabelAllocator::Unregister(void* block)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    size_t nodeBytes = 0;
+    m_Bitmap.Clear(block, &nodeBytes);
+}
+
+void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
+{
+    void* block = CAllocate(size, static_cast<size_t>(alignment));
+    if (block == nullptr)
+        return nullptr;
+    if (!Register(block))
+    {
+        std::free(block);
+        return nullptr;
+    }
+    return block;
+}
+
+void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, int alignment)
+{
+    if (block == nullptr)
+        return Allocate(size, alignment);
+    if (alignment > 16)
+    {
+        // realloc keeps only the C library's alignment: move the block by hand.
+        void* moved = Allocate(size, alignment);
+        if (moved == nullptr)
+            return nullptr;
+        std::memcpy(moved, block, std::min(size, CLibraryBlockSize(block)));
+        Deallocate(block);
+        return moved;
+    }
+    // Cleared before the realloc: once the C library has the block back, another thread may be
+    // handed the same address.
+    Unregister(block);
+    void* moved = std::realloc(block, size);
+    if (moved == nullptr)
+    {
+        Register(block);
+        return nullptr;
+    }
+    if (!Register(moved))
+    {
+        std::free(moved);
+        return nullptr;
+    }
+    return moved;
+}
+
+void IphoneNewLabelAllocator::Deallocate(void* block)
+{
+    if (block == nullptr)
+        return;
+    Unregister(block);
+    std::free(block);
+}
+
+bool IphoneNewLabelAllocator::Contains(const void* pointer)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Bitmap.Test(pointer);
+}
+
+size_t IphoneNewLabelAllocator::BlockSize(const void* block) const
+{
+    return CLibraryBlockSize(block);
+}
+
+size_t IphoneNewLabelAllocator::CLibraryBlockSize(const void* block)
+{
+    return block == nullptr ? 0 : malloc_usable_size(const_cast<void*>(block));
+}
