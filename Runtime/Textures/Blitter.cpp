@@ -59,6 +59,13 @@ inline uint32_t ApplyMap(const BlitChannelMap& m, uint32_t pixel)
     return ShiftLeft(ShiftRight(pixel, m.right), m.left) & m.mask;
 }
 
+// The conversion maps' shifts come from differences of top bits (or 7 minus a top bit), so they
+// are always below 32: the hot loops can shift without the guard.
+inline uint32_t ApplyMapFast(const BlitChannelMap& m, uint32_t pixel)
+{
+    return ((pixel >> m.right) << m.left) & m.mask;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Grey weights: for v = 0..255 the single-precision products v x 0.114, 0.587, 0.299 truncated.
 // The weights of one colour sum to at most 254, so white becomes 254.
@@ -279,9 +286,44 @@ struct BilinearLayout<kKnownARGB8888>
     static constexpr uint32_t kAlphaBit = 0;
 };
 
+// The 8-bit layouts interpolate two channel fields per multiplication: fields 16 bits apart
+// (0x00FF00FF) hold products up to 255 x 256, which cannot reach the next field, and truncating
+// the shifted sum per field gives exactly the per-channel result.
+template <int N>
+void FastBilinearLoop8(const BlitSpan& span)
+{
+    const uint8_t* top = span.source;
+    const uint8_t* bottom = span.nextSource;
+    uint8_t* dst = span.destination;
+    const uint32_t wy = span.yFraction >> 8;
+    const uint32_t last = uint32_t(span.lastSourceColumn);
+    const uint32_t kFields = 0x00FF00FF;
+    auto lerp = [kFields](uint32_t a, uint32_t b, uint32_t w) {
+        return ((a * (256 - w) + b * w) >> 8) & kFields;
+    };
+    uint32_t x = span.xStart;
+    for (int i = 0; i < span.count; ++i, x += span.xStep)
+    {
+        const uint32_t c0 = x >> 16;
+        const uint32_t c1 = c0 < last ? c0 + 1 : last;
+        const uint32_t w = (x >> 8) & 255;
+        const uint32_t tl = ReadPixel<N>(top + c0 * N), tr = ReadPixel<N>(top + c1 * N);
+        const uint32_t bl = ReadPixel<N>(bottom + c0 * N), br = ReadPixel<N>(bottom + c1 * N);
+        const uint32_t low = lerp(lerp(tl & kFields, tr & kFields, w), lerp(bl & kFields, br & kFields, w), wy);
+        const uint32_t high = lerp(lerp((tl >> 8) & kFields, (tr >> 8) & kFields, w),
+                                   lerp((bl >> 8) & kFields, (br >> 8) & kFields, w), wy);
+        WritePixel<N>(dst + i * N, low | (high << 8));
+    }
+}
+
 template <int F>
 void FastBilinearLoop(const BlitContext&, const BlitSpan& span)
 {
+    if constexpr (F == kKnownARGB8888 || F == kKnownRGB888)
+    {
+        FastBilinearLoop8<BilinearLayout<F>::kBytes>(span);
+        return;
+    }
     typedef BilinearLayout<F> L;
     constexpr int n = L::kBytes;
     constexpr int bits = L::kWeightBits;
@@ -334,8 +376,11 @@ void GenericConvertLoop(const BlitContext& c, const BlitSpan& span)
     const uint8_t* src = span.source;
     uint8_t* dst = span.destination;
     const GreyWeight* weights = GetGreyWeightTable().entries;
+    const BlitChannelMap red = c.red, green = c.green, blue = c.blue, alpha = c.alpha, luminance = c.luminance;
+    const uint32_t fill = c.alphaFill;
+    const int count = span.count;
     uint32_t x = span.xStart;
-    for (int i = 0; i < span.count; ++i)
+    for (int i = 0; i < count; ++i)
     {
         uint32_t p;
         if constexpr (Scaled)
@@ -348,13 +393,13 @@ void GenericConvertLoop(const BlitContext& c, const BlitSpan& span)
         uint32_t out;
         if constexpr (Luminance)
         {
-            uint32_t grey = uint32_t(weights[ApplyMap(c.red, p)].red) + weights[ApplyMap(c.green, p)].green +
-                            weights[ApplyMap(c.blue, p)].blue;
-            out = ApplyMap(c.luminance, grey);
+            uint32_t grey = uint32_t(weights[ApplyMapFast(red, p)].red) + weights[ApplyMapFast(green, p)].green +
+                            weights[ApplyMapFast(blue, p)].blue;
+            out = ApplyMapFast(luminance, grey);
         }
         else
-            out = ApplyMap(c.red, p) | ApplyMap(c.green, p) | ApplyMap(c.blue, p);
-        out |= ApplyMap(c.alpha, p) | c.alphaFill;
+            out = ApplyMapFast(red, p) | ApplyMapFast(green, p) | ApplyMapFast(blue, p);
+        out |= ApplyMapFast(alpha, p) | fill;
         WritePixel<D>(dst + i * D, out);
     }
 }

@@ -6,6 +6,10 @@
 
 ImageReference ImageDecodeImageTarget::Prepare(int width, int height, TextureFormat format)
 {
+    // An image of the decoded layout is reused as it is, as a texture reuses its pixel block.
+    if (m_Image.GetImageData() && m_Image.GetWidth() == width && m_Image.GetHeight() == height &&
+        m_Image.GetFormat() == format)
+        return m_Image;
     // The old pixels are not wanted: drop them before allocating so both never coexist.
     m_Image.ReformatImageFrom(ImageReference(), 0, 0, format);
     m_Image.ReformatImage(width, height, format);
