@@ -71,6 +71,10 @@ GuardedResult DecodeGuarded(PNGState& s, ImageDecodeTarget& target)
         return kGuardedLibraryError;
 
     png_set_read_fn(s.png, &s, ReadFromCursor);
+#if defined(MIREL_FUZZING)
+    // Mutated inputs almost never carry valid checksums; let the fuzzer reach the decoder proper.
+    png_set_crc_action(s.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#endif
     png_read_info(s.png, s.info);
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;

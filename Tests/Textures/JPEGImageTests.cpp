@@ -180,6 +180,40 @@ TEST(JPEGDecode, BrokenDataFailsWithOneLoggedError)
     }
 }
 
+TEST(JPEGDecode, FourComponentImagesAreRefused)
+{
+    // A CMYK picture written with the library itself decodes to four components per pixel.
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = 8;
+    cinfo.image_height = 8;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(8 * 4, 100);
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    const std::vector<uint8_t> cmyk(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    free(buffer);
+
+    LogCapture log;
+    Image image;
+    EXPECT_FALSE(LoadJPEGIntoImage(image, cmyk.data(), cmyk.size()));
+    EXPECT_TRUE(log.ExactlyOneError("4 colour components are not supported"));
+    EXPECT_EQ(image.GetImageData(), nullptr);
+}
+
 TEST(JPEGDecode, DestinationIsCheckedBeforeAnyRowIsWritten)
 {
     const std::vector<uint8_t> jpeg = ReadFile(FixturePath("color16x12.jpg"));
