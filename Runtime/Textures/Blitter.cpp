@@ -54,14 +54,9 @@ inline void WritePixel(uint8_t* p, uint32_t v)
 inline uint32_t ShiftLeft(uint32_t v, uint32_t s) { return s >= 32 ? 0 : v << s; }
 inline uint32_t ShiftRight(uint32_t v, uint32_t s) { return s >= 32 ? 0 : v >> s; }
 
-inline uint32_t ApplyMap(const BlitChannelMap& m, uint32_t pixel)
-{
-    return ShiftLeft(ShiftRight(pixel, m.right), m.left) & m.mask;
-}
-
 // The conversion maps' shifts come from differences of top bits (or 7 minus a top bit), so they
 // are always below 32: the hot loops can shift without the guard.
-inline uint32_t ApplyMapFast(const BlitChannelMap& m, uint32_t pixel)
+inline uint32_t ApplyMap(const BlitChannelMap& m, uint32_t pixel)
 {
     return ((pixel >> m.right) << m.left) & m.mask;
 }
@@ -393,13 +388,13 @@ void GenericConvertLoop(const BlitContext& c, const BlitSpan& span)
         uint32_t out;
         if constexpr (Luminance)
         {
-            uint32_t grey = uint32_t(weights[ApplyMapFast(red, p)].red) + weights[ApplyMapFast(green, p)].green +
-                            weights[ApplyMapFast(blue, p)].blue;
-            out = ApplyMapFast(luminance, grey);
+            uint32_t grey = uint32_t(weights[ApplyMap(red, p)].red) + weights[ApplyMap(green, p)].green +
+                            weights[ApplyMap(blue, p)].blue;
+            out = ApplyMap(luminance, grey);
         }
         else
-            out = ApplyMapFast(red, p) | ApplyMapFast(green, p) | ApplyMapFast(blue, p);
-        out |= ApplyMapFast(alpha, p) | fill;
+            out = ApplyMap(red, p) | ApplyMap(green, p) | ApplyMap(blue, p);
+        out |= ApplyMap(alpha, p) | fill;
         WritePixel<D>(dst + i * D, out);
     }
 }
