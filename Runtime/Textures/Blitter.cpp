@@ -470,6 +470,95 @@ const BlitInnerLoop kGenericConvert[2][2][4][4] = {
 #undef MIREL_GENERIC_TABLE
 #undef MIREL_GENERIC_ROW
 
+// Byte moves: conversions between layouts of whole 8-bit channels (RGB24, RGBA32, ARGB32,
+// BGRA32, Alpha8 and their likes) without per-channel shifts.
+template <int S, int D, bool Scaled>
+void ByteShuffleLoop(const BlitContext& c, const BlitSpan& span)
+{
+    uint8_t from[4], keep[4], constant[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        from[j] = c.byteSource[j];
+        keep[j] = c.byteKeep[j];
+        constant[j] = c.byteConstant[j];
+    }
+    const uint8_t* src = span.source;
+    uint8_t* dst = span.destination;
+    uint32_t x = span.xStart;
+    for (int i = 0; i < span.count; ++i)
+    {
+        const uint8_t* s;
+        if constexpr (Scaled)
+        {
+            s = src + (x >> 16) * S;
+            x += span.xStep;
+        }
+        else
+            s = src + i * S;
+        uint8_t* d = dst + i * D;
+        for (int j = 0; j < D; ++j)
+            d[j] = uint8_t((s[from[j]] & keep[j]) | constant[j]);
+    }
+}
+
+#define MIREL_SHUFFLE_ROW(S, Sc)                                                                       \
+    {                                                                                                  \
+        &ByteShuffleLoop<S, 1, Sc>, &ByteShuffleLoop<S, 2, Sc>, &ByteShuffleLoop<S, 3, Sc>,            \
+            &ByteShuffleLoop<S, 4, Sc>                                                                 \
+    }
+// [scaled][source bytes - 1][destination bytes - 1]
+const BlitInnerLoop kByteShuffle[2][4][4] = {
+    {MIREL_SHUFFLE_ROW(1, false), MIREL_SHUFFLE_ROW(2, false), MIREL_SHUFFLE_ROW(3, false), MIREL_SHUFFLE_ROW(4, false)},
+    {MIREL_SHUFFLE_ROW(1, true), MIREL_SHUFFLE_ROW(2, true), MIREL_SHUFFLE_ROW(3, true), MIREL_SHUFFLE_ROW(4, true)},
+};
+#undef MIREL_SHUFFLE_ROW
+
+// The colour maps are bit moves: each output bit is a constant (from the fill) or a copy of input
+// bits. When every destination byte is either constant or one whole source byte in order, fills
+// the context's byte table and returns true.
+bool AnalyzeByteShuffle(BlitContext& c, int srcBytes, int dstBytes)
+{
+    auto convert = [&c](uint32_t p) {
+        return ApplyMap(c.red, p) | ApplyMap(c.green, p) | ApplyMap(c.blue, p) | ApplyMap(c.alpha, p) | c.alphaFill;
+    };
+    const uint32_t base = convert(0);
+    uint32_t image[32]; // output bits fed by each input bit
+    for (int b = 0; b < 8 * srcBytes; ++b)
+        image[b] = convert(1u << b) & ~base;
+    for (int j = 0; j < dstBytes; ++j)
+    {
+        const uint32_t byteMask = 0xFFu << (8 * j);
+        int source = -1;
+        for (int b = 0; b < 8 * srcBytes; ++b)
+        {
+            const uint32_t into = image[b] & byteMask;
+            if (!into)
+                continue;
+            // A bit must land on the same bit position of its byte, and all of one byte's bits
+            // must come from one source byte.
+            if (into != (1u << (8 * j + b % 8)) || (source >= 0 && source != b / 8))
+                return false;
+            source = b / 8;
+        }
+        if (source < 0)
+        {
+            c.byteSource[j] = 0;
+            c.byteKeep[j] = 0;
+            c.byteConstant[j] = uint8_t(base >> (8 * j));
+            continue;
+        }
+        if (base & byteMask)
+            return false;
+        for (int t = 0; t < 8; ++t)
+            if (!(image[8 * source + t] & (1u << (8 * j + t))))
+                return false;
+        c.byteSource[j] = uint8_t(source);
+        c.byteKeep[j] = 0xFF;
+        c.byteConstant[j] = 0;
+    }
+    return true;
+}
+
 const BlitInnerLoop kNearestCopy[4] = {&NearestCopyLoop<1>, &NearestCopyLoop<2>, &NearestCopyLoop<3>,
                                        &NearestCopyLoop<4>};
 // [luminance kind][bytes - 1]
@@ -575,6 +664,11 @@ void SelectBlitLoop(BlitContext& context, const BlitPixelFormat& destination, co
             }
         }
         ComputeConvertMaps(context, destination, source);
+        if (!destination.IsLuminance() && AnalyzeByteShuffle(context, srcBytes, dstBytes))
+        {
+            context.loop = kByteShuffle[scaled ? 1 : 0][srcBytes - 1][dstBytes - 1];
+            return;
+        }
         context.loop = kGenericConvert[destination.IsLuminance() ? 1 : 0][scaled ? 1 : 0][srcBytes - 1][dstBytes - 1];
         return;
     }

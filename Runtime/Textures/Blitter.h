@@ -66,6 +66,11 @@ struct BlitContext
     BlitPixelFormat sourceFormat;
     uint32_t operation = 0; // kBlitOp* flags
     BlitInnerLoop loop = nullptr;
+    // Set when a colour conversion only moves whole bytes: destination byte j is then
+    // (source byte byteSource[j] & byteKeep[j]) | byteConstant[j], the same result as the maps.
+    uint8_t byteSource[4] = {0, 0, 0, 0};
+    uint8_t byteKeep[4] = {0, 0, 0, 0};
+    uint8_t byteConstant[4] = {0, 0, 0, 0};
 };
 
 // Selects the inner loop for the pair of formats and operation; leaves loop null when none fits.

@@ -443,6 +443,17 @@ TEST(Blitter, NearestScalingPicksSourceColumnsByCentredSteps)
         else
             EXPECT_EQ(dst, (std::vector<uint8_t>{10, 11, 30, 31}));
     }
+    // The byte-move conversions scale the same way.
+    {
+        const uint8_t rgb[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        uint8_t rgba[8] = {};
+        BlitSurface d, s;
+        InitBlitSurface(d, 2, 1, 8, GetBlitPixelFormat(kTexFormatRGBA32), rgba);
+        InitBlitSurface(s, 3, 1, 9, GetBlitPixelFormat(kTexFormatRGB24), const_cast<uint8_t*>(rgb));
+        BlitSurfaces(d, s, kBlitScaleNearest);
+        const uint8_t expected[8] = {1, 2, 3, 255, 7, 8, 9, 255};
+        EXPECT_EQ(std::memcmp(rgba, expected, 8), 0);
+    }
     // Converted nearest scaling of ARGB8888 to ARGB4444 keeps the alpha nibble, vertically too:
     // rows 0..3 to 2 rows pick rows 1 and 3 (step 0x20000, start 0x10000).
     std::vector<uint32_t> src = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00};
@@ -617,6 +628,14 @@ TEST(Blitter, SelectionPrefersFastLoopsAndRefusesWideFormats)
     EXPECT_EQ(generic.red.left, 8u);
     EXPECT_EQ(generic.red.mask, 0xF80000u);
     EXPECT_EQ(generic.alphaFill, 0xFF000000u);
+    // Whole-byte layouts convert as byte moves: RGB24 to RGBA32 copies bytes 0-2 and sets byte 3.
+    BlitContext bytes;
+    SelectBlitLoop(bytes, GetBlitPixelFormat(kTexFormatRGBA32), GetBlitPixelFormat(kTexFormatRGB24), kBlitOpConvert);
+    ASSERT_NE(bytes.loop, nullptr);
+    const uint8_t keep[4] = {0xFF, 0xFF, 0xFF, 0}, from[3] = {0, 1, 2};
+    EXPECT_EQ(std::memcmp(bytes.byteKeep, keep, 4), 0);
+    EXPECT_EQ(std::memcmp(bytes.byteSource, from, 3), 0);
+    EXPECT_EQ(bytes.byteConstant[3], 0xFF);
     SelectBlitLoop(none, GetBlitPixelFormat(kTexFormatARGBFloat), RGB565(), kBlitOpConvert);
     EXPECT_EQ(none.loop, nullptr);
     SelectBlitLoop(none, RGB565(), RGB565(), kBlitOpBilinear);
