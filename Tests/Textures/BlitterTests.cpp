@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -640,4 +641,28 @@ TEST(Blitter, SelectionPrefersFastLoopsAndRefusesWideFormats)
     EXPECT_EQ(none.loop, nullptr);
     SelectBlitLoop(none, RGB565(), RGB565(), kBlitOpBilinear);
     EXPECT_EQ(none.loop, nullptr);
+}
+
+// Blits may come from any thread, and the first ones build the grey weights: run alone (as the
+// thread-sanitizer build can), this is the process's first use of the table.
+TEST(Blitter, ConcurrentGreyConversionsAgree)
+{
+    const BlitPixelFormat grey(8, 0xFF, 0, kInt);
+    std::vector<uint32_t> in(4096);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = uint32_t(i * 2654435761u);
+    std::vector<std::vector<uint32_t>> results(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] { results[size_t(t)] = ConvertRow(grey, ARGB8888(), in); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const uint32_t p = in[i];
+        const uint32_t expected = uint32_t(float((p >> 16) & 0xFF) * 0.299f) + uint32_t(float((p >> 8) & 0xFF) * 0.587f) +
+                                  uint32_t(float(p & 0xFF) * 0.114f);
+        for (int t = 0; t < 4; ++t)
+            ASSERT_EQ(results[size_t(t)][i], expected) << i;
+    }
 }
