@@ -317,3 +317,28 @@ TEST_F(DynamicArrayTest, OverAlignedElementsGetAlignedStorage)
     }
 }
 } // namespace
+
+#include "Tests/TestSupport/LabelAllocations.h"
+
+namespace
+{
+TEST(DynamicArrayLabels, StorageIsAllocatedAndFreedUnderTheArraysLabel)
+{
+    MIREL_SKIP_WITHOUT_LABELLED_ALLOCATORS();
+    LabelAllocations::InitializeAllocators();
+    ASSERT_NE(GetMemoryManager().GetAllocator(kMemBaseObject), GetMemoryManager().GetAllocator(kMemDefault));
+    const int objects = LabelAllocations::LiveBlocks(kMemBaseObject);
+    {
+        dynamic_array<int> a(kMemBaseObject);
+        for (int i = 0; i < 100; ++i)
+            a.push_back(i); // growth frees each old block under the same label
+        EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects + 1);
+        dynamic_array<int> b(std::move(a));
+        EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects + 1);
+        dynamic_array<int> c(kMemDefault);
+        c.push_back(1);
+        c.swap(b); // c now frees the BaseObject block, b the Default one
+    }
+    EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects);
+}
+} // namespace
