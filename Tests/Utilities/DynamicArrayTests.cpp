@@ -60,6 +60,15 @@ TEST_F(DynamicArrayTest, StartsEmptyWithTheDynamicArrayLabel)
     EXPECT_EQ(a.get_memory_label(), kMemDynamicArray);
     dynamic_array<int> b(kMemString);
     EXPECT_EQ(b.get_memory_label(), kMemString);
+    struct Holder
+    {
+        int count;
+        dynamic_array<int> values;
+    };
+    Holder holder = {};
+    dynamic_array<int> c = {};
+    EXPECT_TRUE(holder.values.empty());
+    EXPECT_EQ(c.get_memory_label(), kMemDynamicArray);
 }
 
 TEST_F(DynamicArrayTest, PushBackGrowsByDoublingAndKeepsValues)
