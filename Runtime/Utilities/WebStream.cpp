@@ -496,6 +496,11 @@ void WebStream::WaitAndUpdate()
     Update();
 }
 
+Mutex& GetWebStreamLock()
+{
+    return GetWebStreamList().lock;
+}
+
 void UpdateAllWebStreams()
 {
     WebStreamList& list = GetWebStreamList();

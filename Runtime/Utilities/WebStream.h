@@ -122,6 +122,9 @@ private:
     std::deque<Chunk> m_Queue; // guarded by m_QueueLock
 };
 
+// The global web-stream lock (recursive): guards the list, the reference counts and the
+// creation of file streams.
+Mutex& GetWebStreamLock();
 // Runs Update on every stream in the global list (the PlayerLoop, once per frame).
 void UpdateAllWebStreams();
 // Frees the spare chunk blocks and the shared decompression dictionary (at exit).
