@@ -71,7 +71,8 @@ TEST(ConstantString, CopiesShareOneOwnedCopy)
         EXPECT_EQ(b.c_str(), a.c_str());
         EXPECT_EQ(c.c_str(), a.c_str());
         EXPECT_EQ(a.GetReferenceCount(), 3u);
-        c = c; // self-assignment keeps the reference
+        ConstantString& same = c;
+        c = same; // self-assignment keeps the reference
         EXPECT_EQ(a.GetReferenceCount(), 3u);
     }
     EXPECT_EQ(a.GetReferenceCount(), 1u);
