@@ -58,11 +58,17 @@ std::atomic<int64_t> s_AsanLabelBytes[kMemLabelCount + 1];
 
 size_t AsanLabelIndex(MemoryLabel label)
 {
-    return label >= 0 && label < kMemLabelCount ? static_cast<size_t>(label) : kMemLabelCount;
+    return label >= 0 && label < kMemLabelCount ? static_cast<size_t>(label) : static_cast<size_t>(kMemLabelCount);
 }
+
+// The sanitizer aborts on requests above its limit instead of failing them; such requests are
+// answered null here, as the C library would answer them.
+constexpr size_t kAsanLargestRequest = size_t(1) << 40;
 
 void* AsanAllocate(size_t size, int alignment, MemoryLabel label)
 {
+    if (size > kAsanLargestRequest)
+        return nullptr;
     void* block = nullptr;
     if (alignment <= 16)
         block = std::malloc(size);
@@ -85,6 +91,8 @@ void* AsanReallocate(void* block, size_t size, int alignment, MemoryLabel label)
 {
     if (block == nullptr)
         return AsanAllocate(size, alignment, label);
+    if (size > kAsanLargestRequest)
+        return nullptr;
     size_t oldUsable = malloc_usable_size(block);
     if (alignment <= 16)
     {
