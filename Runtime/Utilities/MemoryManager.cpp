@@ -61,9 +61,7 @@ size_t AsanLabelIndex(MemoryLabel label)
     return label >= 0 && label < kMemLabelCount ? static_cast<size_t>(label) : static_cast<size_t>(kMemLabelCount);
 }
 
-// The sanitizer aborts on requests above its limit instead of failing them; such requests are
-// answered null here, as the C library would answer them.
-constexpr size_t kAsanLargestRequest = size_t(1) << 40;
+constexpr size_t kAsanLargestRequest = LowLevelAllocator::kLargestRequest;
 
 void* AsanAllocate(size_t size, int alignment, MemoryLabel label)
 {
