@@ -22,10 +22,11 @@ struct WebStreamList
     std::vector<WebStream*> streams;
 };
 
+// Never destroyed: streams may still be released by other static destructors at exit.
 WebStreamList& GetWebStreamList()
 {
-    static WebStreamList list;
-    return list;
+    static WebStreamList* list = new WebStreamList();
+    return *list;
 }
 
 struct BlockFreeList
@@ -34,10 +35,11 @@ struct BlockFreeList
     std::vector<uint8_t*> blocks;
 };
 
+// Never destroyed, so the spare blocks stay reachable until CleanupWebStreamGlobals frees them.
 BlockFreeList& GetBlockFreeList()
 {
-    static BlockFreeList list;
-    return list;
+    static BlockFreeList* list = new BlockFreeList();
+    return *list;
 }
 
 bool ReadBigEndian32(const uint8_t*& cursor, const uint8_t* end, uint32_t& value)
