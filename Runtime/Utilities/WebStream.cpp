@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/CompressedFileStreamMemory.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
+#include "Runtime/Utilities/StartupRegistry.h"
 #include "Runtime/Utilities/UncompressedFileStream.h"
 
 #include <algorithm>
@@ -41,6 +42,9 @@ BlockFreeList& GetBlockFreeList()
     static BlockFreeList* list = new BlockFreeList();
     return *list;
 }
+
+// The spare chunk blocks and the shared dictionary are freed by the exit clean-up.
+StaticInitAndCleanupRegistration s_WebStreamCleanup(nullptr, &CleanupWebStreamGlobals);
 
 bool ReadBigEndian32(const uint8_t*& cursor, const uint8_t* end, uint32_t& value)
 {
