@@ -146,6 +146,30 @@ TEST(AddressBitmap, AnswersOnlyForSetStartsAndFreesNodesWhenEmpty)
     EXPECT_EQ(freedBytes, nodeBytes);
 }
 
+TEST(AddressBitmap, AFreedLeafIsNotAnsweredForFromMemory)
+{
+    // Two addresses in different 8 KB leaves with the same granule index: a stale remembered leaf
+    // would answer for the first after its leaf is freed (a read of freed memory, which the
+    // sanitizer build reports) or after the memory is reused for the second's leaf.
+    const uintptr_t first = 0x100000 + 0x230;
+    const uintptr_t second = 0x7a000000 + 0x230;
+    AddressBitmap bitmap;
+    size_t nodeBytes = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE(bitmap.Set(reinterpret_cast<void*>(first), &nodeBytes));
+        EXPECT_TRUE(bitmap.Test(reinterpret_cast<void*>(first)));
+        bitmap.Clear(reinterpret_cast<void*>(first), &nodeBytes);
+        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(first)));
+        ASSERT_TRUE(bitmap.Set(reinterpret_cast<void*>(second), &nodeBytes));
+        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(first)));
+        EXPECT_TRUE(bitmap.Test(reinterpret_cast<void*>(second)));
+        bitmap.Clear(reinterpret_cast<void*>(second), &nodeBytes);
+        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(second)));
+        EXPECT_TRUE(bitmap.IsEmpty());
+    }
+}
+
 TEST(MirelDefaultAllocator, ContainsOnlyTheStartOfLiveBlocks)
 {
     DefaultHeap heap("test heap");
