@@ -113,6 +113,24 @@ TEST(MathAABB, FastBoundsContainSlowBoundsForAffineMatrices)
     }
 }
 
+TEST(MathAABB, InverseTransformUndoesTransformOfTheCentre)
+{
+    Random random(31);
+    for (int i = 0; i < 200; ++i)
+    {
+        const AABB local(random.Vector(-5, 5), Abs(random.Vector(0, 3)));
+        const Vector3f position = random.Vector(-20, 20);
+        const Quaternionf rotation = random.Rotation();
+        AABB world, back;
+        TransformAABB(local, position, rotation, world);
+        InverseTransformAABB(world, position, rotation, back);
+        ASSERT_TRUE(CompareApproximately(back.m_Center, local.m_Center, 1e-4f)) << "case " << i;
+        // Rotating bounds twice can only grow them.
+        for (int axis = 0; axis < 3; ++axis)
+            ASSERT_GE(back.m_Extent[axis], local.m_Extent[axis] - 1e-4f);
+    }
+}
+
 TEST(MathAABB, DistanceAndClosestPoint)
 {
     struct Case

@@ -195,6 +195,20 @@ TEST(MathFrustumHull, BoxContainingFrustumKeepsSixFacesWithExitPoints)
     }
 }
 
+TEST(MathFrustumHull, SmallOutputBufferIsFilledButNotOverrun)
+{
+    Vector3f corners[8];
+    PerspectiveCorners(60, 1, 10, corners);
+    const MinMaxAABB box(Vector3f(-20, -20, -20), Vector3f(20, 20, 20));
+    Vector3f points[11];
+    points[10] = Vector3f(7, 7, 7);
+    int written = ClipFrustumHullToBounds(corners, Vector3f(0, -1, 0), box, points, 10);
+    EXPECT_EQ(written, 10);
+    EXPECT_EQ(points[10], Vector3f(7, 7, 7));
+    // The near face comes first; each of the six clips that keeps a face whole starts it one vertex later.
+    EXPECT_EQ(points[0], corners[2]);
+}
+
 TEST(MathFrustumHull, PartialBoxKeepsEveryPointInsideAndClosesTheCut)
 {
     Vector3f corners[8];

@@ -8,7 +8,9 @@
 #include "Runtime/Utilities/Vector3.h"
 #include "Tests/TestSupport/MathTestSupport.h"
 
-#include <Eigen/Dense>
+// Eigen comes from its Debian package through the system include path, so that the shared test
+// CMakeLists needs no math-only line.
+#include <eigen3/Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -177,6 +179,28 @@ TEST(MathMatrixInverse, MatchesEigenOnRandomMatrices)
     }
 }
 
+TEST(MathMatrixInverse, SimdEqualsScalarTwinBitForBit)
+{
+    Random random(15);
+    for (int i = 0; i < 500; ++i)
+    {
+        Matrix4x4f m = (i % 3 == 0) ? random.Affine() : random.Any(-100, 100);
+        if (i % 7 == 0)
+            m.Get(random.Int(0, 3), random.Int(0, 3)) = 0.0f; // zeros steer the pivoting
+        Matrix4x4f simd, scalar;
+        bool simdResult = Matrix4x4f::Invert(m, simd);
+        bool scalarResult = Matrix4x4f::InvertScalar(m, scalar);
+        ASSERT_EQ(simdResult, scalarResult) << "case " << i;
+        ASSERT_TRUE(SameBits(simd.m_Data, scalar.m_Data, sizeof(simd.m_Data))) << "case " << i;
+    }
+    Matrix4x4f singular;
+    singular.SetScale(Vector3f(1, 0, 1));
+    Matrix4x4f simd = Matrix4x4f::identity, scalar = Matrix4x4f::identity;
+    EXPECT_FALSE(Matrix4x4f::Invert(singular, simd));
+    EXPECT_FALSE(Matrix4x4f::InvertScalar(singular, scalar));
+    EXPECT_TRUE(IsAllZero(simd) && IsAllZero(scalar));
+}
+
 TEST(MathMatrixInverse, NeedsPivotingWhenLeadingElementIsZero)
 {
     // A permutation matrix: every pivot has to be found by swapping rows.
@@ -243,6 +267,10 @@ TEST(MathMatrixInverse, AffineInverseMatchesEigenAndIgnoresRowThree)
         Matrix4x4f inverse;
         ASSERT_TRUE(InvertMatrix3x3Part(m, inverse));
         ASSERT_LT(RelativeError(inverse, reference), 2e-5f) << "case " << i;
+
+        Matrix4x4f inPlace = m;
+        ASSERT_TRUE(InvertMatrix3x3Part(inPlace, inPlace));
+        ASSERT_TRUE(SameBits(inPlace.m_Data, inverse.m_Data, sizeof(inverse.m_Data))) << "case " << i;
     }
 }
 
@@ -444,6 +472,13 @@ TEST(MathMatrixPoints, StridedTransformsMatchPerPointMath)
         EXPECT_EQ(packed[i], m.MultiplyPoint3(in[i].p));
         EXPECT_EQ(directions[i], m.MultiplyVector3(in[i].p));
     }
+
+    // The SSE transforms equal their scalar twins bit for bit.
+    Vector3f scalarPoints[9], scalarDirections[9];
+    TransformPoints3x4Scalar(m, &in[0].p, sizeof(Strided), scalarPoints, sizeof(Vector3f), 9);
+    TransformPoints3x3Scalar(m, &in[0].p, sizeof(Strided), scalarDirections, sizeof(Vector3f), 9);
+    EXPECT_TRUE(SameBits(scalarPoints, packed, sizeof(packed)));
+    EXPECT_TRUE(SameBits(scalarDirections, directions, sizeof(directions)));
 
     // In place over a packed array.
     Vector3f inPlace[9];

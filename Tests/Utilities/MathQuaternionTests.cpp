@@ -5,7 +5,9 @@
 #include "Runtime/Utilities/Quaternion.h"
 #include "Tests/TestSupport/MathTestSupport.h"
 
-#include <Eigen/Geometry>
+// Eigen comes from its Debian package through the system include path, so that the shared test
+// CMakeLists needs no math-only line.
+#include <eigen3/Eigen/Geometry>
 #include <gtest/gtest.h>
 
 #include <cmath>
