@@ -18,4 +18,5 @@ void jpeg_memory_src(j_decompress_ptr cinfo, const uint8_t* data, size_t size);
 // error, for data that is not a decodable JPEG, an image above kMaxDecodedImageSize or a target
 // that cannot take it.
 bool DecodeJPEG(const void* data, size_t size, ImageDecodeTarget& target);
+// On failure the image may hold a partly written picture; callers must not use it.
 bool LoadJPEGIntoImage(Image& image, const void* data, size_t size);

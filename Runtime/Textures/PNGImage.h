@@ -15,6 +15,7 @@ class ImageDecodeTarget;
 // get 255). False, with one logged error, for data that is not a complete PNG, an image above
 // kMaxDecodedImageSize or a target that cannot take it.
 bool DecodePNG(const void* data, size_t size, ImageDecodeTarget& target);
+// On failure the image may hold a partly written picture; callers must not use it.
 bool LoadPNGIntoImage(Image& image, const void* data, size_t size);
 
 // Encodes an image as PNG (8-bit RGB for RGB24 and RGB565 sources, 8-bit RGBA otherwise) into
