@@ -1,5 +1,7 @@
 #include "Runtime/Utilities/IphoneNewLabelAllocator.h"
 
+#include "Runtime/Utilities/LowLevelAllocator.h"
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@ namespace
 {
 void* CAllocate(size_t size, size_t alignment)
 {
+    if (size > LowLevelAllocator::kLargestRequest)
+        return nullptr;
     if (alignment <= 16)
         return std::malloc(size);
     void* block = nullptr;
@@ -66,6 +70,9 @@ void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, int alignmen
     }
     // Cleared before the realloc: once the C library has the block back, another thread may be
     // handed the same address.
+    if (size > LowLevelAllocator::kLargestRequest)
+        return nullptr;
+    size = size == 0 ? 1 : size; // realloc to 0 would free the block
     Unregister(block);
     void* moved = std::realloc(block, size);
     if (moved == nullptr)
