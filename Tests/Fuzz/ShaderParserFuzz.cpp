@@ -1,5 +1,6 @@
 // Feeds one input as a whole shader text to the parse entry, for the OpenGL ES 2.0 API and for
-// one that keeps every subprogram. A tree means an accepted text; no tree must come with a reason.
+// one that keeps every subprogram. No tree must come with a reason; a tree never comes with a syntax
+// error or an exhausted stack (an unclosed comment after a complete shader may still leave a tree).
 #include "External/prismal/Library/ShaderParserInterm.h"
 
 #include <cstddef>
@@ -16,8 +17,8 @@ void ParseOnce(const uint8_t* data, size_t size, int api)
         __builtin_trap(); // a failed parse always says why
     if (tree != nullptr)
         for (const Prismal::ParserError& error : messages.Items())
-            if (error.message.compare(0, 12, "Parse error:") == 0)
-                __builtin_trap(); // a fatal scanner or parser error never yields a tree
+            if (error.message == "Parse error: syntax error" || error.message == "Parse error: memory exhausted")
+                __builtin_trap(); // the parser gave up, so there must be no tree
 }
 } // namespace
 
