@@ -100,6 +100,19 @@ TEST(ShaderParseEntry, LongProgramTextsOutgrowTheStringArena)
     EXPECT_EQ(program, PassAt(*parsed.tree, 0, 0).programs[kProgramVertex]->subPrograms.at(0)->text);
 }
 
+TEST(ShaderParseEntry, NumbersBeyondTheIntegerRangeAreClamped)
+{
+    ParsedShader parsed = ParseText("Shader \"N\" { SubShader { LOD 99999999999 Pass { } } SubShader { LOD -99999999999 "
+                                    "Pass { Program \"vp\" { SubProgram { Vector 99999999999 [_V] -99999999999 } } } } }");
+    ASSERT_NE(nullptr, parsed.tree) << parsed.Messages();
+    EXPECT_EQ(0x7FFFFFFF, parsed.tree->subShaders[0]->lod);
+    EXPECT_EQ(-0x7FFFFFFF - 1, parsed.tree->subShaders[1]->lod);
+    const ParserVectorParam& param =
+        PassAt(*parsed.tree, 1, 0).programs[kProgramVertex]->subPrograms.at(0)->vectorParams.at(0);
+    EXPECT_EQ(0x7FFFFFFF, param.index);
+    EXPECT_EQ(-0x7FFFFFFF - 1, param.dimension);
+}
+
 TEST(ShaderParseEntry, NullTextIsASyntaxErrorNotACrash)
 {
     ParserErrors messages;
