@@ -36,8 +36,13 @@ public:
 ::testing::Environment* const s_MemoryEnvironment =
     ::testing::AddGlobalTestEnvironment(new MemoryManagerEnvironment());
 
-// Made by a static initialiser, before the allocators exist: served by the fallback heap.
-void* const s_StaticInitialiserBlock = AllocateMemory(48, 16, kMemDefault);
+// Made by a static initialiser, before the allocators exist: served by the fallback heap. Freed at
+// exit when the test that frees it did not run.
+struct StaticInitialiserBlock
+{
+    void* block = AllocateMemory(48, 16, kMemDefault);
+    ~StaticInitialiserBlock() { FreeMemory(block, kMemDefault); }
+} s_StaticInitialiser;
 
 #if defined(MIREL_ASAN)
 #define SKIP_IN_SANITIZER_BUILD() GTEST_SKIP() << "sanitizer builds hand every block to the C library"
@@ -181,6 +186,20 @@ TEST(MemoryManagerRouting, EachLabelReachesItsAllocator)
         EXPECT_STREQ(GetMemoryManager().GetAllocatorAt(i)->Name(), listed[i]);
 }
 
+TEST(MemoryManagerRouting, ALabelOutsideTheTableIsLoggedAndServedAsDefault)
+{
+    SKIP_IN_SANITIZER_BUILD();
+    const MemoryLabel unknown = static_cast<MemoryLabel>(200);
+    LogCapture capture;
+    void* block = AllocateMemory(100, 16, unknown);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(capture.ExactlyOneError("MemoryManager::Allocate: memory label 200 has no allocator"));
+    EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemDefault)->Contains(block));
+    FreeMemory(block, unknown);
+    EXPECT_FALSE(GetMemoryManager().GetAllocator(kMemDefault)->Contains(block));
+    EXPECT_EQ(capture.Count(), 2u);
+}
+
 TEST(MemoryManagerRouting, TemporaryLabelsUseTheThreadsStackAllocatorOrTheDefaultHeap)
 {
     SKIP_IN_SANITIZER_BUILD();
@@ -220,11 +239,14 @@ TEST(MemoryManagerRouting, ABlockMadeInAStaticInitialiserIsFreedThroughItsOwner)
 {
     SKIP_IN_SANITIZER_BUILD();
     BaseAllocator* fallback = GetMemoryManager().GetFallbackAllocator();
-    ASSERT_NE(s_StaticInitialiserBlock, nullptr);
-    ASSERT_TRUE(fallback->Contains(s_StaticInitialiserBlock));
-    EXPECT_FALSE(GetMemoryManager().GetAllocator(kMemDefault)->Contains(s_StaticInitialiserBlock));
+    void* block = s_StaticInitialiser.block;
+    if (block == nullptr)
+        GTEST_SKIP() << "the block was freed by an earlier repetition";
+    ASSERT_TRUE(fallback->Contains(block));
+    EXPECT_FALSE(GetMemoryManager().GetAllocator(kMemDefault)->Contains(block));
     size_t before = fallback->UsedBytes();
-    FreeMemory(s_StaticInitialiserBlock, kMemDefault);
+    s_StaticInitialiser.block = nullptr;
+    FreeMemory(block, kMemDefault);
     EXPECT_EQ(fallback->UsedBytes(), before - 48);
 }
 
