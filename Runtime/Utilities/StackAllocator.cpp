@@ -16,6 +16,13 @@ inline uintptr_t RoundUp(uintptr_t value, size_t alignment)
 }
 } // namespace
 
+// The header sits right below each block, so a block may never be aligned less than the header
+// itself; callers asking for 1, 2 or 4 bytes get the header's alignment.
+size_t StackAllocator::EffectiveAlignment(int alignment)
+{
+    return std::max(static_cast<size_t>(alignment > 0 ? alignment : 1), alignof(Header));
+}
+
 StackAllocator::StackAllocator(size_t blockSize, const char* name)
     : BaseAllocator(name), m_Block(static_cast<char*>(LowLevelAllocator::Malloc(blockSize))),
       m_BlockSize(m_Block != nullptr ? blockSize : 0), m_Top(nullptr), m_RemoteCount(0), m_RemoteFrees()
@@ -61,7 +68,7 @@ void StackAllocator::DrainRemoteFrees()
 void* StackAllocator::Allocate(size_t size, int alignment)
 {
     DrainRemoteFrees();
-    size_t align = static_cast<size_t>(alignment);
+    size_t align = EffectiveAlignment(alignment);
     uintptr_t end = m_Top != nullptr ? reinterpret_cast<uintptr_t>(m_Top) + (HeaderOf(m_Top)->sizeWord >> 1)
                                      : reinterpret_cast<uintptr_t>(m_Block);
     uintptr_t start = RoundUp(end, align);
@@ -149,7 +156,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
     if (block == nullptr)
         return Allocate(size, alignment);
     DrainRemoteFrees();
-    size_t align = static_cast<size_t>(alignment);
+    size_t align = EffectiveAlignment(alignment);
     Header* header = HeaderOf(block);
     size_t oldSize = header->sizeWord >> 1;
     uintptr_t address = reinterpret_cast<uintptr_t>(block);

@@ -212,3 +212,28 @@ TEST(TLSAllocator, ForwardsToTheAllocatorBoundOnTheCallingThreadOnly)
     EXPECT_EQ(temp.UnbindThreadAllocator(), &stack);
     EXPECT_FALSE(temp.IsReadyOnThisThread());
 }
+
+TEST_F(StackAllocatorTest, SmallAlignmentsStillKeepEveryHeaderAligned)
+{
+    // Blocks of odd sizes asked with alignments below the header's own: each header must stay
+    // aligned (the sanitizer build traps a misaligned one) and the stack must unwind to empty.
+    const int alignments[] = {1, 2, 4};
+    void* blocks[9];
+    int count = 0;
+    for (int alignment : alignments)
+    {
+        for (size_t size : {3u, 5u, 7u})
+        {
+            SCOPED_TRACE(testing::Message() << "alignment " << alignment << " size " << size);
+            void* block = m_Stack.Allocate(size, alignment);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(void*), 0u);
+            std::memset(block, 0xAB, size);
+            blocks[count++] = block;
+        }
+    }
+    for (int i = count - 1; i >= 0; --i)
+        m_Stack.Deallocate(blocks[i]);
+    EXPECT_EQ(m_Stack.Top(), nullptr);
+    EXPECT_EQ(m_Stack.UsedBytes(), 0u);
+}
