@@ -17,6 +17,9 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/InputManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 
 void RegisterAllClasses()
 {
@@ -28,12 +31,12 @@ void RegisterAllClasses()
     MIREL_REGISTER_CLASS(Component);
     MIREL_REGISTER_CLASS(LevelGameManager);
     MIREL_REGISTER_CLASS(Transform);
-    MIREL_REGISTER_STANDIN(5, TimeManager, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS(TimeManager);
     MIREL_REGISTER_CLASS_CALLBACKS(Behaviour, &Behaviour::PostInitializeClass, nullptr, &Behaviour::CleanupClass);
     MIREL_REGISTER_CLASS(GameManager);
     MIREL_REGISTER_STANDIN(11, AudioManager, 6, false, StandInGlobalManagerBase);
     MIREL_REGISTER_STANDIN(12, ParticleAnimator, 2, false, StandInComponentBase);
-    MIREL_REGISTER_STANDIN(13, InputManager, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS_CALLBACKS(InputManager, &InputManager::PostInitializeClass, nullptr, &InputManager::CleanupClass);
     MIREL_REGISTER_STANDIN(15, EllipsoidParticleEmitter, 88, false, StandInComponentBase);
     MIREL_REGISTER_CLASS(EditorExtension);
     MIREL_REGISTER_STANDIN(20, Camera, 8, false, StandInBehaviourBase);
@@ -72,7 +75,7 @@ void RegisterAllClasses()
     MIREL_REGISTER_STANDIN(94, ScriptMapper, 6, false, StandInGlobalManagerBase);
     MIREL_REGISTER_STANDIN(95, Animator, 8, false, StandInBehaviourBase);
     MIREL_REGISTER_STANDIN(96, TrailRenderer, 25, false, StandInComponentBase);
-    MIREL_REGISTER_STANDIN(98, DelayedCallManager, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS(DelayedCallManager);
     MIREL_REGISTER_STANDIN(102, TextMesh, 2, false, StandInComponentBase);
     MIREL_REGISTER_STANDIN(104, RenderSettings, 3, false, StandInLevelManagerBase);
     MIREL_REGISTER_STANDIN(108, Light, 8, false, StandInBehaviourBase);
