@@ -20,6 +20,9 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
+#include "Runtime/BaseClasses/PlayerSettings.h"
+#include "Runtime/BaseClasses/QualitySettings.h"
 
 void RegisterAllClasses()
 {
@@ -50,7 +53,7 @@ void RegisterAllClasses()
     MIREL_REGISTER_STANDIN(30, RenderManager, 6, false, StandInGlobalManagerBase);
     MIREL_REGISTER_STANDIN(33, MeshFilter, 2, false, StandInComponentBase);
     MIREL_REGISTER_STANDIN(43, Mesh, 130, false, StandInNamedObjectBase);
-    MIREL_REGISTER_STANDIN(47, QualitySettings, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS(QualitySettings);
     MIREL_REGISTER_STANDIN(48, Shader, 49, false, StandInNamedObjectBase);
     MIREL_REGISTER_STANDIN(49, TextAsset, 130, false, StandInNamedObjectBase);
     MIREL_REGISTER_STANDIN(54, Rigidbody, 2, false, StandInComponentBase);
@@ -88,7 +91,7 @@ void RegisterAllClasses()
     MIREL_REGISTER_STANDIN(126, NavMeshLayers, 6, false, StandInGlobalManagerBase);
     MIREL_REGISTER_STANDIN(127, HaloManager, 3, false, StandInLevelManagerBase);
     MIREL_REGISTER_STANDIN(128, Font, 130, false, StandInNamedObjectBase);
-    MIREL_REGISTER_STANDIN(129, PlayerSettings, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS_CALLBACKS(PlayerSettings, &PlayerSettings::PostInitializeClass, &PlayerSettings::InitializeGraphicsClass, &PlayerSettings::CleanupClass);
     MIREL_REGISTER_CLASS(NamedObject);
     MIREL_REGISTER_STANDIN(131, GUITexture, 133, false, StandInBehaviourBase);
     MIREL_REGISTER_STANDIN(132, GUIText, 133, false, StandInBehaviourBase);
@@ -97,7 +100,7 @@ void RegisterAllClasses()
     MIREL_REGISTER_STANDIN(135, SphereCollider, 56, false, StandInComponentBase);
     MIREL_REGISTER_STANDIN(136, CapsuleCollider, 56, false, StandInComponentBase);
     MIREL_REGISTER_STANDIN(137, SkinnedMeshRenderer, 25, false, StandInComponentBase);
-    MIREL_REGISTER_STANDIN(141, BuildSettings, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS(BuildSettings);
     MIREL_REGISTER_STANDIN(146, WheelCollider, 56, false, StandInComponentBase);
     MIREL_REGISTER_STANDIN(147, ResourceManager, 6, false, StandInGlobalManagerBase);
     MIREL_REGISTER_STANDIN(150, PreloadData, 130, false, StandInNamedObjectBase);
