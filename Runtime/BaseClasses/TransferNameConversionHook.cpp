@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/TransferNameConversionHook.h"
 
+#include <cstring>
+
 namespace
 {
 AddTransferNameConversionFunction* s_Receiver = nullptr;
@@ -14,7 +16,8 @@ std::vector<TransferNameConversion>& Declared()
 void AddTransferNameConversion(const char* typeName, const char* oldName, const char* newName)
 {
     for (const TransferNameConversion& existing : Declared())
-        if (existing.typeName == typeName && existing.oldName == oldName && existing.newName == newName)
+        if (std::strcmp(existing.typeName, typeName) == 0 && std::strcmp(existing.oldName, oldName) == 0 &&
+            std::strcmp(existing.newName, newName) == 0)
             return; // classes may be registered again after a clean-up
     Declared().push_back(TransferNameConversion{typeName, oldName, newName});
     if (s_Receiver)
@@ -27,7 +30,7 @@ void SetTransferNameConversionReceiver(AddTransferNameConversionFunction* receiv
     if (!receiver)
         return;
     for (const TransferNameConversion& conversion : Declared())
-        receiver(conversion.typeName.c_str(), conversion.oldName.c_str(), conversion.newName.c_str());
+        receiver(conversion.typeName, conversion.oldName, conversion.newName);
 }
 
 const std::vector<TransferNameConversion>& GetDeclaredTransferNameConversions()

@@ -3,16 +3,16 @@
 // declared before that wait in a list, so registration order does not matter.
 #pragma once
 
-#include <string>
 #include <vector>
 
 typedef void AddTransferNameConversionFunction(const char* typeName, const char* oldName, const char* newName);
 
+// The names are not copied (the receiver keeps the pointers too): they must be constant strings.
 struct TransferNameConversion
 {
-    std::string typeName;
-    std::string oldName;
-    std::string newName;
+    const char* typeName;
+    const char* oldName;
+    const char* newName;
 };
 
 // Forwards to the receiver, or keeps the rename until one is installed.

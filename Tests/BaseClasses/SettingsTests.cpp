@@ -502,7 +502,7 @@ TEST(PlayerSettings, RenamesOfTheWebScreenSizeReachTheSerializer)
     SetTransferNameConversionReceiver(nullptr);
     size_t declared = 0;
     for (const TransferNameConversion& conversion : GetDeclaredTransferNameConversions())
-        declared += conversion.typeName == "PlayerSettings" ? 1 : 0;
+        declared += std::string(conversion.typeName) == "PlayerSettings" ? 1 : 0;
     EXPECT_EQ(2u, declared);
 }
 
