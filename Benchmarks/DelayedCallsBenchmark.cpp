@@ -52,14 +52,23 @@ struct World
             Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         time->SetTime(1.0);
         std::mt19937 random(7);
-        std::uniform_real_distribution<float> offset(0.0f, kFrameStep);
+        // Kept away from the frame boundaries, so float rounding never makes a call due twice.
+        std::uniform_real_distribution<float> offset(0.05f * kFrameStep, 0.95f * kFrameStep);
         for (int i = 0; i < kCallCount; ++i)
             delays.push_back(offset(random));
     }
 
+    // Both queues start from the same game time.
+    void Restart()
+    {
+        counter = 0;
+        time->ResetTime();
+        time->SetTime(1.0);
+    }
+
+    // Game time moves by exactly one step (the real clock is left out; no call uses the frame gate).
     void NextFrame()
     {
-        time->Update();
         time->SetTime(time->GetCurTime() + kFrameStep);
     }
 
@@ -78,7 +87,7 @@ World& GetWorld()
 void DelayedCallUpdateMirel(benchmark::State& state)
 {
     World& world = GetWorld();
-    world.counter = 0;
+    world.Restart();
     DelayedCallManager* calls =
         static_cast<DelayedCallManager*>(Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
     for (float delay : world.delays)
@@ -138,7 +147,7 @@ void ReferencePass(ReferenceQueue& queue, int modeMask, float now, int frame, in
 void DelayedCallUpdateMultimap(benchmark::State& state)
 {
     World& world = GetWorld();
-    world.counter = 0;
+    world.Restart();
     ReferenceQueue queue;
     int updateCount = 0;
     for (float delay : world.delays)
