@@ -167,6 +167,28 @@ bool CompareBaseObjects(MonoObject* lhs, MonoObject* rhs)
     return GetInstanceIDFromScriptingWrapper(lhs) == GetInstanceIDFromScriptingWrapper(rhs);
 }
 
+int ScriptingClassToClassID(MonoClass* klass)
+{
+    for (MonoClass* current = klass; current; current = mono_class_get_parent(current))
+    {
+        if (std::strcmp(mono_class_get_namespace(current), "MirelEngine") != 0)
+            continue;
+        const char* name = mono_class_get_name(current);
+        if (std::strcmp(name, "ScriptableObject") == 0)
+            name = "MonoBehaviour";
+        const int classID = Object::StringToClassID(name);
+        if (classID != -1)
+            return classID;
+    }
+    return -1;
+}
+
+MonoClass* ClassIDToScriptingClass(int classID)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager ? manager->ClassIDToScriptingClass(classID) : nullptr;
+}
+
 void InstallMonoScriptingHost()
 {
     static MonoScriptingHost host;

@@ -29,6 +29,11 @@ MonoObject* InstanceIDToScriptingWrapper(int instanceID);
 // Equality as scripts see it: a destroyed object equals null and every other dead wrapper.
 bool CompareBaseObjects(MonoObject* lhs, MonoObject* rhs);
 
+// The engine class ID of the class or its first ancestor in namespace MirelEngine whose name is
+// a registered engine class ("ScriptableObject" counts as MonoBehaviour); -1 when none.
+int ScriptingClassToClassID(MonoClass* klass);
+MonoClass* ClassIDToScriptingClass(int classID);
+
 // Installs the host's answers for the object model (handles and cached pointers; no script
 // components until scripts exist).
 void InstallMonoScriptingHost();
