@@ -161,6 +161,33 @@ TEST_F(ScriptingInvocationTest, AThrownExceptionIsLoggedOnceWithItsTraceAndTheCa
     EXPECT_FALSE(quiet.InvokeReturningBool(&ignored));
 }
 
+namespace
+{
+std::string s_LoggedTrace;
+void RecordTrace(const char*, const char* stackTrace, int)
+{
+    s_LoggedTrace = stackTrace ? stackTrace : "";
+}
+}
+
+TEST_F(ScriptingInvocationTest, TheLoggedTraceNamesTheThrowingScriptFrameWithItsFile)
+{
+    bool anyThread = false;
+    LogEntryHandler previous = GetLogEntryHandler(&anyThread);
+    SetLogEntryHandler(&RecordTrace, true);
+    s_LoggedTrace.clear();
+    ScriptingInvocationNoArgs thrower(Method("Throw"));
+    thrower.InvokeIgnoringResult();
+    SetLogEntryHandler(previous, anyThread);
+    EXPECT_NE(s_LoggedTrace.find("MirelTests.InvocationProbe:Throw()"), std::string::npos) << s_LoggedTrace;
+    EXPECT_NE(s_LoggedTrace.find("HostProbes.cs:"), std::string::npos) << s_LoggedTrace;
+    std::string file;
+    int line = -1;
+    ParseStackTraceFileAndLine(s_LoggedTrace.c_str(), &line, &file);
+    EXPECT_NE(file.find("HostProbes.cs"), std::string::npos);
+    EXPECT_GT(line, 0);
+}
+
 TEST_F(ScriptingInvocationTest, AScriptUpdateThatThrowsEveryFrameIsLoggedEveryFrame)
 {
     MonoClass* behaviour = TestScriptClass("ThrowingBehaviour");
