@@ -2,7 +2,10 @@
 // class lookups by name, assembly and namespace.
 #include "Tests/Scripting/ScriptingTestHost.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingMethodRegistry.h"
+#include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Tests/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +134,32 @@ TEST(ManagedRuntime, WithoutTheEngineAssemblyReloadFailsAndLeavesNoTables)
     EXPECT_EQ(manager.GetCommonClasses().extractStringFromExceptionInternal, nullptr);
     // The tables the running manager published are untouched.
     EXPECT_NE(InstantiateScriptingWrapperForClassID(1), nullptr);
+}
+
+TEST(ManagedRuntime, ASecondReloadIsReportedAndCarriedOutAndDisconnectsEveryWrapper)
+{
+    ScratchDataFolder folder;
+    folder.Link("MirelEngine.dll", TestDataFolder() + "/Managed/MirelEngine.dll");
+    MonoManager manager;
+    manager.GetAssemblyNames() = {"MirelEngine.dll"};
+    EXPECT_EQ(manager.ReloadAssembly(1), 0);
+
+    GameObject* gameObject =
+        static_cast<GameObject*>(Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->Reset();
+    MonoObject* wrapper = GetScriptingWrapperForObject(gameObject);
+    ASSERT_NE(wrapper, nullptr);
+    const uint32_t keep = mono_gchandle_new(wrapper, true);
+
+    LogCapture capture;
+    EXPECT_EQ(manager.ReloadAssembly(1), 0);
+    EXPECT_TRUE(capture.ExactlyOneError("Reload Assembly may not be called multiple times in the player"));
+    EXPECT_EQ(gameObject->GetCachedScriptingObject(), nullptr);
+    EXPECT_EQ(gameObject->GetGCHandle(), 0u);
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(wrapper), nullptr);
+    EXPECT_NE(manager.GetImage(0), nullptr);
+    mono_gchandle_free(keep);
+    DestroyObjectHighLevel(gameObject);
 }
 
 TEST(ManagedRuntime, ClassLookupsByAssemblyNamespaceAndEngineNamespace)
