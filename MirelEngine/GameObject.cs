@@ -1,0 +1,7 @@
+namespace MirelEngine
+{
+    // The managed face of a game object.
+    public sealed class GameObject : Object
+    {
+    }
+}

@@ -1,0 +1,481 @@
+#include "Runtime/Mono/MonoManager.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectHelpers.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+MonoManager* s_MonoManager = nullptr;
+MonoDomain* s_RootDomain = nullptr;
+std::vector<std::string>* s_PlatformAssemblyFolders = nullptr;
+void (*s_RegisterInternalCalls)() = nullptr;
+void (*s_StopLoadingThreadForReload)() = nullptr;
+// The class vtables' data, published for InstantiateScriptingWrapperForClassID.
+MonoVTable* const* s_ClassVTables = nullptr;
+size_t s_ClassVTableCount = 0;
+
+const char* kEngineNamespace = "MirelEngine";
+
+std::string CurrentDirectory()
+{
+    char buffer[4096];
+    return getcwd(buffer, sizeof(buffer)) ? std::string(buffer) : std::string();
+}
+
+std::string AppendPathName(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (name.empty())
+        return folder;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string MakeAbsolutePath(const std::string& path)
+{
+    return !path.empty() && path[0] == '/' ? path : AppendPathName(CurrentDirectory(), path);
+}
+
+bool IsFileCreated(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool ReadStringFromFile(std::string* output, const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    output->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+std::string DeleteLastPathNameComponent(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string StripTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+mono_bool PlatformAssemblyCallback(const char* path)
+{
+    return IsPlatformAssemblyCallback(path) ? 1 : 0;
+}
+}
+
+MonoManager* GetMonoManagerPtr()
+{
+    return s_MonoManager;
+}
+
+MonoManager& GetMonoManager()
+{
+    MIREL_ASSERT(s_MonoManager != nullptr);
+    return *s_MonoManager;
+}
+
+void SetMonoManager(MonoManager* manager)
+{
+    s_MonoManager = manager;
+}
+
+MonoDomain* GetScriptingRootDomain()
+{
+    return s_RootDomain;
+}
+
+void SetRegisterInternalCallsCallback(void (*callback)())
+{
+    s_RegisterInternalCalls = callback;
+}
+
+void SetStopLoadingThreadForReloadCallback(void (*callback)())
+{
+    s_StopLoadingThreadForReload = callback;
+}
+
+bool InitializeMonoFromMain(const std::vector<std::string>& assemblyPaths, const std::string& configPath)
+{
+    delete s_PlatformAssemblyFolders;
+    s_PlatformAssemblyFolders = new std::vector<std::string>();
+    std::string joined;
+    for (size_t i = 0; i < assemblyPaths.size(); ++i)
+    {
+        PrintfConsole("Mono path[%d] = '%s'\n", int(i), assemblyPaths[i].c_str());
+        if (i)
+            joined += ":";
+        joined += assemblyPaths[i];
+    }
+    PrintfConsole("Mono config path = '%s'\n", configPath.c_str());
+    mono_set_dirs(assemblyPaths.empty() ? nullptr : assemblyPaths[0].c_str(), configPath.c_str());
+    mono_set_assemblies_path(joined.c_str());
+    for (const std::string& path : assemblyPaths)
+        s_PlatformAssemblyFolders->push_back(StripTrailingSlash(path));
+    mono_config_parse(nullptr);
+    mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+    // File and line information in script stack traces.
+    mono_debug_init(MONO_DEBUG_FORMAT_MONO);
+
+    // Only the 4.x profile exists in this runtime, so the root domain asks for it.
+    s_RootDomain = mono_jit_init_version("Mirel Root Domain", "v4.0.30319");
+    if (!s_RootDomain)
+        return false;
+    mono_thread_set_main(mono_thread_current());
+    if (s_RegisterInternalCalls)
+        s_RegisterInternalCalls();
+    return true;
+}
+
+void CleanupMono()
+{
+    SetLogPreprocessCallback(nullptr);
+    mono_runtime_set_shutting_down();
+    if (s_RootDomain)
+        mono_jit_cleanup(s_RootDomain);
+    s_RootDomain = nullptr;
+    delete s_PlatformAssemblyFolders;
+    s_PlatformAssemblyFolders = nullptr;
+}
+
+bool IsPlatformAssemblyCallback(const char* path)
+{
+    std::string file = path ? path : "";
+    ConvertBackslashesToSlashes(file);
+    const std::string folder = DeleteLastPathNameComponent(file);
+    const bool found = s_PlatformAssemblyFolders &&
+                       std::find(s_PlatformAssemblyFolders->begin(), s_PlatformAssemblyFolders->end(), folder) !=
+                           s_PlatformAssemblyFolders->end();
+    PrintfConsole(found ? "Platform assembly: %s (this message is harmless)\n"
+                        : "Non platform assembly: %s (this message is harmless)\n",
+                  file.c_str());
+    return found;
+}
+
+MonoManager::MonoManager() : m_TypeRegistry(this), m_MethodRegistry(&m_MethodFactory, &m_TypeRegistry)
+{
+    m_CommonClasses = CommonScriptingClasses();
+}
+
+MonoManager::~MonoManager()
+{
+    ClearClassTables();
+    SetLogPreprocessCallback(nullptr);
+    m_MethodRegistry.InvalidateCache();
+    if (s_MonoManager == this)
+        s_MonoManager = nullptr;
+}
+
+void MonoManager::InstallRuntimeHooks()
+{
+    // The platform-assembly callback feeds the runtime's core security checks. This runtime has
+    // no switch for the security mode or the socket-security setting, so those steps are absent.
+    mono_security_set_core_clr_platform_callback(&PlatformAssemblyCallback);
+}
+
+void MonoManager::AwakeFromLoad()
+{
+    ReloadAssembly(GetAvailableAssemblyMask());
+}
+
+uint32_t MonoManager::GetAvailableAssemblyMask() const
+{
+    uint32_t mask = 1;
+    for (size_t i = 2; i < m_AssemblyNames.size() && i < 32; ++i)
+        if (IsFileCreated(AppendPathName("Managed", m_AssemblyNames[i])))
+            mask |= 1u << i;
+    return mask;
+}
+
+int MonoManager::ReloadAssembly(uint32_t mask)
+{
+    PrintfConsole("Begin MonoManager ReloadAssembly\n");
+    if (s_StopLoadingThreadForReload)
+        s_StopLoadingThreadForReload();
+    const auto start = std::chrono::steady_clock::now();
+
+    if (std::any_of(m_Images.begin(), m_Images.end(), [](MonoImage* image) { return image != nullptr; }))
+        ErrorString("Reload Assembly may not be called multiple times in the player");
+
+    // Wrappers of the previous load must not point into classes that are about to go.
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(0, objects);
+    for (Object* object : objects)
+        if (object->GetCachedScriptingObject())
+            object->SetCachedScriptingObject(nullptr);
+
+    m_CommonClasses = CommonScriptingClasses();
+    m_MethodRegistry.InvalidateCache();
+    m_TypeRegistry.InvalidateCache();
+    InstallRuntimeHooks();
+
+    LoadAssemblies(mask);
+
+    bool failed = false;
+    for (size_t i = 0; i < m_AssemblyNames.size() && i < 32; ++i)
+    {
+        if (!(mask & (1u << i)) || (i < m_Images.size() && m_Images[i]))
+            continue;
+        DebugLogMessage(("Loading script assembly \"" + AppendPathName("Managed", m_AssemblyNames[i]) + "\" failed!").c_str(),
+                        0, "", __LINE__, kLogModeError, 0, GetInstanceID());
+        failed = true;
+    }
+
+    mono_gc_collect(mono_gc_max_generation());
+
+    if (m_Images.empty() || !m_Images[0])
+    {
+        std::fill(m_Images.begin(), m_Images.end(), nullptr);
+        ClearClassTables();
+        m_CommonClasses = CommonScriptingClasses();
+        return 2;
+    }
+
+    RebuildClassTables();
+    InitializeCommonClassesAndStackTrace();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    PrintfConsole("- Completed reload, in %6.3f seconds\n", seconds);
+    return failed ? 1 : 0;
+}
+
+void MonoManager::LoadAssemblies(uint32_t mask)
+{
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
+        if (i >= 32 || !(mask & (1u << i)))
+        {
+            if (i < m_Images.size())
+                m_Images[i] = nullptr;
+            continue;
+        }
+        if (m_Images.size() < i + 1)
+            m_Images.resize(i + 1, nullptr);
+        m_Images[i] = nullptr;
+
+        const std::string relative = AppendPathName("Managed", m_AssemblyNames[i]);
+        const std::string absolute = MakeAbsolutePath(relative);
+        std::string bytes;
+        if (!ReadStringFromFile(&bytes, absolute))
+            continue;
+        MonoImageOpenStatus status = MONO_IMAGE_OK;
+        MonoImage* image = mono_image_open_from_data_with_name(&bytes[0], uint32_t(bytes.size()), 1, &status,
+                                                               0, absolute.c_str());
+        if (!image || status != MONO_IMAGE_OK)
+        {
+            PrintfConsole("Failed loading assembly %s\n", relative.c_str());
+            continue;
+        }
+        PrintfConsole("Loading %s into Mirel Child Domain\n", absolute.c_str());
+        MonoAssembly* assembly = mono_assembly_load_from_full(image, absolute.c_str(), &status, 0);
+        if (!assembly)
+        {
+            PrintfConsole("Failed loading assembly '%s'\n", relative.c_str());
+            continue;
+        }
+        m_Images[i] = mono_assembly_get_image(assembly);
+        // Symbols beside the assembly give script stack traces their files and lines; the
+        // runtime reads them from memory that must stay alive with the image.
+        std::string symbols;
+        if (ReadStringFromFile(&symbols, absolute + ".mdb") && !symbols.empty())
+        {
+            m_SymbolData.push_back(std::move(symbols));
+            mono_debug_open_image_from_memory(m_Images[i], reinterpret_cast<const mono_byte*>(m_SymbolData.back().data()),
+                                              int(m_SymbolData.back().size()));
+        }
+    }
+}
+
+void MonoManager::ClearClassTables()
+{
+    // Only the tables this manager published are withdrawn.
+    if (s_ClassVTables == m_ClassVTables.data())
+    {
+        s_ClassVTables = nullptr;
+        s_ClassVTableCount = 0;
+    }
+    m_ClassIDToClass.clear();
+    m_ClassVTables.clear();
+}
+
+void MonoManager::RebuildClassTables()
+{
+    ClearClassTables();
+    MonoImage* engine = GetImage(0);
+    if (!engine)
+        return;
+    std::vector<int> classIDs;
+    Object::FindAllDerivedClasses(0, classIDs, false);
+    int maximum = 0;
+    for (int classID : classIDs)
+        maximum = std::max(maximum, classID + 1);
+    m_ClassIDToClass.assign(size_t(maximum), nullptr);
+    m_ClassVTables.assign(size_t(maximum), nullptr);
+    for (int classID : classIDs)
+    {
+        const std::string& name = Object::ClassIDToString(classID);
+        MonoClass* klass = name.empty() ? nullptr : mono_class_from_name(engine, kEngineNamespace, name.c_str());
+        m_ClassIDToClass[size_t(classID)] = klass;
+        if (klass)
+            m_ClassVTables[size_t(classID)] = mono_class_vtable(mono_domain_get(), klass);
+    }
+    // Only the manager of the game-manager slot publishes its tables.
+    if (!s_MonoManager || s_MonoManager == this)
+    {
+        s_ClassVTables = m_ClassVTables.data();
+        s_ClassVTableCount = m_ClassVTables.size();
+    }
+}
+
+void MonoManager::InitializeCommonClassesAndStackTrace()
+{
+    CommonScriptingClasses& common = m_CommonClasses;
+    common.engineObject = GetEngineClass("Object");
+    common.component = GetEngineClass("Component");
+    common.behaviour = GetEngineClass("Behaviour");
+    common.monoBehaviour = GetEngineClass("MonoBehaviour");
+    common.scriptableObject = GetEngineClass("ScriptableObject");
+    common.yieldInstruction = GetEngineClass("YieldInstruction");
+    common.waitForSeconds = GetEngineClass("WaitForSeconds");
+    common.coroutine = GetEngineClass("Coroutine");
+    common.mirelException = GetEngineClass("MirelException");
+    common.invokeMember = GetEngineMethod("SetupCoroutine", "InvokeMember");
+    common.invokeStatic = GetEngineMethod("SetupCoroutine", "InvokeStatic");
+    common.extractStackTrace = GetEngineMethod("StackTraceUtility", "ExtractStackTrace");
+    common.extractStringFromExceptionInternal = GetEngineMethod("StackTraceUtility", "ExtractStringFromExceptionInternal");
+    common.postprocessStacktrace = GetEngineMethod("StackTraceUtility", "PostprocessStacktrace");
+    common.setProjectFolder = GetEngineMethod("StackTraceUtility", "SetProjectFolder");
+    InitializeScriptingObjectFieldOffsets(common.engineObject);
+
+    if (common.setProjectFolder)
+    {
+        std::string folder = CurrentDirectory();
+        if (!folder.empty())
+            folder += "/";
+        void* arguments[] = {CreateScriptingString(folder.c_str())};
+        MonoObject* exception = nullptr;
+        InvokeScriptingMethod(common.setProjectFolder, arguments, &exception);
+    }
+}
+
+MonoClass* MonoManager::FindClassInAssemblies(const char* className, const char* nameSpace)
+{
+    if (MonoClass* klass = mono_class_from_name(mono_get_corlib(), nameSpace, className))
+        return klass;
+    for (MonoImage* image : m_Images)
+        if (image)
+            if (MonoClass* klass = mono_class_from_name(image, nameSpace, className))
+                return klass;
+    return nullptr;
+}
+
+MonoClass* MonoManager::GetEngineClass(const char* className, bool optional)
+{
+    MonoImage* engine = GetImage(0);
+    MonoClass* klass = engine ? mono_class_from_name(engine, kEngineNamespace, className) : nullptr;
+    if (!klass && !optional)
+        ErrorString(Format("Mono Class %s couldn't be found! This might lead to random crashes later on!", className));
+    return klass;
+}
+
+MonoMethod* MonoManager::GetEngineMethod(const char* className, const char* methodName)
+{
+    MonoClass* klass = FindClassInAssemblies(className, kEngineNamespace);
+    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
+    if (!method)
+        ErrorString(Format("Mono Class %s and method %s couldn't be found! This might lead to random crashes later on!",
+                           className, methodName));
+    return method;
+}
+
+MonoClass* MonoManager::GetScriptingClass(const char* className, const char* nameSpace, const char* assemblyName)
+{
+    const int index = GetAssemblyIndex(assemblyName ? assemblyName : "");
+    MonoImage* image = nullptr;
+    if (index == -1)
+    {
+        MonoAssemblyName* name = mono_assembly_name_new(assemblyName ? assemblyName : "");
+        MonoAssembly* assembly = name ? mono_assembly_loaded(name) : nullptr;
+        if (name)
+            mono_assembly_name_free(name);
+        image = assembly ? mono_assembly_get_image(assembly) : nullptr;
+    }
+    else
+    {
+        image = GetImage(index);
+    }
+    return image ? mono_class_from_name(image, nameSpace, className) : nullptr;
+}
+
+int MonoManager::GetAssemblyIndex(const std::string& assemblyName) const
+{
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+        if (m_AssemblyNames[i] == assemblyName)
+            return int(i);
+    return -1;
+}
+
+int MonoManager::GetAssemblyIndexForImage(MonoImage* image) const
+{
+    for (size_t i = 0; i < m_Images.size(); ++i)
+        if (image && m_Images[i] == image)
+            return int(i);
+    return -1;
+}
+
+MonoImage* MonoManager::GetImage(int index) const
+{
+    return index >= 0 && size_t(index) < m_Images.size() ? m_Images[size_t(index)] : nullptr;
+}
+
+MonoClass* MonoManager::ClassIDToScriptingClass(int classID) const
+{
+    return classID >= 0 && size_t(classID) < m_ClassIDToClass.size() ? m_ClassIDToClass[size_t(classID)] : nullptr;
+}
+
+MonoVTable* MonoManager::ClassIDToVTable(int classID) const
+{
+    return classID >= 0 && size_t(classID) < m_ClassVTables.size() ? m_ClassVTables[size_t(classID)] : nullptr;
+}
+
+MonoClass* GetEngineScriptingClass(const char* className, bool optional)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager ? manager->GetEngineClass(className, optional) : nullptr;
+}
+
+MonoMethod* FindEngineClassMethod(const char* className, const char* methodName)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (!manager)
+        return nullptr;
+    static const char* const kNamespaces[] = {"MirelEngine", "MirelEditor", "MirelEditorInternal"};
+    for (const char* nameSpace : kNamespaces)
+        if (MonoClass* klass = manager->FindClassInAssemblies(className, nameSpace))
+            return mono_class_get_method_from_name(klass, methodName, -1);
+    return nullptr;
+}
+
+MonoObject* InstantiateScriptingWrapperForClassID(int classID)
+{
+    if (!s_ClassVTables || classID < 0 || size_t(classID) >= s_ClassVTableCount || !s_ClassVTables[classID])
+        return nullptr;
+    return mono_object_new_alloc_specific(s_ClassVTables[classID]);
+}
