@@ -74,13 +74,7 @@ int WebStream::ParseHeader(WebStreamHeader& header, const uint8_t* bytes, const 
     const uint8_t* cursor = bytes;
     std::string signature;
     if (!ReadText(cursor, end, signature))
-    {
-        // No terminator yet: a prefix of a signature needs more bytes, anything else is no container.
-        const size_t available = static_cast<size_t>(end - bytes);
-        const bool prefix = available < 9 && (std::memcmp(bytes, "MirelWeb", available) == 0 ||
-                                              std::memcmp(bytes, "MirelRaw", available) == 0);
-        return prefix ? kHeaderNeedsMoreData : kHeaderInvalid;
-    }
+        return kHeaderNeedsMoreData;
     if (signature != "MirelWeb" && signature != "MirelRaw")
         return kHeaderInvalid;
     header.compressed = signature == "MirelWeb";
