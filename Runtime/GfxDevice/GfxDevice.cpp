@@ -1,0 +1,96 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include "Platform/EAGL/MirelRenderingSurface.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MemoryManager.h"
+
+#include <atomic>
+
+namespace
+{
+GfxDevice* g_GfxDevice = nullptr;
+std::atomic<TextureID> g_TextureIDCounter{10};
+} // namespace
+
+GfxDevice::GfxDevice()
+{
+    for (BuiltinShaderParamIndices*& indices : m_BuiltinParamIndices)
+        indices = &m_NullParamIndices;
+    ResetDeviceRecords();
+}
+
+GfxDevice::~GfxDevice() = default;
+
+void GfxDevice::ResetDeviceRecords()
+{
+    m_Stats.ResetDrawStats();
+    m_SavedStats.ResetDrawStats();
+    m_ActiveRenderTexture = nullptr;
+    m_InsideFrame = false;
+    for (BuiltinShaderParamIndices*& indices : m_BuiltinParamIndices)
+        indices = &m_NullParamIndices;
+}
+
+void GfxDevice::SetInverseScale(float invScale)
+{
+    m_BuiltinParamValues.GetWritableInstanceVectorParam() = Vector4f(0.0f, 0.0f, 0.0f, invScale);
+}
+
+void GfxDevice::AddBatchingStats(int batchedTris, int batchedVerts, int batchedCalls)
+{
+    GfxDeviceStats::DrawStats& stats = m_Stats.GetDraw();
+    ++stats.batches;
+    stats.batchedDrawCalls += batchedCalls;
+    stats.batchedTriangles += batchedTris;
+    stats.batchedVertices += batchedVerts;
+}
+
+bool GfxDevice::CheckRenderTextureSize(int width, int height) const
+{
+    const int maximum = GetGraphicsCaps().maxRenderTextureSize;
+    return width <= maximum && height <= maximum;
+}
+
+TextureID GfxDevice::CreateTextureID()
+{
+    return g_TextureIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;
+}
+
+GfxDevice& GetGfxDevice()
+{
+    MIREL_ASSERT(g_GfxDevice != nullptr);
+    return *g_GfxDevice;
+}
+
+GfxDevice& GetGfxDeviceDirect()
+{
+    return GetGfxDevice();
+}
+
+void SetGfxDevice(GfxDevice* device)
+{
+    g_GfxDevice = device;
+}
+
+bool IsGfxDeviceValid()
+{
+    return g_GfxDevice != nullptr;
+}
+
+bool InitializeGfxDevice()
+{
+    GfxDevice* device = CreatePlatformGfxDevice();
+    if (device == nullptr)
+        return false;
+    SetGfxDevice(device);
+    // The active colour space follows the player settings once those exist; until then gamma.
+    return true;
+}
+
+void CleanupGfxDevice()
+{
+    GfxDevice* device = g_GfxDevice;
+    SetGfxDevice(nullptr);
+    DestroyPlatformGfxDevice(device);
+}
