@@ -45,5 +45,42 @@ protected:
         return pixel;
     }
 
+    // Draws a quad over the viewport at depth z (clip space) in one colour, with a minimal program
+    // made straight on the GL table (the device's GPU programs are not under test here).
+    void DrawQuad(float z, const float color[4])
+    {
+        GLESFunctions& gl = GLES2();
+        if (m_QuadProgram == 0)
+        {
+            const char* vs = "attribute vec2 p; uniform vec4 z; void main() { gl_Position = vec4(p, z.x, 1.0); }";
+            const char* fs = "precision mediump float; uniform vec4 c; void main() { gl_FragColor = c; }";
+            GLuint shaders[2] = {gl.glCreateShader(GL_VERTEX_SHADER), gl.glCreateShader(GL_FRAGMENT_SHADER)};
+            gl.glShaderSource(shaders[0], 1, &vs, nullptr);
+            gl.glShaderSource(shaders[1], 1, &fs, nullptr);
+            m_QuadProgram = gl.glCreateProgram();
+            for (GLuint shader : shaders)
+            {
+                gl.glCompileShader(shader);
+                gl.glAttachShader(m_QuadProgram, shader);
+                gl.glDeleteShader(shader);
+            }
+            gl.glBindAttribLocation(m_QuadProgram, 0, "p");
+            gl.glLinkProgram(m_QuadProgram);
+            GLint linked = 0;
+            gl.glGetProgramiv(m_QuadProgram, GL_LINK_STATUS, &linked);
+            ASSERT_EQ(linked, 1);
+        }
+        static const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+        gl.glUseProgram(m_QuadProgram);
+        gl.glUniform4f(gl.glGetUniformLocation(m_QuadProgram, "c"), color[0], color[1], color[2], color[3]);
+        gl.glUniform4f(gl.glGetUniformLocation(m_QuadProgram, "z"), z, 0, 0, 0);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl.glEnableVertexAttribArray(0);
+        gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+        gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        gl.glDisableVertexAttribArray(0);
+    }
+
     GfxDeviceGLES20* m_Device = nullptr;
+    GLuint m_QuadProgram = 0; // deleted with the context
 };
