@@ -2,47 +2,24 @@
 // Descriptions are plain 32-bit words: the device keys its state objects by their raw bytes.
 #pragma once
 
+// The render-state enumerations (CompareFunction, BlendMode, BlendEquation, CullMode, FogMode,
+// TextureDimension) are shared with the shader language, whose values reach the device unchanged;
+// the texture wrap modes with the image code.
+#include "External/prismal/Library/ShaderParserTree.h"
+#include "Runtime/Textures/ImageReference.h"
+
 #include <cstdint>
 
-enum BlendMode // blend factor
+enum
 {
-    kBlendZero = 0,
-    kBlendOne = 1,
-    kBlendDstColor = 2,
-    kBlendSrcColor = 3,
-    kBlendOneMinusDstColor = 4,
-    kBlendSrcAlpha = 5,
-    kBlendOneMinusSrcColor = 6,
-    kBlendDstAlpha = 7,
-    kBlendOneMinusDstAlpha = 8,
-    kBlendSrcAlphaSaturate = 9,
-    kBlendOneMinusSrcAlpha = 10,
-    kBlendModeCount
+    kFuncCount = kFuncAlways + 1,
+    kBlendModeCount = kBlendOneMinusSrcAlpha + 1,
+    kBlendOpCount = kBlendOpMax + 1,
+    kTexDimCount = kTexDimAny + 1
 };
 
-enum BlendOp
-{
-    kBlendOpAdd = 0,
-    kBlendOpSub = 1,
-    kBlendOpRevSub = 2,
-    kBlendOpMin = 3,
-    kBlendOpMax = 4,
-    kBlendOpCount
-};
 
-enum CompareFunction
-{
-    kFuncDisabled = 0,
-    kFuncNever = 1,
-    kFuncLess = 2,
-    kFuncEqual = 3,
-    kFuncLEqual = 4,
-    kFuncGreater = 5,
-    kFuncNotEqual = 6,
-    kFuncGEqual = 7,
-    kFuncAlways = 8,
-    kFuncCount
-};
+
 
 enum StencilOp
 {
@@ -57,12 +34,6 @@ enum StencilOp
     kStencilOpCount
 };
 
-enum CullMode
-{
-    kCullOff = 0,
-    kCullFront = 1,
-    kCullBack = 2
-};
 
 enum ColorWriteMask // bit 3 red, bit 2 green, bit 1 blue, bit 0 alpha
 {
@@ -73,16 +44,6 @@ enum ColorWriteMask // bit 3 red, bit 2 green, bit 1 blue, bit 0 alpha
     kColorWriteAll = 15
 };
 
-enum TextureDimension
-{
-    kTexDimNone = 0,
-    kTexDim1D = 1,
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCUBE = 4,
-    kTexDimAny = 5,
-    kTexDimCount
-};
 
 enum TextureFilterMode
 {
@@ -91,11 +52,6 @@ enum TextureFilterMode
     kTexFilterTrilinear = 2
 };
 
-enum TextureWrapMode
-{
-    kTexWrapRepeat = 0,
-    kTexWrapClamp = 1
-};
 
 enum ClearFlags
 {
@@ -186,13 +142,6 @@ struct DeviceRasterState
 };
 
 // Fog as the device receives it (EnableFog) and keeps it among the built-in values.
-enum FogMode
-{
-    kFogDisabled = 0,
-    kFogLinear = 1,
-    kFogExp = 2,
-    kFogExp2 = 3
-};
 
 struct GfxFogParams
 {
