@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class ImageReference;
 class RenderTexture;
 typedef int32_t TextureID;
 
@@ -88,6 +89,13 @@ public:
     static TextureID CreateTextureID();
     static void FreeTextureID(TextureID) {}
 
+    // Levels largest first in the source format; colorSpace 1 or 2 selects sRGB formats.
+    virtual void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height,
+                                 TextureFormat format, int mipCount, int levelsToSkip, int colorSpace) = 0;
+    virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y, int width,
+                                        int height, TextureFormat format, int colorSpace) = 0;
+    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size,
+                                   TextureFormat format, int mipCount, int colorSpace) = 0;
     virtual void UploadTexture3D() = 0;
     virtual void DeleteTexture(TextureID texture) = 0;
 
@@ -98,6 +106,8 @@ public:
     virtual bool IsReadyToRender() const = 0;
     virtual bool HandleInvalidState() { return true; }
     virtual void FinishRendering() = 0;
+    // Reads the bound framebuffer into the image; the rectangle is clipped to the image.
+    virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) = 0;
     virtual uint32_t InsertFence() { return 0; }
     virtual uint32_t GetNextFence() { return 0; }
     virtual void WaitOnFence(uint32_t) {}

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GLEnumTables.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
 #include "Runtime/Utilities/Word.h"
@@ -768,6 +769,29 @@ void GfxDeviceGLES20::GetRenderSurfaceSize(RenderSurfaceHandle surface, int* out
         return;
     *outWidth = surface->width;
     *outHeight = surface->height;
+}
+
+void GfxDeviceGLES20::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height,
+                                      TextureFormat format, int mipCount, int levelsToSkip, int colorSpace)
+{
+    UploadTexture2DGLES20(texture, dimension, data, width, height, format, mipCount, levelsToSkip, colorSpace);
+}
+
+void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y,
+                                             int width, int height, TextureFormat format, int colorSpace)
+{
+    UploadTextureSubData2DGLES20(texture, data, mipLevel, x, y, width, height, format, colorSpace);
+}
+
+void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size,
+                                        TextureFormat format, int mipCount, int colorSpace)
+{
+    UploadTextureCubeGLES20(texture, data, faceDataSize, size, format, mipCount, colorSpace);
+}
+
+bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+{
+    return ReadbackImageGLES20(image, x, y, width, height, destX, destY);
 }
 
 void GfxDeviceGLES20::UploadTexture3D()

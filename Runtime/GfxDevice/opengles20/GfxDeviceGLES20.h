@@ -135,7 +135,14 @@ public:
     void GetRenderSurfaceSize(RenderSurfaceHandle surface, int* outWidth, int* outHeight) override;
     void SetRenderSurfaceFlags(RenderSurfaceHandle, uint32_t, uint32_t) override {}
 
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height,
+                         TextureFormat format, int mipCount, int levelsToSkip, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y, int width,
+                                int height, TextureFormat format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size, TextureFormat format,
+                           int mipCount, int colorSpace) override;
     void UploadTexture3D() override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     void DeleteTexture(TextureID texture) override;
 
     bool IsValidState() override { return true; }
