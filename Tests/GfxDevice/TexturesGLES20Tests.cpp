@@ -1,6 +1,7 @@
 #include "GLCallRecorder.h"
 #include "GLES20DeviceFixture.h"
 
+#include "Runtime/GfxDevice/DXTDecompressor.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/PVRTCDecompressor.h"
@@ -260,4 +261,74 @@ TEST_F(TexturesOnMesa, ReadbackWritesAtTheDestinationAndNeverPastTheImage)
     LogCapture formatLog;
     EXPECT_FALSE(m_Device->ReadbackImage(unsupported, 0, 0, 2, 2, 0, 0));
     EXPECT_TRUE(formatLog.ExactlyOneError("cannot be read back"));
+}
+
+TEST_F(TexturesOnMesa, DXTDecoderMatchesMesasNativeDecode)
+{
+    // Mesa samples S3TC natively: the CPU decoder must show the same colours. Interpolated
+    // colours may round differently by one or two levels; a wrong channel or index order would not.
+    const int side = 16;
+    for (TextureFormat format : {kTexFormatDXT1, kTexFormatDXT3, kTexFormatDXT5})
+    {
+        SCOPED_TRACE(testing::Message() << "format " << format);
+        std::vector<uint8_t> source = Pattern(CompressedImageSizeGLES20(format, side, side));
+        if (format == kTexFormatDXT1)
+        {
+            // Opaque variant only: keep every block in its four-colour form (c0 > c1).
+            for (size_t block = 0; block < source.size(); block += 8)
+            {
+                source[block + 1] |= 0x80; // top bit of c0's red set,
+                source[block + 3] &= 0x7F; // of c1's cleared
+            }
+        }
+        std::vector<uint8_t> decoded(side * side * 4);
+        ASSERT_TRUE(DecompressDXT(format, side, side, source.data(), decoded.data()));
+        const TextureID texture = GfxDevice::CreateTextureID();
+        m_Device->UploadTexture2D(texture, kTexDim2D, source.data(), side, side, format, 1, 0, 0);
+        const std::vector<uint8_t> sampled = SampleTexture(*m_Device, texture, side);
+        int worst = 0;
+        for (size_t i = 0; i < sampled.size(); ++i)
+            worst = std::max(worst, std::abs(int(sampled[i]) - int(decoded[i])));
+        EXPECT_LE(worst, 2);
+        m_Device->DeleteTexture(texture);
+
+        // Without S3TC support the same data goes through the CPU decoder: exactly its colours.
+        GetGraphicsCaps().supportsTextureFormat[format] = false;
+        SetConsoleOutputCallback(&QuietConsole);
+        const TextureID decodedTexture = GfxDevice::CreateTextureID();
+        m_Device->UploadTexture2D(decodedTexture, kTexDim2D, source.data(), side, side, format, 1, 0, 0);
+        EXPECT_EQ(SampleTexture(*m_Device, decodedTexture, side), decoded);
+        SetConsoleOutputCallback(nullptr);
+        m_Device->DeleteTexture(decodedTexture);
+    }
+}
+
+TEST(DXTDecompressor, PaletteAndAlphaTable)
+{
+    // One DXT5 block: alpha 255 -> 0 with index 1 (a1) everywhere but texel 0 (a0); colours red and
+    // blue with indices 0, 1, 2, 3 along the first row.
+    const uint8_t block[16] = {255, 0, 0x48, 0x02, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0};
+    uint8_t pixels[4 * 4 * 4];
+    ASSERT_TRUE(DecompressDXT(kTexFormatDXT5, 4, 4, block, pixels));
+    struct Texel
+    {
+        int index;
+        uint8_t r, g, b, a;
+    } expected[] = {
+        {0, 255, 0, 0, 255}, {1, 0, 0, 255, 0}, {2, 170, 0, 85, 0}, {3, 85, 0, 170, 0},
+    };
+    for (const Texel& t : expected)
+    {
+        SCOPED_TRACE(t.index);
+        EXPECT_EQ(pixels[t.index * 4 + 0], t.r);
+        EXPECT_EQ(pixels[t.index * 4 + 1], t.g);
+        EXPECT_EQ(pixels[t.index * 4 + 2], t.b);
+        EXPECT_EQ(pixels[t.index * 4 + 3], t.a);
+    }
+    // A 2x1 level writes two texels and nothing else.
+    uint8_t small[2 * 4 + 4];
+    std::fill(small, small + sizeof(small), 0xAB);
+    ASSERT_TRUE(DecompressDXT(kTexFormatDXT5, 2, 1, block, small));
+    EXPECT_EQ(small[8], 0xAB);
+    EXPECT_FALSE(DecompressDXT(kTexFormatRGBA32, 4, 4, block, pixels));
 }

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 
 #include "Platform/EAGL/GLESFunctions.h"
+#include "Runtime/GfxDevice/DXTDecompressor.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Textures/PVRTCDecompressor.h"
@@ -108,10 +109,14 @@ const uint8_t* PrepareLevel(const UploadFormatChoiceGLES20& choice, TextureForma
 {
     if (choice.decompress)
     {
-        // Decoders write whole 4x4 blocks: the scratch holds max(w, 4) x max(h, 4) pixels.
+        // Block decoders may write whole 4x4 blocks: the scratch holds max(w, 4) x max(h, 4) pixels
+        // for every level. Every decoder writes RGBA in true channel order.
         const int decodedWidth = std::max(width, 4), decodedHeight = std::max(height, 4);
         uint8_t* pixels = scratch.Get(static_cast<size_t>(decodedWidth) * decodedHeight * 4);
-        if (!DecompressNativeTextureFormat(format, width, height, source, pixels))
+        const bool decoded = (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
+                                 ? DecompressDXT(format, width, height, source, pixels)
+                                 : DecompressNativeTextureFormat(format, width, height, source, pixels);
+        if (!decoded)
         {
             ErrorString(Format("UploadTexture2DGLES20: no CPU decoder for texture format %d; level %dx%d not uploaded",
                                format, width, height));
