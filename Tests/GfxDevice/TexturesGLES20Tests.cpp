@@ -21,31 +21,25 @@ void QuietConsole(int, const char*, va_list) {}
 std::vector<uint8_t> SampleTexture(GfxDeviceGLES20& device, TextureID texture, int side)
 {
     GLESFunctions& gl = GLES2();
-    static GLuint program = 0;
-    static const EaglContext* programContext = nullptr;
-    if (program == 0 || programContext != EaglContext::GetCurrent())
+    // Made for each call: a cached program would outlive the test's context.
+    const char* vs = "attribute vec2 p; varying vec2 uv; void main() { uv = p * 0.5 + 0.5; gl_Position = vec4(p, 0.0, 1.0); }";
+    const char* fs = "precision mediump float; varying vec2 uv; uniform sampler2D t; void main() { gl_FragColor = texture2D(t, uv); }";
+    GLuint shaders[2] = {gl.glCreateShader(GL_VERTEX_SHADER), gl.glCreateShader(GL_FRAGMENT_SHADER)};
+    gl.glShaderSource(shaders[0], 1, &vs, nullptr);
+    gl.glShaderSource(shaders[1], 1, &fs, nullptr);
+    const GLuint program = gl.glCreateProgram();
+    for (GLuint shader : shaders)
     {
-        const char* vs = "attribute vec2 p; varying vec2 uv; void main() { uv = p * 0.5 + 0.5; gl_Position = vec4(p, 0.0, 1.0); }";
-        const char* fs = "precision mediump float; varying vec2 uv; uniform sampler2D t; void main() { gl_FragColor = texture2D(t, uv); }";
-        GLuint shaders[2] = {gl.glCreateShader(GL_VERTEX_SHADER), gl.glCreateShader(GL_FRAGMENT_SHADER)};
-        gl.glShaderSource(shaders[0], 1, &vs, nullptr);
-        gl.glShaderSource(shaders[1], 1, &fs, nullptr);
-        program = gl.glCreateProgram();
-        for (GLuint shader : shaders)
-        {
-            gl.glCompileShader(shader);
-            gl.glAttachShader(program, shader);
-            gl.glDeleteShader(shader);
-        }
-        gl.glBindAttribLocation(program, 0, "p");
-        gl.glLinkProgram(program);
-        programContext = EaglContext::GetCurrent();
+        gl.glCompileShader(shader);
+        gl.glAttachShader(program, shader);
+        gl.glDeleteShader(shader);
     }
+    gl.glBindAttribLocation(program, 0, "p");
+    gl.glLinkProgram(program);
     device.SetTextureParams(texture, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false);
     device.SetViewport(0, 0, side, side);
     static const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
     gl.glUseProgram(program);
-    gl.glUniform4f(-1, 0, 0, 0, 0);
     gl.glEnableVertexAttribArray(0);
     gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
     gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -53,6 +47,8 @@ std::vector<uint8_t> SampleTexture(GfxDeviceGLES20& device, TextureID texture, i
     std::vector<uint8_t> pixels(side * side * 4);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.glUseProgram(0);
+    gl.glDeleteProgram(program);
     return pixels;
 }
 
