@@ -3,6 +3,7 @@
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
+#include "Runtime/GfxDevice/DXTDecompressor.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Textures/PVRTCDecompressor.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -59,6 +60,17 @@ struct DrawSetup
         blend = device.CreateBlendState(blendDesc);
         depth = device.CreateDepthState(GfxDepthState());
         raster = device.CreateRasterState(GfxRasterState());
+        // Warm up: llvmpipe compiles its pipeline variants on the first draws with these states.
+        static const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+        gl.glUseProgram(program);
+        gl.glEnableVertexAttribArray(0);
+        gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+        device.SetBlendState(blend, 0.0f);
+        device.SetDepthState(depth);
+        device.SetRasterState(raster);
+        for (int i = 0; i < 256; ++i)
+            gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        gl.glFinish();
         ready = true;
     }
 };
@@ -73,6 +85,8 @@ void BeginDraws(const DrawSetup& setup)
 {
     static const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
     GLESFunctions& gl = GLES2();
+    // One pixel to fill per draw: the measure is submission, not rasterisation.
+    GetGfxDevice().SetViewport(0, 0, 1, 1);
     gl.glUseProgram(setup.program);
     gl.glEnableVertexAttribArray(0);
     gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
@@ -151,8 +165,24 @@ void DecodePVRTC4PerMegapixel(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * side * side);
 }
+
+void DecodeDXT5PerMegapixel(benchmark::State& state)
+{
+    const int side = 1024;
+    std::vector<uint8_t> source(side * side);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    std::vector<uint8_t> pixels(side * side * 4);
+    for (auto _ : state)
+    {
+        DecompressDXT(kTexFormatDXT5, side, side, source.data(), pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * side * side);
+}
 } // namespace
 
-BENCHMARK(RedundantStateDrawsMirel)->Name("RedundantStateDraws@mirel");
-BENCHMARK(RedundantStateDrawsRawGL)->Name("RedundantStateDraws@rawgl");
+BENCHMARK(RedundantStateDrawsMirel)->Name("RedundantStateDraws@mirel")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(RedundantStateDrawsRawGL)->Name("RedundantStateDraws@rawgl")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(DecodePVRTC4PerMegapixel)->Name("DecodePVRTC4_1MPix@mirel")->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeDXT5PerMegapixel)->Name("DecodeDXT5_1MPix@mirel")->Unit(benchmark::kMillisecond);
