@@ -83,6 +83,9 @@ public:
     virtual RenderSurfaceHandle GetActiveRenderDepthSurface() = 0;
     virtual void GetRenderSurfaceSize(RenderSurfaceHandle surface, int* outWidth, int* outHeight) = 0;
     bool CheckRenderTextureSize(int width, int height) const;
+    // Copies a rectangle of the current target into the colour surface's texture.
+    virtual void GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y,
+                                       int width, int height) = 0;
     virtual void SetRenderSurfaceFlags(RenderSurfaceHandle surface, uint32_t setFlags, uint32_t keptMask) = 0;
 
     // IDs come from a process-wide counter starting at 10 (so the first is 11) and never return.

@@ -72,9 +72,8 @@ TEST_F(GLES20RenderSurfaces, RenderTextureBindsClearsAndReadsBack)
     EXPECT_EQ(ReadPixel(0, 0)[0], 255);
 
     m_Device->SetRenderTargets(0, nullptr, nullptr, 0, -1);
-    m_Device->DestroyRenderSurface(color);
+    m_Device->DestroyRenderSurface(color); // deletes its texture too
     m_Device->DestroyRenderSurface(depth);
-    m_Device->DeleteTexture(texture);
 }
 
 TEST_F(GLES20RenderSurfaces, IncompleteFramebufferIsReportedAndTheBackBufferBound)
@@ -110,7 +109,6 @@ TEST_F(GLES20RenderSurfaces, ColourWithoutDepthIsReportedNotSilentlyRedirected)
     EXPECT_TRUE(log.ExactlyOneError("without a depth surface"));
     EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0), nullptr);
     m_Device->DestroyRenderSurface(color);
-    m_Device->DeleteTexture(texture);
 }
 
 TEST_F(GLES20RenderSurfaces, UnsupportedFormatGivesNoSurface)
@@ -167,4 +165,69 @@ TEST_F(GLES20RenderSurfaces, FailedGLCallPrintsTheShellLine)
     g_Console.clear();
     EXPECT_EQ(CheckGlError("Surface.mm", 43), 0u);
     EXPECT_EQ(g_Console, "");
+}
+
+TEST_F(GLES20RenderSurfaces, SurfacesOfOneSizeShareAFramebufferObject)
+{
+    auto bound = [] {
+        GLint name = 0;
+        GLES2().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &name);
+        return name;
+    };
+    RenderSurfaceHandle a = m_Device->CreateRenderColorSurface(GfxDevice::CreateTextureID(), 256, 256, 1, kTexDim2D, 0, 0);
+    RenderSurfaceHandle b = m_Device->CreateRenderColorSurface(GfxDevice::CreateTextureID(), 256, 256, 1, kTexDim2D, 0, 0);
+    RenderSurfaceHandle c = m_Device->CreateRenderColorSurface(GfxDevice::CreateTextureID(), 256, 128, 1, kTexDim2D, 0, 0);
+    RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(0, 256, 256, 1, kDepthFormat16, 0);
+    m_Device->SetRenderTargets(1, &a, depth, 0, -1);
+    const GLint first = bound();
+    m_Device->SetRenderTargets(1, &b, depth, 0, -1);
+    EXPECT_EQ(bound(), first);
+    m_Device->SetRenderTargets(1, &c, depth, 0, -1);
+    EXPECT_NE(bound(), first);
+
+    // A depth-format colour surface carries an RGBA4 renderbuffer of its size.
+    RenderSurfaceHandle depthColor = m_Device->CreateRenderColorSurface(0, 32, 16, 1, kTexDim2D, kRTFormatDepth, 0);
+    ASSERT_NE(depthColor->renderBuffer, 0u);
+    GLCallRecorder recorder;
+    m_Device->SetRenderTargets(0, nullptr, nullptr, 0, -1);
+    for (RenderSurfaceHandle* surface : {&a, &b, &c, &depth, &depthColor})
+        m_Device->DestroyRenderSurface(*surface);
+    EXPECT_EQ(recorder.Count("glDeleteTextures"), 3u);
+    EXPECT_EQ(recorder.Count("glDeleteRenderbuffers"), 2u);
+}
+
+TEST_F(GLES20RenderSurfaces, DestroyingTheActiveTargetWarnsAndReturnsToTheBackBuffer)
+{
+    RenderSurfaceHandle color = m_Device->CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, kTexDim2D, 0, 0);
+    RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(0, 8, 8, 1, kDepthFormat16, 0);
+    m_Device->SetRenderTargets(1, &color, depth, 0, -1);
+    {
+        LogCapture log;
+        m_Device->DestroyRenderSurface(color);
+        EXPECT_TRUE(log.ExactlyOneError("RenderTexture warning: Destroying active render texture. Switching to main context."));
+    }
+    EXPECT_EQ(color, nullptr);
+    EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0), nullptr);
+    GLint bound = -1;
+    GLES2().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<uint32_t>(bound), GetMainRenderingSurface()->systemFB);
+    m_Device->DestroyRenderSurface(depth);
+}
+
+TEST_F(GLES20RenderSurfaces, GrabCopiesTheCurrentTargetIntoTheTexture)
+{
+    const float green[4] = {0, 1, 0, 1};
+    m_Device->Clear(kGfxClearColor, green, 1.0f, 0);
+    const TextureID texture = GfxDevice::CreateTextureID();
+    RenderSurfaceHandle grab = m_Device->CreateRenderColorSurface(texture, 8, 8, 1, kTexDim2D, 0, 0);
+    RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(0, 8, 8, 1, kDepthFormat16, 0);
+    m_Device->GrabIntoRenderTexture(grab, depth, 4, 4, 8, 8);
+    // Read the texture back through a render target built on it.
+    m_Device->SetRenderTargets(1, &grab, depth, 0, -1);
+    const std::array<uint8_t, 4> pixel = ReadPixel(7, 7);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+    m_Device->SetRenderTargets(0, nullptr, nullptr, 0, -1);
+    m_Device->DestroyRenderSurface(grab);
+    m_Device->DestroyRenderSurface(depth);
 }

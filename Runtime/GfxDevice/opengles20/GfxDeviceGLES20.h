@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 
 #include <cstring>
 #include <map>
@@ -134,6 +135,11 @@ public:
     RenderSurfaceHandle GetActiveRenderDepthSurface() override;
     void GetRenderSurfaceSize(RenderSurfaceHandle surface, int* outWidth, int* outHeight) override;
     void SetRenderSurfaceFlags(RenderSurfaceHandle, uint32_t, uint32_t) override {}
+    void GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y,
+                               int width, int height) override
+    {
+        GrabIntoRenderTextureGLES20(colorSurface, depthSurface, x, y, width, height);
+    }
 
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height,
                          TextureFormat format, int mipCount, int levelsToSkip, int colorSpace) override;

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 
 #include "Platform/EAGL/GLESFunctions.h"
+#include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -220,11 +221,14 @@ void DestroyRenderSurfaceGLES20(RenderSurfaceHandle& surface)
 {
     if (surface == nullptr)
         return;
+    if (surface->textureID != 0 && IsGfxDeviceValid())
+        GetGfxDevice().DeleteTexture(static_cast<TextureID>(surface->textureID));
     bool active = g_Active.depth == surface;
     for (int i = 0; i < g_Active.colorCount; ++i)
         active = active || g_Active.colors[i] == surface;
     if (active)
     {
+        ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
         EnsureDefaultFramebuffer();
         BindBackBuffer();
         g_Active = ActiveTargets();
@@ -236,6 +240,28 @@ void DestroyRenderSurfaceGLES20(RenderSurfaceHandle& surface)
     else
         MIREL_DELETE(static_cast<RenderDepthSurfaceGLES20*>(surface), kMemGfxDevice);
     surface = nullptr;
+}
+
+void GrabIntoRenderTextureGLES20(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y,
+                                 int width, int height)
+{
+    if (colorSurface == nullptr)
+        return;
+    const GLuint framebuffer = GetCachedFramebuffer(colorSurface->width, colorSurface->height);
+    if (IsMsaaResolveNeeded(framebuffer) && x == 0 && y == 0 && depthSurface != nullptr)
+    {
+        const RenderColorSurfaceGLES20* color = static_cast<const RenderColorSurfaceGLES20*>(colorSurface);
+        const uint32_t colorTexture = IsDepthRenderTextureFormat(color->format) ? 0 : color->textureID;
+        if (ResolveMsaaForEngine(framebuffer, colorTexture, color->renderBuffer, depthSurface->textureID,
+                                 depthSurface->renderBuffer))
+            return;
+    }
+    // No multisampled frame to resolve (always so here): copy from the current framebuffer.
+    GetGfxDevice().SetTexture(0, 0, 0, static_cast<TextureID>(colorSurface->textureID), kTexDim2D,
+                              std::numeric_limits<float>::infinity());
+    GLES2().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    if (IsGfxDeviceValid())
+        ++GetGfxDevice().GetFrameStats().GetDraw().renderTargetSwitches;
 }
 
 bool SetRenderTargetsGLES20(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface, int face)

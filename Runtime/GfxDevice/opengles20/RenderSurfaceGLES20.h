@@ -40,13 +40,16 @@ RenderColorSurfaceGLES20* CreateRenderColorSurfaceGLES20(uint32_t textureID, uin
                                                          int height, int dimension, uint32_t flags, int format);
 RenderDepthSurfaceGLES20* CreateRenderDepthSurfaceGLES20(uint32_t textureID, uint32_t renderBuffer, int width,
                                                          int height, uint32_t flags, int depthFormat);
-// Deletes the GL objects the record made (not the texture: textures delete their own), frees the
-// record, nulls the pointer. Unbinds it first when it is active.
+// Deletes the record's texture (through the device) and renderbuffer, frees the record and nulls
+// the pointer. An active surface is unbound first, with an error entry.
 void DestroyRenderSurfaceGLES20(RenderSurfaceHandle& surface);
 
 // Binds the surfaces (colour count 0 or a null first colour: the back buffer); true when the
 // binding changed. An incomplete framebuffer is logged and the back buffer bound instead.
 bool SetRenderTargetsGLES20(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface, int face);
+// Copies the rectangle of the current framebuffer into the colour surface's texture at (0, 0).
+void GrabIntoRenderTextureGLES20(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y,
+                                 int width, int height);
 RenderSurfaceHandle GetActiveColorSurfaceGLES20(int index);
 RenderSurfaceHandle GetActiveDepthSurfaceGLES20();
 // True when no colour surface is bound or the bound one is not a depth format.
