@@ -81,6 +81,13 @@ struct MirelHeap
     static void* Reallocate(void* block, size_t size) { return ReallocateMemory(block, size, 16, kMemDefault); }
     static void Free(void* block) { FreeMemory(block, kMemDefault); }
 };
+// The global operators, which reach the "IOS new_delete" allocator under label NewDelete.
+struct MirelNewDelete
+{
+    static void* Allocate(size_t size) { return ::operator new(size); }
+    static void* Reallocate(void*, size_t) { return nullptr; }
+    static void Free(void* block) { ::operator delete(block); }
+};
 struct MirelTemp
 {
     static void* Allocate(size_t size) { return AllocateMemory(size, 16, kMemTempAlloc); }
@@ -203,6 +210,10 @@ void TempLifo(benchmark::State& state)
     BENCHMARK_TEMPLATE(workload, MimallocHeap)->Name(#workload "@mimalloc")->Threads(1)->Threads(8)
 
 MIREL_ALLOCATOR_BENCHMARK(SmallAllocFree, MirelHeap);
+// The same workload through operator new and delete (the glibc and mimalloc columns are malloc).
+BENCHMARK_TEMPLATE(SmallAllocFree, MirelNewDelete)->Name("SmallNewDelete@mirel")->Threads(1)->Threads(8);
+BENCHMARK_TEMPLATE(SmallAllocFree, GlibcHeap)->Name("SmallNewDelete@glibc")->Threads(1)->Threads(8);
+BENCHMARK_TEMPLATE(SmallAllocFree, MimallocHeap)->Name("SmallNewDelete@mimalloc")->Threads(1)->Threads(8);
 MIREL_ALLOCATOR_BENCHMARK(MixedAllocFree, MirelHeap);
 MIREL_ALLOCATOR_BENCHMARK(ReallocGrow, MirelHeap);
 MIREL_ALLOCATOR_BENCHMARK(TempLifo, MirelTemp);

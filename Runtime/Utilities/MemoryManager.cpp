@@ -384,8 +384,9 @@ void MemoryManager::DeferFree(void* pointer, MemoryLabel label)
 
 void MemoryManager::FlushDeferredFrees()
 {
+    // Only the main thread performs the queued frees: on another thread they would be queued again.
     DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
-    if (list == nullptr)
+    if (list == nullptr || !CurrentThreadIsMainThread())
         return;
     Mutex::AutoLock lock(list->mutex);
     list->dirty.store(false, std::memory_order_relaxed);
@@ -413,7 +414,7 @@ size_t MemoryManager::DeferredFreeCount()
 void MemoryManager::ReleaseDeferredFreeList()
 {
     DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
-    if (list == nullptr)
+    if (list == nullptr || !CurrentThreadIsMainThread())
         return;
     FlushDeferredFrees();
     Mutex::AutoLock lock(list->mutex);

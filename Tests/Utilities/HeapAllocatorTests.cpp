@@ -1,5 +1,6 @@
 // Block header, address bitmap, the default and new/delete heaps and the TLSF fallback heap.
 #include "Runtime/Utilities/AddressBitmap.h"
+#include "Runtime/Utilities/AtomicAddressBitmap.h"
 #include "Runtime/Utilities/BlockHeader.h"
 #include "Runtime/Utilities/DynamicHeapAllocator.h"
 #include "Runtime/Utilities/IphoneNewLabelAllocator.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -168,6 +170,40 @@ TEST(AddressBitmap, AFreedLeafIsNotAnsweredForFromMemory)
         EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(second)));
         EXPECT_TRUE(bitmap.IsEmpty());
     }
+}
+
+TEST(AtomicAddressBitmap, ThreadsSettingAndClearingNeighbouringGranulesKeepEachOthersBits)
+{
+    // Eight threads share leaves and words: thread t owns every granule whose index is t mod 8, sets
+    // them all, clears every other one, and the survivors of all threads are exactly what remains.
+    AtomicAddressBitmap bitmap;
+    const uintptr_t base = 0x3456000000;
+    const int kThreads = 8;
+    const int kGranules = 4096;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 4; ++round)
+            {
+                for (int g = t; g < kGranules; g += kThreads)
+                    bitmap.Set(reinterpret_cast<void*>(base + uintptr_t(g) * 16));
+                for (int g = t; g < kGranules; g += 2 * kThreads)
+                    bitmap.Clear(reinterpret_cast<void*>(base + uintptr_t(g) * 16));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int g = 0; g < kGranules; ++g)
+    {
+        bool expected = (g % (2 * kThreads)) >= kThreads;
+        ASSERT_EQ(bitmap.Test(reinterpret_cast<void*>(base + uintptr_t(g) * 16)), expected) << g;
+    }
+    EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(base + 8)));
+    EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(0x10)));
+    EXPECT_FALSE(bitmap.Set(reinterpret_cast<void*>(uintptr_t(1) << 48)));
+    EXPECT_GT(bitmap.NodeBytes(), 0u);
 }
 
 TEST(MirelDefaultAllocator, ContainsOnlyTheStartOfLiveBlocks)

@@ -42,7 +42,8 @@ void ParseContext::PopAllStates()
 char* ParseContext::CopyString(const char* text, size_t length)
 {
     // The allocator serves requests beyond its block from the heap, so long program texts fit.
-    char* copy = static_cast<char*>(strings->Allocate(length + 1, 1));
+    // Word alignment keeps the allocator's block headers aligned.
+    char* copy = static_cast<char*>(strings->Allocate(length + 1, 8));
     std::memcpy(copy, text, length);
     copy[length] = '\0';
     return copy;
