@@ -13,7 +13,7 @@ GfxDevice* g_GfxDevice = nullptr;
 std::atomic<TextureID> g_TextureIDCounter{10};
 } // namespace
 
-GfxDevice::GfxDevice()
+GfxDevice::GfxDevice() : m_BuiltinParamValues(GetBuiltinShaderParamValues())
 {
     for (BuiltinShaderParamIndices*& indices : m_BuiltinParamIndices)
         indices = &m_NullParamIndices;
@@ -34,7 +34,24 @@ void GfxDevice::ResetDeviceRecords()
 
 void GfxDevice::SetInverseScale(float invScale)
 {
-    m_BuiltinParamValues.GetWritableInstanceVectorParam() = Vector4f(0.0f, 0.0f, 0.0f, invScale);
+    m_InstanceScale = Vector4f(0.0f, 0.0f, 0.0f, invScale);
+}
+
+void GfxDevice::SetBuiltinVector(int index, float x, float y, float z, float w)
+{
+    MIREL_ASSERT(index >= 0 && index < kShaderVecCount);
+    float* vector = m_BuiltinParamValues.vectors[index];
+    vector[0] = x;
+    vector[1] = y;
+    vector[2] = z;
+    vector[3] = w;
+}
+
+Vector4f GfxDevice::GetBuiltinVector(int index) const
+{
+    MIREL_ASSERT(index >= 0 && index < kShaderVecCount);
+    const float* vector = m_BuiltinParamValues.vectors[index];
+    return Vector4f(vector[0], vector[1], vector[2], vector[3]);
 }
 
 void GfxDevice::AddBatchingStats(int batchedTris, int batchedVerts, int batchedCalls)

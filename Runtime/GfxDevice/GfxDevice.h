@@ -4,9 +4,11 @@
 #pragma once
 
 #include "Runtime/GfxDevice/BuiltinShaderParamIndices.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamIndex.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
+#include "Runtime/Utilities/Vector4.h"
 
 #include <cstdint>
 
@@ -126,8 +128,15 @@ public:
     virtual void ResetTextureCombinerCache() {}
 
     // Base records.
+    // The process-wide built-in values that property lookups read; the device writes them.
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
+    void SetBuiltinVector(int index, float x, float y, float z, float w);
+    Vector4f GetBuiltinVector(int index) const;
+    // "mirel_Scale": (0, 0, LOD fade, inverse scale).
+    const Vector4f& GetInstanceVectorParam() const { return m_InstanceScale; }
+    Vector4f& GetWritableInstanceVectorParam() { return m_InstanceScale; }
+    const GfxFogParams& GetFogParams() const { return m_FogParams; }
     GfxDeviceStats& GetFrameStats() { return m_Stats; }
     const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
@@ -141,7 +150,9 @@ public:
 protected:
     void ResetDeviceRecords();
 
-    BuiltinShaderParamValues m_BuiltinParamValues; // first member: read by property lookups
+    BuiltinShaderParamValues& m_BuiltinParamValues; // first member; the storage is process-wide
+    Vector4f m_InstanceScale;
+    GfxFogParams m_FogParams;
     GfxDeviceStats m_Stats;
     GfxDeviceStats m_SavedStats;
     bool m_InsideFrame = false;

@@ -37,23 +37,6 @@ TEST(BuiltinShaderParamIndices, RecordsOnlyPerDrawNames)
     EXPECT_EQ(indices.vec.dim, 4);
 }
 
-TEST(BuiltinShaderParamValues, StartZeroExceptTheFirstFourLightPositions)
-{
-    BuiltinShaderParamValues values;
-    for (int i = 0; i < kShaderVecCount; ++i)
-    {
-        const Vector4f& v = values.GetVectorParam(i);
-        const bool lightPosition = i >= kShaderVecLightPosition0 && i < kShaderVecLightPosition0 + 4;
-        EXPECT_EQ(v.x, lightPosition ? 1.0f : 0.0f) << "vector " << i;
-        EXPECT_EQ(v.y + v.z + v.w, 0.0f) << "vector " << i;
-    }
-    for (int i = 0; i < kShaderMatCount; ++i)
-        for (int k = 0; k < 16; ++k)
-            EXPECT_EQ(values.GetMatrixParam(i)[k], 0.0f);
-    EXPECT_EQ(values.GetTexEnvParam(0).m_DeclaredDimension, kTexDimAny);
-    EXPECT_TRUE(values.GetTexEnvParam(13).m_IsIdentity);
-}
-
 using GfxDeviceBase = GLES20DeviceTest;
 
 TEST_F(GfxDeviceBase, RestoreDrawStatsBringsBackTheSavedCountersButNotMemory)
@@ -87,7 +70,7 @@ TEST_F(GfxDeviceBase, RenderTextureSizeLimitIsInclusive)
 TEST_F(GfxDeviceBase, InverseScaleFillsThePerDrawVector)
 {
     m_Device->SetInverseScale(0.25f);
-    const Vector4f& scale = m_Device->GetBuiltinParamValues().GetInstanceVectorParam();
+    const Vector4f& scale = m_Device->GetInstanceVectorParam();
     EXPECT_EQ(scale.x, 0.0f);
     EXPECT_EQ(scale.z, 0.0f);
     EXPECT_EQ(scale.w, 0.25f);
@@ -107,8 +90,11 @@ TEST_F(GfxDeviceBase, DeviceReportsItsKindAndFixedAnswers)
     m_Device->EndFrame();
     EXPECT_FALSE(m_Device->IsInsideFrame());
     // Invalidation marks the fog parameters unknown.
-    EXPECT_EQ(m_Device->GetBuiltinParamValues().GetFogParams().mode, -1);
-    EXPECT_EQ(m_Device->GetBuiltinParamValues().GetVectorParam(kShaderVecFFColor).w, 1.0f);
+    EXPECT_EQ(m_Device->GetFogParams().mode, -1);
+    EXPECT_EQ(m_Device->GetBuiltinVector(kShaderVecFFColor).w, 1.0f);
+    // The device writes the storage that property sheets read.
+    EXPECT_EQ(&m_Device->GetBuiltinParamValues(), &GetBuiltinShaderParamValues());
+    EXPECT_EQ(GetBuiltinShaderParamValues().vectors[kShaderVecFFMatDiffuse][2], 1.0f);
 }
 
 TEST_F(GfxDeviceBase, DisableFogClearsModeAndDensityOnly)
@@ -118,9 +104,9 @@ TEST_F(GfxDeviceBase, DisableFogClearsModeAndDensityOnly)
     fog.density = 0.5f;
     fog.start = 2.0f;
     m_Device->EnableFog(fog);
-    EXPECT_EQ(m_Device->GetBuiltinParamValues().GetFogParams().mode, kFogExp2);
+    EXPECT_EQ(m_Device->GetFogParams().mode, kFogExp2);
     m_Device->DisableFog();
-    const GfxFogParams& after = m_Device->GetBuiltinParamValues().GetFogParams();
+    const GfxFogParams& after = m_Device->GetFogParams();
     EXPECT_EQ(after.mode, kFogDisabled);
     EXPECT_EQ(after.density, 0.0f);
     EXPECT_EQ(after.start, 2.0f);

@@ -283,7 +283,7 @@ GfxDeviceGLES20::~GfxDeviceGLES20()
 
 void GfxDeviceGLES20::InvalidateState()
 {
-    GfxFogParams& fog = m_BuiltinParamValues.GetWritableFogParams();
+    GfxFogParams& fog = m_FogParams;
     fog.mode = -1;
     for (float& component : fog.color)
         component = -1.0f;
@@ -297,15 +297,14 @@ void GfxDeviceGLES20::InvalidateState()
     m_CurrRasterState = nullptr;
     m_CurrStencilRef = -1;
 
-    BuiltinShaderParamValues& values = m_BuiltinParamValues;
     for (int i = kShaderVecFFMatEmission; i <= kShaderVecFFMatShininess; ++i)
-        values.SetVectorParam(i, Vector4f(1, 1, 1, 1));
-    values.SetVectorParam(kShaderVecFFAlphaTestRef, Vector4f());
-    values.SetVectorParam(kShaderVecFFFogColor, Vector4f());
-    values.SetVectorParam(kShaderVecFFFogParams, Vector4f());
-    values.SetVectorParam(kShaderVecFFColor, Vector4f(1, 1, 1, 1));
+        SetBuiltinVector(i, 1, 1, 1, 1);
+    SetBuiltinVector(kShaderVecFFAlphaTestRef, 0, 0, 0, 0);
+    SetBuiltinVector(kShaderVecFFFogColor, 0, 0, 0, 0);
+    SetBuiltinVector(kShaderVecFFFogParams, 0, 0, 0, 0);
+    SetBuiltinVector(kShaderVecFFColor, 1, 1, 1, 1);
     for (int i = 0; i < 8; ++i)
-        values.SetVectorParam(kShaderVecFFTextureEnvColor0 + i, Vector4f());
+        SetBuiltinVector(kShaderVecFFTextureEnvColor0 + i, 0, 0, 0, 0);
 }
 
 void GfxDeviceGLES20::ApplyFrontFace()
@@ -705,12 +704,12 @@ void GfxDeviceGLES20::DeleteTexture(TextureID texture)
 
 void GfxDeviceGLES20::EnableFog(const GfxFogParams& fog)
 {
-    m_BuiltinParamValues.GetWritableFogParams() = fog;
+    m_FogParams = fog;
 }
 
 void GfxDeviceGLES20::DisableFog()
 {
-    GfxFogParams& fog = m_BuiltinParamValues.GetWritableFogParams();
+    GfxFogParams& fog = m_FogParams;
     if (fog.mode != kFogDisabled)
     {
         fog.mode = kFogDisabled;
