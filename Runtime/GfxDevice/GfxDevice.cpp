@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include "Platform/EAGL/MirelRenderingSurface.h"
+#include "External/prismal/Library/PropertyRefValue.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
 
@@ -11,6 +13,20 @@ namespace
 {
 GfxDevice* g_GfxDevice = nullptr;
 std::atomic<TextureID> g_TextureIDCounter{10};
+float ResolveFloat(const Prismal::PropertyRefValue& value, const Prismal::PropertySheet* sheet)
+{
+    if (value.IsLiteral())
+        return value.value;
+    return sheet != nullptr ? sheet->GetFloat(value.property) : 0.0f;
+}
+
+Vector4f ResolveVector(const Prismal::VectorRefValue& value, const Prismal::PropertySheet* sheet)
+{
+    if (value.vectorProperty != -1)
+        return sheet != nullptr ? sheet->GetVector(value.vectorProperty) : Vector4f();
+    return Vector4f(ResolveFloat(value.x, sheet), ResolveFloat(value.y, sheet), ResolveFloat(value.z, sheet),
+                    ResolveFloat(value.w, sheet));
+}
 } // namespace
 
 GfxDevice::GfxDevice() : m_BuiltinParamValues(GetBuiltinShaderParamValues())
@@ -52,6 +68,29 @@ Vector4f GfxDevice::GetBuiltinVector(int index) const
     MIREL_ASSERT(index >= 0 && index < kShaderVecCount);
     const float* vector = m_BuiltinParamValues.vectors[index];
     return Vector4f(vector[0], vector[1], vector[2], vector[3]);
+}
+
+void GfxDevice::SetBlendStateFromSheet(const DeviceBlendState* state, const Prismal::PropertyRefValue& alphaRef,
+                                       const Prismal::PropertySheet* sheet)
+{
+    SetBlendState(state, ResolveFloat(alphaRef, sheet));
+}
+
+void GfxDevice::ApplyFogFromSheet(const Prismal::PropertyRefValue& mode, const Prismal::PropertyRefValue& start,
+                                  const Prismal::PropertyRefValue& end, const Prismal::PropertyRefValue& density,
+                                  const Prismal::VectorRefValue& color, const Prismal::PropertySheet* sheet)
+{
+    GfxFogParams fog;
+    fog.mode = static_cast<int32_t>(ResolveFloat(mode, sheet));
+    fog.start = ResolveFloat(start, sheet);
+    fog.end = ResolveFloat(end, sheet);
+    fog.density = ResolveFloat(density, sheet);
+    const Vector4f resolved = ResolveVector(color, sheet);
+    fog.color[0] = resolved.x;
+    fog.color[1] = resolved.y;
+    fog.color[2] = resolved.z;
+    fog.color[3] = resolved.w;
+    EnableFog(fog);
 }
 
 void GfxDevice::AddBatchingStats(int batchedTris, int batchedVerts, int batchedCalls)

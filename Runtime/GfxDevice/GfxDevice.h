@@ -13,6 +13,12 @@
 #include <cstdint>
 
 class ImageReference;
+namespace Prismal
+{
+class PropertySheet;
+struct PropertyRefValue;
+struct VectorRefValue;
+} // namespace Prismal
 class RenderTexture;
 typedef int32_t TextureID;
 
@@ -36,6 +42,10 @@ public:
     virtual DeviceStencilState* CreateStencilState(const GfxStencilState& state) = 0;
     virtual DeviceRasterState* CreateRasterState(const GfxRasterState& state) = 0;
 
+    // Resolves the alpha reference against the sheet (a literal, or a float property; a null sheet
+    // reads properties as 0), then SetBlendState.
+    void SetBlendStateFromSheet(const DeviceBlendState* state, const Prismal::PropertyRefValue& alphaRef,
+                                const Prismal::PropertySheet* sheet);
     virtual void SetBlendState(const DeviceBlendState* state, float alphaRef) = 0;
     virtual void SetRasterState(const DeviceRasterState* state) = 0;
     virtual void SetDepthState(const DeviceDepthState* state) = 0;
@@ -63,6 +73,10 @@ public:
     virtual void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
                                   bool hasMipMap) = 0;
 
+    // Resolves mode, start, end, density and colour against the sheet, then EnableFog.
+    void ApplyFogFromSheet(const Prismal::PropertyRefValue& mode, const Prismal::PropertyRefValue& start,
+                           const Prismal::PropertyRefValue& end, const Prismal::PropertyRefValue& density,
+                           const Prismal::VectorRefValue& color, const Prismal::PropertySheet* sheet);
     virtual void EnableFog(const GfxFogParams& fog) = 0;
     virtual void DisableFog() = 0;
 

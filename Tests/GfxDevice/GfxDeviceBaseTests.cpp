@@ -3,6 +3,10 @@
 
 #include "GLES20DeviceFixture.h"
 
+#include "External/prismal/Library/PropertyRefValue.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
+
 #include <gtest/gtest.h>
 
 TEST(GfxDeviceTextureID, IDsGrowFromElevenAndNeverComeBack)
@@ -110,4 +114,40 @@ TEST_F(GfxDeviceBase, DisableFogClearsModeAndDensityOnly)
     EXPECT_EQ(after.mode, kFogDisabled);
     EXPECT_EQ(after.density, 0.0f);
     EXPECT_EQ(after.start, 2.0f);
+}
+
+TEST_F(GfxDeviceBase, SheetFormsResolveLiteralsAndProperties)
+{
+    Prismal::PropertySheet sheet;
+    const int cutoff = FastPropertyName("_Cutoff").index;
+    const int fogColor = FastPropertyName("_FogTint").index;
+    const int fogEnd = FastPropertyName("_FogFar").index;
+    sheet.SetFloat(cutoff, 0.3f);
+    sheet.SetFloat(fogEnd, 40.0f);
+    sheet.SetVector(fogColor, 0.1f, 0.2f, 0.3f, 1.0f);
+
+    const DeviceBlendState* blend = m_Device->CreateBlendState(GfxBlendState());
+    m_Device->SetBlendStateFromSheet(blend, Prismal::PropertyRefValue::Reference(cutoff), &sheet);
+    EXPECT_FLOAT_EQ(m_Device->GetState().alphaValue, 0.3f);
+    m_Device->SetBlendStateFromSheet(blend, Prismal::PropertyRefValue::Literal(0.7f), &sheet);
+    EXPECT_FLOAT_EQ(m_Device->GetState().alphaValue, 0.7f);
+
+    m_Device->ApplyFogFromSheet(Prismal::PropertyRefValue::Literal(kFogLinear), Prismal::PropertyRefValue::Literal(2.0f),
+                                Prismal::PropertyRefValue::Reference(fogEnd), Prismal::PropertyRefValue::Literal(0.0f),
+                                Prismal::VectorRefValue::WholeVector(fogColor), &sheet);
+    const GfxFogParams& fog = m_Device->GetFogParams();
+    EXPECT_EQ(fog.mode, kFogLinear);
+    EXPECT_FLOAT_EQ(fog.start, 2.0f);
+    EXPECT_FLOAT_EQ(fog.end, 40.0f);
+    EXPECT_FLOAT_EQ(fog.color[1], 0.2f);
+
+    // Component-wise colours mix literals and float properties.
+    Prismal::VectorRefValue mixed = Prismal::VectorRefValue::Literal(1.0f, 0.0f, 0.5f, 1.0f);
+    mixed.y = Prismal::PropertyRefValue::Reference(cutoff);
+    m_Device->ApplyFogFromSheet(Prismal::PropertyRefValue::Literal(kFogExp), Prismal::PropertyRefValue::Literal(0.0f),
+                                Prismal::PropertyRefValue::Literal(0.0f), Prismal::PropertyRefValue::Literal(0.1f),
+                                mixed, &sheet);
+    EXPECT_FLOAT_EQ(m_Device->GetFogParams().color[1], 0.3f);
+    EXPECT_FLOAT_EQ(m_Device->GetFogParams().color[2], 0.5f);
+    EXPECT_FLOAT_EQ(m_Device->GetFogParams().density, 0.1f);
 }
