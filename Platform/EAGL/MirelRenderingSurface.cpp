@@ -2,6 +2,7 @@
 
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/GLESFunctions.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -74,7 +75,10 @@ void CreateTargetAndMsaaFramebuffers(MirelRenderingSurface& surface)
     if (surface.systemW == surface.targetW && surface.systemH == surface.targetH)
         return;
     GLESFunctions& gl = GLES2();
-    gl.glGenTextures(1, &surface.targetColorRT);
+    // Engine textures use IDs from the device's counter as GL names without generating them; a
+    // generated name could later equal one of those IDs, so the shell takes its name from the
+    // same counter.
+    surface.targetColorRT = static_cast<uint32_t>(GfxDevice::CreateTextureID());
     gl.glBindTexture(GL_TEXTURE_2D, surface.targetColorRT);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

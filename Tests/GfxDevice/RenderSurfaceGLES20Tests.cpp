@@ -231,3 +231,18 @@ TEST_F(GLES20RenderSurfaces, GrabCopiesTheCurrentTargetIntoTheTexture)
     m_Device->DestroyRenderSurface(grab);
     m_Device->DestroyRenderSurface(depth);
 }
+
+TEST_F(GLES20RenderSurfaces, ShellTextureNamesNeverCollideWithEngineTextureIDs)
+{
+    // Engine textures bind their IDs as names; a rebuilt lower-resolution target must not take
+    // the name of the next engine texture.
+    for (int i = 0; i < 4; ++i)
+        m_Device->SetTexture(0, 0, 0, GfxDevice::CreateTextureID(), kTexDim2D, 0.0f);
+    MirelRenderingSurface& surface = *GetMainRenderingSurface();
+    RecreateSurface(surface, true, true, 0, 64, 64, 32, 32);
+    ASSERT_NE(surface.targetColorRT, 0u);
+    const TextureID next = GfxDevice::CreateTextureID();
+    EXPECT_NE(static_cast<uint32_t>(next), surface.targetColorRT);
+    EXPECT_LT(surface.targetColorRT, static_cast<uint32_t>(next));
+    RecreateSurface(surface, true, true, 0, 64, 64, 0, 0);
+}
