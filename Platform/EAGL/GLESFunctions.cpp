@@ -1,0 +1,35 @@
+#include "Platform/EAGL/GLESFunctions.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <EGL/egl.h>
+
+#include <string>
+
+GLESFunctions& GLES2()
+{
+    static GLESFunctions table;
+    return table;
+}
+
+void* LookUpGLESFunction(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return nullptr;
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+bool LoadGLESFunctions(GLESFunctions& table)
+{
+    bool complete = true;
+#define MIREL_GLES2_FUNCTION(ret, name, params, args)                                                     \
+    table.name = reinterpret_cast<ret(GL_APIENTRY*) params>(LookUpGLESFunction(#name));                  \
+    if (table.name == nullptr && complete)                                                               \
+    {                                                                                                    \
+        ErrorString(std::string("LoadGLESFunctions: entry point '") + #name + "' not found");            \
+        complete = false;                                                                                \
+    }
+#include "Platform/EAGL/GLESFunctionList.h"
+#undef MIREL_GLES2_FUNCTION
+    return complete;
+}

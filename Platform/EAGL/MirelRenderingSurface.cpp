@@ -1,0 +1,327 @@
+#include "Platform/EAGL/MirelRenderingSurface.h"
+
+#include "Platform/EAGL/EaglContext.h"
+#include "Platform/EAGL/GLESFunctions.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MemoryManager.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+MirelRenderingSurface g_MainSurface;
+MainSurfaceSettings g_MainSettings;
+
+void DestroySystemFramebuffer(MirelRenderingSurface& surface)
+{
+    GLESFunctions& gl = GLES2();
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (surface.systemColorRB != 0)
+        gl.glDeleteRenderbuffers(1, &surface.systemColorRB);
+    if (surface.depthRB != 0 && surface.targetFB == 0 && surface.msaaFB == 0)
+    {
+        gl.glDeleteRenderbuffers(1, &surface.depthRB);
+        surface.depthRB = 0;
+    }
+    if (surface.systemFB != 0)
+        gl.glDeleteFramebuffers(1, &surface.systemFB);
+    surface.systemColorRB = 0;
+    surface.systemFB = 0;
+    MIREL_CHECK_GL_ERROR();
+}
+
+// Headless there is no layer to take storage from: the displayable colour buffer is a plain
+// renderbuffer of the system size.
+void CreateSystemFramebuffer(MirelRenderingSurface& surface)
+{
+    DestroySystemFramebuffer(surface);
+    GLESFunctions& gl = GLES2();
+    surface.colorFormat = surface.use32bitColor ? GL_RGBA8_OES : GL_RGB565;
+    gl.glGenRenderbuffers(1, &surface.systemColorRB);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, surface.systemColorRB);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, surface.colorFormat, surface.systemW, surface.systemH);
+    MIREL_CHECK_GL_ERROR();
+    gl.glGenFramebuffers(1, &surface.systemFB);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFB);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface.systemColorRB);
+    MIREL_CHECK_GL_ERROR();
+}
+
+void DestroyTargetAndMsaaFramebuffers(MirelRenderingSurface& surface)
+{
+    GLESFunctions& gl = GLES2();
+    if (surface.targetColorRT != 0)
+        gl.glDeleteTextures(1, &surface.targetColorRT);
+    if (surface.targetFB != 0)
+        gl.glDeleteFramebuffers(1, &surface.targetFB);
+    if (surface.msaaColorRB != 0)
+        gl.glDeleteRenderbuffers(1, &surface.msaaColorRB);
+    if (surface.msaaFB != 0)
+        gl.glDeleteFramebuffers(1, &surface.msaaFB);
+    surface.targetColorRT = surface.targetFB = surface.msaaColorRB = surface.msaaFB = 0;
+    MIREL_CHECK_GL_ERROR();
+}
+
+void CreateTargetAndMsaaFramebuffers(MirelRenderingSurface& surface)
+{
+    DestroyTargetAndMsaaFramebuffers(surface);
+    if (surface.systemW == surface.targetW && surface.systemH == surface.targetH)
+        return;
+    GLESFunctions& gl = GLES2();
+    // Engine textures use IDs from the device's counter as GL names without generating them; a
+    // generated name could later equal one of those IDs, so the shell takes its name from the
+    // same counter.
+    surface.targetColorRT = static_cast<uint32_t>(GfxDevice::CreateTextureID());
+    gl.glBindTexture(GL_TEXTURE_2D, surface.targetColorRT);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (surface.use32bitColor)
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface.targetW, surface.targetH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    else
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, surface.targetW, surface.targetH, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+                        nullptr);
+    MIREL_CHECK_GL_ERROR();
+    gl.glGenFramebuffers(1, &surface.targetFB);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, surface.targetFB);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.targetColorRT, 0);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    MIREL_CHECK_GL_ERROR();
+    // No multisampled framebuffer: the resolve extension is absent here (msaaSamples stays 0).
+}
+
+void DestroyDepthBuffer(MirelRenderingSurface& surface)
+{
+    if (surface.depthRB != 0)
+        GLES2().glDeleteRenderbuffers(1, &surface.depthRB);
+    surface.depthRB = 0;
+}
+
+void CreateDepthBuffer(MirelRenderingSurface& surface)
+{
+    DestroyDepthBuffer(surface);
+    GLESFunctions& gl = GLES2();
+    surface.depthFormat = surface.use24bitDepth ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16;
+    gl.glGenRenderbuffers(1, &surface.depthRB);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, surface.depthRB);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, surface.depthFormat, surface.targetW, surface.targetH);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, surface.depthRB);
+    MIREL_CHECK_GL_ERROR();
+}
+
+uint32_t FrameFramebuffer(const MirelRenderingSurface& surface)
+{
+    return surface.msaaFB ? surface.msaaFB : surface.targetFB ? surface.targetFB : surface.systemFB;
+}
+
+void CreateEngineBufferHandles(MirelRenderingSurface& surface)
+{
+    uint32_t colorTexture = 0, colorBuffer = 0;
+    if (surface.msaaFB)
+        colorBuffer = surface.msaaColorRB;
+    else if (surface.targetFB)
+        colorTexture = surface.targetColorRT;
+    else
+        colorBuffer = surface.systemColorRB;
+    surface.mirelColorBuffer = CreateColorSurfaceFromShellGLES20(surface.mirelColorBuffer, colorTexture, colorBuffer,
+                                                                 surface.targetW, surface.targetH, surface.use32bitColor);
+    surface.mirelDepthBuffer = CreateDepthSurfaceFromShellGLES20(surface.mirelDepthBuffer, 0, surface.depthRB,
+                                                                 surface.targetW, surface.targetH, surface.use24bitDepth);
+}
+
+void DestroyEngineBufferHandles(MirelRenderingSurface& surface)
+{
+    DestroyShellColorSurfaceGLES20(surface.mirelColorBuffer);
+    DestroyShellDepthSurfaceGLES20(surface.mirelDepthBuffer);
+    surface.mirelColorBuffer = nullptr;
+    surface.mirelDepthBuffer = nullptr;
+}
+} // namespace
+
+uint32_t CheckGlError(const char* file, int line)
+{
+    if (GLES2().glGetError == nullptr)
+        return 0;
+    const GLenum error = GLES2().glGetError();
+    if (error != GL_NO_ERROR)
+        PrintfConsole("OpenGLES error 0x%04X in %s:%i\n", error, file, line);
+    return error;
+}
+
+void RecreateSurface(MirelRenderingSurface& surface, bool use32bitColor, bool use24bitDepth, int samples, int systemW,
+                     int systemH, int renderW, int renderH)
+{
+    EaglContextScope scope(surface.context);
+    const uint32_t oldSystemW = surface.systemW, oldSystemH = surface.systemH;
+    const bool sizeChanged = static_cast<uint32_t>(systemW) != oldSystemW || static_cast<uint32_t>(systemH) != oldSystemH;
+    const bool msaaChanged = false; // the multisample extension is absent
+    const bool colorChanged = use32bitColor != surface.use32bitColor;
+    const bool depthChanged = use24bitDepth != surface.use24bitDepth;
+    const bool renderSizeChanged = (renderW > 0 && static_cast<uint32_t>(renderW) != surface.targetW) ||
+                                   (renderH > 0 && static_cast<uint32_t>(renderH) != surface.targetH) ||
+                                   (renderW <= 0 && surface.targetW != oldSystemW) ||
+                                   (renderH <= 0 && surface.targetH != oldSystemH);
+    const bool rebuildSystem = surface.systemFB == 0 || sizeChanged || colorChanged;
+    bool rebuildTarget, rebuildDepth;
+    if (renderSizeChanged)
+        rebuildTarget = rebuildDepth = true;
+    else
+    {
+        rebuildTarget = msaaChanged || colorChanged;
+        rebuildDepth = sizeChanged || msaaChanged || depthChanged;
+    }
+    if (rebuildSystem && surface.targetFB == 0 && surface.msaaFB == 0)
+        rebuildDepth = true;
+
+    surface.use32bitColor = use32bitColor;
+    surface.use24bitDepth = use24bitDepth;
+    surface.systemW = static_cast<uint32_t>(systemW);
+    surface.systemH = static_cast<uint32_t>(systemH);
+    surface.targetW = static_cast<uint32_t>(renderW > 0 ? renderW : systemW);
+    surface.targetH = static_cast<uint32_t>(renderH > 0 ? renderH : systemH);
+    surface.msaaSamples = 0;
+    (void)samples;
+
+    if (rebuildSystem)
+        CreateSystemFramebuffer(surface);
+    if (rebuildTarget)
+        CreateTargetAndMsaaFramebuffers(surface);
+    if (rebuildDepth)
+    {
+        GLES2().glBindFramebuffer(GL_FRAMEBUFFER, FrameFramebuffer(surface));
+        CreateDepthBuffer(surface);
+    }
+    if (rebuildSystem || rebuildTarget || rebuildDepth)
+        CreateEngineBufferHandles(surface);
+}
+
+void BindFrameFramebuffer(const MirelRenderingSurface& surface)
+{
+    const uint32_t framebuffer = FrameFramebuffer(surface);
+    GLES2().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    SetDefaultFramebufferGLES20(framebuffer);
+}
+
+void DestroySurface(MirelRenderingSurface& surface)
+{
+    if (surface.context != nullptr)
+    {
+        {
+            EaglContextScope scope(surface.context);
+            DestroySystemFramebuffer(surface);
+            DestroyTargetAndMsaaFramebuffers(surface);
+            DestroyDepthBuffer(surface);
+        }
+        delete surface.context;
+    }
+    DestroyEngineBufferHandles(surface);
+    surface = MirelRenderingSurface();
+}
+
+void SetMainSurfaceSettings(const MainSurfaceSettings& settings)
+{
+    g_MainSettings = settings;
+}
+
+MirelRenderingSurface* GetMainRenderingSurface()
+{
+    return g_MainSurface.context != nullptr ? &g_MainSurface : nullptr;
+}
+
+GfxDevice* CreatePlatformGfxDevice()
+{
+    if (g_MainSurface.context != nullptr)
+    {
+        ErrorString("CreatePlatformGfxDevice: the main rendering surface exists already");
+        return nullptr;
+    }
+    const MainSurfaceSettings settings = g_MainSettings;
+    if (settings.api != EaglContext::kApiGLES2)
+    {
+        ErrorString("CreatePlatformGfxDevice: only the OpenGL ES 2.0 device is available");
+        return nullptr;
+    }
+    std::unique_ptr<EaglContext> context =
+        EaglContext::Create(EaglContext::kApiGLES2, settings.systemWidth, settings.systemHeight);
+    if (!context || !context->MakeCurrent() || !LoadGLESFunctions(GLES2()))
+        return nullptr;
+    g_MainSurface.context = context.release();
+    RecreateSurface(g_MainSurface, settings.use32bitColor, settings.use24bitDepth, 0, settings.systemWidth,
+                    settings.systemHeight, 0, 0);
+    RecreateSurface(g_MainSurface, settings.use32bitColor, settings.use24bitDepth, 0, settings.systemWidth,
+                    settings.systemHeight, settings.renderWidth, settings.renderHeight);
+    g_MainSurface.allowScreenshot = true;
+    ResetRenderSurfaceStateGLES20();
+    BindFrameFramebuffer(g_MainSurface);
+    GLES2().glViewport(0, 0, g_MainSurface.targetW, g_MainSurface.targetH);
+    MIREL_CHECK_GL_ERROR();
+    GfxDevice* device = CreateGfxDeviceGLES20();
+    if (device == nullptr)
+        DestroySurface(g_MainSurface);
+    return device;
+}
+
+void DestroyPlatformGfxDevice(GfxDevice* device)
+{
+    if (device != nullptr)
+        MIREL_DELETE(device, kMemGfxDevice);
+    ResetRenderSurfaceStateGLES20();
+    DestroySurface(g_MainSurface);
+}
+
+void PresentFrameToScreen()
+{
+    if (g_MainSurface.context == nullptr)
+        return;
+    EaglContextScope scope(g_MainSurface.context);
+    GLES2().glFinish();
+    BindFrameFramebuffer(g_MainSurface);
+}
+
+bool IsMsaaResolveNeeded(uint32_t framebuffer)
+{
+    // msaaSamples is always 0 without the multisample extension.
+    return g_MainSurface.msaaSamples >= 2 && framebuffer != g_MainSurface.msaaFB && framebuffer != g_MainSurface.systemFB;
+}
+
+int ResolveMsaaForEngine(uint32_t framebuffer, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    (void)IsMsaaResolveNeeded(framebuffer);
+    return 0;
+}
+
+int DeviceGenerationFromModel()
+{
+    return 0;
+}
+
+bool IsSystemVersionInRange(const char*, const char*)
+{
+    return false;
+}
+
+int GetPhysicalMemoryMB()
+{
+    static const int cached = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGE_SIZE);
+        if (pages <= 0 || pageSize <= 0)
+            return 256;
+        return static_cast<int>((static_cast<long long>(pages) * pageSize) / (1024 * 1024));
+    }();
+    return cached;
+}
+
+double GetTimeSinceStartup()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}

@@ -1,0 +1,79 @@
+// The shell's side of rendering on EGL: the rendering surface record (framebuffers the frame
+// renders into, wrapped as engine surfaces), device creation, present, and the shell queries the
+// graphics device relies on. Headless: the "system" colour buffer is a renderbuffer of our own.
+// Supports: one main surface, 32/16-bit colour, 24/16-bit depth, a lower render size; no MSAA
+// (the multisample resolve extension is absent), so resolves never run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class EaglContext;
+class GfxDevice;
+struct RenderSurfaceBase;
+
+struct MirelRenderingSurface
+{
+    void* layer = nullptr;              // no layer headless: the system buffer is a renderbuffer
+    EaglContext* context = nullptr;     // owned by the surface
+    RenderSurfaceBase* mirelColorBuffer = nullptr; // the device's wrapper of the frame's colour buffer
+    RenderSurfaceBase* mirelDepthBuffer = nullptr; // the device's wrapper of the depth renderbuffer
+    uint32_t systemFB = 0;
+    uint32_t systemColorRB = 0;
+    uint32_t targetFB = 0;              // 0 when the render size equals the system size
+    uint32_t targetColorRT = 0;
+    uint32_t msaaFB = 0;                // stays 0: no multisample extension
+    uint32_t msaaColorRB = 0;
+    uint32_t depthRB = 0;
+    uint32_t systemW = 0, systemH = 0;
+    uint32_t targetW = 0, targetH = 0;
+    uint32_t colorFormat = 0;           // GL_RGBA8_OES or GL_RGB565
+    uint32_t depthFormat = 0;           // GL_DEPTH_COMPONENT24_OES or GL_DEPTH_COMPONENT16
+    int32_t msaaSamples = 0;
+    bool use32bitColor = false;
+    bool use24bitDepth = false;
+    bool allowScreenshot = false;
+};
+
+// Settings of the main surface (the player settings' part that the shell reads).
+struct MainSurfaceSettings
+{
+    int api = 2;               // 2 OpenGL ES 2.0, 1 OpenGL ES 1.1
+    int systemWidth = 64;      // the "screen" size headless
+    int systemHeight = 64;
+    int renderWidth = 0;       // 0 or less: the system size
+    int renderHeight = 0;
+    bool use32bitColor = true;
+    bool use24bitDepth = true;
+};
+
+// Prints "OpenGLES error 0x%04X in %s:%i\n" when glGetError reports an error; returns the error.
+uint32_t CheckGlError(const char* file, int line);
+#define MIREL_CHECK_GL_ERROR() CheckGlError(__FILE__, __LINE__)
+
+// Rebuilds what changed of a surface (system framebuffer, target, depth) and its engine handles.
+void RecreateSurface(MirelRenderingSurface& surface, bool use32bitColor, bool use24bitDepth, int samples,
+                     int systemW, int systemH, int renderW, int renderH);
+// Releases a surface's GL objects and engine handles and its context; the record ends zeroed.
+void DestroySurface(MirelRenderingSurface& surface);
+// Binds the framebuffer the frame renders into.
+void BindFrameFramebuffer(const MirelRenderingSurface& surface);
+
+// The main surface's settings for the next CreatePlatformGfxDevice (tests choose sizes and API).
+void SetMainSurfaceSettings(const MainSurfaceSettings& settings);
+MirelRenderingSurface* GetMainRenderingSurface();
+
+// Creates the main surface, its context and then the device for the chosen API; null on failure.
+GfxDevice* CreatePlatformGfxDevice();
+// Destroys a device CreatePlatformGfxDevice made, then the main surface.
+void DestroyPlatformGfxDevice(GfxDevice* device);
+// Counts the frame and finishes the GL work (headless present).
+void PresentFrameToScreen();
+
+bool IsMsaaResolveNeeded(uint32_t framebuffer);
+int ResolveMsaaForEngine(uint32_t framebuffer, uint32_t colorTexture, uint32_t colorBuffer, uint32_t depthTexture,
+                         uint32_t depthBuffer);
+int DeviceGenerationFromModel(); // 0: no known hardware generation here
+bool IsSystemVersionInRange(const char* minimum, const char* maximum);
+int GetPhysicalMemoryMB();
+double GetTimeSinceStartup();

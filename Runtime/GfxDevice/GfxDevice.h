@@ -1,0 +1,193 @@
+// The one door through which every drawing subsystem reaches the GPU: an abstract device with one
+// global instance, plus what the base class keeps for every device (built-in shader values,
+// frame statistics, texture IDs, render-target bookkeeping).
+#pragma once
+
+#include "Runtime/GfxDevice/BuiltinShaderParamIndices.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamIndex.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
+#include "Runtime/Utilities/Vector4.h"
+
+#include <cstdint>
+
+class ImageReference;
+namespace Prismal
+{
+class PropertySheet;
+struct PropertyRefValue;
+struct VectorRefValue;
+} // namespace Prismal
+class RenderTexture;
+typedef int32_t TextureID;
+
+class GfxDevice
+{
+public:
+    GfxDevice();
+    virtual ~GfxDevice();
+    GfxDevice(const GfxDevice&) = delete;
+    GfxDevice& operator=(const GfxDevice&) = delete;
+
+    // Forgets every cached GL state so that the next state calls reach the driver.
+    virtual void InvalidateState() = 0;
+    virtual void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) = 0;
+    virtual void SetInvertProjectionMatrix(bool enable) = 0;
+    virtual bool GetInvertProjectionMatrix() const = 0;
+
+    // State objects: equal descriptions give the same pointer, valid for the device's life.
+    virtual DeviceBlendState* CreateBlendState(const GfxBlendState& state) = 0;
+    virtual DeviceDepthState* CreateDepthState(const GfxDepthState& state) = 0;
+    virtual DeviceStencilState* CreateStencilState(const GfxStencilState& state) = 0;
+    virtual DeviceRasterState* CreateRasterState(const GfxRasterState& state) = 0;
+
+    // Resolves the alpha reference against the sheet (a literal, or a float property; a null sheet
+    // reads properties as 0), then SetBlendState.
+    void SetBlendStateFromSheet(const DeviceBlendState* state, const Prismal::PropertyRefValue& alphaRef,
+                                const Prismal::PropertySheet* sheet);
+    virtual void SetBlendState(const DeviceBlendState* state, float alphaRef) = 0;
+    virtual void SetRasterState(const DeviceRasterState* state) = 0;
+    virtual void SetDepthState(const DeviceDepthState* state) = 0;
+    virtual void SetStencilState(const DeviceStencilState* state, int stencilRef) = 0;
+    virtual void SetSRGBWrite(bool enable) = 0;
+    virtual bool GetSRGBWrite() = 0;
+    virtual void SetUserBackfaceMode(bool enable) = 0;
+    virtual void SetDeviceRenderFlag(bool enable) = 0;
+    virtual bool GetDeviceRenderFlag() const = 0;
+
+    // Per-draw vector "mirel_Scale" := (0, 0, 0, inverse scale).
+    virtual void SetInverseScale(float invScale);
+    // mode: 0 none, 1 rescale by the inverse scale, 2 normalize.
+    virtual void SetNormalizationBackface(int mode, bool backface) = 0;
+
+    virtual void SetViewport(int x, int y, int width, int height) = 0;
+    virtual void GetViewport(int* values) const = 0;
+    virtual void SetScissorRect(int x, int y, int width, int height) = 0;
+    virtual void DisableScissor() = 0;
+    virtual bool IsScissorEnabled() const = 0;
+    virtual void GetScissorRect(int values[4]) const = 0;
+
+    // dimension: 2 = 2D, 4 = cube; bias +infinity leaves the mip bias unchanged.
+    virtual void SetTexture(int shaderType, int unit, int samplerUnit, TextureID texture, int dimension, float bias) = 0;
+    virtual void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
+                                  bool hasMipMap) = 0;
+
+    // Resolves mode, start, end, density and colour against the sheet, then EnableFog.
+    void ApplyFogFromSheet(const Prismal::PropertyRefValue& mode, const Prismal::PropertyRefValue& start,
+                           const Prismal::PropertyRefValue& end, const Prismal::PropertyRefValue& density,
+                           const Prismal::VectorRefValue& color, const Prismal::PropertySheet* sheet);
+    virtual void EnableFog(const GfxFogParams& fog) = 0;
+    virtual void DisableFog() = 0;
+
+    void AddBatchingStats(int batchedTris, int batchedVerts, int batchedCalls);
+
+    virtual RenderSurfaceHandle CreateRenderColorSurface(TextureID textureID, int width, int height, int samples,
+                                                         int dimension, int format, uint32_t createFlags) = 0;
+    virtual RenderSurfaceHandle CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples,
+                                                         int depthFormat, uint32_t createFlags) = 0;
+    virtual void DestroyRenderSurface(RenderSurfaceHandle& surface) = 0;
+    virtual void SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
+                                  int mipLevel, int face) = 0;
+    void SetRenderTarget(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface, int mipLevel,
+                         int face)
+    {
+        SetRenderTargets(count, colorSurfaces, depthSurface, mipLevel, face);
+    }
+    virtual void DiscardContents(RenderSurfaceHandle& surface) = 0;
+    virtual RenderSurfaceHandle GetActiveRenderColorSurface(int index) = 0;
+    virtual RenderSurfaceHandle GetActiveRenderDepthSurface() = 0;
+    virtual void GetRenderSurfaceSize(RenderSurfaceHandle surface, int* outWidth, int* outHeight) = 0;
+    bool CheckRenderTextureSize(int width, int height) const;
+    // Copies a rectangle of the current target into the colour surface's texture.
+    virtual void GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y,
+                                       int width, int height) = 0;
+    virtual void SetRenderSurfaceFlags(RenderSurfaceHandle surface, uint32_t setFlags, uint32_t keptMask) = 0;
+
+    // IDs come from a process-wide counter starting at 10 (so the first is 11) and never return.
+    static TextureID CreateTextureID();
+    static void FreeTextureID(TextureID) {}
+
+    // Levels largest first in the source format; colorSpace 1 or 2 selects sRGB formats.
+    virtual void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height,
+                                 TextureFormat format, int mipCount, int levelsToSkip, int colorSpace) = 0;
+    virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y, int width,
+                                        int height, TextureFormat format, int colorSpace) = 0;
+    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size,
+                                   TextureFormat format, int mipCount, int colorSpace) = 0;
+    virtual void UploadTexture3D() = 0;
+    virtual void DeleteTexture(TextureID texture) = 0;
+
+    virtual bool IsValidState() = 0;
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    virtual void PresentFrame() = 0;
+    virtual bool IsReadyToRender() const = 0;
+    virtual bool HandleInvalidState() { return true; }
+    virtual void FinishRendering() = 0;
+    // Reads the bound framebuffer into the image; the rectangle is clipped to the image.
+    virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) = 0;
+    virtual uint32_t InsertFence() { return 0; }
+    virtual uint32_t GetNextFence() { return 0; }
+    virtual void WaitOnFence(uint32_t) {}
+
+    void ResetFrameStats() { m_Stats.ResetDrawStats(); }
+    void BeginFrameStats() { m_Stats.BeginFrameStats(); }
+    void EndFrameStats() { m_Stats.EndFrameStats(); }
+    void SaveDrawStats() { m_SavedStats.CopyDrawStatsFrom(m_Stats); }
+    void RestoreDrawStats() { m_Stats.CopyDrawStatsFrom(m_SavedStats); }
+
+    virtual int GetDefaultRTFormat() const { return 0; }
+    virtual int GetDefaultHDRRTFormat() const { return 2; }
+    virtual void ResetTextureCombinerCache() {}
+
+    // Base records.
+    // The process-wide built-in values that property lookups read; the device writes them.
+    BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
+    const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
+    void SetBuiltinVector(int index, float x, float y, float z, float w);
+    Vector4f GetBuiltinVector(int index) const;
+    // "mirel_Scale": (0, 0, LOD fade, inverse scale).
+    const Vector4f& GetInstanceVectorParam() const { return m_InstanceScale; }
+    Vector4f& GetWritableInstanceVectorParam() { return m_InstanceScale; }
+    const GfxFogParams& GetFogParams() const { return m_FogParams; }
+    GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
+    GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
+    bool IsInsideFrame() const { return m_InsideFrame; }
+    RenderTexture* GetActiveRenderTexture() const { return m_ActiveRenderTexture; }
+    void SetActiveRenderTexture(RenderTexture* texture) { m_ActiveRenderTexture = texture; }
+    bool UsesOpenGLTextureCoords() const { return m_UsesOpenGLTextureCoords; }
+    bool UsesHalfTexelOffset() const { return m_UsesHalfTexelOffset; }
+    const BuiltinShaderParamIndices& GetBuiltinParamIndices(int program) const { return *m_BuiltinParamIndices[program]; }
+
+protected:
+    void ResetDeviceRecords();
+
+    BuiltinShaderParamValues& m_BuiltinParamValues; // first member; the storage is process-wide
+    Vector4f m_InstanceScale;
+    GfxFogParams m_FogParams;
+    GfxDeviceStats m_Stats;
+    GfxDeviceStats m_SavedStats;
+    bool m_InsideFrame = false;
+    RenderTexture* m_ActiveRenderTexture = nullptr; // not owned; null for the back buffer
+    enum
+    {
+        kProgramCount = 6
+    };
+    BuiltinShaderParamIndices* m_BuiltinParamIndices[kProgramCount]; // point at m_NullParamIndices or a program's
+    BuiltinShaderParamIndices m_NullParamIndices;
+    GfxDeviceRenderer m_Renderer = kGfxRendererOpenGLES20;
+    bool m_UsesOpenGLTextureCoords = true; // render textures keep the screen's orientation
+    bool m_UsesHalfTexelOffset = false;
+};
+
+GfxDevice& GetGfxDevice();
+GfxDevice& GetGfxDeviceDirect();
+// Installs the global device (null uninstalls it); the caller keeps ownership.
+void SetGfxDevice(GfxDevice* device);
+bool IsGfxDeviceValid();
+// Creates the device through the platform layer and installs it; false when none was created.
+bool InitializeGfxDevice();
+// Uninstalls and destroys the device InitializeGfxDevice created.
+void CleanupGfxDevice();

@@ -1,0 +1,203 @@
+// The graphics device on OpenGL ES 2.0: creation and capability probe, and the shadow copy of GL
+// state through which every state call is filtered (a GL call only when the value changes).
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
+
+#include <cstring>
+#include <map>
+
+// The cache of GL state. "Unknown" values (after invalidation) equal no real value.
+struct DeviceStateGLES20
+{
+    enum
+    {
+        kMaxTextureUnits = 8,
+        kMaxLights = 8,
+        kMaxVertexAttributes = 16
+    };
+    // Cached depth function while the depth test is off (engine compare "disabled").
+    static constexpr int kDepthTestOff = 0;
+
+    struct TextureUnit
+    {
+        int textureID = -1;
+        int dimension = 0;
+        int combColor = -1;
+        int combAlpha = -1;
+        float combConstant[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+        int texGen = -1;
+        float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        float bias = 1.0e6f;
+        bool identityMatrix = true;
+        bool posForTexGen = false;
+        bool nrmForTexGen = false;
+    };
+
+    uint32_t scratchFramebuffer = 0; // 0 until first needed
+    int depthFunc = -1;
+    int depthWrite = -1;
+    int blending = -1;
+    int srcBlend = -1, destBlend = -1, srcBlendAlpha = -1, destBlendAlpha = -1;
+    int blendOp = -1, blendOpAlpha = -1;
+    int alphaTest = -1;
+    float alphaValue = -1.0f;
+    int culling = -1;
+    bool appBackfaceMode = false;
+    bool userBackfaceMode = false;
+    int normalization = 0;
+    int scissor = -1;
+    bool lighting = false;
+    bool separateSpecular = false;
+    float matAmbient[4] = {-1, -1, -1, -1};
+    float matDiffuse[4] = {-1, -1, -1, -1};
+    float matSpecular[4] = {-1, -1, -1, -1};
+    float matEmissive[4] = {-1, -1, -1, -1};
+    float matShininess = -1.0f;
+    int colorMaterial = -1;
+    float offsetFactor = -1000.0f;
+    float offsetUnits = -1000.0f;
+    int colorWriteMask = -1;
+    float color[4] = {-1, -1, -1, -1};
+    TextureUnit textures[kMaxTextureUnits];
+    int activeTextureUnit = -1;
+    int textureCount = 0;
+    uint32_t positionTexGen = 0;
+    uint32_t normalTexGen = 0;
+    int vertexLightCount = 0;
+    int vertexLightTypes[kMaxLights] = {1, 1, 1, 1, 1, 1, 1, 1};
+    bool vertexColorBound = true;
+    bool vertexAttributeEnabled[kMaxVertexAttributes] = {};
+    int activeProgram = -1;
+
+    void Invalidate()
+    {
+        const uint32_t framebuffer = scratchFramebuffer;
+        *this = DeviceStateGLES20();
+        scratchFramebuffer = framebuffer;
+    }
+};
+
+class GfxDeviceGLES20 : public GfxDevice
+{
+public:
+    GfxDeviceGLES20();
+    ~GfxDeviceGLES20() override;
+
+    // Fills the global capabilities record from the current ES 2.0 context.
+    static void ProbeCapabilities();
+
+    void InvalidateState() override;
+    void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
+    void SetInvertProjectionMatrix(bool) override {}
+    bool GetInvertProjectionMatrix() const override { return false; }
+
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool) override {}
+    bool GetSRGBWrite() override { return false; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetDeviceRenderFlag(bool) override {}
+    bool GetDeviceRenderFlag() const override { return false; }
+    void SetNormalizationBackface(int mode, bool backface) override;
+
+    void SetViewport(int x, int y, int width, int height) override;
+    void GetViewport(int* values) const override;
+    void SetScissorRect(int x, int y, int width, int height) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override;
+    void GetScissorRect(int values[4]) const override;
+
+    void SetTexture(int shaderType, int unit, int samplerUnit, TextureID texture, int dimension, float bias) override;
+    void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
+                          bool hasMipMap) override;
+
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID textureID, int width, int height, int samples,
+                                                 int dimension, int format, uint32_t createFlags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples,
+                                                 int depthFormat, uint32_t createFlags) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+    void SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
+                          int mipLevel, int face) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    void GetRenderSurfaceSize(RenderSurfaceHandle surface, int* outWidth, int* outHeight) override;
+    void SetRenderSurfaceFlags(RenderSurfaceHandle, uint32_t, uint32_t) override {}
+    void GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y,
+                               int width, int height) override
+    {
+        GrabIntoRenderTextureGLES20(colorSurface, depthSurface, x, y, width, height);
+    }
+
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height,
+                         TextureFormat format, int mipCount, int levelsToSkip, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y, int width,
+                                int height, TextureFormat format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size, TextureFormat format,
+                           int mipCount, int colorSpace) override;
+    void UploadTexture3D() override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    void DeleteTexture(TextureID texture) override;
+
+    bool IsValidState() override { return true; }
+    void BeginFrame() override { m_InsideFrame = true; }
+    void EndFrame() override { m_InsideFrame = false; }
+    void PresentFrame() override;
+    bool IsReadyToRender() const override { return true; }
+    void FinishRendering() override;
+
+    int GetDefaultRTFormat() const override;
+    int GetDefaultHDRRTFormat() const override;
+
+    const DeviceStateGLES20& GetState() const { return m_State; }
+    // The depth test was turned off behind the cache's back (DisableDepthTestGLES20).
+    void InvalidateDepthFunc()
+    {
+        m_State.depthFunc = DeviceStateGLES20::kDepthTestOff;
+        m_CurrDepthState = nullptr;
+    }
+
+private:
+    struct ByteLess
+    {
+        template <class T>
+        bool operator()(const T& a, const T& b) const
+        {
+            return std::memcmp(&a, &b, sizeof(T)) < 0;
+        }
+    };
+
+    void ApplyFrontFace();
+
+    DeviceStateGLES20 m_State;
+    std::map<GfxBlendState, DeviceBlendState, ByteLess> m_CachedBlendStates;
+    std::map<GfxDepthState, DeviceDepthState, ByteLess> m_CachedDepthStates;
+    std::map<GfxStencilState, DeviceStencilState, ByteLess> m_CachedStencilStates;
+    std::map<GfxRasterState, DeviceRasterState, ByteLess> m_CachedRasterStates;
+    const DeviceBlendState* m_CurrBlendState = nullptr;
+    const DeviceDepthState* m_CurrDepthState = nullptr;
+    const DeviceStencilState* m_CurrStencilState = nullptr;
+    const DeviceRasterState* m_CurrRasterState = nullptr;
+    float m_CurrBlendAlphaRef = 0.0f;
+    int m_CurrStencilRef = -1;
+    int m_Viewport[4] = {0, 0, 0, 0};
+    int m_ScissorRect[4] = {0, 0, 0, 0};
+};
+
+// Allocates the device after probing the capabilities of the current ES 2.0 context; null (logged)
+// when the context reports a version below 2.0.
+GfxDeviceGLES20* CreateGfxDeviceGLES20();
+// Records the depth test as off and disables it (the shell's lower-resolution blit).
+void DisableDepthTestGLES20();
