@@ -1,16 +1,16 @@
 #include "Runtime/Utilities/AtomicAddressBitmap.h"
 
-#include "Runtime/Utilities/AddressBitmap.h"
 #include "Runtime/Utilities/LowLevelAllocator.h"
 
 namespace
 {
-// The same radix as AddressBitmap: root bits 39..47, then 30..38, 21..29, 13..20; leaves hold bits 4..12.
-constexpr int kLevelCount = AddressBitmap::kLevelCount;
+// Root bits 39..47, then 30..38, 21..29, 13..20; leaves hold bits 4..12.
+constexpr int kLevelCount = AtomicAddressBitmap::kLevelCount;
 constexpr int kLevelBits[kLevelCount] = {9, 9, 9, 8};
 constexpr int kLevelShift[kLevelCount] = {39, 30, 21, 13};
-static_assert(kLevelShift[3] == AddressBitmap::kGranuleBits + AddressBitmap::kLeafBits, "levels are contiguous");
-static_assert(kLevelShift[0] + kLevelBits[0] == AddressBitmap::kAddressBits, "root covers the top bits");
+static_assert(kLevelShift[3] == AtomicAddressBitmap::kGranuleBits + AtomicAddressBitmap::kLeafBits,
+              "levels are contiguous");
+static_assert(kLevelShift[0] + kLevelBits[0] == AtomicAddressBitmap::kAddressBits, "root covers the top bits");
 constexpr int kMaxChildren = 1 << 9;
 
 inline size_t LevelIndex(uintptr_t address, int level)
@@ -20,8 +20,23 @@ inline size_t LevelIndex(uintptr_t address, int level)
 
 inline size_t GranuleIndex(uintptr_t address)
 {
-    return (address >> AddressBitmap::kGranuleBits) & ((1u << AddressBitmap::kLeafBits) - 1);
+    return (address >> AtomicAddressBitmap::kGranuleBits) & ((1u << AtomicAddressBitmap::kLeafBits) - 1);
 }
+
+std::atomic<uint64_t> s_NextSerial(1);
+
+// The leaf this thread looked up last in each bitmap: consecutive blocks mostly share one, and the
+// walk down the tree is the dearest step of every set, clear and test. Per thread, so lookups write
+// no shared line; one entry per bitmap serial modulo the entry count, so the engine's few heaps do
+// not evict each other.
+struct LeafCache
+{
+    uint64_t serial;  // the bitmap's serial; 0 when empty
+    uintptr_t prefix; // the address bits above the leaf's (address >> 13)
+    void* leaf;
+};
+constexpr size_t kLeafCacheEntries = 8;
+thread_local LeafCache t_LeafCache[kLeafCacheEntries] = {};
 } // namespace
 
 struct AtomicAddressBitmap::Node
@@ -35,6 +50,11 @@ struct AtomicAddressBitmap::Leaf
 };
 static_assert(std::atomic<void*>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free,
               "the bitmap relies on lock-free words");
+
+AtomicAddressBitmap::AtomicAddressBitmap()
+    : m_Root(nullptr), m_NodeBytes(0), m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed))
+{
+}
 
 AtomicAddressBitmap::~AtomicAddressBitmap()
 {
@@ -57,6 +77,10 @@ void AtomicAddressBitmap::FreeNode(void* node, int level)
 AtomicAddressBitmap::Leaf* AtomicAddressBitmap::FindLeaf(uintptr_t address, bool create) const
 {
     static_assert(sizeof(Leaf) == 64, "a leaf is one cache line");
+    uintptr_t prefix = address >> kLevelShift[kLevelCount - 1];
+    LeafCache& cache = t_LeafCache[m_Serial % kLeafCacheEntries];
+    if (cache.serial == m_Serial && cache.prefix == prefix)
+        return static_cast<Leaf*>(cache.leaf);
     // Zero-filled memory is a valid empty node: null children and clear words.
     std::atomic<void*>* slot = reinterpret_cast<std::atomic<void*>*>(&m_Root);
     static_assert(sizeof(std::atomic<void*>) == sizeof(std::atomic<Node*>), "root slot doubles as a child slot");
@@ -83,7 +107,10 @@ AtomicAddressBitmap::Leaf* AtomicAddressBitmap::FindLeaf(uintptr_t address, bool
             }
         }
         if (level == kLevelCount)
+        {
+            cache = {m_Serial, prefix, node};
             return static_cast<Leaf*>(node);
+        }
         slot = &static_cast<Node*>(node)->children[LevelIndex(address, level)];
     }
     return nullptr;
@@ -92,7 +119,7 @@ AtomicAddressBitmap::Leaf* AtomicAddressBitmap::FindLeaf(uintptr_t address, bool
 bool AtomicAddressBitmap::Set(const void* p)
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if ((address >> AddressBitmap::kAddressBits) != 0)
+    if ((address >> AtomicAddressBitmap::kAddressBits) != 0)
         return false;
     Leaf* leaf = FindLeaf(address, true);
     if (leaf == nullptr)
@@ -105,7 +132,7 @@ bool AtomicAddressBitmap::Set(const void* p)
 void AtomicAddressBitmap::Clear(const void* p)
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if ((address >> AddressBitmap::kAddressBits) != 0)
+    if ((address >> AtomicAddressBitmap::kAddressBits) != 0)
         return;
     Leaf* leaf = FindLeaf(address, false);
     if (leaf == nullptr)
@@ -117,7 +144,7 @@ void AtomicAddressBitmap::Clear(const void* p)
 bool AtomicAddressBitmap::Test(const void* p) const
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if ((address >> AddressBitmap::kAddressBits) != 0 || (address & 15) != 0)
+    if ((address >> AtomicAddressBitmap::kAddressBits) != 0 || (address & 15) != 0)
         return false;
     Leaf* leaf = FindLeaf(address, false);
     if (leaf == nullptr)
