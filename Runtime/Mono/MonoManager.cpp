@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -115,6 +116,12 @@ void SetStopLoadingThreadForReloadCallback(void (*callback)())
 
 bool InitializeMonoFromMain(const std::vector<std::string>& assemblyPaths, const std::string& configPath)
 {
+    // The runtime's hybrid thread suspension checks every native thread's state transitions; under
+    // load its start-up trips its own check ("Cannot transition thread ... from STATE_BLOCKING") and
+    // aborts the process now and then. The engine never runs managed code in GC-safe regions, so
+    // signal-based (preemptive) suspension is what it needs. An explicit setting in the
+    // environment still wins.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
     delete s_PlatformAssemblyFolders;
     s_PlatformAssemblyFolders = new std::vector<std::string>();
     std::string joined;
