@@ -1,0 +1,676 @@
+#include "Runtime/Utilities/Matrix4x4.h"
+
+#include "Runtime/Utilities/Matrix3x3.h"
+#include "Runtime/Utilities/Quaternion.h"
+
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define MIREL_MATH_SSE 1
+#endif
+
+const Matrix4x4f Matrix4x4f::identity(Matrix4x4f::kIdentity); // constant-initialised
+
+Matrix4x4f::Matrix4x4f(const float data[16])
+{
+    std::memcpy(m_Data, data, sizeof(m_Data));
+}
+
+Matrix4x4f& Matrix4x4f::SetIdentity()
+{
+    SetZero();
+    m_Data[0] = m_Data[5] = m_Data[10] = m_Data[15] = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetZero()
+{
+    for (float& e : m_Data)
+        e = 0.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetScale(const Vector3f& s)
+{
+    SetZero();
+    m_Data[0] = s.x;
+    m_Data[5] = s.y;
+    m_Data[10] = s.z;
+    m_Data[15] = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTranslate(const Vector3f& t)
+{
+    SetIdentity();
+    SetPosition(t);
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetBasisTransposed(const Vector3f& a, const Vector3f& b, const Vector3f& c)
+{
+    SetIdentity();
+    for (int j = 0; j < 3; ++j)
+    {
+        Get(0, j) = a[j];
+        Get(1, j) = b[j];
+        Get(2, j) = c[j];
+    }
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPositionAndOrthoNormalBasis(const Vector3f& pos, const Vector3f& x, const Vector3f& y, const Vector3f& z)
+{
+    const Vector3f* columns[4] = {&x, &y, &z, &pos};
+    for (int c = 0; c < 4; ++c)
+    {
+        Get(0, c) = columns[c]->x;
+        Get(1, c) = columns[c]->y;
+        Get(2, c) = columns[c]->z;
+        Get(3, c) = c == 3 ? 1.0f : 0.0f;
+    }
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::FromMatrix3x3(const Matrix3x3f& m)
+{
+    SetIdentity();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            Get(r, c) = m.Get(r, c);
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPerspective(float fovyDegrees, float aspect, float zNear, float zFar)
+{
+    // Each step rounded to single precision, so that the projection is reproducible.
+    float half = fovyDegrees * 0.5f;
+    half = half / 360.0f;
+    half = half * 2.0f;
+    half = half * 3.1415927f;
+    float cotangent = std::cos(half) / std::sin(half);
+    SetPerspectiveCotan(cotangent, zNear, zFar);
+    m_Data[0] = cotangent / aspect;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPerspectiveCotan(float cotangent, float zNear, float zFar)
+{
+    SetZero();
+    float depth = zNear - zFar;
+    Get(0, 0) = cotangent;
+    Get(1, 1) = cotangent;
+    Get(2, 2) = (zNear + zFar) / depth;
+    Get(2, 3) = (2.0f * zNear) * zFar / depth;
+    Get(3, 2) = -1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetOrtho(float left, float right, float bottom, float top, float zNear, float zFar)
+{
+    SetZero();
+    Get(0, 0) = 2.0f / (right - left);
+    Get(1, 1) = 2.0f / (top - bottom);
+    Get(2, 2) = -2.0f / (zFar - zNear);
+    Get(0, 3) = -(left + right) / (right - left);
+    Get(1, 3) = -(bottom + top) / (top - bottom);
+    Get(2, 3) = -(zNear + zFar) / (zFar - zNear);
+    Get(3, 3) = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& pos, const Quaternionf& q)
+{
+    QuaternionToMatrix4x4(q, *this);
+    SetPosition(pos);
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTRS(const Vector3f& pos, const Quaternionf& q, const Vector3f& s)
+{
+    SetTR(pos, q);
+    for (int r = 0; r < 3; ++r)
+    {
+        Get(r, 0) *= s.x;
+        Get(r, 1) *= s.y;
+        Get(r, 2) *= s.z;
+    }
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTRInverse(const Vector3f& pos, const Quaternionf& q)
+{
+    QuaternionToMatrix4x4(Conjugate(q), *this);
+    Translate(-pos);
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Scale(const Vector3f& s)
+{
+    for (int r = 0; r < 4; ++r)
+    {
+        Get(r, 0) *= s.x;
+        Get(r, 1) *= s.y;
+        Get(r, 2) *= s.z;
+    }
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Translate(const Vector3f& t)
+{
+    for (int r = 0; r < 4; ++r)
+        Get(r, 3) = ((Get(r, 0) * t.x + Get(r, 1) * t.y) + Get(r, 2) * t.z) + Get(r, 3);
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Transpose()
+{
+    TransposeMatrix4x4(m_Data, m_Data);
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::operator*=(const Matrix4x4f& m)
+{
+    MultiplyMatrices4x4(m_Data, m.m_Data, m_Data);
+    return *this;
+}
+
+Matrix4x4f operator*(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    Matrix4x4f result;
+    MultiplyMatrices4x4(a.m_Data, b.m_Data, result.m_Data);
+    return result;
+}
+
+double Matrix4x4f::GetDeterminant() const
+{
+    // Leibniz: sum over the 24 permutations p of sign(p)·m(0,p0)·m(1,p1)·m(2,p2)·m(3,p3), all in double.
+    double result = 0.0;
+    int p[4] = {0, 1, 2, 3};
+    for (int i = 0; i < 24; ++i)
+    {
+        int inversions = 0;
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b)
+                if (p[a] > p[b])
+                    ++inversions;
+        double product = (inversions & 1) ? -1.0 : 1.0;
+        for (int row = 0; row < 4; ++row)
+            product *= static_cast<double>(Get(row, p[row]));
+        result += product;
+
+        // Next permutation in lexicographic order.
+        int k = 2;
+        while (k >= 0 && p[k] > p[k + 1])
+            --k;
+        if (k < 0)
+            break;
+        int l = 3;
+        while (p[l] < p[k])
+            --l;
+        std::swap(p[k], p[l]);
+        for (int a = k + 1, b = 3; a < b; ++a, --b)
+            std::swap(p[a], p[b]);
+    }
+    return result;
+}
+
+bool Matrix4x4f::InvertScalar(const Matrix4x4f& src, Matrix4x4f& dst)
+{
+    // Working rows: the matrix row, then the identity row. src is fully copied before dst is touched.
+    float rows[4][8];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+        {
+            rows[r][c] = src.Get(r, c);
+            rows[r][c + 4] = r == c ? 1.0f : 0.0f;
+        }
+    float* r0 = rows[0];
+    float* r1 = rows[1];
+    float* r2 = rows[2];
+    float* r3 = rows[3];
+
+    auto fail = [&dst]() {
+        dst.SetZero();
+        return false;
+    };
+    // Eliminates column k from row using pivot row p over the columns j > k.
+    auto eliminate = [](float* row, const float* p, int k) {
+        float factor = row[k] / p[k];
+        for (int j = k + 1; j < 8; ++j)
+            row[j] -= factor * p[j];
+    };
+
+    // Pivot column 0: the largest value bubbles up from the bottom; among equal values the upper row wins.
+    if (std::fabs(r3[0]) > std::fabs(r2[0])) std::swap(r3, r2);
+    if (std::fabs(r2[0]) > std::fabs(r1[0])) std::swap(r2, r1);
+    if (std::fabs(r1[0]) > std::fabs(r0[0])) std::swap(r1, r0);
+    if (r0[0] == 0.0f)
+        return fail();
+    eliminate(r1, r0, 0);
+    eliminate(r2, r0, 0);
+    eliminate(r3, r0, 0);
+
+    if (std::fabs(r3[1]) > std::fabs(r2[1])) std::swap(r3, r2);
+    if (std::fabs(r2[1]) > std::fabs(r1[1])) std::swap(r2, r1);
+    if (r1[1] == 0.0f)
+        return fail();
+    eliminate(r2, r1, 1);
+    eliminate(r3, r1, 1);
+
+    if (std::fabs(r3[2]) > std::fabs(r2[2])) std::swap(r3, r2);
+    if (r2[2] == 0.0f)
+        return fail();
+    eliminate(r3, r2, 2);
+
+    if (r3[3] == 0.0f)
+        return fail();
+
+    // Back substitution on the right halves, multiplying by reciprocals of the pivots.
+    float s = 1.0f / r3[3];
+    for (int j = 4; j < 8; ++j)
+        r3[j] *= s;
+
+    s = 1.0f / r2[2];
+    for (int j = 4; j < 8; ++j)
+        r2[j] = (r2[j] - r2[3] * r3[j]) * s;
+
+    s = 1.0f / r1[1];
+    for (int j = 4; j < 8; ++j)
+        r1[j] = ((r1[j] - r1[3] * r3[j]) - r1[2] * r2[j]) * s;
+
+    s = 1.0f / r0[0];
+    for (int j = 4; j < 8; ++j)
+        r0[j] = (((r0[j] - r0[3] * r3[j]) - r0[2] * r2[j]) - r0[1] * r1[j]) * s;
+
+    const float* result[4] = {r0, r1, r2, r3};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            dst.Get(r, c) = result[r][c + 4];
+    return true;
+}
+
+bool Matrix4x4f::PerspectiveMultiplyPoint3(const Vector3f& p, Vector3f& result) const
+{
+    float w = ((Get(3, 0) * p.x + Get(3, 1) * p.y) + Get(3, 2) * p.z) + Get(3, 3);
+    if (std::fabs(w) > 1e-7f)
+    {
+        float invW = 1.0f / w;
+        result = MultiplyPoint3(p) * invW;
+        return true;
+    }
+    result = Vector3f::zero;
+    return false;
+}
+
+bool InvertMatrix3x3Part(const Matrix4x4f& src, Matrix4x4f& dst)
+{
+    const float m00 = src.Get(0, 0), m01 = src.Get(0, 1), m02 = src.Get(0, 2);
+    const float m10 = src.Get(1, 0), m11 = src.Get(1, 1), m12 = src.Get(1, 2);
+    const float m20 = src.Get(2, 0), m21 = src.Get(2, 1), m22 = src.Get(2, 2);
+    // Read before dst is written, so that an in-place call still sees the original translation.
+    const float t0 = src.Get(0, 3), t1 = src.Get(1, 3), t2 = src.Get(2, 3);
+
+    // Summing positive and negative triple products apart keeps cancellation to one final addition.
+    float positive = 0.0f, negative = 0.0f;
+    auto accumulate = [&](float t) {
+        if (t >= 0.0f)
+            positive += t;
+        else
+            negative += t;
+    };
+    accumulate(m00 * m11 * m22);
+    accumulate(m10 * m21 * m02);
+    accumulate(m20 * m01 * m12);
+    accumulate(-m20 * m11 * m02);
+    accumulate(-m10 * m01 * m22);
+    accumulate(-m00 * m21 * m12);
+    float det = positive + negative;
+
+    float detSquared = det * det;
+    if (static_cast<double>(detSquared) < 1e-25)
+    {
+        dst.SetZero();
+        return false;
+    }
+
+    float invDet = 1.0f / det;
+    dst.Get(0, 0) = (m11 * m22 - m21 * m12) * invDet;
+    dst.Get(0, 1) = -(m01 * m22 - m21 * m02) * invDet;
+    dst.Get(0, 2) = (m01 * m12 - m11 * m02) * invDet;
+    dst.Get(1, 0) = -(m10 * m22 - m20 * m12) * invDet;
+    dst.Get(1, 1) = (m00 * m22 - m20 * m02) * invDet;
+    dst.Get(1, 2) = -(m00 * m12 - m10 * m02) * invDet;
+    dst.Get(2, 0) = (m10 * m21 - m20 * m11) * invDet;
+    dst.Get(2, 1) = -(m00 * m21 - m20 * m01) * invDet;
+    dst.Get(2, 2) = (m00 * m11 - m10 * m01) * invDet;
+
+    for (int r = 0; r < 3; ++r)
+        dst.Get(r, 3) = -(dst.Get(r, 0) * t0 + dst.Get(r, 1) * t1 + dst.Get(r, 2) * t2);
+    dst.Get(3, 0) = dst.Get(3, 1) = dst.Get(3, 2) = 0.0f;
+    dst.Get(3, 3) = 1.0f;
+    return true;
+}
+
+int ClassifyMatrixScale(const Matrix4x4f& m, float& uniformScale, float epsilon)
+{
+    uniformScale = 1.0f;
+    float lengths[3];
+    for (int c = 0; c < 3; ++c)
+        lengths[c] = Magnitude(Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c)));
+    float lo = std::fmin(lengths[0], std::fmin(lengths[1], lengths[2]));
+    float hi = std::fmax(lengths[0], std::fmax(lengths[1], lengths[2]));
+
+    const double eps = epsilon;
+    if (static_cast<double>(lo) >= 1.0 - eps && static_cast<double>(hi) <= 1.0 + eps)
+        return 0;
+    if (lo == 0.0f)
+        return 2;
+    if (static_cast<double>(hi) / static_cast<double>(lo) < 1.0 + eps)
+    {
+        uniformScale = lo;
+        return 1;
+    }
+    return 2;
+}
+
+bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!(std::fabs(a.m_Data[i] - b.m_Data[i]) < epsilon))
+            return false;
+    return true;
+}
+
+// Scalar twins. The SSE versions below must perform exactly these operations lane by lane.
+
+void CopyMatrix4x4Scalar(const float* src, float* dst)
+{
+    std::memmove(dst, src, 16 * sizeof(float));
+}
+
+void TransposeMatrix4x4Scalar(const float* src, float* dst)
+{
+    float t[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            t[c + r * 4] = src[r + c * 4];
+    std::memcpy(dst, t, sizeof(t));
+}
+
+void MultiplyMatrices4x4Scalar(const float* a, const float* b, float* out)
+{
+    float t[16];
+    for (int j = 0; j < 4; ++j)
+        for (int r = 0; r < 4; ++r)
+            t[r + 4 * j] = ((a[r] * b[4 * j] + a[r + 4] * b[4 * j + 1]) + a[r + 8] * b[4 * j + 2]) + a[r + 12] * b[4 * j + 3];
+    std::memcpy(out, t, sizeof(t));
+}
+
+void MultiplyMatrixArray4x4Scalar(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        MultiplyMatrices4x4Scalar(a[i].m_Data, b[i].m_Data, out[i].m_Data);
+}
+
+void MultiplyMatrixArrayWithBase4x4Scalar(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        float t[16];
+        MultiplyMatrices4x4Scalar(a[i].m_Data, b[i].m_Data, t);
+        MultiplyMatrices4x4Scalar(base.m_Data, t, out[i].m_Data);
+    }
+}
+
+#if MIREL_MATH_SSE
+
+namespace
+{
+// One column of a·b: ((a0·b0 + a1·b1) + a2·b2) + a3·b3, with the four columns of a in registers.
+inline __m128 MultiplyColumn(__m128 a0, __m128 a1, __m128 a2, __m128 a3, const float* bColumn)
+{
+    __m128 result = _mm_mul_ps(a0, _mm_set1_ps(bColumn[0]));
+    result = _mm_add_ps(result, _mm_mul_ps(a1, _mm_set1_ps(bColumn[1])));
+    result = _mm_add_ps(result, _mm_mul_ps(a2, _mm_set1_ps(bColumn[2])));
+    result = _mm_add_ps(result, _mm_mul_ps(a3, _mm_set1_ps(bColumn[3])));
+    return result;
+}
+
+inline void MultiplySSE(const float* a, const float* b, float* out)
+{
+    __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8), a3 = _mm_loadu_ps(a + 12);
+    // All of b is read before out is written, since out may alias b.
+    __m128 c0 = MultiplyColumn(a0, a1, a2, a3, b);
+    __m128 c1 = MultiplyColumn(a0, a1, a2, a3, b + 4);
+    __m128 c2 = MultiplyColumn(a0, a1, a2, a3, b + 8);
+    __m128 c3 = MultiplyColumn(a0, a1, a2, a3, b + 12);
+    _mm_storeu_ps(out, c0);
+    _mm_storeu_ps(out + 4, c1);
+    _mm_storeu_ps(out + 8, c2);
+    _mm_storeu_ps(out + 12, c3);
+}
+} // namespace
+
+void CopyMatrix4x4(const float* src, float* dst)
+{
+    __m128 c0 = _mm_loadu_ps(src), c1 = _mm_loadu_ps(src + 4), c2 = _mm_loadu_ps(src + 8), c3 = _mm_loadu_ps(src + 12);
+    _mm_storeu_ps(dst, c0);
+    _mm_storeu_ps(dst + 4, c1);
+    _mm_storeu_ps(dst + 8, c2);
+    _mm_storeu_ps(dst + 12, c3);
+}
+
+void TransposeMatrix4x4(const float* src, float* dst)
+{
+    __m128 c0 = _mm_loadu_ps(src), c1 = _mm_loadu_ps(src + 4), c2 = _mm_loadu_ps(src + 8), c3 = _mm_loadu_ps(src + 12);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    _mm_storeu_ps(dst, c0);
+    _mm_storeu_ps(dst + 4, c1);
+    _mm_storeu_ps(dst + 8, c2);
+    _mm_storeu_ps(dst + 12, c3);
+}
+
+void MultiplyMatrices4x4(const float* a, const float* b, float* out)
+{
+    MultiplySSE(a, b, out);
+}
+
+void MultiplyMatrixArray4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        MultiplySSE(a[i].m_Data, b[i].m_Data, out[i].m_Data);
+}
+
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+{
+    __m128 base0 = _mm_loadu_ps(base.m_Data), base1 = _mm_loadu_ps(base.m_Data + 4);
+    __m128 base2 = _mm_loadu_ps(base.m_Data + 8), base3 = _mm_loadu_ps(base.m_Data + 12);
+    for (int i = 0; i < count; ++i)
+    {
+        alignas(16) float t[16];
+        MultiplySSE(a[i].m_Data, b[i].m_Data, t);
+        __m128 c0 = MultiplyColumn(base0, base1, base2, base3, t);
+        __m128 c1 = MultiplyColumn(base0, base1, base2, base3, t + 4);
+        __m128 c2 = MultiplyColumn(base0, base1, base2, base3, t + 8);
+        __m128 c3 = MultiplyColumn(base0, base1, base2, base3, t + 12);
+        _mm_storeu_ps(out[i].m_Data, c0);
+        _mm_storeu_ps(out[i].m_Data + 4, c1);
+        _mm_storeu_ps(out[i].m_Data + 8, c2);
+        _mm_storeu_ps(out[i].m_Data + 12, c3);
+    }
+}
+
+namespace
+{
+// One working row of the elimination: the matrix row in lo, the growing inverse row in hi.
+struct InverseRow
+{
+    __m128 lo, hi;
+};
+
+template<int kLane>
+inline float Lane(__m128 v)
+{
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
+}
+
+// row -= (row[k] / pivot[k])·pivot over all eight columns. The lanes up to k become junk that is never
+// read again; every lane that is read gets exactly the scalar elimination's operations.
+template<int kColumn>
+inline void Eliminate(InverseRow& row, const InverseRow& pivot)
+{
+    const __m128 factor = _mm_set1_ps(Lane<kColumn>(row.lo) / Lane<kColumn>(pivot.lo));
+    row.lo = _mm_sub_ps(row.lo, _mm_mul_ps(factor, pivot.lo));
+    row.hi = _mm_sub_ps(row.hi, _mm_mul_ps(factor, pivot.hi));
+}
+
+template<int kColumn>
+inline void PivotSwap(InverseRow& lower, InverseRow& upper)
+{
+    if (std::fabs(Lane<kColumn>(lower.lo)) > std::fabs(Lane<kColumn>(upper.lo)))
+        std::swap(lower, upper);
+}
+} // namespace
+
+bool Matrix4x4f::Invert(const Matrix4x4f& src, Matrix4x4f& dst)
+{
+    __m128 c0 = _mm_loadu_ps(src.m_Data), c1 = _mm_loadu_ps(src.m_Data + 4);
+    __m128 c2 = _mm_loadu_ps(src.m_Data + 8), c3 = _mm_loadu_ps(src.m_Data + 12);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3); // now the rows of src
+    InverseRow r0 = {c0, _mm_setr_ps(1, 0, 0, 0)};
+    InverseRow r1 = {c1, _mm_setr_ps(0, 1, 0, 0)};
+    InverseRow r2 = {c2, _mm_setr_ps(0, 0, 1, 0)};
+    InverseRow r3 = {c3, _mm_setr_ps(0, 0, 0, 1)};
+
+    PivotSwap<0>(r3, r2);
+    PivotSwap<0>(r2, r1);
+    PivotSwap<0>(r1, r0);
+    if (Lane<0>(r0.lo) == 0.0f)
+    {
+        dst.SetZero();
+        return false;
+    }
+    Eliminate<0>(r1, r0);
+    Eliminate<0>(r2, r0);
+    Eliminate<0>(r3, r0);
+
+    PivotSwap<1>(r3, r2);
+    PivotSwap<1>(r2, r1);
+    if (Lane<1>(r1.lo) == 0.0f)
+    {
+        dst.SetZero();
+        return false;
+    }
+    Eliminate<1>(r2, r1);
+    Eliminate<1>(r3, r1);
+
+    PivotSwap<2>(r3, r2);
+    if (Lane<2>(r2.lo) == 0.0f)
+    {
+        dst.SetZero();
+        return false;
+    }
+    Eliminate<2>(r3, r2);
+
+    if (Lane<3>(r3.lo) == 0.0f)
+    {
+        dst.SetZero();
+        return false;
+    }
+
+    const __m128 h3 = _mm_mul_ps(r3.hi, _mm_set1_ps(1.0f / Lane<3>(r3.lo)));
+    const __m128 h2 = _mm_mul_ps(_mm_sub_ps(r2.hi, _mm_mul_ps(_mm_set1_ps(Lane<3>(r2.lo)), h3)), _mm_set1_ps(1.0f / Lane<2>(r2.lo)));
+    __m128 h1 = _mm_sub_ps(r1.hi, _mm_mul_ps(_mm_set1_ps(Lane<3>(r1.lo)), h3));
+    h1 = _mm_mul_ps(_mm_sub_ps(h1, _mm_mul_ps(_mm_set1_ps(Lane<2>(r1.lo)), h2)), _mm_set1_ps(1.0f / Lane<1>(r1.lo)));
+    __m128 h0 = _mm_sub_ps(r0.hi, _mm_mul_ps(_mm_set1_ps(Lane<3>(r0.lo)), h3));
+    h0 = _mm_sub_ps(h0, _mm_mul_ps(_mm_set1_ps(Lane<2>(r0.lo)), h2));
+    h0 = _mm_mul_ps(_mm_sub_ps(h0, _mm_mul_ps(_mm_set1_ps(Lane<1>(r0.lo)), h1)), _mm_set1_ps(1.0f / Lane<0>(r0.lo)));
+
+    // Rows of the inverse back to column-major storage.
+    __m128 o0 = h0, o1 = h1, o2 = h2, o3 = h3;
+    _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+    _mm_storeu_ps(dst.m_Data, o0);
+    _mm_storeu_ps(dst.m_Data + 4, o1);
+    _mm_storeu_ps(dst.m_Data + 8, o2);
+    _mm_storeu_ps(dst.m_Data + 12, o3);
+    return true;
+}
+
+#else
+
+bool Matrix4x4f::Invert(const Matrix4x4f& src, Matrix4x4f& dst)
+{
+    return InvertScalar(src, dst);
+}
+
+void CopyMatrix4x4(const float* src, float* dst) { CopyMatrix4x4Scalar(src, dst); }
+void TransposeMatrix4x4(const float* src, float* dst) { TransposeMatrix4x4Scalar(src, dst); }
+void MultiplyMatrices4x4(const float* a, const float* b, float* out) { MultiplyMatrices4x4Scalar(a, b, out); }
+void MultiplyMatrixArray4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+{
+    MultiplyMatrixArray4x4Scalar(a, b, out, count);
+}
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+{
+    MultiplyMatrixArrayWithBase4x4Scalar(base, a, b, out, count);
+}
+
+#endif
+
+void MultiplyMatrices3x4(const float* a, const float* b, float* out)
+{
+    auto A = [a](int r, int c) { return a[r + 4 * c]; };
+    auto B = [b](int r, int c) { return b[r + 4 * c]; };
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+            out[r + 4 * c] = A(r, 0) * B(0, c) + A(r, 1) * B(1, c) + A(r, 2) * B(2, c);
+        out[r + 12] = A(r, 0) * B(0, 3) + A(r, 1) * B(1, 3) + A(r, 2) * B(2, 3) + A(r, 3);
+    }
+    out[3] = out[7] = out[11] = 0.0f;
+    out[15] = 1.0f;
+}
+
+namespace
+{
+inline const Vector3f* Advance(const Vector3f* p, size_t bytes)
+{
+    return reinterpret_cast<const Vector3f*>(reinterpret_cast<const char*>(p) + bytes);
+}
+inline Vector3f* Advance(Vector3f* p, size_t bytes)
+{
+    return reinterpret_cast<Vector3f*>(reinterpret_cast<char*>(p) + bytes);
+}
+} // namespace
+
+void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, int count)
+{
+    TransformPoints3x3(m, in, sizeof(Vector3f), out, sizeof(Vector3f), count);
+}
+
+void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    const Matrix4x4f copy = m; // out may overlap the matrix' storage in callers that transform in place
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f p = *in; // read whole before writing: in and out may be the same array
+        *out = copy.MultiplyVector3(p);
+        in = Advance(in, inStride);
+        out = Advance(out, outStride);
+    }
+}
+
+void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    const Matrix4x4f copy = m;
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f p = *in;
+        *out = copy.MultiplyPoint3(p);
+        in = Advance(in, inStride);
+        out = Advance(out, outStride);
+    }
+}
