@@ -269,8 +269,7 @@ void NxActor::RebuildBody()
             b.object->setCollisionShape(b.compound);
             b.object->setWorldTransform(actorPose);
         }
-        b.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                                    btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        b.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         world->addCollisionObject(b.object, -1, -1);
         b.inWorld = true;
     }
@@ -311,7 +310,7 @@ void NxActor::ApplyFlagsToBody()
     if (!body)
         return;
     bool kinematic = readBodyFlag(NX_BF_KINEMATIC);
-    int flags = body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    int flags = body->getCollisionFlags();
     flags = kinematic ? (flags | btCollisionObject::CF_KINEMATIC_OBJECT) : (flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     body->setCollisionFlags(flags);
     if (kinematic)

@@ -4,7 +4,6 @@
 #include "Platform/PhysicsKit/NxWheelShape.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 
 #include <algorithm>
 
@@ -22,33 +21,69 @@ uint32_t GroupMaskOf(const KitObjectInfo& info)
     return info.actor->getBackend()->groupMask;
 }
 
-NxShape* ShapeFromWrapper(const btCollisionObjectWrapper* wrapper, int index)
+NxMaterial* MaterialOf(const NxScene& scene, const NxShape* shape)
 {
-    for (const btCollisionObjectWrapper* w = wrapper; w; w = w->m_parent)
-        if (w->getCollisionShape()->getUserPointer())
-            return static_cast<NxShape*>(w->getCollisionShape()->getUserPointer());
-    return KitShapeOfObject(wrapper->getCollisionObject(), index);
+    NxMaterial* material = shape ? scene.getMaterialFromIndex(shape->getMaterial()) : nullptr;
+    return material ? material : scene.getMaterialFromIndex(0);
 }
 
-// Applies the materials of the two shapes to each new contact point.
-bool KitContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int index0,
-                     const btCollisionObjectWrapper* wrapper1, int, int index1)
+bool SingleSolidShape(const btCollisionObject* object)
 {
-    NxShape* shape0 = ShapeFromWrapper(wrapper0, index0);
-    NxShape* shape1 = ShapeFromWrapper(wrapper1, index1);
-    if (!shape0 || !shape1)
-        return false;
-    NxScene& scene = shape0->getActor().getScene();
-    NxMaterial* material0 = scene.getMaterialFromIndex(shape0->getMaterial());
-    NxMaterial* material1 = scene.getMaterialFromIndex(shape1->getMaterial());
-    if (!material0)
-        material0 = scene.getMaterialFromIndex(0);
-    if (!material1)
-        material1 = scene.getMaterialFromIndex(0);
-    point.m_combinedFriction = material0->combinedFriction(*material1);
-    point.m_combinedRestitution = material0->combinedRestitution(*material1);
-    return false;
+    const btCollisionShape* shape = object->getCollisionShape();
+    return !shape->isCompound() || static_cast<const btCompoundShape*>(shape)->getNumChildShapes() <= 1;
 }
+
+// The world refreshes every contact's friction and restitution from the shapes' materials right
+// before the solver runs, so a material change reaches contacts that already exist.
+class KitWorld : public btDiscreteDynamicsWorld
+{
+public:
+    KitWorld(NxScene& scene, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+             btConstraintSolver* solver, btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Scene(scene)
+    {
+    }
+
+    void solveConstraints(btContactSolverInfo& solverInfo) override
+    {
+        int count = m_dispatcher1->getNumManifolds();
+        for (int m = 0; m < count; ++m)
+        {
+            btPersistentManifold* manifold = m_dispatcher1->getManifoldByIndexInternal(m);
+            int points = manifold->getNumContacts();
+            if (!points)
+                continue;
+            const btCollisionObject* a = manifold->getBody0();
+            const btCollisionObject* b = manifold->getBody1();
+            if (SingleSolidShape(a) && SingleSolidShape(b))
+            {
+                NxMaterial* ma = MaterialOf(m_Scene, KitShapeOfObject(a, 0));
+                NxMaterial* mb = MaterialOf(m_Scene, KitShapeOfObject(b, 0));
+                float friction = ma->combinedFriction(*mb);
+                float restitution = ma->combinedRestitution(*mb);
+                for (int p = 0; p < points; ++p)
+                {
+                    btManifoldPoint& point = manifold->getContactPoint(p);
+                    point.m_combinedFriction = friction;
+                    point.m_combinedRestitution = restitution;
+                }
+                continue;
+            }
+            for (int p = 0; p < points; ++p)
+            {
+                btManifoldPoint& point = manifold->getContactPoint(p);
+                NxMaterial* ma = MaterialOf(m_Scene, KitShapeOfObject(a, point.m_index0));
+                NxMaterial* mb = MaterialOf(m_Scene, KitShapeOfObject(b, point.m_index1));
+                point.m_combinedFriction = ma->combinedFriction(*mb);
+                point.m_combinedRestitution = ma->combinedRestitution(*mb);
+            }
+        }
+        btDiscreteDynamicsWorld::solveConstraints(solverInfo);
+    }
+
+private:
+    NxScene& m_Scene;
+};
 
 void KitNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
 {
@@ -211,10 +246,9 @@ NxScene::NxScene(NxPhysicsSDK& sdk, const NxSceneDesc& desc) : m_SDK(&sdk), m_Gr
     b.dispatcher->setNearCallback(KitNearCallback);
     b.broadphase = new btDbvtBroadphase();
     b.solver = new btSequentialImpulseConstraintSolver();
-    b.world = new btDiscreteDynamicsWorld(b.dispatcher, b.broadphase, b.solver, b.configuration);
+    b.world = new KitWorld(*this, b.dispatcher, b.broadphase, b.solver, b.configuration);
     b.world->setGravity(ToBt(m_Gravity));
     b.world->getSolverInfo().m_numIterations = int(std::max<uint32_t>(1, desc.maxIter));
-    gContactAddedCallback = KitContactAdded;
     // Material 0: the scene default until the engine loads its own.
     NxMaterialDesc defaults;
     defaults.dynamicFriction = 0.5f;
