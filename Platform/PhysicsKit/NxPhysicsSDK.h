@@ -8,6 +8,7 @@
 #include "Platform/PhysicsKit/NxScene.h"
 #include "Platform/PhysicsKit/NxStream.h"
 #include "Platform/PhysicsKit/NxTriangleMesh.h"
+#include "Platform/PhysicsKit/NxWheelShape.h"
 
 const uint32_t NX_PHYSICS_SDK_VERSION = 0x02080300;
 

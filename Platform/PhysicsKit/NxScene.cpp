@@ -182,6 +182,25 @@ void Barycentric(const btVector3& p, const btVector3& a, const btVector3& b, con
     v = (d11 * dp2 - d12 * dp1) / denominator;
 }
 
+// The tire impulse J (same sign as the slip s0) that satisfies J = f(|s0| - J k) dt, where k is the
+// slip change per unit impulse; found by bisection on [0, |s0| / k], whose ends bracket it.
+float ImplicitTireImpulse(float slip, float k, const NxTireFunctionDesc& curve, float dt)
+{
+    if (slip == 0.0f || !(k > 0.0f))
+        return 0.0f;
+    float magnitude = std::fabs(slip);
+    float low = 0.0f, high = magnitude / k;
+    for (int i = 0; i < 24; ++i)
+    {
+        float middle = 0.5f * (low + high);
+        if (middle < curve.evaluate(magnitude - middle * k) * dt)
+            low = middle;
+        else
+            high = middle;
+    }
+    return slip > 0.0f ? low : -low;
+}
+
 float ClampMaxDistance(float maxDist)
 {
     if (!(maxDist > 0.0f))
@@ -608,8 +627,8 @@ void NxScene::simulate(float elapsedTime)
 // so it is integrated in the same step as everything else.
 void NxScene::StepWheels(float dt)
 {
-    const int kStopIterations = 6;
-    const int kTireIterations = 4;
+    const int kStopIterations = 10;
+    const float kStopSlop = 0.005f;  // overlap left alone, so a resting wheel does not chatter
     const float kStopBias = 0.2f;  // fraction of a bottomed-out overlap removed per step
 
     struct WheelWork
@@ -638,6 +657,7 @@ void NxScene::StepWheels(float dt)
 
         btVector3 v = body->getLinearVelocity();
         btVector3 w = body->getAngularVelocity();
+        const btVector3 currentV = v, currentW = w;
         float inverseMass = body->getInvMass();
         const btMatrix3x3& inverseInertia = body->getInvInertiaTensorWorld();
         if (!kinematic)
@@ -716,12 +736,12 @@ void NxScene::StepWheels(float dt)
             item.kNormal = denominator(item.arm, item.up);
             item.kForward = denominator(item.arm, item.forward) + item.radius * item.radius * item.inverseInertia;
             item.kLateral = denominator(item.arm, item.lateral);
-            float compressionSpeed = -velocityAt(item.arm).dot(item.up);
+            // Damping acts on the motion the body has, not on the gravity it is about to pick up.
+            float compressionSpeed = -(currentV + currentW.cross(item.arm)).dot(item.up);
             NxSpringDesc spring = wheel->getSuspension();
             float springCompression = std::min(item.compression, travel);
             item.springForce = std::max(0.0f, spring.spring * (springCompression - spring.targetValue * travel) +
                                                   spring.damper * compressionSpeed);
-            item.brakeBudget = wheel->getBrakeTorque() * dt;
             // Motor torque spins the axle; the tire passes the result to the ground below.
             wheel->setAxleSpeed(wheel->getAxleSpeed() + wheel->getMotorTorque() * item.inverseInertia * dt);
             work.push_back(item);
@@ -738,7 +758,7 @@ void NxScene::StepWheels(float dt)
                     float overlap = item.compression - item.wheel->getSuspensionTravel();
                     if (overlap <= 0.0f || item.kNormal <= 0.0f)
                         continue;
-                    float target = overlap * kStopBias / dt;
+                    float target = std::max(0.0f, overlap - kStopSlop) * kStopBias / dt;
                     float speed = velocityAt(item.arm).dot(item.up);
                     float lambda = (target - speed) / item.kNormal;
                     float accumulated = std::max(0.0f, item.stopImpulse + lambda);
@@ -748,40 +768,52 @@ void NxScene::StepWheels(float dt)
                 }
         }
 
-        // Tires: the force from each curve at the current slip, never more than what cancels the slip
-        // within the step; brakes hold the axle within their torque budget.
-        for (int iteration = 0; iteration < kTireIterations; ++iteration)
-            for (WheelWork& item : work)
+        // Tires, one wheel after the other. Each impulse J is implicit in the slip it leaves:
+        // J = f(s0 - J k) dt, so the reported slip is the one whose curve force the tire delivered.
+        for (WheelWork& item : work)
+        {
+            NxWheelShape* wheel = item.wheel;
+            float normalForce = item.springForce + item.stopImpulse / dt;
+            if (normalForce <= 0.0f)
+                continue;
+            float axle = wheel->getAxleSpeed();
+            float brakeSpin = wheel->getBrakeTorque() * dt * item.inverseInertia;  // axle speed the brake can take
+            float braked = axle > 0.0f ? std::max(0.0f, axle - brakeSpin) : std::min(0.0f, axle + brakeSpin);
+            float ground = velocityAt(item.arm).dot(item.forward);
+            float impulse;
+            if (braked == 0.0f && wheel->getBrakeTorque() > 0.0f)
             {
-                NxWheelShape* wheel = item.wheel;
-                float normalForce = item.springForce + item.stopImpulse / dt;
-                if (normalForce <= 0.0f && item.compression <= 0.0f)
-                    continue;
-                if (item.brakeBudget > 0.0f)
+                // Locked: the brake holds the axle while the tire torque stays within what is left of it.
+                float remaining = wheel->getBrakeTorque() * dt - std::fabs(axle) / item.inverseInertia;
+                float kBody = item.kForward - item.radius * item.radius * item.inverseInertia;
+                impulse = ImplicitTireImpulse(-ground, kBody, wheel->getLongitudalTireForceFunction(), dt);
+                if (std::fabs(impulse) * item.radius <= remaining)
+                    axle = 0.0f;
+                else
                 {
-                    float stopping = wheel->getAxleSpeed() / item.inverseInertia;  // angular impulse to lock
-                    float used = std::max(-item.brakeBudget, std::min(item.brakeBudget, stopping));
-                    wheel->setAxleSpeed(wheel->getAxleSpeed() - used * item.inverseInertia);
-                    item.brakeBudget -= std::fabs(used);
+                    impulse = ImplicitTireImpulse(-ground, item.kForward, wheel->getLongitudalTireForceFunction(), dt);
+                    axle = -impulse * item.radius * item.inverseInertia;
+                    float left = std::max(0.0f, remaining) * item.inverseInertia;
+                    axle = axle > 0.0f ? std::max(0.0f, axle - left) : std::min(0.0f, axle + left);
                 }
-                float ground = velocityAt(item.arm).dot(item.forward);
-                float slip = wheel->getAxleSpeed() * item.radius - ground;
-                float limit = wheel->getLongitudalTireForceFunction().evaluate(slip) * dt / float(kTireIterations);
-                float cancel = slip / item.kForward;
-                float impulse = std::max(-limit, std::min(limit, cancel));
-                item.longitudinalImpulse += impulse;
-                if (!kinematic)
-                    applyImpulse(item.forward * impulse, item.arm);
-                wheel->setAxleSpeed(wheel->getAxleSpeed() - impulse * item.radius * item.inverseInertia);
-
-                float sideways = velocityAt(item.arm).dot(item.lateral);
-                float lateralLimit = wheel->getLateralTireForceFunction().evaluate(sideways) * dt / float(kTireIterations);
-                float lateralCancel = -sideways / item.kLateral;
-                float lateralImpulse = std::max(-lateralLimit, std::min(lateralLimit, lateralCancel));
-                item.lateralImpulse += lateralImpulse;
-                if (!kinematic)
-                    applyImpulse(item.lateral * lateralImpulse, item.arm);
             }
+            else
+            {
+                float slip = braked * item.radius - ground;
+                impulse = ImplicitTireImpulse(slip, item.kForward, wheel->getLongitudalTireForceFunction(), dt);
+                axle = braked - impulse * item.radius * item.inverseInertia;
+            }
+            wheel->setAxleSpeed(axle);
+            item.longitudinalImpulse = impulse;
+            if (!kinematic)
+                applyImpulse(item.forward * impulse, item.arm);
+
+            float sideways = velocityAt(item.arm).dot(item.lateral);
+            float lateralImpulse = -ImplicitTireImpulse(sideways, item.kLateral, wheel->getLateralTireForceFunction(), dt);
+            item.lateralImpulse = lateralImpulse;
+            if (!kinematic)
+                applyImpulse(item.lateral * lateralImpulse, item.arm);
+        }
 
         for (WheelWork& item : work)
         {
