@@ -42,6 +42,9 @@ float ShapeVolume(const NxShape& shape)
 }
 
 bool IsFiniteNonNegative(float value) { return std::isfinite(value) && value >= 0.0f; }
+
+// Our damping d takes velocity down by exp(-d t); Bullet scales it by (1 - b)^t with b in [0, 1].
+float BulletDamping(float damping) { return 1.0f - std::exp(-damping); }
 }
 
 bool NxBodyDesc::isValid() const
@@ -228,7 +231,7 @@ void NxActor::RebuildBody()
         b.body->setInterpolationWorldTransform(bodyPose);
         b.body->setLinearVelocity(linear);
         b.body->setAngularVelocity(angular);
-        b.body->setDamping(m_LinearDamping, m_AngularDamping);
+        b.body->setDamping(BulletDamping(m_LinearDamping), BulletDamping(m_AngularDamping));
         // Continuous collision: a swept sphere of the smallest solid extent kicks in above a motion of that size.
         if (ccd && !solid.empty())
         {
@@ -563,7 +566,7 @@ void NxActor::setLinearDamping(float damping)
     }
     m_LinearDamping = damping;
     if (m_Backend->body)
-        m_Backend->body->setDamping(m_LinearDamping, m_AngularDamping);
+        m_Backend->body->setDamping(BulletDamping(m_LinearDamping), BulletDamping(m_AngularDamping));
 }
 
 void NxActor::setAngularDamping(float damping)
@@ -575,7 +578,7 @@ void NxActor::setAngularDamping(float damping)
     }
     m_AngularDamping = damping;
     if (m_Backend->body)
-        m_Backend->body->setDamping(m_LinearDamping, m_AngularDamping);
+        m_Backend->body->setDamping(BulletDamping(m_LinearDamping), BulletDamping(m_AngularDamping));
 }
 
 void NxActor::setLinearVelocity(const Vector3f& velocity)

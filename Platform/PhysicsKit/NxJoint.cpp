@@ -153,9 +153,10 @@ void NxJoint::Build()
             frames[i] = local;
     }
     btGeneric6DofSpring2Constraint* c;
-    // With only the first actor dynamic, Bullet measures the world frame against it, the reverse of
-    // our frame 1 against frame 0: angles and targets change sign.
-    float sign = (bodies[0] && !bodies[1]) ? -1.0f : 1.0f;
+    // Our angles measure frame 1 against frame 0. Bullet's six-axis joint measures the opposite way
+    // round (its A against its B), and its one-body form makes the body B: so angles, limits and
+    // targets change sign unless only the first actor is dynamic.
+    float sign = (bodies[0] && !bodies[1]) ? 1.0f : -1.0f;
     if (bodies[0] && bodies[1])
         c = new btGeneric6DofSpring2Constraint(*bodies[0], *bodies[1], frames[0], frames[1]);
     else
