@@ -43,6 +43,12 @@ float ShapeVolume(const NxShape& shape)
 
 bool IsFiniteNonNegative(float value) { return std::isfinite(value) && value >= 0.0f; }
 
+bool IsIdentity(const btTransform& t)
+{
+    const btQuaternion q = t.getRotation();
+    return t.getOrigin().length2() < 1e-12f && std::fabs(q.w()) > 1.0f - 1e-6f;
+}
+
 // Our damping d takes velocity down by exp(-d t); Bullet scales it by (1 - b)^t with b in [0, 1].
 float BulletDamping(float damping) { return 1.0f - std::exp(-damping); }
 }
@@ -211,21 +217,30 @@ void NxActor::RebuildBody()
     {
         btTransform massLocal = ToBt(m_MassLocalPose);
         btTransform massInverse = massLocal.inverse();
-        b.compound = new btCompoundShape(false, int(solid.size()));
-        for (NxShape* shape : solid)
+        // One shape in the mass frame goes to Bullet as it is: Bullet's continuous collision and its
+        // fast paths want a convex body shape, not a compound.
+        btCollisionShape* collisionShape = nullptr;
+        if (solid.size() == 1 && IsIdentity(massInverse * ToBt(solid[0]->getLocalPose())))
+            collisionShape = solid[0]->getBackend()->shape;
+        else
         {
-            shape->getBackend()->childIndex = b.compound->getNumChildShapes();
-            b.compound->addChildShape(massInverse * ToBt(shape->getLocalPose()), shape->getBackend()->shape);
+            b.compound = new btCompoundShape(false, int(solid.size()));
+            for (NxShape* shape : solid)
+            {
+                shape->getBackend()->childIndex = b.compound->getNumChildShapes();
+                b.compound->addChildShape(massInverse * ToBt(shape->getLocalPose()), shape->getBackend()->shape);
+            }
+            collisionShape = b.compound;
         }
         if (!b.body)
         {
-            btRigidBody::btRigidBodyConstructionInfo info(m_Mass, nullptr, b.compound, ToBt(m_Inertia));
+            btRigidBody::btRigidBodyConstructionInfo info(m_Mass, nullptr, collisionShape, ToBt(m_Inertia));
             b.body = new btRigidBody(info);
             b.body->setUserPointer(&b.info);
             b.object = b.body;
         }
         else
-            b.body->setCollisionShape(b.compound);
+            b.body->setCollisionShape(collisionShape);
         btTransform bodyPose = actorPose * massLocal;
         b.body->setWorldTransform(bodyPose);
         b.body->setInterpolationWorldTransform(bodyPose);
@@ -236,7 +251,7 @@ void NxActor::RebuildBody()
         if (ccd && !solid.empty())
         {
             btVector3 lo, hi;
-            b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+            collisionShape->getAabb(btTransform::getIdentity(), lo, hi);
             btVector3 size = hi - lo;
             float smallest = std::max(0.001f, std::min(size.x(), std::min(size.y(), size.z())) * 0.5f);
             b.body->setCcdMotionThreshold(smallest);
