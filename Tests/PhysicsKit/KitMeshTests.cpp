@@ -2,7 +2,6 @@
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/PhysicsKitTestSupport.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -131,9 +130,12 @@ TEST_F(PhysicsKitTest, MalformedCookedStreamsAreRefusedWithOneError)
     float nan = std::nanf("");
     std::memcpy(&nanPoint.bytes[24], &nan, 4);
     cases.push_back(nanPoint);
-    Case flat{"all triangles without area", good.bytes, "degenerate"};
-    std::fill(flat.bytes.begin() + 24 + 8 * 12, flat.bytes.end(), uint8_t(0));  // every index 0
-    cases.push_back(flat);
+    TestStream flatStream;  // every index 0
+    flatStream.storeDword(NxCookedFormat::kMagic).storeDword(1).storeDword(NxCookedFormat::kKindTriangleMesh);
+    flatStream.storeDword(0).storeDword(8).storeDword(12).storeBuffer(kBoxPoints, sizeof(kBoxPoints));
+    for (int i = 0; i < 36; ++i)
+        flatStream.storeDword(0);
+    cases.push_back({"all triangles without area", flatStream.bytes, "degenerate"});
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
