@@ -40,6 +40,7 @@ struct NxActor::Backend
     KitObjectInfo info;
     uint32_t groupMask = 0;               // bit of every solid shape's group
     bool inWorld = false;
+    bool hasTriggers = false;             // some shape has its own trigger object
 };
 
 struct NxShape::Backend
@@ -101,6 +102,7 @@ struct NxScene::Backend
     std::vector<KitTriggerRecord, stl_allocator<KitTriggerRecord, kMemPhysics>> pendingTriggers;
     std::vector<KitContactRecord, stl_allocator<KitContactRecord, kMemPhysics>> pendingContacts;
     std::vector<NxJoint*, stl_allocator<NxJoint*, kMemPhysics>> pendingBreaks;
+    bool anyTriggers = false;  // set by simulate from the actors
 };
 
 // Distance below which a manifold point counts as touching, metres.

@@ -293,6 +293,7 @@ void NxActor::RebuildBody()
     }
 
     // Trigger shapes are objects of their own that report overlaps and never push.
+    b.hasTriggers = false;
     for (NxShape* shape : m_Shapes)
     {
         NxShape::Backend& sb = *shape->getBackend();
@@ -319,6 +320,7 @@ void NxActor::RebuildBody()
         sb.triggerObject->setWorldTransform(actorPose * ToBt(shape->getLocalPose()));
         sb.triggerObject->forceActivationState(DISABLE_DEACTIVATION);
         world->addCollisionObject(sb.triggerObject, -1, -1);
+        b.hasTriggers = true;
     }
 }
 

@@ -222,10 +222,8 @@ bool KitShouldCollide(const btCollisionObject* a, const btCollisionObject* b)
     const NxScene& scene = infoA->actor->getScene();
     uint32_t maskA = GroupMaskOf(*infoA), maskB = GroupMaskOf(*infoB);
     for (uint32_t group = 0; maskA; ++group, maskA >>= 1)
-        if ((maskA & 1u))
-            for (uint32_t other = 0; other < 32; ++other)
-                if ((maskB & (1u << other)) && scene.getGroupCollisionFlag(NxCollisionGroup(group), NxCollisionGroup(other)))
-                    return true;
+        if ((maskA & 1u) && (scene.getGroupCollisionMask(NxCollisionGroup(group)) & maskB))
+            return true;
     return false;
 }
 
@@ -594,8 +592,10 @@ void NxScene::simulate(float elapsedTime)
     float dt = elapsedTime;
     m_LastTimeStep = dt;
     float defaultMaxAngular = m_SDK->getParameter(NX_MAX_ANGULAR_VELOCITY);
+    m_Backend->anyTriggers = false;
     for (NxActor* actor : m_Actors)
     {
+        m_Backend->anyTriggers = m_Backend->anyTriggers || actor->getBackend()->hasTriggers;
         btRigidBody* body = actor->getBackend()->body;
         if (!body)
             continue;
@@ -608,7 +608,8 @@ void NxScene::simulate(float elapsedTime)
         float maxAngular = actor->m_MaxAngularVelocity > 0.0f ? actor->m_MaxAngularVelocity : defaultMaxAngular;
         if (maxAngular > 0.0f && body->getAngularVelocity().length() > maxAngular)
             body->setAngularVelocity(body->getAngularVelocity().normalized() * maxAngular);
-        actor->SyncTriggers();
+        if (actor->getBackend()->hasTriggers)
+            actor->SyncTriggers();
     }
     for (NxJoint* joint : m_Joints)
         if (joint->getBackend()->constraint)
@@ -700,10 +701,7 @@ void NxScene::StepWheels(float dt)
 
             KitRayCallback ray;
             ray.types = NX_ALL_SHAPES;
-            ray.groups = 0;
-            for (uint32_t g = 0; g < 32; ++g)
-                if (getGroupCollisionFlag(wheel->getGroup(), NxCollisionGroup(g)))
-                    ray.groups |= 1u << g;
+            ray.groups = getGroupCollisionMask(wheel->getGroup());
             ray.ignoredActor = actor;
             ray.skipTriggers = true;
             ray.from = mount;
@@ -847,7 +845,8 @@ void NxScene::GatherReports(float dt)
     std::map<KitPairKey, KitContactRecord, std::less<KitPairKey>,
              stl_allocator<std::pair<const KitPairKey, KitContactRecord>, kMemPhysics>> contacts;
 
-    int manifoldCount = b.dispatcher->getNumManifolds();
+    // Without triggers and a contact report only last step's pairs can produce events.
+    int manifoldCount = (b.anyTriggers || m_ContactReport) ? b.dispatcher->getNumManifolds() : 0;
     for (int m = 0; m < manifoldCount; ++m)
     {
         btPersistentManifold* manifold = b.dispatcher->getManifoldByIndexInternal(m);

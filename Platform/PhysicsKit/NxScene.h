@@ -31,6 +31,8 @@ public:
 
     void setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2, bool enable);
     bool getGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup group2) const;
+    // Bit j set when group g collides with group j.
+    uint32_t getGroupCollisionMask(NxCollisionGroup group) const { return group < 32 ? m_GroupCollision[group] : 0; }
     void setActorGroupPairFlags(NxActorGroup group1, NxActorGroup group2, uint32_t flags);
     uint32_t getActorGroupPairFlags(NxActorGroup group1, NxActorGroup group2) const;
 
