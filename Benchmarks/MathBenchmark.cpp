@@ -259,6 +259,19 @@ void TransformPointsMirel(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kVertices);
 }
 
+void TransformPointsScalar(benchmark::State& state)
+{
+    const Matrix4x4f& m = Matrices()[3];
+    std::vector<Vector3f> out(kVertices);
+    for (auto _ : state)
+    {
+        TransformPoints3x4Scalar(m, Points().data(), sizeof(Vector3f), out.data(), sizeof(Vector3f), kVertices);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVertices);
+}
+
 void TransformPointsGlm(benchmark::State& state)
 {
     glm::mat4 m;
@@ -565,6 +578,7 @@ BENCHMARK(MatrixInverseEigen)->Name("MatrixInverse@eigen");
 BENCHMARK(AffineInverseMirel)->Name("AffineInverse@mirel");
 BENCHMARK(AffineInverseEigen)->Name("AffineInverse@eigen");
 BENCHMARK(TransformPointsMirel)->Name("TransformPoints@mirel");
+BENCHMARK(TransformPointsScalar)->Name("TransformPoints@scalar");
 BENCHMARK(TransformPointsGlm)->Name("TransformPoints@glm");
 BENCHMARK(TransformPointsEigen)->Name("TransformPoints@eigen");
 BENCHMARK(QuaternionMultiplyMirel)->Name("QuaternionMultiply@mirel");

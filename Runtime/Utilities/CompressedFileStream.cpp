@@ -17,10 +17,11 @@ struct SharedDictionary
     bool inUse = false;
 };
 
+// Never destroyed, so the dictionary stays reachable until the clean-up frees it.
 SharedDictionary& GetSharedDictionary()
 {
-    static SharedDictionary dictionary;
-    return dictionary;
+    static SharedDictionary* dictionary = new SharedDictionary();
+    return *dictionary;
 }
 
 void* LzmaAlloc(void* /*allocator*/, size_t size)

@@ -651,9 +651,9 @@ void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, 
     TransformPoints3x3(m, in, sizeof(Vector3f), out, sizeof(Vector3f), count);
 }
 
-void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+void TransformPoints3x3Scalar(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
 {
-    const Matrix4x4f copy = m; // out may overlap the matrix' storage in callers that transform in place
+    const Matrix4x4f copy = m; // the matrix is read once, whatever out overwrites
     for (int i = 0; i < count; ++i)
     {
         const Vector3f p = *in; // read whole before writing: in and out may be the same array
@@ -663,7 +663,7 @@ void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride
     }
 }
 
-void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+void TransformPoints3x4Scalar(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
 {
     const Matrix4x4f copy = m;
     for (int i = 0; i < count; ++i)
@@ -674,3 +674,53 @@ void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, size_t inStride
         out = Advance(out, outStride);
     }
 }
+
+#if MIREL_MATH_SSE
+
+namespace
+{
+// ((c0·x + c1·y) + c2·z) (+ c3 when kAffine), lanes 0-2 written; the same operations as the scalar twin.
+template<bool kAffine>
+void TransformPointsSSE(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    const __m128 c0 = _mm_loadu_ps(m.m_Data), c1 = _mm_loadu_ps(m.m_Data + 4);
+    const __m128 c2 = _mm_loadu_ps(m.m_Data + 8), c3 = _mm_loadu_ps(m.m_Data + 12);
+    for (int i = 0; i < count; ++i)
+    {
+        __m128 r = _mm_mul_ps(c0, _mm_set1_ps(in->x));
+        r = _mm_add_ps(r, _mm_mul_ps(c1, _mm_set1_ps(in->y)));
+        r = _mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(in->z)));
+        if (kAffine)
+            r = _mm_add_ps(r, c3);
+        float* destination = &out->x;
+        _mm_storel_pi(reinterpret_cast<__m64*>(destination), r);
+        _mm_store_ss(destination + 2, _mm_movehl_ps(r, r));
+        in = Advance(in, inStride);
+        out = Advance(out, outStride);
+    }
+}
+} // namespace
+
+void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    TransformPointsSSE<false>(m, in, inStride, out, outStride, count);
+}
+
+void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    TransformPointsSSE<true>(m, in, inStride, out, outStride, count);
+}
+
+#else
+
+void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    TransformPoints3x3Scalar(m, in, inStride, out, outStride, count);
+}
+
+void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    TransformPoints3x4Scalar(m, in, inStride, out, outStride, count);
+}
+
+#endif

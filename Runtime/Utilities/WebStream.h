@@ -77,6 +77,7 @@ public:
     // The container's complete size, 0 until the header has been stripped.
     uint32_t GetCompleteSize() const;
     const std::string& GetCacheFolder() const { return m_CacheFolder; }
+    int GetCacheVersion() const { return m_CacheVersion; }
     uint32_t GetLevelsComplete() const { return m_LevelsComplete; }
     uint32_t GetBodyBytesProcessed() const { return m_BodyBytesProcessed.load(std::memory_order_acquire); }
     // Null until the first body bytes are processed; owned by the stream. Read it once the

@@ -473,6 +473,13 @@ TEST(MathMatrixPoints, StridedTransformsMatchPerPointMath)
         EXPECT_EQ(directions[i], m.MultiplyVector3(in[i].p));
     }
 
+    // The SSE transforms equal their scalar twins bit for bit.
+    Vector3f scalarPoints[9], scalarDirections[9];
+    TransformPoints3x4Scalar(m, &in[0].p, sizeof(Strided), scalarPoints, sizeof(Vector3f), 9);
+    TransformPoints3x3Scalar(m, &in[0].p, sizeof(Strided), scalarDirections, sizeof(Vector3f), 9);
+    EXPECT_TRUE(SameBits(scalarPoints, packed, sizeof(packed)));
+    EXPECT_TRUE(SameBits(scalarDirections, directions, sizeof(directions)));
+
     // In place over a packed array.
     Vector3f inPlace[9];
     for (int i = 0; i < 9; ++i)

@@ -175,7 +175,7 @@ TEST(WebStreamHeader, InvalidHeaders)
     const Case cases[] = {
         {"not a container", std::string("<html>\0", 7), WebStream::kHeaderInvalid},
         {"other signature", std::string("MirelZip\0\0\0\0\x02", 13), WebStream::kHeaderInvalid},
-        {"signature prefix", "Mirel", WebStream::kHeaderNeedsMoreData},
+        {"signature without its terminator yet", "Mirel", WebStream::kHeaderNeedsMoreData},
         {"levels needed above the count", BuildHeader(tooManyNeeded, 10), WebStream::kHeaderInvalid},
         {"level count beyond the header", BuildHeader(hugeCount, 10) + std::string(64, '\0'), WebStream::kHeaderInvalid},
         {"header size beyond the bytes received", BuildHeader(longerThanReceived, 10), WebStream::kHeaderNeedsMoreData},
@@ -354,7 +354,8 @@ TEST(WebStream, FailuresEndTheStreamWithTheirMessage)
 
     struct Case { const char* name; std::string container; std::string error; };
     const Case cases[] = {
-        {"not a container header", "MirelRaw" + std::string(40, '\x01'), "Invalid Mirel Web File (Can't parse header)."},
+        {"header cut inside the first chunk", BuildHeader(raw, 0).substr(0, 30), "Invalid Mirel Web File (Can't parse header)."},
+        {"not a container", std::string("<html>\0<body>", 13), "Invalid Mirel Web File (Can't parse header)."},
         {"level table larger than the header", BuildContainer(hugeLevelTable, body),
          "Invalid Mirel Web File (Can't parse header)."},
         {"compressed body cut short", truncatedCompressed, "Bad file length."},
