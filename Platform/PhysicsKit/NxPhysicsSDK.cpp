@@ -112,7 +112,8 @@ NxPhysicsSDK* NxCreatePhysicsSDK(uint32_t version, NxUserAllocator* allocator, N
 }
 
 NxPhysicsSDK::NxPhysicsSDK(NxUserAllocator* allocator, NxUserOutputStream* output)
-    : m_Scenes(kMemPhysics), m_Allocator(allocator), m_Output(output)
+    : m_Scenes(kMemPhysics), m_TriangleMeshes(kMemPhysics), m_ConvexMeshes(kMemPhysics), m_Skeletons(kMemPhysics),
+      m_Allocator(allocator), m_Output(output)
 {
     std::fill(m_Parameters, m_Parameters + NX_PARAMS_NUM_VALUES, 0.0f);
     m_Parameters[NX_SKIN_WIDTH] = 0.025f;
@@ -128,6 +129,12 @@ NxPhysicsSDK::~NxPhysicsSDK()
 {
     while (!m_Scenes.empty())
         releaseScene(*m_Scenes.back());
+    for (NxTriangleMesh* mesh : m_TriangleMeshes)
+        MIREL_DELETE(mesh, kMemPhysics);
+    for (NxConvexMesh* mesh : m_ConvexMeshes)
+        MIREL_DELETE(mesh, kMemPhysics);
+    for (NxCCDSkeleton* skeleton : m_Skeletons)
+        MIREL_DELETE(skeleton, kMemPhysics);
 }
 
 void NxPhysicsSDK::release()
@@ -196,8 +203,9 @@ NxTriangleMesh* NxPhysicsSDK::createTriangleMesh(const NxStream& stream)
         ErrorString("NxPhysicsSDK::createTriangleMesh: the cooked mesh is degenerate or has indices out of range");
         return nullptr;
     }
-    ++m_TriangleMeshCount;
-    return MIREL_NEW(NxTriangleMesh, kMemPhysics)(vertices, indices);
+    NxTriangleMesh* mesh = MIREL_NEW(NxTriangleMesh, kMemPhysics)(vertices, indices);
+    m_TriangleMeshes.push_back(mesh);
+    return mesh;
 }
 
 void NxPhysicsSDK::releaseTriangleMesh(NxTriangleMesh& mesh)
@@ -207,7 +215,13 @@ void NxPhysicsSDK::releaseTriangleMesh(NxTriangleMesh& mesh)
         ErrorString("NxPhysicsSDK::releaseTriangleMesh: the mesh is still used by shapes");
         return;
     }
-    --m_TriangleMeshCount;
+    auto found = std::find(m_TriangleMeshes.begin(), m_TriangleMeshes.end(), &mesh);
+    if (found == m_TriangleMeshes.end())
+    {
+        ErrorString("NxPhysicsSDK::releaseTriangleMesh: the mesh does not belong to this SDK");
+        return;
+    }
+    m_TriangleMeshes.erase(found);
     MIREL_DELETE(&mesh, kMemPhysics);
 }
 
@@ -226,8 +240,9 @@ NxConvexMesh* NxPhysicsSDK::createConvexMesh(const NxStream& stream)
         ErrorString("NxPhysicsSDK::createConvexMesh: the cooked hull is flat, too small or malformed");
         return nullptr;
     }
-    ++m_ConvexMeshCount;
-    return MIREL_NEW(NxConvexMesh, kMemPhysics)(points);
+    NxConvexMesh* mesh = MIREL_NEW(NxConvexMesh, kMemPhysics)(points);
+    m_ConvexMeshes.push_back(mesh);
+    return mesh;
 }
 
 void NxPhysicsSDK::releaseConvexMesh(NxConvexMesh& mesh)
@@ -237,7 +252,13 @@ void NxPhysicsSDK::releaseConvexMesh(NxConvexMesh& mesh)
         ErrorString("NxPhysicsSDK::releaseConvexMesh: the mesh is still used by shapes");
         return;
     }
-    --m_ConvexMeshCount;
+    auto found = std::find(m_ConvexMeshes.begin(), m_ConvexMeshes.end(), &mesh);
+    if (found == m_ConvexMeshes.end())
+    {
+        ErrorString("NxPhysicsSDK::releaseConvexMesh: the mesh does not belong to this SDK");
+        return;
+    }
+    m_ConvexMeshes.erase(found);
     MIREL_DELETE(&mesh, kMemPhysics);
 }
 
@@ -264,10 +285,19 @@ NxCCDSkeleton* NxPhysicsSDK::createCCDSkeleton(const NxSimpleTriangleMesh& mesh)
             indices.push_back((mesh.flags & NX_MF_16_BIT_INDICES) ? reinterpret_cast<const uint16_t*>(triangle)[c]
                                                                   : reinterpret_cast<const uint32_t*>(triangle)[c]);
         }
-    return MIREL_NEW(NxCCDSkeleton, kMemPhysics)(vertices, indices);
+    NxCCDSkeleton* skeleton = MIREL_NEW(NxCCDSkeleton, kMemPhysics)(vertices, indices);
+    m_Skeletons.push_back(skeleton);
+    return skeleton;
 }
 
 void NxPhysicsSDK::releaseCCDSkeleton(NxCCDSkeleton& skeleton)
 {
+    auto found = std::find(m_Skeletons.begin(), m_Skeletons.end(), &skeleton);
+    if (found == m_Skeletons.end())
+    {
+        ErrorString("NxPhysicsSDK::releaseCCDSkeleton: the skeleton does not belong to this SDK");
+        return;
+    }
+    m_Skeletons.erase(found);
     MIREL_DELETE(&skeleton, kMemPhysics);
 }

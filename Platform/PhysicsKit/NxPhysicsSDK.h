@@ -49,13 +49,14 @@ public:
     void releaseTriangleMesh(NxTriangleMesh& mesh);
     NxConvexMesh* createConvexMesh(const NxStream& stream);
     void releaseConvexMesh(NxConvexMesh& mesh);
-    uint32_t getNbTriangleMeshes() const { return m_TriangleMeshCount; }
-    uint32_t getNbConvexMeshes() const { return m_ConvexMeshCount; }
+    uint32_t getNbTriangleMeshes() const { return uint32_t(m_TriangleMeshes.size()); }
+    uint32_t getNbConvexMeshes() const { return uint32_t(m_ConvexMeshes.size()); }
 
     NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh);
     void releaseCCDSkeleton(NxCCDSkeleton& skeleton);
 
     NxUserOutputStream* getOutputStream() const { return m_Output; }
+    // Releases the scenes, meshes and skeletons still alive, then the SDK.
     void release();
 
 private:
@@ -64,8 +65,10 @@ private:
 
     float m_Parameters[NX_PARAMS_NUM_VALUES];
     dynamic_array<NxScene*> m_Scenes;  // owned
-    uint32_t m_TriangleMeshCount = 0;
-    uint32_t m_ConvexMeshCount = 0;
+    // Owned; whatever the engine has not released goes with the SDK, after the scenes.
+    dynamic_array<NxTriangleMesh*> m_TriangleMeshes;
+    dynamic_array<NxConvexMesh*> m_ConvexMeshes;
+    dynamic_array<NxCCDSkeleton*> m_Skeletons;
     NxUserAllocator* m_Allocator;      // borrowed
     NxUserOutputStream* m_Output;      // borrowed
 };
