@@ -77,12 +77,12 @@ public:
     bool fetchResults(NxSimulationStatus status = NX_RIGID_BODY_FINISHED, bool block = true);
     void flushCaches() {}
 
+    // Used by the kit's own objects.
     struct Backend;
     Backend* getBackend() const { return m_Backend; }
     uint32_t nextShapeSerial() { return m_NextShapeSerial++; }
     float getLastTimeStep() const { return m_LastTimeStep; }
     void onShapeReleased(NxShape& shape);   // forgets report pairs naming the shape
-    void markFilterDirty() {}
 
 private:
     friend class NxPhysicsSDK;
