@@ -56,8 +56,9 @@ bool NxShapeDesc::isValid() const
 
 bool NxBoxShapeDesc::isValid() const
 {
-    return NxShapeDesc::isValid() && NxIsFinite(dimensions) && dimensions.x >= 0.0f && dimensions.y >= 0.0f &&
-           dimensions.z >= 0.0f;
+    // A box flat on any axis has no volume for Bullet to collide with: refused like a negative one.
+    return NxShapeDesc::isValid() && NxIsFinite(dimensions) && dimensions.x > 0.0f && dimensions.y > 0.0f &&
+           dimensions.z > 0.0f;
 }
 
 bool NxSphereShapeDesc::isValid() const { return NxShapeDesc::isValid() && IsPositiveFinite(radius); }
@@ -202,10 +203,10 @@ bool NxShape::raycast(const NxRay& ray, float maxDistance, uint32_t, NxRaycastHi
 
 void NxShape::setDimensions(const Vector3f& halfExtents)
 {
-    if (m_Type != NX_SHAPE_BOX || !NxIsFinite(halfExtents) || halfExtents.x < 0.0f || halfExtents.y < 0.0f ||
-        halfExtents.z < 0.0f)
+    if (m_Type != NX_SHAPE_BOX || !NxIsFinite(halfExtents) || !(halfExtents.x > 0.0f) || !(halfExtents.y > 0.0f) ||
+        !(halfExtents.z > 0.0f))
     {
-        ErrorString("NxShape::setDimensions: only boxes take dimensions, and they must be finite and not negative");
+        ErrorString("NxShape::setDimensions: only boxes take dimensions, and they must be finite and positive");
         return;
     }
     m_Dimensions = halfExtents;

@@ -32,7 +32,7 @@ protected:
 
 struct NxBoxShapeDesc : NxShapeDesc
 {
-    Vector3f dimensions = Vector3f(1.0f, 1.0f, 1.0f);  // half extents, metres; zero is allowed (a flat box)
+    Vector3f dimensions = Vector3f(1.0f, 1.0f, 1.0f);  // half extents, metres, each positive
     NxBoxShapeDesc() : NxShapeDesc(NX_SHAPE_BOX) {}
     bool isValid() const override;
 };

@@ -292,6 +292,7 @@ TEST_F(PhysicsKitTest, BadActorDescriptionsAreRefusedWithOneError)
         {"infinite position", Vector3f(0, INFINITY, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), 0.0f, 1.0f},
         {"zero rotation", Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 0), Vector3f(1, 1, 1), 0.0f, 1.0f},
         {"negative box", Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, -1, 1), 0.0f, 1.0f},
+        {"flat box", Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 0, 1), 0.0f, 1.0f},
         {"zero sphere", Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(), 0.0f, 1.0f},
         {"negative sphere", Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(), -1.0f, 1.0f},
         {"NaN mass", Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), 0.0f, nan},
