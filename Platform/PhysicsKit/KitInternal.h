@@ -9,6 +9,7 @@
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,11 @@ struct NxScene::Backend
 
 // Distance below which a manifold point counts as touching, metres.
 const float kKitTouchDistance = 0.005f;
+
+// Reports a refused call or bad data: through the SDK's output stream when one is installed, else
+// to the engine log.
+void KitError(const NxPhysicsSDK* sdk, const std::string& message, int line);
+#define KIT_ERROR(sdk, message) KitError((sdk), (message), __LINE__)
 
 // The kit's collision rule for two objects: group flags, no static-static, no trigger-trigger.
 bool KitShouldCollide(const btCollisionObject* a, const btCollisionObject* b);

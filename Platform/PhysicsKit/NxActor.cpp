@@ -365,7 +365,7 @@ NxShape* NxActor::createShape(const NxShapeDesc& desc)
 {
     if (!desc.isValid() || (m_Dynamic && desc.type == NX_SHAPE_MESH) || (!m_Dynamic && desc.type == NX_SHAPE_WHEEL))
     {
-        ErrorString("NxActor::createShape: invalid shape description");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::createShape: invalid shape description");
         return nullptr;
     }
     NxShape* shape = desc.type == NX_SHAPE_WHEEL
@@ -384,7 +384,7 @@ void NxActor::releaseShape(NxShape& shape)
     auto found = std::find(m_Shapes.begin(), m_Shapes.end(), &shape);
     if (found == m_Shapes.end())
     {
-        ErrorString("NxActor::releaseShape: the shape does not belong to this actor");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::releaseShape: the shape does not belong to this actor");
         return;
     }
     m_Scene->onShapeReleased(shape);
@@ -410,7 +410,7 @@ void NxActor::setGlobalPose(const NxPose& pose)
 {
     if (!NxIsValidPose(pose))
     {
-        ErrorString("NxActor::setGlobalPose: the pose is infinite, NaN or has a zero rotation; the actor stays where it is");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::setGlobalPose: the pose is infinite, NaN or has a zero rotation; the actor stays where it is");
         return;
     }
     NxPose clean = pose;
@@ -459,7 +459,7 @@ void NxActor::moveGlobalPose(const NxPose& pose)
 {
     if (!NxIsValidPose(pose))
     {
-        ErrorString("NxActor::moveGlobalPose: the pose is infinite, NaN or has a zero rotation; the move is ignored");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::moveGlobalPose: the pose is infinite, NaN or has a zero rotation; the move is ignored");
         return;
     }
     if (!m_Dynamic || !readBodyFlag(NX_BF_KINEMATIC))
@@ -490,7 +490,7 @@ void NxActor::setMass(float mass)
 {
     if (!m_Dynamic || !std::isfinite(mass) || mass <= 0.0f)
     {
-        ErrorString(Format("NxActor::setMass: mass %g refused (dynamic actors only, positive and finite)", double(mass)));
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), Format("NxActor::setMass: mass %g refused (dynamic actors only, positive and finite)", double(mass)));
         return;
     }
     m_Mass = mass;
@@ -501,7 +501,7 @@ void NxActor::setMassSpaceInertiaTensor(const Vector3f& inertia)
 {
     if (!m_Dynamic || !NxIsFinite(inertia) || inertia.x <= 0.0f || inertia.y <= 0.0f || inertia.z <= 0.0f)
     {
-        ErrorString("NxActor::setMassSpaceInertiaTensor: the inertia must be positive and finite (dynamic actors only)");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::setMassSpaceInertiaTensor: the inertia must be positive and finite (dynamic actors only)");
         return;
     }
     m_Inertia = inertia;
@@ -512,7 +512,7 @@ void NxActor::setCMassOffsetLocalPosition(const Vector3f& position)
 {
     if (!m_Dynamic || !NxIsFinite(position))
     {
-        ErrorString("NxActor::setCMassOffsetLocalPosition: the position must be finite (dynamic actors only)");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::setCMassOffsetLocalPosition: the position must be finite (dynamic actors only)");
         return;
     }
     m_MassLocalPose.position = position;
@@ -562,7 +562,7 @@ void NxActor::updateMassFromShapes(float density, float totalMass)
     }
     if (!(sum > 0.0f))
     {
-        ErrorString("NxActor::updateMassFromShapes: neither density nor total mass gives the actor a mass");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::updateMassFromShapes: neither density nor total mass gives the actor a mass");
         return;
     }
     btTransform principal;
@@ -578,7 +578,7 @@ void NxActor::setLinearDamping(float damping)
 {
     if (!std::isfinite(damping) || damping < 0.0f)
     {
-        ErrorString("NxActor::setLinearDamping: the damping must be finite and not negative");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::setLinearDamping: the damping must be finite and not negative");
         return;
     }
     m_LinearDamping = damping;
@@ -590,7 +590,7 @@ void NxActor::setAngularDamping(float damping)
 {
     if (!std::isfinite(damping) || damping < 0.0f)
     {
-        ErrorString("NxActor::setAngularDamping: the damping must be finite and not negative");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::setAngularDamping: the damping must be finite and not negative");
         return;
     }
     m_AngularDamping = damping;
@@ -603,7 +603,7 @@ void NxActor::setLinearVelocity(const Vector3f& velocity)
     if (!m_Backend->body || !NxIsFinite(velocity))
     {
         if (!NxIsFinite(velocity))
-            ErrorString("NxActor::setLinearVelocity: the velocity is infinite or NaN");
+            KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::setLinearVelocity: the velocity is infinite or NaN");
         return;
     }
     m_Backend->body->setLinearVelocity(ToBt(velocity));
@@ -622,7 +622,7 @@ void NxActor::setAngularVelocity(const Vector3f& velocity)
     if (!m_Backend->body || !NxIsFinite(velocity))
     {
         if (!NxIsFinite(velocity))
-            ErrorString("NxActor::setAngularVelocity: the velocity is infinite or NaN");
+            KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::setAngularVelocity: the velocity is infinite or NaN");
         return;
     }
     m_Backend->body->setAngularVelocity(ToBt(velocity));
@@ -650,7 +650,7 @@ void NxActor::ApplyForceInternal(const Vector3f& force, const Vector3f* worldPoi
         return;
     if (!NxIsFinite(force) || (worldPoint && !NxIsFinite(*worldPoint)))
     {
-        ErrorString("NxActor::addForce: the force or its point is infinite or NaN; ignored");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::addForce: the force or its point is infinite or NaN; ignored");
         return;
     }
     btVector3 f = ToBt(force);

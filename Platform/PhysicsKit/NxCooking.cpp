@@ -1,9 +1,20 @@
 #include "Platform/PhysicsKit/NxCooking.h"
 
+#include "Platform/PhysicsKit/NxUserReports.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
+NxUserOutputStream* s_CookingOutput = nullptr;  // borrowed from NxInitCooking
+
+void CookingError(const char* message)
+{
+    if (s_CookingOutput)
+        s_CookingOutput->reportError(NXE_INVALID_PARAMETER, message, __FILE__, __LINE__);
+    else
+        ErrorString(message);
+}
+
 void StorePoints(NxStream& stream, const void* points, uint32_t count, uint32_t stride)
 {
     const uint8_t* base = static_cast<const uint8_t*>(points);
@@ -15,20 +26,22 @@ void StorePoints(NxStream& stream, const void* points, uint32_t count, uint32_t 
 }
 }
 
-bool NxInitCooking(NxUserOutputStream*)
+bool NxInitCooking(NxUserOutputStream* outputStream)
 {
+    s_CookingOutput = outputStream;
     return true;
 }
 
 void NxCloseCooking()
 {
+    s_CookingOutput = nullptr;
 }
 
 bool NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream)
 {
     if (!desc.isValid())
     {
-        ErrorString("NxCookTriangleMesh: invalid or degenerate mesh (indices out of range, non-finite points or no triangle with an area)");
+        CookingError("NxCookTriangleMesh: invalid or degenerate mesh (indices out of range, non-finite points or no triangle with an area)");
         return false;
     }
     stream.storeDword(NxCookedFormat::kMagic).storeDword(NxCookedFormat::kVersion);
@@ -55,7 +68,7 @@ bool NxCookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream)
 {
     if (!desc.isValid())
     {
-        ErrorString("NxCookConvexMesh: invalid or flat point set (fewer than four points spanning a volume, or non-finite points)");
+        CookingError("NxCookConvexMesh: invalid or flat point set (fewer than four points spanning a volume, or non-finite points)");
         return false;
     }
     stream.storeDword(NxCookedFormat::kMagic).storeDword(NxCookedFormat::kVersion);

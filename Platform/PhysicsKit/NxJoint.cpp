@@ -244,7 +244,7 @@ void NxJoint::setBreakable(float maxForce, float maxTorque)
 {
     if (!(maxForce > 0.0f) || !(maxTorque > 0.0f))
     {
-        ErrorString("NxJoint::setBreakable: break force and torque must be positive");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxJoint::setBreakable: break force and torque must be positive");
         return;
     }
     NxJointDesc& desc = m_Type == NX_JOINT_REVOLUTE ? static_cast<NxJointDesc&>(m_Revolute) : static_cast<NxJointDesc&>(m_D6);
@@ -256,7 +256,7 @@ bool NxJoint::loadFromDesc(const NxJointDesc& desc)
 {
     if (desc.type != m_Type || !desc.isValid())
     {
-        ErrorString("NxJoint::loadFromDesc: the description is invalid or of another joint type; the joint keeps its settings");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxJoint::loadFromDesc: the description is invalid or of another joint type; the joint keeps its settings");
         return false;
     }
     if (m_Type == NX_JOINT_REVOLUTE)

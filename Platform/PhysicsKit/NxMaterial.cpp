@@ -1,6 +1,7 @@
 #include "Platform/PhysicsKit/NxMaterial.h"
 
-#include "Runtime/Utilities/LogAssert.h"
+#include "Platform/PhysicsKit/KitInternal.h"
+#include "Platform/PhysicsKit/NxScene.h"
 
 #include <algorithm>
 
@@ -39,7 +40,7 @@ void NxMaterial::loadFromDesc(const NxMaterialDesc& desc)
 {
     if (!desc.isValid())
     {
-        ErrorString("NxMaterial::loadFromDesc: invalid material description (negative or non-finite friction, or restitution outside 0..1)");
+        KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxMaterial::loadFromDesc: invalid material description (negative or non-finite friction, or restitution outside 0..1)");
         return;
     }
     m_Desc = desc;

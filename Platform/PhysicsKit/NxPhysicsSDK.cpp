@@ -19,12 +19,13 @@ struct CookedHeader
 
 // Reads and checks the header, then checks that the stream holds every byte the counts promise,
 // before anything is allocated.
-bool ReadCookedHeader(const NxStream& stream, uint32_t expectedKind, CookedHeader& header, const char* function)
+bool ReadCookedHeader(const NxPhysicsSDK* sdk, const NxStream& stream, uint32_t expectedKind, CookedHeader& header,
+                      const char* function)
 {
     const size_t headerBytes = 6 * sizeof(uint32_t);
     if (stream.getAvailableBytes() < headerBytes)
     {
-        ErrorString(Format("%s: the cooked stream is shorter than its header (%zu bytes)", function, stream.getAvailableBytes()));
+        KIT_ERROR(sdk, Format("%s: the cooked stream is shorter than its header (%zu bytes)", function, stream.getAvailableBytes()));
         return false;
     }
     uint32_t magic = stream.readDword();
@@ -35,21 +36,21 @@ bool ReadCookedHeader(const NxStream& stream, uint32_t expectedKind, CookedHeade
     header.triangleCount = stream.readDword();
     if (magic != NxCookedFormat::kMagic || version != NxCookedFormat::kVersion || header.kind != expectedKind)
     {
-        ErrorString(Format("%s: not a cooked %s (magic 0x%08x, version %u, kind %u)", function,
+        KIT_ERROR(sdk, Format("%s: not a cooked %s (magic 0x%08x, version %u, kind %u)", function,
                            expectedKind == NxCookedFormat::kKindTriangleMesh ? "triangle mesh" : "convex mesh", magic,
                            version, header.kind));
         return false;
     }
     if (header.vertexCount > NxCookedFormat::kMaxVertices || header.triangleCount > NxCookedFormat::kMaxTriangles)
     {
-        ErrorString(Format("%s: counts out of range (%u vertices, %u triangles)", function, header.vertexCount,
+        KIT_ERROR(sdk, Format("%s: counts out of range (%u vertices, %u triangles)", function, header.vertexCount,
                            header.triangleCount));
         return false;
     }
     uint64_t needed = uint64_t(header.vertexCount) * 12u + uint64_t(header.triangleCount) * 12u;
     if (needed > stream.getAvailableBytes())
     {
-        ErrorString(Format("%s: the stream is truncated (%llu bytes promised, %zu available)", function,
+        KIT_ERROR(sdk, Format("%s: the stream is truncated (%llu bytes promised, %zu available)", function,
                            static_cast<unsigned long long>(needed), stream.getAvailableBytes()));
         return false;
     }
@@ -93,6 +94,15 @@ void ReadPoints(const NxStream& stream, dynamic_array<Vector3f>& points, uint32_
         points[i].z = stream.readFloat();
     }
 }
+}
+
+void KitError(const NxPhysicsSDK* sdk, const std::string& message, int line)
+{
+    NxUserOutputStream* output = sdk ? sdk->getOutputStream() : nullptr;
+    if (output)
+        output->reportError(NXE_INVALID_PARAMETER, message.c_str(), __FILE__, line);
+    else
+        ErrorString(message);
 }
 
 NxPhysicsSDK* NxCreatePhysicsSDK(uint32_t version, NxUserAllocator* allocator, NxUserOutputStream* output,
@@ -146,7 +156,7 @@ bool NxPhysicsSDK::setParameter(int parameter, float value)
 {
     if (parameter < 0 || parameter >= NX_PARAMS_NUM_VALUES || !std::isfinite(value))
     {
-        ErrorString(Format("NxPhysicsSDK::setParameter: parameter %d or its value %g refused", parameter, double(value)));
+        KIT_ERROR(this, Format("NxPhysicsSDK::setParameter: parameter %d or its value %g refused", parameter, double(value)));
         return false;
     }
     m_Parameters[parameter] = value;
@@ -162,7 +172,7 @@ NxScene* NxPhysicsSDK::createScene(const NxSceneDesc& desc)
 {
     if (!NxIsFinite(desc.gravity))
     {
-        ErrorString("NxPhysicsSDK::createScene: the gravity is infinite or NaN");
+        KIT_ERROR(this, "NxPhysicsSDK::createScene: the gravity is infinite or NaN");
         return nullptr;
     }
     NxScene* scene = MIREL_NEW(NxScene, kMemPhysics)(*this, desc);
@@ -175,7 +185,7 @@ void NxPhysicsSDK::releaseScene(NxScene& scene)
     auto found = std::find(m_Scenes.begin(), m_Scenes.end(), &scene);
     if (found == m_Scenes.end())
     {
-        ErrorString("NxPhysicsSDK::releaseScene: the scene does not belong to this SDK");
+        KIT_ERROR(this, "NxPhysicsSDK::releaseScene: the scene does not belong to this SDK");
         return;
     }
     m_Scenes.erase(found);
@@ -185,7 +195,7 @@ void NxPhysicsSDK::releaseScene(NxScene& scene)
 NxTriangleMesh* NxPhysicsSDK::createTriangleMesh(const NxStream& stream)
 {
     CookedHeader header;
-    if (!ReadCookedHeader(stream, NxCookedFormat::kKindTriangleMesh, header, "NxPhysicsSDK::createTriangleMesh"))
+    if (!ReadCookedHeader(this, stream, NxCookedFormat::kKindTriangleMesh, header, "NxPhysicsSDK::createTriangleMesh"))
         return nullptr;
     dynamic_array<Vector3f> vertices(kMemPhysics);
     ReadPoints(stream, vertices, header.vertexCount);
@@ -200,7 +210,7 @@ NxTriangleMesh* NxPhysicsSDK::createTriangleMesh(const NxStream& stream)
     desc.triangles = indices.data();
     if (!desc.isValid())
     {
-        ErrorString("NxPhysicsSDK::createTriangleMesh: the cooked mesh is degenerate or has indices out of range");
+        KIT_ERROR(this, "NxPhysicsSDK::createTriangleMesh: the cooked mesh is degenerate or has indices out of range");
         return nullptr;
     }
     NxTriangleMesh* mesh = MIREL_NEW(NxTriangleMesh, kMemPhysics)(vertices, indices);
@@ -212,13 +222,13 @@ void NxPhysicsSDK::releaseTriangleMesh(NxTriangleMesh& mesh)
 {
     if (mesh.getReferenceCount() != 0)
     {
-        ErrorString("NxPhysicsSDK::releaseTriangleMesh: the mesh is still used by shapes");
+        KIT_ERROR(this, "NxPhysicsSDK::releaseTriangleMesh: the mesh is still used by shapes");
         return;
     }
     auto found = std::find(m_TriangleMeshes.begin(), m_TriangleMeshes.end(), &mesh);
     if (found == m_TriangleMeshes.end())
     {
-        ErrorString("NxPhysicsSDK::releaseTriangleMesh: the mesh does not belong to this SDK");
+        KIT_ERROR(this, "NxPhysicsSDK::releaseTriangleMesh: the mesh does not belong to this SDK");
         return;
     }
     m_TriangleMeshes.erase(found);
@@ -228,7 +238,7 @@ void NxPhysicsSDK::releaseTriangleMesh(NxTriangleMesh& mesh)
 NxConvexMesh* NxPhysicsSDK::createConvexMesh(const NxStream& stream)
 {
     CookedHeader header;
-    if (!ReadCookedHeader(stream, NxCookedFormat::kKindConvexMesh, header, "NxPhysicsSDK::createConvexMesh"))
+    if (!ReadCookedHeader(this, stream, NxCookedFormat::kKindConvexMesh, header, "NxPhysicsSDK::createConvexMesh"))
         return nullptr;
     dynamic_array<Vector3f> points(kMemPhysics);
     ReadPoints(stream, points, header.vertexCount);
@@ -237,7 +247,7 @@ NxConvexMesh* NxPhysicsSDK::createConvexMesh(const NxStream& stream)
     desc.points = points.data();
     if (header.triangleCount != 0 || !desc.isValid())
     {
-        ErrorString("NxPhysicsSDK::createConvexMesh: the cooked hull is flat, too small or malformed");
+        KIT_ERROR(this, "NxPhysicsSDK::createConvexMesh: the cooked hull is flat, too small or malformed");
         return nullptr;
     }
     NxConvexMesh* mesh = MIREL_NEW(NxConvexMesh, kMemPhysics)(points);
@@ -249,13 +259,13 @@ void NxPhysicsSDK::releaseConvexMesh(NxConvexMesh& mesh)
 {
     if (mesh.getReferenceCount() != 0)
     {
-        ErrorString("NxPhysicsSDK::releaseConvexMesh: the mesh is still used by shapes");
+        KIT_ERROR(this, "NxPhysicsSDK::releaseConvexMesh: the mesh is still used by shapes");
         return;
     }
     auto found = std::find(m_ConvexMeshes.begin(), m_ConvexMeshes.end(), &mesh);
     if (found == m_ConvexMeshes.end())
     {
-        ErrorString("NxPhysicsSDK::releaseConvexMesh: the mesh does not belong to this SDK");
+        KIT_ERROR(this, "NxPhysicsSDK::releaseConvexMesh: the mesh does not belong to this SDK");
         return;
     }
     m_ConvexMeshes.erase(found);
@@ -266,7 +276,7 @@ NxCCDSkeleton* NxPhysicsSDK::createCCDSkeleton(const NxSimpleTriangleMesh& mesh)
 {
     if (!mesh.isValid())
     {
-        ErrorString("NxPhysicsSDK::createCCDSkeleton: invalid or degenerate skeleton mesh");
+        KIT_ERROR(this, "NxPhysicsSDK::createCCDSkeleton: invalid or degenerate skeleton mesh");
         return nullptr;
     }
     dynamic_array<Vector3f> vertices(kMemPhysics);
@@ -295,7 +305,7 @@ void NxPhysicsSDK::releaseCCDSkeleton(NxCCDSkeleton& skeleton)
     auto found = std::find(m_Skeletons.begin(), m_Skeletons.end(), &skeleton);
     if (found == m_Skeletons.end())
     {
-        ErrorString("NxPhysicsSDK::releaseCCDSkeleton: the skeleton does not belong to this SDK");
+        KIT_ERROR(this, "NxPhysicsSDK::releaseCCDSkeleton: the skeleton does not belong to this SDK");
         return;
     }
     m_Skeletons.erase(found);

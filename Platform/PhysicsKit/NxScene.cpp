@@ -295,7 +295,7 @@ void NxScene::setGravity(const Vector3f& gravity)
 {
     if (!NxIsFinite(gravity))
     {
-        ErrorString("NxScene::setGravity: the gravity is infinite or NaN; the scene keeps its gravity");
+        KIT_ERROR(m_SDK, "NxScene::setGravity: the gravity is infinite or NaN; the scene keeps its gravity");
         return;
     }
     m_Gravity = gravity;
@@ -314,7 +314,7 @@ void NxScene::setGroupCollisionFlag(NxCollisionGroup group1, NxCollisionGroup gr
 {
     if (group1 > 31 || group2 > 31)
     {
-        ErrorString("NxScene::setGroupCollisionFlag: groups must be 0..31");
+        KIT_ERROR(m_SDK, "NxScene::setGroupCollisionFlag: groups must be 0..31");
         return;
     }
     uint32_t bit1 = 1u << group1, bit2 = 1u << group2;
@@ -333,7 +333,7 @@ void NxScene::setActorGroupPairFlags(NxActorGroup group1, NxActorGroup group2, u
 {
     if (group1 >= 8 || group2 >= 8)
     {
-        ErrorString("NxScene::setActorGroupPairFlags: actor groups must be 0..7");
+        KIT_ERROR(m_SDK, "NxScene::setActorGroupPairFlags: actor groups must be 0..7");
         return;
     }
     m_ActorGroupPairFlags[group1][group2] = flags;
@@ -349,7 +349,7 @@ NxMaterial* NxScene::createMaterial(const NxMaterialDesc& desc)
 {
     if (!desc.isValid())
     {
-        ErrorString("NxScene::createMaterial: invalid material description");
+        KIT_ERROR(m_SDK, "NxScene::createMaterial: invalid material description");
         return nullptr;
     }
     size_t index = 1;
@@ -357,7 +357,7 @@ NxMaterial* NxScene::createMaterial(const NxMaterialDesc& desc)
         ++index;
     if (index > 0xFFFF)
     {
-        ErrorString("NxScene::createMaterial: all 65536 material indices are in use");
+        KIT_ERROR(m_SDK, "NxScene::createMaterial: all 65536 material indices are in use");
         return nullptr;
     }
     NxMaterial* material = MIREL_NEW(NxMaterial, kMemPhysics)(*this, NxMaterialIndex(index), desc);
@@ -373,7 +373,7 @@ void NxScene::releaseMaterial(NxMaterial& material)
     NxMaterialIndex index = material.getMaterialIndex();
     if (index == 0 || index >= m_Materials.size() || m_Materials[index] != &material)
     {
-        ErrorString("NxScene::releaseMaterial: the default material and foreign materials cannot be released");
+        KIT_ERROR(m_SDK, "NxScene::releaseMaterial: the default material and foreign materials cannot be released");
         return;
     }
     m_Materials[index] = nullptr;
@@ -394,7 +394,7 @@ NxActor* NxScene::createActor(const NxActorDesc& desc)
 {
     if (!desc.isValid())
     {
-        ErrorString("NxScene::createActor: invalid actor description (non-finite pose, bad shape, or a body without mass)");
+        KIT_ERROR(m_SDK, "NxScene::createActor: invalid actor description (non-finite pose, bad shape, or a body without mass)");
         return nullptr;
     }
     NxActor* actor = MIREL_NEW(NxActor, kMemPhysics)(*this, desc, m_NextActorSerial++);
@@ -407,7 +407,7 @@ void NxScene::releaseActor(NxActor& actor)
     auto found = std::find(m_Actors.begin(), m_Actors.end(), &actor);
     if (found == m_Actors.end())
     {
-        ErrorString("NxScene::releaseActor: the actor does not belong to this scene");
+        KIT_ERROR(m_SDK, "NxScene::releaseActor: the actor does not belong to this scene");
         return;
     }
     // Joints on the actor go with it.
@@ -471,13 +471,13 @@ NxJoint* NxScene::createJoint(const NxJointDesc& desc)
 {
     if (!desc.isValid())
     {
-        ErrorString("NxScene::createJoint: invalid joint description");
+        KIT_ERROR(m_SDK, "NxScene::createJoint: invalid joint description");
         return nullptr;
     }
     for (NxActor* actor : desc.actor)
         if (actor && std::find(m_Actors.begin(), m_Actors.end(), actor) == m_Actors.end())
         {
-            ErrorString("NxScene::createJoint: an actor of the joint belongs to another scene");
+            KIT_ERROR(m_SDK, "NxScene::createJoint: an actor of the joint belongs to another scene");
             return nullptr;
         }
     NxJoint* joint = MIREL_NEW(NxJoint, kMemPhysics)(*this, desc);
@@ -490,7 +490,7 @@ void NxScene::releaseJoint(NxJoint& joint)
     auto found = std::find(m_Joints.begin(), m_Joints.end(), &joint);
     if (found == m_Joints.end())
     {
-        ErrorString("NxScene::releaseJoint: the joint does not belong to this scene");
+        KIT_ERROR(m_SDK, "NxScene::releaseJoint: the joint does not belong to this scene");
         return;
     }
     m_Joints.erase(found);
@@ -584,7 +584,7 @@ void NxScene::simulate(float elapsedTime)
 {
     if (!std::isfinite(elapsedTime) || elapsedTime < 0.0f)
     {
-        ErrorString("NxScene::simulate: the time step is negative or not finite; nothing simulated");
+        KIT_ERROR(m_SDK, "NxScene::simulate: the time step is negative or not finite; nothing simulated");
         return;
     }
     if (elapsedTime == 0.0f)

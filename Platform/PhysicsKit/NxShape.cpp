@@ -121,7 +121,7 @@ void NxShape::setGroup(NxCollisionGroup group)
 {
     if (group > 31)
     {
-        ErrorString(Format("NxShape::setGroup: group %u is outside 0..31", unsigned(group)));
+        KIT_ERROR(&m_Actor->getScene().getPhysicsSDK(), Format("NxShape::setGroup: group %u is outside 0..31", unsigned(group)));
         return;
     }
     m_Group = group;
@@ -134,7 +134,7 @@ void NxShape::setFlag(NxShapeFlag flag, bool value)
     m_Flags = value ? (m_Flags | uint32_t(flag)) : (m_Flags & ~uint32_t(flag));
     if (m_Type == NX_SHAPE_MESH && isTrigger())
     {
-        ErrorString("NxShape::setFlag: a triangle-mesh shape cannot be a trigger");
+        KIT_ERROR(&m_Actor->getScene().getPhysicsSDK(), "NxShape::setFlag: a triangle-mesh shape cannot be a trigger");
         m_Flags = before;
         return;
     }
@@ -146,7 +146,7 @@ void NxShape::setLocalPose(const NxPose& pose)
 {
     if (!NxIsValidPose(pose))
     {
-        ErrorString("NxShape::setLocalPose: the pose is infinite, NaN or has a zero rotation; the shape keeps its pose");
+        KIT_ERROR(&m_Actor->getScene().getPhysicsSDK(), "NxShape::setLocalPose: the pose is infinite, NaN or has a zero rotation; the shape keeps its pose");
         return;
     }
     m_LocalPose = pose;
@@ -206,7 +206,7 @@ void NxShape::setDimensions(const Vector3f& halfExtents)
     if (m_Type != NX_SHAPE_BOX || !NxIsFinite(halfExtents) || !(halfExtents.x > 0.0f) || !(halfExtents.y > 0.0f) ||
         !(halfExtents.z > 0.0f))
     {
-        ErrorString("NxShape::setDimensions: only boxes take dimensions, and they must be finite and positive");
+        KIT_ERROR(&m_Actor->getScene().getPhysicsSDK(), "NxShape::setDimensions: only boxes take dimensions, and they must be finite and positive");
         return;
     }
     m_Dimensions = halfExtents;
@@ -220,7 +220,7 @@ void NxShape::setRadius(float radius)
 {
     if ((m_Type != NX_SHAPE_SPHERE && m_Type != NX_SHAPE_CAPSULE) || !IsPositiveFinite(radius))
     {
-        ErrorString("NxShape::setRadius: only spheres, capsules and wheels take a radius, and it must be positive");
+        KIT_ERROR(&m_Actor->getScene().getPhysicsSDK(), "NxShape::setRadius: only spheres, capsules and wheels take a radius, and it must be positive");
         return;
     }
     m_Radius = radius;
@@ -234,7 +234,7 @@ void NxShape::setHeight(float height)
 {
     if (m_Type != NX_SHAPE_CAPSULE || !std::isfinite(height) || height < 0.0f)
     {
-        ErrorString("NxShape::setHeight: only capsules take a height, and it must be finite and not negative");
+        KIT_ERROR(&m_Actor->getScene().getPhysicsSDK(), "NxShape::setHeight: only capsules take a height, and it must be finite and not negative");
         return;
     }
     m_Height = height;

@@ -19,6 +19,14 @@ public:
     virtual void free(void* memory) = 0;
 };
 
+// Codes passed to NxUserOutputStream::reportError.
+enum NxErrorCode
+{
+    NXE_INVALID_PARAMETER = 1,
+    NXE_INVALID_OPERATION = 2
+};
+
+// Receives the kit's errors; without one the kit writes them to the engine log.
 class NxUserOutputStream
 {
 public:

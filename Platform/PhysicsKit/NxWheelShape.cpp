@@ -61,7 +61,7 @@ void NxWheelShape::setRadius(float radius)
 {
     if (!std::isfinite(radius) || radius <= 0.0f)
     {
-        ErrorString("NxWheelShape::setRadius: the radius must be positive and finite");
+        KIT_ERROR(&m_Actor->getScene().getPhysicsSDK(), "NxWheelShape::setRadius: the radius must be positive and finite");
         return;
     }
     m_Radius = radius;
@@ -71,7 +71,7 @@ void NxWheelShape::setSuspensionTravel(float travel)
 {
     if (!FiniteNonNegative(travel))
     {
-        ErrorString("NxWheelShape::setSuspensionTravel: the travel must be finite and not negative");
+        KIT_ERROR(&m_Actor->getScene().getPhysicsSDK(), "NxWheelShape::setSuspensionTravel: the travel must be finite and not negative");
         return;
     }
     m_Travel = travel;
@@ -81,7 +81,7 @@ void NxWheelShape::setSuspension(const NxSpringDesc& spring)
 {
     if (!FiniteNonNegative(spring.spring) || !FiniteNonNegative(spring.damper) || !std::isfinite(spring.targetValue))
     {
-        ErrorString("NxWheelShape::setSuspension: spring and damper must be finite and not negative");
+        KIT_ERROR(&m_Actor->getScene().getPhysicsSDK(), "NxWheelShape::setSuspension: spring and damper must be finite and not negative");
         return;
     }
     m_Suspension = spring;
@@ -91,7 +91,7 @@ void NxWheelShape::setLongitudalTireForceFunction(const NxTireFunctionDesc& func
 {
     if (!function.isValid())
     {
-        ErrorString("NxWheelShape::setLongitudalTireForceFunction: invalid tire function");
+        KIT_ERROR(&m_Actor->getScene().getPhysicsSDK(), "NxWheelShape::setLongitudalTireForceFunction: invalid tire function");
         return;
     }
     m_Longitudinal = function;
@@ -101,7 +101,7 @@ void NxWheelShape::setLateralTireForceFunction(const NxTireFunctionDesc& functio
 {
     if (!function.isValid())
     {
-        ErrorString("NxWheelShape::setLateralTireForceFunction: invalid tire function");
+        KIT_ERROR(&m_Actor->getScene().getPhysicsSDK(), "NxWheelShape::setLateralTireForceFunction: invalid tire function");
         return;
     }
     m_Lateral = function;
@@ -111,7 +111,7 @@ void NxWheelShape::setInverseWheelMass(float inverseMass)
 {
     if (!std::isfinite(inverseMass) || inverseMass <= 0.0f)
     {
-        ErrorString("NxWheelShape::setInverseWheelMass: the inverse mass must be positive and finite");
+        KIT_ERROR(&m_Actor->getScene().getPhysicsSDK(), "NxWheelShape::setInverseWheelMass: the inverse mass must be positive and finite");
         return;
     }
     m_InverseMass = inverseMass;

@@ -418,3 +418,39 @@ TEST_F(PhysicsKitTest, ShapeMaterialIndexSetsContactFriction)
     Step(100);
     EXPECT_LT(std::fabs(slider->getLinearVelocity().x), 0.05f);
 }
+
+namespace
+{
+class RecordingOutput : public NxUserOutputStream
+{
+public:
+    std::vector<std::pair<int, std::string>> errors;
+    void reportError(int code, const char* message, const char*, int) override { errors.push_back({code, message}); }
+    void print(const char*) override {}
+};
+}
+
+// With an output stream installed, the kit's errors go to it (as the engine's error stream wants)
+// and not straight to the log.
+TEST(PhysicsKitSDK, ErrorsGoThroughTheInstalledOutputStream)
+{
+    RecordingOutput output;
+    NxPhysicsSDK* sdk = NxCreatePhysicsSDK(NX_PHYSICS_SDK_VERSION, nullptr, &output);
+    ASSERT_NE(sdk, nullptr);
+    NxScene* scene = sdk->createScene(NxSceneDesc());
+    LogCapture log;
+    NxActorDesc bad;
+    bad.globalPose.position = Vector3f(std::nanf(""), 0, 0);
+    EXPECT_EQ(scene->createActor(bad), nullptr);
+    TestStream empty;
+    EXPECT_EQ(sdk->createTriangleMesh(empty), nullptr);
+    ASSERT_EQ(output.errors.size(), 2u);
+    EXPECT_EQ(output.errors[0].first, NXE_INVALID_PARAMETER);
+    EXPECT_NE(output.errors[0].second.find("NxScene::createActor"), std::string::npos);
+    EXPECT_NE(output.errors[1].second.find("createTriangleMesh"), std::string::npos);
+    EXPECT_EQ(log.Count(), 0u);
+    sdk->release();
+    EXPECT_EQ(NxCreatePhysicsSDK(1, nullptr, &output), nullptr);
+    EXPECT_EQ(output.errors.size(), 3u);
+    EXPECT_EQ(log.Count(), 0u);
+}
