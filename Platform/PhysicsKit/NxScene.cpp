@@ -636,6 +636,9 @@ void NxScene::StepWheels(float dt)
     {
         NxWheelShape* wheel;
         btVector3 point, normal, up, forward, lateral, arm;
+        btVector3 groundVelocity;  // of the touched point; zero on static ground
+        btVector3 impulse;         // everything this wheel gave the body, for the ground's reaction
+        btRigidBody* groundBody;   // dynamic ground that takes the reaction, or null
         float compression, springForce, stopImpulse, inverseInertia, radius, brakeBudget;
         float longitudinalImpulse, lateralImpulse;
         float kNormal, kForward, kLateral;
@@ -671,6 +674,7 @@ void NxScene::StepWheels(float dt)
         btVector3 impulseSum(0, 0, 0), angularImpulseSum(0, 0, 0);
 
         auto velocityAt = [&](const btVector3& arm) { return v + w.cross(arm); };
+        auto relativeAt = [&](const WheelWork& item) { return velocityAt(item.arm) - item.groundVelocity; };
         auto applyImpulse = [&](const btVector3& impulse, const btVector3& arm) {
             v += impulse * inverseMass;
             w += inverseInertia * arm.cross(impulse);
@@ -721,6 +725,16 @@ void NxScene::StepWheels(float dt)
                 continue;
             }
             item.touching = true;
+            item.groundVelocity = btVector3(0, 0, 0);
+            item.impulse = btVector3(0, 0, 0);
+            item.groundBody = nullptr;
+            NxActor& groundActor = ray.shape->getActor();
+            if (groundActor.isDynamic())
+            {
+                item.groundVelocity = ToBt(groundActor.getPointVelocity(FromBt(ray.point)));
+                if (!groundActor.readBodyFlag(NX_BF_KINEMATIC))
+                    item.groundBody = groundActor.getBackend()->body;
+            }
             float distance = ray.m_closestHitFraction * reach;
             item.point = ray.point;
             item.normal = ray.normal.normalized();
@@ -735,7 +749,7 @@ void NxScene::StepWheels(float dt)
             item.kForward = denominator(item.arm, item.forward) + item.radius * item.radius * item.inverseInertia;
             item.kLateral = denominator(item.arm, item.lateral);
             // Damping acts on the motion the body has, not on the gravity it is about to pick up.
-            float compressionSpeed = -(currentV + currentW.cross(item.arm)).dot(item.up);
+            float compressionSpeed = -(currentV + currentW.cross(item.arm) - item.groundVelocity).dot(item.up);
             NxSpringDesc spring = wheel->getSuspension();
             float springCompression = std::min(item.compression, travel);
             item.springForce = std::max(0.0f, spring.spring * (springCompression - spring.targetValue * travel) +
@@ -749,7 +763,10 @@ void NxScene::StepWheels(float dt)
         {
             // Suspension springs, then a hard stop where the wheel is pressed beyond its travel.
             for (WheelWork& item : work)
+            {
                 applyImpulse(item.up * (item.springForce * dt), item.arm);
+                item.impulse += item.up * (item.springForce * dt);
+            }
             for (int iteration = 0; iteration < kStopIterations; ++iteration)
                 for (WheelWork& item : work)
                 {
@@ -757,12 +774,13 @@ void NxScene::StepWheels(float dt)
                     if (overlap <= 0.0f || item.kNormal <= 0.0f)
                         continue;
                     float target = std::max(0.0f, overlap - kStopSlop) * kStopBias / dt;
-                    float speed = velocityAt(item.arm).dot(item.up);
+                    float speed = relativeAt(item).dot(item.up);
                     float lambda = (target - speed) / item.kNormal;
                     float accumulated = std::max(0.0f, item.stopImpulse + lambda);
                     lambda = accumulated - item.stopImpulse;
                     item.stopImpulse = accumulated;
                     applyImpulse(item.up * lambda, item.arm);
+                    item.impulse += item.up * lambda;
                 }
         }
 
@@ -777,7 +795,7 @@ void NxScene::StepWheels(float dt)
             float axle = wheel->getAxleSpeed();
             float brakeSpin = wheel->getBrakeTorque() * dt * item.inverseInertia;  // axle speed the brake can take
             float braked = axle > 0.0f ? std::max(0.0f, axle - brakeSpin) : std::min(0.0f, axle + brakeSpin);
-            float ground = velocityAt(item.arm).dot(item.forward);
+            float ground = relativeAt(item).dot(item.forward);
             float impulse;
             if (braked == 0.0f && wheel->getBrakeTorque() > 0.0f)
             {
@@ -804,13 +822,19 @@ void NxScene::StepWheels(float dt)
             wheel->setAxleSpeed(axle);
             item.longitudinalImpulse = impulse;
             if (!kinematic)
+            {
                 applyImpulse(item.forward * impulse, item.arm);
+                item.impulse += item.forward * impulse;
+            }
 
-            float sideways = velocityAt(item.arm).dot(item.lateral);
+            float sideways = relativeAt(item).dot(item.lateral);
             float lateralImpulse = -ImplicitTireImpulse(sideways, item.kLateral, wheel->getLateralTireForceFunction(), dt);
             item.lateralImpulse = lateralImpulse;
             if (!kinematic)
+            {
                 applyImpulse(item.lateral * lateralImpulse, item.arm);
+                item.impulse += item.lateral * lateralImpulse;
+            }
         }
 
         for (WheelWork& item : work)
@@ -822,12 +846,18 @@ void NxScene::StepWheels(float dt)
             data.longitudalDirection = FromBt(item.forward);
             data.lateralDirection = FromBt(item.lateral);
             data.contactForce = item.springForce + item.stopImpulse / dt;
-            data.longitudalSlip = wheel->getAxleSpeed() * item.radius - velocityAt(item.arm).dot(item.forward);
-            data.lateralSlip = velocityAt(item.arm).dot(item.lateral);
+            data.longitudalSlip = wheel->getAxleSpeed() * item.radius - relativeAt(item).dot(item.forward);
+            data.lateralSlip = relativeAt(item).dot(item.lateral);
             data.longitudalImpulse = item.longitudinalImpulse;
             data.lateralImpulse = item.lateralImpulse;
             data.contactPosition = std::max(0.0f, wheel->getSuspensionTravel() - item.compression);
             wheel->m_PreviousCompression = item.compression;
+            // Dynamic ground takes the reaction at the contact point.
+            if (item.groundBody && item.impulse.length2() > 0.0f)
+            {
+                item.groundBody->activate(true);
+                item.groundBody->applyForce(-item.impulse / dt, item.point - item.groundBody->getCenterOfMassPosition());
+            }
         }
         if (!kinematic && (impulseSum.length2() > 0.0f || angularImpulseSum.length2() > 0.0f))
         {

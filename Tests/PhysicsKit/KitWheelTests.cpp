@@ -209,3 +209,36 @@ TEST_F(PhysicsKitWheelTest, InvalidWheelSettingsAreRefused)
     staticActor.shapes.push_back(&good);
     EXPECT_EQ(scene->createActor(staticActor), nullptr);
 }
+
+// Wheels on a dynamic body press it with the truck's weight, and ride along with its motion.
+TEST_F(PhysicsKitWheelTest, WheelsPushDynamicGroundAndRideWithIt)
+{
+    NxActor* platform = Box(Vector3f(0, 100, 0), Vector3f(5, 0.5f, 5), 1000.0f, 0, NX_BF_DISABLE_GRAVITY);  // far above the ground
+    ASSERT_NE(platform, nullptr);
+    Truck truck = MakeTruck(*scene, TruckSetup(), Vector3f(0, 100.95f, 0));
+    Step(1);
+    platform->setLinearVelocity(Vector3f(0, 0, 0));
+    truck.body->setLinearVelocity(Vector3f(0, 0, 0));
+    Step(25);  // 0.5 s
+    // Together they fall as one under the truck's weight: g x 800 / 1800 for the platform.
+    float expected = -9.81f * 800.0f / 1800.0f * 0.5f;
+    EXPECT_NEAR(platform->getLinearVelocity().y, expected, std::fabs(expected) * 0.15f);
+    EXPECT_NEAR(truck.body->getLinearVelocity().y, expected, std::fabs(expected) * 0.15f);
+    // A platform pushed along the truck carries it through the braked tires: while the push lasts the
+    // truck lags by the slip its tire force needs; once the push stops both move together, sharing
+    // the momentum the push gave.
+    truck.SetBrakeTorque(2000.0f);
+    for (int i = 0; i < 50; ++i)
+    {
+        platform->addForce(Vector3f(0, 0, 1), NX_ACCELERATION);
+        Step(1);
+    }
+    EXPECT_GT(platform->getLinearVelocity().z, 0.3f);
+    EXPECT_GT(truck.body->getLinearVelocity().z, 0.1f);
+    Step(50);
+    // The body still rocks in pitch on its bump stops, which shows as some speed difference.
+    EXPECT_NEAR(truck.body->getLinearVelocity().z, platform->getLinearVelocity().z, 0.15f);
+    float momentum = 1000.0f * platform->getLinearVelocity().z + 800.0f * truck.body->getLinearVelocity().z;
+    EXPECT_NEAR(momentum, 1000.0f * 1.0f, 30.0f);  // the push: 1000 kg at 1 m/s^2 for 1 s
+    EXPECT_TRUE(NxIsFinite(truck.body->getGlobalPosition()));
+}
