@@ -1,5 +1,6 @@
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/PhysicsKitTestSupport.h"
+#include "Tests/TestSupport/PhysicsKitTruck.h"
 
 #include <cmath>
 #include <cstring>
@@ -201,7 +202,7 @@ TEST_F(PhysicsKitTest, MassFromShapesDistributesByVolume)
     EXPECT_EQ(t->getCMassLocalPosition(), Vector3f(0, 0, 0));
 }
 
-// Repeated runs of the same scene give bit-identical poses.
+// Repeated runs of the same scene (a pile and a driven, steered truck) give bit-identical poses.
 TEST(PhysicsKitDeterminism, SameSceneGivesIdenticalFinalStateHash)
 {
     auto run = []() {
@@ -228,6 +229,9 @@ TEST(PhysicsKitDeterminism, SameSceneGivesIdenticalFinalStateHash)
             actor.globalPose.rotation = NxNormalize(Quaternionf(0.1f * float(i % 5), 0.0f, 0.05f, 1.0f));
             scene->createActor(actor);
         }
+        Truck truck = MakeTruck(*scene, TruckSetup(), Vector3f(8, 0.5f, -10));
+        truck.SetMotorTorque(150.0f);
+        truck.Steer(0.1f);
         for (int s = 0; s < 200; ++s)
         {
             scene->simulate(0.02f);
