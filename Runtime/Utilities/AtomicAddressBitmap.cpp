@@ -22,6 +22,21 @@ inline size_t GranuleIndex(uintptr_t address)
 {
     return (address >> AtomicAddressBitmap::kGranuleBits) & ((1u << AtomicAddressBitmap::kLeafBits) - 1);
 }
+
+std::atomic<uint64_t> s_NextSerial(1);
+
+// The leaf this thread looked up last in each bitmap: consecutive blocks mostly share one, and the
+// walk down the tree is the dearest step of every set, clear and test. Per thread, so lookups write
+// no shared line; one entry per bitmap serial modulo the entry count, so the engine's few heaps do
+// not evict each other.
+struct LeafCache
+{
+    uint64_t serial;  // the bitmap's serial; 0 when empty
+    uintptr_t prefix; // the address bits above the leaf's (address >> 13)
+    void* leaf;
+};
+constexpr size_t kLeafCacheEntries = 8;
+thread_local LeafCache t_LeafCache[kLeafCacheEntries] = {};
 } // namespace
 
 struct AtomicAddressBitmap::Node
@@ -35,6 +50,11 @@ struct AtomicAddressBitmap::Leaf
 };
 static_assert(std::atomic<void*>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free,
               "the bitmap relies on lock-free words");
+
+AtomicAddressBitmap::AtomicAddressBitmap()
+    : m_Root(nullptr), m_NodeBytes(0), m_Serial(s_NextSerial.fetch_add(1, std::memory_order_relaxed))
+{
+}
 
 AtomicAddressBitmap::~AtomicAddressBitmap()
 {
@@ -57,6 +77,10 @@ void AtomicAddressBitmap::FreeNode(void* node, int level)
 AtomicAddressBitmap::Leaf* AtomicAddressBitmap::FindLeaf(uintptr_t address, bool create) const
 {
     static_assert(sizeof(Leaf) == 64, "a leaf is one cache line");
+    uintptr_t prefix = address >> kLevelShift[kLevelCount - 1];
+    LeafCache& cache = t_LeafCache[m_Serial % kLeafCacheEntries];
+    if (cache.serial == m_Serial && cache.prefix == prefix)
+        return static_cast<Leaf*>(cache.leaf);
     // Zero-filled memory is a valid empty node: null children and clear words.
     std::atomic<void*>* slot = reinterpret_cast<std::atomic<void*>*>(&m_Root);
     static_assert(sizeof(std::atomic<void*>) == sizeof(std::atomic<Node*>), "root slot doubles as a child slot");
@@ -83,7 +107,10 @@ AtomicAddressBitmap::Leaf* AtomicAddressBitmap::FindLeaf(uintptr_t address, bool
             }
         }
         if (level == kLevelCount)
+        {
+            cache = {m_Serial, prefix, node};
             return static_cast<Leaf*>(node);
+        }
         slot = &static_cast<Node*>(node)->children[LevelIndex(address, level)];
     }
     return nullptr;

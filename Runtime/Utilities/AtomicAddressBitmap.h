@@ -19,7 +19,7 @@ public:
     static constexpr int kLeafBits = 9; // bits 4..12: 512 granules, 8 KB of address space
     static constexpr int kLevelCount = 4; // interior levels above the leaves
 
-    AtomicAddressBitmap() : m_Root(nullptr), m_NodeBytes(0) {}
+    AtomicAddressBitmap();
     ~AtomicAddressBitmap();
     AtomicAddressBitmap(const AtomicAddressBitmap&) = delete;
     AtomicAddressBitmap& operator=(const AtomicAddressBitmap&) = delete;
@@ -40,4 +40,7 @@ private:
 
     mutable std::atomic<Node*> m_Root;
     mutable std::atomic<size_t> m_NodeBytes;
+    // Unique for the process's lifetime: names this bitmap in each thread's cache of the leaf it
+    // used last, which stays valid because leaves are only freed with their bitmap.
+    const uint64_t m_Serial;
 };

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -152,6 +153,41 @@ TEST(AtomicAddressBitmap, AnswersOnlyForSetStartsAcrossTheAddressRange)
     EXPECT_TRUE(bitmap.Test(reinterpret_cast<void*>(addresses[3])));
     EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(addresses[2])));
     EXPECT_EQ(bitmap.NodeBytes(), nodeBytes);
+}
+
+TEST(AtomicAddressBitmap, ARememberedLeafAnswersOnlyForItsOwnBitmapAndRange)
+{
+    // Two addresses in different 8 KB leaves with the same granule index: a remembered leaf must not
+    // answer for the other range. A bitmap rebuilt in the same storage must not answer from the leaf
+    // its predecessor remembered (a read of freed memory, which the sanitizer build reports).
+    const uintptr_t first = 0x100000 + 0x230;
+    const uintptr_t second = 0x7a000000 + 0x230;
+    alignas(AtomicAddressBitmap) unsigned char storage[sizeof(AtomicAddressBitmap)];
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        AtomicAddressBitmap* bitmap = new (storage) AtomicAddressBitmap();
+        EXPECT_FALSE(bitmap->Test(reinterpret_cast<void*>(second))); // what the last round left
+        EXPECT_FALSE(bitmap->Test(reinterpret_cast<void*>(first)));
+        ASSERT_TRUE(bitmap->Set(reinterpret_cast<void*>(first)));
+        EXPECT_TRUE(bitmap->Test(reinterpret_cast<void*>(first)));
+        EXPECT_FALSE(bitmap->Test(reinterpret_cast<void*>(second)));
+        ASSERT_TRUE(bitmap->Set(reinterpret_cast<void*>(second)));
+        bitmap->Clear(reinterpret_cast<void*>(first));
+        EXPECT_FALSE(bitmap->Test(reinterpret_cast<void*>(first)));
+        EXPECT_TRUE(bitmap->Test(reinterpret_cast<void*>(second)));
+        {
+            // Another bitmap alive at the same time keeps its own answers.
+            AtomicAddressBitmap other;
+            EXPECT_FALSE(other.Test(reinterpret_cast<void*>(second)));
+            ASSERT_TRUE(other.Set(reinterpret_cast<void*>(first)));
+            EXPECT_TRUE(other.Test(reinterpret_cast<void*>(first)));
+            EXPECT_FALSE(bitmap->Test(reinterpret_cast<void*>(first)));
+        }
+        // Left with the second address set and remembered, then destroyed.
+        EXPECT_TRUE(bitmap->Test(reinterpret_cast<void*>(second)));
+        bitmap->~AtomicAddressBitmap();
+    }
 }
 
 TEST(AtomicAddressBitmap, ThreadsSettingAndClearingNeighbouringGranulesKeepEachOthersBits)
