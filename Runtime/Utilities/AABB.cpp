@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
-const AABB AABB::zero(Vector3f::zero, Vector3f::zero);
+// Built from literals rather than Vector3f::zero so that it is constant-initialised: static initialisers
+// of other files may read it before this file's dynamic initialisers would run.
+const AABB AABB::zero(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 
 void AABB::FromMinMaxAABB(const MinMaxAABB& box)
 {

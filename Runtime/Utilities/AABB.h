@@ -15,7 +15,7 @@ public:
     Vector3f m_Extent; // half sizes, never negative for a valid box
 
     AABB() : m_Center(Vector3f::zero), m_Extent(Vector3f::zero) {}
-    AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}
+    constexpr AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}
     explicit AABB(const MinMaxAABB& box) { FromMinMaxAABB(box); }
 
     Vector3f& GetCenter() { return m_Center; }

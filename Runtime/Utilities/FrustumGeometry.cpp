@@ -7,9 +7,11 @@
 
 namespace
 {
-// Guards the fixed scratch capacities. Inputs of the engine's own callers stay far inside them; a false
-// here means a caller broke that precondition, and the work is refused instead of overrunning the
-// buffer. Math stays free of logging, so this only reports through its result.
+// Guards the fixed face and cap lists of ClipFrustumHullToBounds. Eight corners clipped by six planes
+// stay far inside them (at most 12 faces), so a false here is a broken internal invariant: the clip is
+// abandoned (nothing appended, as when the frustum misses the box) instead of overrunning the buffer.
+// Math stays free of logging, so this reports only through its result; it is the place for the engine's
+// hard assert.
 inline bool ScratchFits(bool condition)
 {
     return condition;
@@ -281,7 +283,7 @@ int ClipFrustumHullToBounds(const Vector3f corners[8], const Vector3f& direction
         for (int v = 0; v < source->counts[f]; ++v)
         {
             const Vector3f& vertex = source->vertices[offset + v];
-            if (!ScratchFits(written + 2 <= capacity))
+            if (written + 2 > capacity) // the caller's buffer: a documented limit, not an invariant
                 return written;
             points[written++] = vertex;
             Vector3f exit;
@@ -314,8 +316,9 @@ void CalculateProjectedBounds(const Vector3f* vertices, const unsigned char* cou
         const int worstCase = count + count / 2;
         if (used + worstCase > kProjectedBoundsMaxVertices)
             flush();
-        // A single polygon too large for the scratch is refused rather than clipped past its end.
-        if (ScratchFits(worstCase <= kProjectedBoundsMaxVertices))
+        // A single polygon too large for the scratch is refused rather than clipped past its end. The
+        // polygons are the caller's data, so this is a documented limit, not an internal invariant.
+        if (worstCase <= kProjectedBoundsMaxVertices)
         {
             unsigned char outCount = 0;
             unsigned char capCount = 0; // the cap is not needed here

@@ -44,8 +44,9 @@ bool ClipPolygonAgainstPlane(int count, const Vector3f* in, const Plane& plane, 
                              unsigned char& capCount, Vector3f* cap);
 
 // The frustum clipped to the box, as its vertices (repeated where faces share them), each followed by
-// the point where the ray from it along -direction leaves the box. Writes at most capacity points and
-// returns how many; 0 when the frustum does not reach the box.
+// the point where the ray from it along -direction leaves the box. Writes at most capacity points (a vertex
+// is written only together with its exit point) and returns how many; 0 when the frustum does not reach
+// the box. kFrustumHullMaxPoints is always enough.
 int ClipFrustumHullToBounds(const Vector3f corners[8], const Vector3f& direction, const MinMaxAABB& bounds,
                             Vector3f* points, int capacity);
 

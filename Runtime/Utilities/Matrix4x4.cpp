@@ -11,7 +11,7 @@
 #define MIREL_MATH_SSE 1
 #endif
 
-const Matrix4x4f Matrix4x4f::identity;
+const Matrix4x4f Matrix4x4f::identity(Matrix4x4f::kIdentity); // constant-initialised
 
 Matrix4x4f::Matrix4x4f(const float data[16])
 {
@@ -217,7 +217,7 @@ double Matrix4x4f::GetDeterminant() const
     return result;
 }
 
-bool Matrix4x4f::Invert(const Matrix4x4f& src, Matrix4x4f& dst)
+bool Matrix4x4f::InvertScalar(const Matrix4x4f& src, Matrix4x4f& dst)
 {
     // Working rows: the matrix row, then the identity row. src is fully copied before dst is touched.
     float rows[4][8];
@@ -310,6 +310,8 @@ bool InvertMatrix3x3Part(const Matrix4x4f& src, Matrix4x4f& dst)
     const float m00 = src.Get(0, 0), m01 = src.Get(0, 1), m02 = src.Get(0, 2);
     const float m10 = src.Get(1, 0), m11 = src.Get(1, 1), m12 = src.Get(1, 2);
     const float m20 = src.Get(2, 0), m21 = src.Get(2, 1), m22 = src.Get(2, 2);
+    // Read before dst is written, so that an in-place call still sees the original translation.
+    const float t0 = src.Get(0, 3), t1 = src.Get(1, 3), t2 = src.Get(2, 3);
 
     // Summing positive and negative triple products apart keeps cancellation to one final addition.
     float positive = 0.0f, negative = 0.0f;
@@ -346,7 +348,7 @@ bool InvertMatrix3x3Part(const Matrix4x4f& src, Matrix4x4f& dst)
     dst.Get(2, 2) = (m00 * m11 - m10 * m01) * invDet;
 
     for (int r = 0; r < 3; ++r)
-        dst.Get(r, 3) = -(dst.Get(r, 0) * src.Get(0, 3) + dst.Get(r, 1) * src.Get(1, 3) + dst.Get(r, 2) * src.Get(2, 3));
+        dst.Get(r, 3) = -(dst.Get(r, 0) * t0 + dst.Get(r, 1) * t1 + dst.Get(r, 2) * t2);
     dst.Get(3, 0) = dst.Get(3, 1) = dst.Get(3, 2) = 0.0f;
     dst.Get(3, 3) = 1.0f;
     return true;
@@ -501,7 +503,108 @@ void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a,
     }
 }
 
+namespace
+{
+// One working row of the elimination: the matrix row in lo, the growing inverse row in hi.
+struct InverseRow
+{
+    __m128 lo, hi;
+};
+
+template<int kLane>
+inline float Lane(__m128 v)
+{
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
+}
+
+// row -= (row[k] / pivot[k])·pivot over all eight columns. The lanes up to k become junk that is never
+// read again; every lane that is read gets exactly the scalar elimination's operations.
+template<int kColumn>
+inline void Eliminate(InverseRow& row, const InverseRow& pivot)
+{
+    const __m128 factor = _mm_set1_ps(Lane<kColumn>(row.lo) / Lane<kColumn>(pivot.lo));
+    row.lo = _mm_sub_ps(row.lo, _mm_mul_ps(factor, pivot.lo));
+    row.hi = _mm_sub_ps(row.hi, _mm_mul_ps(factor, pivot.hi));
+}
+
+template<int kColumn>
+inline void PivotSwap(InverseRow& lower, InverseRow& upper)
+{
+    if (std::fabs(Lane<kColumn>(lower.lo)) > std::fabs(Lane<kColumn>(upper.lo)))
+        std::swap(lower, upper);
+}
+} // namespace
+
+bool Matrix4x4f::Invert(const Matrix4x4f& src, Matrix4x4f& dst)
+{
+    __m128 c0 = _mm_loadu_ps(src.m_Data), c1 = _mm_loadu_ps(src.m_Data + 4);
+    __m128 c2 = _mm_loadu_ps(src.m_Data + 8), c3 = _mm_loadu_ps(src.m_Data + 12);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3); // now the rows of src
+    InverseRow r0 = {c0, _mm_setr_ps(1, 0, 0, 0)};
+    InverseRow r1 = {c1, _mm_setr_ps(0, 1, 0, 0)};
+    InverseRow r2 = {c2, _mm_setr_ps(0, 0, 1, 0)};
+    InverseRow r3 = {c3, _mm_setr_ps(0, 0, 0, 1)};
+
+    PivotSwap<0>(r3, r2);
+    PivotSwap<0>(r2, r1);
+    PivotSwap<0>(r1, r0);
+    if (Lane<0>(r0.lo) == 0.0f)
+    {
+        dst.SetZero();
+        return false;
+    }
+    Eliminate<0>(r1, r0);
+    Eliminate<0>(r2, r0);
+    Eliminate<0>(r3, r0);
+
+    PivotSwap<1>(r3, r2);
+    PivotSwap<1>(r2, r1);
+    if (Lane<1>(r1.lo) == 0.0f)
+    {
+        dst.SetZero();
+        return false;
+    }
+    Eliminate<1>(r2, r1);
+    Eliminate<1>(r3, r1);
+
+    PivotSwap<2>(r3, r2);
+    if (Lane<2>(r2.lo) == 0.0f)
+    {
+        dst.SetZero();
+        return false;
+    }
+    Eliminate<2>(r3, r2);
+
+    if (Lane<3>(r3.lo) == 0.0f)
+    {
+        dst.SetZero();
+        return false;
+    }
+
+    const __m128 h3 = _mm_mul_ps(r3.hi, _mm_set1_ps(1.0f / Lane<3>(r3.lo)));
+    const __m128 h2 = _mm_mul_ps(_mm_sub_ps(r2.hi, _mm_mul_ps(_mm_set1_ps(Lane<3>(r2.lo)), h3)), _mm_set1_ps(1.0f / Lane<2>(r2.lo)));
+    __m128 h1 = _mm_sub_ps(r1.hi, _mm_mul_ps(_mm_set1_ps(Lane<3>(r1.lo)), h3));
+    h1 = _mm_mul_ps(_mm_sub_ps(h1, _mm_mul_ps(_mm_set1_ps(Lane<2>(r1.lo)), h2)), _mm_set1_ps(1.0f / Lane<1>(r1.lo)));
+    __m128 h0 = _mm_sub_ps(r0.hi, _mm_mul_ps(_mm_set1_ps(Lane<3>(r0.lo)), h3));
+    h0 = _mm_sub_ps(h0, _mm_mul_ps(_mm_set1_ps(Lane<2>(r0.lo)), h2));
+    h0 = _mm_mul_ps(_mm_sub_ps(h0, _mm_mul_ps(_mm_set1_ps(Lane<1>(r0.lo)), h1)), _mm_set1_ps(1.0f / Lane<0>(r0.lo)));
+
+    // Rows of the inverse back to column-major storage.
+    __m128 o0 = h0, o1 = h1, o2 = h2, o3 = h3;
+    _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+    _mm_storeu_ps(dst.m_Data, o0);
+    _mm_storeu_ps(dst.m_Data + 4, o1);
+    _mm_storeu_ps(dst.m_Data + 8, o2);
+    _mm_storeu_ps(dst.m_Data + 12, o3);
+    return true;
+}
+
 #else
+
+bool Matrix4x4f::Invert(const Matrix4x4f& src, Matrix4x4f& dst)
+{
+    return InvertScalar(src, dst);
+}
 
 void CopyMatrix4x4(const float* src, float* dst) { CopyMatrix4x4Scalar(src, dst); }
 void TransposeMatrix4x4(const float* src, float* dst) { TransposeMatrix4x4Scalar(src, dst); }
@@ -548,9 +651,9 @@ void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, 
     TransformPoints3x3(m, in, sizeof(Vector3f), out, sizeof(Vector3f), count);
 }
 
-void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+void TransformPoints3x3Scalar(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
 {
-    const Matrix4x4f copy = m; // out may overlap the matrix' storage in callers that transform in place
+    const Matrix4x4f copy = m; // the matrix is read once, whatever out overwrites
     for (int i = 0; i < count; ++i)
     {
         const Vector3f p = *in; // read whole before writing: in and out may be the same array
@@ -560,7 +663,7 @@ void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride
     }
 }
 
-void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+void TransformPoints3x4Scalar(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
 {
     const Matrix4x4f copy = m;
     for (int i = 0; i < count; ++i)
@@ -571,3 +674,53 @@ void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, size_t inStride
         out = Advance(out, outStride);
     }
 }
+
+#if MIREL_MATH_SSE
+
+namespace
+{
+// ((c0·x + c1·y) + c2·z) (+ c3 when kAffine), lanes 0-2 written; the same operations as the scalar twin.
+template<bool kAffine>
+void TransformPointsSSE(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    const __m128 c0 = _mm_loadu_ps(m.m_Data), c1 = _mm_loadu_ps(m.m_Data + 4);
+    const __m128 c2 = _mm_loadu_ps(m.m_Data + 8), c3 = _mm_loadu_ps(m.m_Data + 12);
+    for (int i = 0; i < count; ++i)
+    {
+        __m128 r = _mm_mul_ps(c0, _mm_set1_ps(in->x));
+        r = _mm_add_ps(r, _mm_mul_ps(c1, _mm_set1_ps(in->y)));
+        r = _mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(in->z)));
+        if (kAffine)
+            r = _mm_add_ps(r, c3);
+        float* destination = &out->x;
+        _mm_storel_pi(reinterpret_cast<__m64*>(destination), r);
+        _mm_store_ss(destination + 2, _mm_movehl_ps(r, r));
+        in = Advance(in, inStride);
+        out = Advance(out, outStride);
+    }
+}
+} // namespace
+
+void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    TransformPointsSSE<false>(m, in, inStride, out, outStride, count);
+}
+
+void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    TransformPointsSSE<true>(m, in, inStride, out, outStride, count);
+}
+
+#else
+
+void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    TransformPoints3x3Scalar(m, in, inStride, out, outStride, count);
+}
+
+void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    TransformPoints3x4Scalar(m, in, inStride, out, outStride, count);
+}
+
+#endif

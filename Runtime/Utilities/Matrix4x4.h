@@ -18,7 +18,10 @@ public:
     // Element (row r, column c) at index r + 4c.
     float m_Data[16];
 
+    enum InitIdentity { kIdentity };
+
     Matrix4x4f() { SetIdentity(); }
+    constexpr explicit Matrix4x4f(InitIdentity) : m_Data{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
     explicit Matrix4x4f(const float data[16]);
     explicit Matrix4x4f(const Matrix3x3f& m) { FromMatrix3x3(m); }
     Matrix4x4f& operator=(const Matrix3x3f& m) { return FromMatrix3x3(m); }
@@ -72,6 +75,8 @@ public:
     // General inverse by Gauss-Jordan elimination with partial pivoting. On an exact zero pivot dst is
     // all zeros and false is returned. src and dst may be the same matrix.
     static bool Invert(const Matrix4x4f& src, Matrix4x4f& dst);
+    // The scalar twin of the SSE Invert: same operations on every element that is read, same bits.
+    static bool InvertScalar(const Matrix4x4f& src, Matrix4x4f& dst);
     bool Invert() { return Invert(*this, *this); }
 
     // Affine point M·(p, 1) and direction (upper 3x3)·v; row 3 is not read.
@@ -114,7 +119,8 @@ public:
 Matrix4x4f operator*(const Matrix4x4f& a, const Matrix4x4f& b);
 
 // Inverse of an affine matrix through the adjugate of its upper 3x3; a determinant whose square is below
-// 1e-25 gives an all-zero dst and false. dst must not be src. Row 3 of src is not read.
+// 1e-25 gives an all-zero dst and false. Row 3 of src is not read; dst may be src (src is read whole
+// before dst is written).
 bool InvertMatrix3x3Part(const Matrix4x4f& src, Matrix4x4f& dst);
 
 // 0 no scale, 1 uniform scale (factor in uniformScale), 2 non-uniform scale.
@@ -150,3 +156,6 @@ void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, 
 void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count);
 // out[i] = M·(in[i], 1) as an affine point, strided; row 3 is not read.
 void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count);
+// Scalar twins of the two strided point transforms (which run on SSE).
+void TransformPoints3x3Scalar(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count);
+void TransformPoints3x4Scalar(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count);

@@ -7,8 +7,8 @@ struct Vector2f
 {
     float x, y;
 
-    Vector2f() : x(0.0f), y(0.0f) {}
-    Vector2f(float inX, float inY) : x(inX), y(inY) {}
+    constexpr Vector2f() : x(0.0f), y(0.0f) {}
+    constexpr Vector2f(float inX, float inY) : x(inX), y(inY) {}
 
     float& operator[](int i) { return (&x)[i]; }
     const float& operator[](int i) const { return (&x)[i]; }
@@ -55,3 +55,5 @@ inline bool CompareApproximately(const Vector2f& a, const Vector2f& b, float eps
 {
     return std::fabs(a.x - b.x) <= epsilon && std::fabs(a.y - b.y) <= epsilon;
 }
+
+inline Vector2f Normalize(const Vector2f& a) { return a / Magnitude(a); }
