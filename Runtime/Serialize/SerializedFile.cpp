@@ -124,11 +124,19 @@ bool SerializedFile::Fail()
     return false;
 }
 
+bool SerializedFile::Reject(const char* reason)
+{
+    ErrorString(Format("Failed to read file '%s': %s.", GetPathName().c_str(), reason));
+    m_Objects.clear();
+    m_Externals.clear();
+    return false;
+}
+
 bool SerializedFile::ReadHeader()
 {
     const uint64_t streamLength = m_Cacher->GetStreamLength();
     if (streamLength < uint64_t(m_BaseOffset) + kSerializedFileHeaderSize)
-        return false;
+        return Reject("the stream is shorter than the 20-byte header");
     uint8_t header[kSerializedFileHeaderSize];
     m_Cacher->DirectRead(header, m_BaseOffset, sizeof(header));
     uint32_t metadataSize = ReadBigEndian32(header + 0);
@@ -136,8 +144,10 @@ bool SerializedFile::ReadHeader()
     uint32_t version = ReadBigEndian32(header + 8);
     uint32_t dataOffset = ReadBigEndian32(header + 12);
 
-    if (metadataSize == 0xFFFFFFFFu || version == 1 || version > kCurrentSerializedFileVersion)
-        return false;
+    if (metadataSize == 0xFFFFFFFFu)
+        return Reject("the header's metadata size is invalid");
+    if (version == 1 || version > kCurrentSerializedFileVersion)
+        return Reject(Format("format version %u is not supported", version).c_str());
     m_Version = int(version);
 
     uint64_t metadataStart;
@@ -145,20 +155,26 @@ bool SerializedFile::ReadHeader()
     uint64_t bound;
     if (version == 9)
     {
-        if (uint64_t(m_BaseOffset) + fileSize > streamLength || dataOffset > fileSize)
-            return false;
+        if (uint64_t(m_BaseOffset) + fileSize > streamLength)
+            return Reject("the file is truncated (its header gives a larger size)");
+        if (dataOffset > fileSize)
+            return Reject("the data offset lies beyond the end of the file");
         metadataStart = kSerializedFileHeaderSize;
         parsedSize = metadataSize;
         // The metadata must lie inside the file (the header's metadata size is outside input too).
         if (metadataStart + parsedSize > fileSize)
-            return Fail();
+            return Reject("the metadata runs past the end of the file");
         m_Endianness = header[16];
         bound = fileSize;
     }
     else
     {
-        if (metadataSize == 0 || uint64_t(m_BaseOffset) + fileSize > streamLength || metadataSize > fileSize)
-            return false;
+        if (metadataSize == 0)
+            return Reject("the metadata is empty");
+        if (uint64_t(m_BaseOffset) + fileSize > streamLength)
+            return Reject("the file is truncated (its header gives a larger size)");
+        if (metadataSize > fileSize)
+            return Reject("the metadata is larger than the file");
         uint64_t m = uint64_t(fileSize) - metadataSize;
         m_Cacher->DirectRead(&m_Endianness, m_BaseOffset + m, 1);
         metadataStart = m + 1;
@@ -167,7 +183,7 @@ bool SerializedFile::ReadHeader()
         bound = m;
     }
     if (m_Endianness > 1)
-        return false;
+        return Reject("the endianness byte is neither 0 nor 1");
 
     std::vector<uint8_t> metadata(static_cast<size_t>(parsedSize));
     if (parsedSize)
@@ -177,13 +193,9 @@ bool SerializedFile::ReadHeader()
 
     if (m_Endianness == 1)
     {
-        // Object data of a big-endian file would be read with every value byte-swapped into
-        // default-valued objects; refuse the file instead of loading garbage.
-        ErrorString(Format("Failed to read file '%s' because its data is big-endian, which this platform can't read.",
-                           GetPathName().c_str()));
-        m_Objects.clear();
-        m_Externals.clear();
-        return false;
+        // Object data of a big-endian file would be read with every value byte-swapped, or the
+        // objects left default-valued; refuse the file instead.
+        return Reject("its data is big-endian, which this platform can't read");
     }
     return true;
 }

@@ -59,6 +59,7 @@ private:
     bool ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint64_t bound);
     const ObjectInfo* Find(int localID) const;
     bool Fail();
+    bool Reject(const char* reason);
 
     std::unique_ptr<CacheReaderBase> m_Cacher;
     std::vector<uint8_t*> m_MemoryBlockTable;  // for InitializeMemory

@@ -53,26 +53,3 @@ void RegisterTypeNameConversions()
     for (const auto& pair : kPairs)
         registry.AddTypeConversion(pair[0], pair[1]);
 }
-
-void RegisterEngineFieldRenames()
-{
-    static const char* const kRenames[][3] = {
-        {"PlayerSettings", "defaultWebScreenWidth", "defaultScreenWidthWeb"},
-        {"PlayerSettings", "defaultWebScreenHeight", "defaultScreenHeightWeb"},
-        {"Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics"},
-        {"Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible"},
-        {"AnimationClip", "m_UseCompression", "m_Compressed"},
-        {"PhysicMaterial", "bouncyness", "bounciness"},
-        {"PhysicsManager", "m_BounceTreshold", "m_BounceThreshold"},
-        {"SkinnedMeshRenderer", "m_LodMesh", "m_Mesh"},
-        {"SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen"},
-        {"MeshFilter", "m_LodMesh", "m_Mesh"},
-        {"RenderSettings", "m_Ambient", "m_AmbientLight"},
-        {"Camera", "is ortho graphic", "orthographic"},
-        {"GUISkin", "customStyles", "m_CustomStyles"},
-        {"LineRenderer", "m_WorldSpace", "m_UseWorldSpace"},
-    };
-    TransferNameConversions& registry = GetTransferNameConversions();
-    for (const auto& rename : kRenames)
-        registry.Add(rename[0], rename[1], rename[2]);
-}

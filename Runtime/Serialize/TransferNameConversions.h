@@ -44,6 +44,3 @@ private:
 TransferNameConversions& GetTransferNameConversions();
 // Registers the type conversions of serialized files; called once by the persistent manager.
 void RegisterTypeNameConversions();
-// Registers the field renames of the engine classes listed with the registry (for classes that
-// register them at class initialisation).
-void RegisterEngineFieldRenames();
