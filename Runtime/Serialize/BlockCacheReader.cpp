@@ -42,23 +42,17 @@ bool BlockCacheReader::RangeCheck(size_t position, size_t n)
     size_t end = n > SIZE_MAX - position ? SIZE_MAX : position + n;
     std::string path = m_Cacher ? m_Cacher->GetPathName() : std::string();
     size_t length = m_Cacher ? m_Cacher->GetStreamLength() : 0;
-    bool failed = false;
+    // One message per fault: the first bound that the read crosses.
     const char* format = "The file '%s' is corrupted! Remove it and launch mirel again!\n[Position out of bounds! %zu %s %zu]";
+    bool failed = true;
     if (end > length)
-    {
         ErrorString(Format(format, path.c_str(), end, ">", length));
-        failed = true;
-    }
-    if (end > m_RangeEnd)
-    {
+    else if (end > m_RangeEnd)
         ErrorString(Format(format, path.c_str(), end, ">", m_RangeEnd));
-        failed = true;
-    }
-    if (position < m_RangeStart)
-    {
+    else if (position < m_RangeStart)
         ErrorString(Format(format, path.c_str(), position, "<", m_RangeStart));
-        failed = true;
-    }
+    else
+        failed = false;
     if (failed)
         SetOutOfRange();
     return !failed;

@@ -37,7 +37,7 @@ bool ReadObjectFromVector(Object& object, const dynamic_array<uint8_t>& bytes, i
     TransferObjectRead(object, transfer);
     bool failed = transfer.HasFailed();
     size_t end = transfer.End();
-    if (end > bytes.size())
+    if (!failed && end > bytes.size())
     {
         ErrorString("Error while reading serialized data.");
         failed = true;

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/TransferFunctionTable.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -235,7 +236,7 @@ TEST(CorruptStream, TruncatedObjectLogsOnceAndReadObjectFromVectorFails)
         TestFieldKinds* copy = NewTestObject<TestFieldKinds>();
         LogCapture log;
         EXPECT_FALSE(ReadObjectFromVector(*copy, truncated, 0));
-        EXPECT_TRUE(log.ExactlyOneError("Position out of bounds"));
+        EXPECT_TRUE(log.ExactlyOneError("is corrupted"));
         DestroySingleObject(copy);
     }
     DestroySingleObject(source);
