@@ -15,7 +15,9 @@ public:
     void LockCacheBlock(size_t block, uint8_t** start, uint8_t** end) override;
     void UnlockCacheBlock(size_t) override {}
     size_t GetCacheSize() const override { return m_BlockSize; }
-    std::string GetPathName() const override { return "none"; }
+    std::string GetPathName() const override { return m_Name; }
+    // The name in messages ("none" unless set).
+    void SetPathName(const std::string& name) { m_Name = name; }
     size_t GetStreamLength() const override { return m_Length; }
     const uint8_t* GetAddressOfMemory() override { return m_Blocks.empty() ? nullptr : m_Blocks[0]; }
 
@@ -23,4 +25,5 @@ private:
     std::vector<uint8_t*> m_Blocks;
     size_t m_Length;
     size_t m_BlockSize;
+    std::string m_Name = "none";
 };

@@ -102,11 +102,14 @@ bool SerializedFile::InitializeMemoryBlocks(uint8_t** blocks, size_t length, siz
 
 bool SerializedFile::InitializeMemory(const uint8_t* data, size_t length, uint32_t options, const std::string& name)
 {
-    (void)name;
     m_MemoryBlockTable.clear();
     for (size_t offset = 0; offset < length; offset += kMemoryBlockSize)
         m_MemoryBlockTable.push_back(const_cast<uint8_t*>(data) + offset);
-    return InitializeMemoryBlocks(m_MemoryBlockTable.data(), length, kMemoryBlockSize, 0, options);
+    m_OpenedFromMemory = true;
+    MemoryCacherReadBlocks* cacher = new MemoryCacherReadBlocks(m_MemoryBlockTable.data(), length, kMemoryBlockSize);
+    cacher->SetPathName(name);
+    m_Cacher.reset(cacher);
+    return Finish(options, 0);
 }
 
 bool SerializedFile::Finish(uint32_t options, uint32_t baseOffset)
