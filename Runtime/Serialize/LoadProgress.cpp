@@ -6,5 +6,5 @@ void LoadProgress::AddProgress(float units)
 {
     done = std::min(done + units, total);
     if (target)
-        *target = total == 0.0f ? 1.0f : done * maximum / total;
+        target->store(total == 0.0f ? 1.0f : done * maximum / total);
 }
