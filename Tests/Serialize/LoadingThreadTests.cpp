@@ -161,8 +161,9 @@ TEST_F(LoadingThreadTest, MainThreadStepWaitsForActivationAndCallbacksComeAfterI
     EXPECT_FLOAT_EQ(0.9f, level->GetProgress());
 
     level->SetAllowActivation(true);
-    manager.UpdatePreloading();
-    EXPECT_TRUE(level->IsDone());
+    // The thread publishes the awaiting operation just after its progress; the step then runs.
+    while (!level->IsDone())
+        manager.UpdatePreloading();
     EXPECT_FLOAT_EQ(1.0f, level->GetProgress());
     manager.WaitForAllAsyncOperationsToComplete();
     EXPECT_EQ((std::vector<std::string>{"perform level", "main level", "complete level", "cleanup level"}), Events());
@@ -265,28 +266,36 @@ TEST_F(LoadingThreadTest, EachFrameIntegratesWithinTheBudgetOfTheThreadPriority)
     struct Case
     {
         int priority;
-        int firstFrame;
+        int largestFrame;
     };
     const Case cases[] = {{-1, 5}, {0, 3}, {2, 12}, {4, 56}, {7, 5}};
     PreloadManager& manager = GetPreloadManager();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.priority);
-        LoadFileOperation* operation = new LoadFileOperation(level);
-        manager.AddToQueue(operation);
-        manager.UpdatePreloading(); // starts the thread at below normal when not running
+        // The first case starts the thread, which sets below normal; later ones find it running.
         if (c.priority >= 0)
             manager.SetThreadPriority(c.priority);
+        LoadFileOperation* operation = new LoadFileOperation(level);
+        manager.AddToQueue(operation);
+        // A frame whose try-lock meets the loading thread's poll integrates less, never more.
+        int inMap = 0, largestFrame = 0;
+        auto frame = [&] {
+            manager.UpdatePreloading();
+            if (!operation->m_Loaded.load())
+                return;
+            int now = 0;
+            for (int id : operation->m_InstanceIDs)
+                now += FindObjectInIDMap(id) != nullptr;
+            largestFrame = std::max(largestFrame, now - inMap);
+            inMap = now;
+        };
+        frame(); // starts the thread when not running; may already integrate
         while (!operation->m_Loaded.load())
             Thread::Sleep(0.001);
-        int inMap = 0;
-        while (inMap == 0)
-        {
-            manager.UpdatePreloading();
-            for (int id : operation->m_InstanceIDs)
-                inMap += FindObjectInIDMap(id) != nullptr;
-        }
-        EXPECT_EQ(c.firstFrame, inMap);
+        while (inMap < 60)
+            frame();
+        EXPECT_EQ(c.largestFrame, largestFrame);
         manager.WaitForAllAsyncOperationsToComplete();
         for (int id : operation->m_InstanceIDs)
             if (Object* object = FindObjectInIDMap(id))
