@@ -118,7 +118,9 @@ bool InitializeEngineGraphics()
     if (gGraphicsInitialized)
         return true;
     PrintfConsole("Initialize engine version: %s\n", kMirelVersionString);
-    CreateJobScheduler();
+    // A start that failed later in this step is retried; the scheduler it made is kept.
+    if (!GetJobScheduler())
+        CreateJobScheduler();
     if (!GetJobScheduler())
     {
         ErrorString("InitializeEngineGraphics: CreateJobScheduler failed");
