@@ -44,6 +44,8 @@ public:
     }
     void ReadBytes(void* destination, size_t n)
     {
+        if (n == 0)
+            return;
         if (size_t(m_End - m_Cursor) < n)
         {
             m_Failed = true;
@@ -57,6 +59,8 @@ public:
     // Up to the terminating zero or the end of the metadata.
     std::string ReadText()
     {
+        if (m_Cursor == m_End)
+            return std::string();
         const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(m_Cursor, 0, size_t(m_End - m_Cursor)));
         const uint8_t* stop = zero ? zero : m_End;
         std::string text(reinterpret_cast<const char*>(m_Cursor), size_t(stop - m_Cursor));

@@ -210,6 +210,15 @@ TEST(SerializedFile, MetadataCases)
         ASSERT_TRUE(file.InitializeMemory(bytes.data(), bytes.size(), 0));
         EXPECT_TRUE(file.IsAvailable(2));
     }
+    SCOPED_TRACE("empty metadata in a version 9 file is corrupt");
+    {
+        dynamic_array<uint8_t> bytes = LinkFile();
+        SetBigEndian32(bytes, 0, 0);
+        SerializedFile file;
+        LogCapture log;
+        EXPECT_FALSE(file.InitializeMemory(bytes.data(), bytes.size(), 0));
+        EXPECT_TRUE(log.ExactlyOneError("because it is corrupted"));
+    }
     SCOPED_TRACE("class 1012 reads back as 1011");
     {
         SerializedFileWriter writer;
