@@ -79,7 +79,8 @@ void* StackAllocator::Allocate(size_t size, int alignment)
     }
     else
     {
-        room = AllocateMemory(total, alignment, kMemTempOverflow, kAllocateOptionNone, "", 64);
+        // Quiet: the memory manager reports a failure once, for the caller's label and options.
+        room = AllocateMemory(total, alignment, kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory, "", 64);
         if (room == nullptr)
             return nullptr;
     }
@@ -192,7 +193,8 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
         return moved;
     }
     size_t total = RoundUp(size + headerArea, align);
-    void* room = ReallocateMemory(header->room, total, alignment, kMemTempOverflow, kAllocateOptionNone, "", 108);
+    void* room = ReallocateMemory(header->room, total, alignment, kMemTempOverflow,
+                                  kAllocateOptionReturnNullIfOutOfMemory, "", 108);
     if (room == nullptr)
         return nullptr;
     void* moved = static_cast<char*>(room) + headerArea;
