@@ -1,11 +1,29 @@
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+
+namespace
+{
+LoadedObjectActivationQueue::ExecutionOrderFunction* gExecutionOrderFunction = nullptr;
+}
+
+void LoadedObjectActivationQueue::SetExecutionOrderFunction(ExecutionOrderFunction* function)
+{
+    gExecutionOrderFunction = function;
+}
+
+LoadedObjectActivationQueue::LoadedObjectActivationQueue(MemoryLabel label)
+    : m_Buckets{Bucket(label), Bucket(label), Bucket(label), Bucket(label), Bucket(label), Bucket(label)}
+{
+}
 
 void LoadedObjectActivationQueue::Reserve(size_t count)
 {
     for (int bucket = 1; bucket < kBucketCount; ++bucket)
-        m_Buckets[bucket].reserve(count);
+        m_Buckets[bucket].reserve(m_Buckets[bucket].size() + count);
 }
 
 int LoadedObjectActivationQueue::BucketForClass(int classID)
@@ -27,23 +45,100 @@ int LoadedObjectActivationQueue::BucketForClass(int classID)
 
 void LoadedObjectActivationQueue::Add(Object& object)
 {
-    int classID = object.GetClassID();
+    // Objects read on the loading thread are not registered yet, so the class is taken from the
+    // object itself rather than from its flags word.
+    int classID = object.GetClassIDVirtual();
     m_Buckets[BucketForClass(classID)].push_back(Entry{&object, object.GetInstanceID(), classID});
+}
+
+void LoadedObjectActivationQueue::RegisterAllInstanceIDs()
+{
+    LockObjectCreation();
+    for (Bucket& bucket : m_Buckets)
+        for (Entry& entry : bucket)
+            SetClassIDAndRegisterInstanceID(entry.object);
+    UnlockObjectCreation();
+}
+
+void LoadedObjectActivationQueue::AwakeEntries(Bucket& entries, AwakeFromLoadMode mode)
+{
+    // The bucket is moved out first: awake code may queue further objects or destroy queued ones.
+    Bucket taken(std::move(entries));
+    entries = Bucket(taken.get_memory_label());
+    for (const Entry& entry : taken)
+    {
+        // Resolving may load the object again from its file; an object destroyed meanwhile that
+        // cannot come back is skipped.
+        if (Object* object = ResolveInstanceID(entry.instanceID))
+            AwakeSingleObject(*object, mode);
+    }
+}
+
+void LoadedObjectActivationQueue::AwakeBucket(int bucket, AwakeFromLoadMode mode)
+{
+    Bucket& entries = m_Buckets[bucket];
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; });
+    AwakeEntries(entries, mode);
 }
 
 void LoadedObjectActivationQueue::AwakeAll(AwakeFromLoadMode mode)
 {
-    // Script execution order within bucket 5 belongs to the scripting host; without one the
-    // behaviours wake in queue order.
+    // Hierarchy activation queues components in hierarchy order and relies on that order; runtime
+    // IDs decrease, so sorting them would reverse it. Loads wake bucket by bucket through AwakeBucket.
     for (int bucket = 0; bucket < kBucketCount; ++bucket)
+        AwakeEntries(m_Buckets[bucket], mode);
+}
+
+void LoadedObjectActivationQueue::AwakeAllSortedByInstanceID(AwakeFromLoadMode mode)
+{
+    for (int bucket = 0; bucket < kBucketCount; ++bucket)
+        AwakeBucket(bucket, mode);
+}
+
+void LoadedObjectActivationQueue::AwakeAllScriptOrdered(AwakeFromLoadMode mode)
+{
+    for (int bucket = 0; bucket < kScriptBucket; ++bucket)
+        AwakeEntries(m_Buckets[bucket], mode);
+
+    struct Keyed
     {
-        std::vector<Entry> entries;
-        entries.swap(m_Buckets[bucket]);
-        for (const Entry& entry : entries)
-        {
-            Object* object = FindObjectInIDMap(entry.instanceID);
-            if (object == entry.object)
-                object->AwakeFromLoad(mode);
-        }
+        int order;
+        Entry entry;
+    };
+    Bucket& scripts = m_Buckets[kScriptBucket];
+    std::vector<Keyed> keyed;
+    keyed.reserve(scripts.size());
+    for (const Entry& entry : scripts)
+    {
+        int order = 0;
+        Object* object = ResolveInstanceID(entry.instanceID);
+        if (object && gExecutionOrderFunction)
+            order = gExecutionOrderFunction(*object);
+        keyed.push_back(Keyed{order, entry});
     }
+    // Equal keys: descending instance ID, so that of two runtime objects the earlier created wakes first.
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.order != b.order ? a.order < b.order : a.entry.instanceID > b.entry.instanceID;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        scripts[i] = keyed[i].entry;
+    AwakeEntries(scripts, mode);
+}
+
+void LoadedObjectActivationQueue::ClearBucket(int bucket)
+{
+    MemoryLabel label = m_Buckets[bucket].get_memory_label();
+    m_Buckets[bucket] = Bucket(label);
+}
+
+void LoadedObjectActivationQueue::Clear()
+{
+    for (int bucket = 0; bucket < kBucketCount; ++bucket)
+        ClearBucket(bucket);
+}
+
+void AwakeSingleObject(Object& object, AwakeFromLoadMode mode)
+{
+    object.AwakeFromLoad(mode);
 }

@@ -1,0 +1,227 @@
+#include "Runtime/Serialize/PreloadManager.h"
+
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+
+namespace
+{
+PreloadManager* gPreloadManager = nullptr;
+std::atomic<PreloadManager::MainThreadStep*> gMainThreadStep{nullptr};
+} // namespace
+
+PreloadManager& GetPreloadManager()
+{
+    if (!gPreloadManager)
+        gPreloadManager = new PreloadManager();
+    return *gPreloadManager;
+}
+
+PreloadManager* GetPreloadManagerPtr()
+{
+    return gPreloadManager;
+}
+
+void StopPreloadManager()
+{
+    if (gPreloadManager)
+        gPreloadManager->Stop();
+}
+
+void DestroyPreloadManager()
+{
+    if (!gPreloadManager)
+        return;
+    gPreloadManager->Stop();
+    delete gPreloadManager;
+    gPreloadManager = nullptr;
+}
+
+void PreloadManager::SetMainThreadStep(MainThreadStep* step)
+{
+    gMainThreadStep.store(step);
+}
+
+PreloadManager::PreloadManager()
+{
+    SetName("MirelPreload");
+    SetPriority(kNormalPriority);
+}
+
+PreloadManager::~PreloadManager()
+{
+    Stop();
+}
+
+int PreloadManager::GetIntegrationBudgetMs(int priority)
+{
+    switch (priority)
+    {
+    case kLowPriority: return 2;
+    case kBelowNormalPriority: return 4;
+    case kNormalPriority: return 10;
+    case kHighPriority: return 50;
+    default: return 4;
+    }
+}
+
+void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
+{
+    if (!operation)
+        return;
+    Mutex::AutoLock lock(m_QueueMutex);
+    operation->Retain();
+    m_Queue.push_back(operation);
+}
+
+void* PreloadManager::LoadingThreadEntry(void* self)
+{
+    static_cast<PreloadManager*>(self)->RunLoadingThread();
+    return nullptr;
+}
+
+void PreloadManager::RunLoadingThread()
+{
+    while (!IsQuitSignaled() && !m_StopRequested.load())
+    {
+        PreloadManagerOperation* operation = nullptr;
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            // Highest priority first; the first queued wins among equals.
+            size_t best = m_Queue.size();
+            for (size_t i = 0; i < m_Queue.size(); ++i)
+                if (best == m_Queue.size() || m_Queue[i]->GetPriority() > m_Queue[best]->GetPriority())
+                    best = i;
+            if (best != m_Queue.size())
+            {
+                operation = m_Queue[best];
+                m_Queue.erase(m_Queue.begin() + best);
+                m_Current = operation;
+            }
+        }
+        if (!operation)
+        {
+            Thread::Sleep(0.1);
+            continue;
+        }
+        m_LoadingMutex.Lock();
+        operation->Perform();
+        if (operation->HasIntegrateMainThread())
+        {
+            m_Awaiting.store(operation, std::memory_order_seq_cst);
+            m_IntegrationSemaphore.Wait();
+        }
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            m_Completed.push_back(operation);
+            m_Current = nullptr;
+        }
+        m_LoadingMutex.Unlock();
+    }
+}
+
+void PreloadManager::UpdatePreloading(bool flag)
+{
+    // No restart while Stop drains the thread.
+    if (!IsRunning() && !m_StopRequested.load())
+    {
+        bool hasWork;
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            hasWork = !m_Queue.empty();
+        }
+        if (hasWork)
+        {
+            // Below normal at every start, whatever was asked before.
+            SetPriority(kBelowNormalPriority);
+            Run(&PreloadManager::LoadingThreadEntry, this, kStackSize, kProcessor);
+        }
+    }
+    if (MainThreadStep* step = gMainThreadStep.load())
+        step(flag);
+
+    if (PathNamePersistentManager* manager = GetPersistentManager())
+        manager->IntegrateThreadedObjects(float(GetIntegrationBudgetMs(GetPriority())) / 1000.0f);
+
+    PreloadManagerOperation* awaiting = m_Awaiting.load(std::memory_order_seq_cst);
+    if (awaiting && awaiting->GetAllowActivation())
+    {
+        m_Awaiting.store(nullptr, std::memory_order_seq_cst);
+        awaiting->IntegrateMainThread();
+        m_IntegrationSemaphore.Post();
+    }
+    UpdateCompletedOperations();
+}
+
+void PreloadManager::UpdateCompletedOperations()
+{
+    std::vector<PreloadManagerOperation*> completed;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        completed.swap(m_Completed);
+    }
+    for (PreloadManagerOperation* operation : completed)
+    {
+        operation->InvokeCompletionCallback();
+        operation->Release();
+    }
+}
+
+bool PreloadManager::IsLoadingOrQueued()
+{
+    if (m_LoadingMutex.IsLocked())
+        return true;
+    Mutex::AutoLock lock(m_QueueMutex);
+    return m_Current != nullptr || !m_Queue.empty();
+}
+
+void PreloadManager::WaitForAllAsyncOperationsToComplete()
+{
+    while (IsLoadingOrQueued())
+    {
+        UpdatePreloading(false);
+        PathNamePersistentManager* manager = GetPersistentManager();
+        if (!manager || !manager->HasPendingIntegration())
+            Thread::Sleep(0.02);
+    }
+    // The last operation's callbacks are due once it left the thread.
+    UpdateCompletedOperations();
+}
+
+void PreloadManager::UpdatePreloadingSingleStep()
+{
+    bool mustComplete = false;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        for (PreloadManagerOperation* operation : m_Queue)
+            mustComplete = mustComplete || operation->MustCompleteNextFrame();
+        if (m_Current)
+            mustComplete = mustComplete || m_Current->MustCompleteNextFrame();
+    }
+    if (mustComplete)
+        WaitForAllAsyncOperationsToComplete();
+    else
+        UpdatePreloading(false);
+}
+
+void PreloadManager::Stop()
+{
+    m_StopRequested.store(true);
+    while (IsRunning())
+    {
+        UpdatePreloading(true);
+        Thread::Sleep(0.01);
+    }
+    WaitForExit(true);
+    UpdateCompletedOperations();
+    std::vector<PreloadManagerOperation*> queued;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        queued.swap(m_Queue);
+        m_Completed.clear();
+    }
+    m_StopRequested.store(false);
+    for (PreloadManagerOperation* operation : queued)
+    {
+        operation->CancelCompletionCallback();
+        operation->Release();
+    }
+}

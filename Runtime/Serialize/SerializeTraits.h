@@ -1,0 +1,86 @@
+// What the visitors need to know about a field's C++ type: its serialized type name, whether it is
+// a container or a reference, and the fewest stream bytes one element can take (used to refuse
+// counts larger than the data left).
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+struct Vector2f;
+struct Vector3f;
+struct Vector4f;
+struct Quaternionf;
+struct ColorRGBAf;
+struct ColorRGBA32;
+struct Rectf;
+class AABB;
+class Matrix4x4f;
+
+template<class T> struct IsPPtr : std::false_type {};
+template<class T> struct IsPPtr<PPtr<T>> : std::true_type {};
+
+// Sequence containers streamed as a count and the elements.
+template<class T> struct ContainerTraits { enum { kIsContainer = 0 }; };
+template<class T> struct ContainerTraits<std::vector<T>> { enum { kIsContainer = 1, kIsSet = 0 }; typedef T Element; static const char* Name() { return "vector"; } };
+template<class T> struct ContainerTraits<dynamic_array<T>> { enum { kIsContainer = 1, kIsSet = 0 }; typedef T Element; static const char* Name() { return "vector"; } };
+template<class T> struct ContainerTraits<std::set<T>> { enum { kIsContainer = 1, kIsSet = 1 }; typedef T Element; static const char* Name() { return "set"; } };
+
+template<class T, class = void> struct HasTypeString : std::false_type {};
+template<class T> struct HasTypeString<T, std::void_t<decltype(T::GetTypeString())>> : std::true_type {};
+
+template<class T> struct SerializeTypeName
+{
+    static const char* Get()
+    {
+        if constexpr (HasTypeString<T>::value)
+            return T::GetTypeString();
+        else
+            return "Generic";
+    }
+};
+#define MIREL_SERIALIZE_TYPE_NAME(Type, Name)                                                      \
+    template<> struct SerializeTypeName<Type> { static const char* Get() { return Name; } };
+MIREL_SERIALIZE_TYPE_NAME(bool, "bool")
+MIREL_SERIALIZE_TYPE_NAME(char, "char")
+MIREL_SERIALIZE_TYPE_NAME(int8_t, "SInt8")
+MIREL_SERIALIZE_TYPE_NAME(uint8_t, "UInt8")
+MIREL_SERIALIZE_TYPE_NAME(int16_t, "SInt16")
+MIREL_SERIALIZE_TYPE_NAME(uint16_t, "UInt16")
+MIREL_SERIALIZE_TYPE_NAME(int32_t, "int")
+MIREL_SERIALIZE_TYPE_NAME(uint32_t, "unsigned int")
+MIREL_SERIALIZE_TYPE_NAME(int64_t, "SInt64")
+MIREL_SERIALIZE_TYPE_NAME(uint64_t, "UInt64")
+MIREL_SERIALIZE_TYPE_NAME(float, "float")
+MIREL_SERIALIZE_TYPE_NAME(double, "double")
+MIREL_SERIALIZE_TYPE_NAME(Vector2f, "Vector2f")
+MIREL_SERIALIZE_TYPE_NAME(Vector3f, "Vector3f")
+MIREL_SERIALIZE_TYPE_NAME(Vector4f, "Vector4f")
+MIREL_SERIALIZE_TYPE_NAME(Quaternionf, "Quaternionf")
+MIREL_SERIALIZE_TYPE_NAME(ColorRGBAf, "ColorRGBA")
+MIREL_SERIALIZE_TYPE_NAME(ColorRGBA32, "ColorRGBA")
+MIREL_SERIALIZE_TYPE_NAME(Rectf, "Rectf")
+MIREL_SERIALIZE_TYPE_NAME(AABB, "AABB")
+MIREL_SERIALIZE_TYPE_NAME(Matrix4x4f, "Matrix4x4f")
+#undef MIREL_SERIALIZE_TYPE_NAME
+
+// Fewest stream bytes one value of T takes; a structure counts as 1 so that no count is refused
+// that the data could hold.
+template<class T> constexpr size_t MinimumStreamSize()
+{
+    if constexpr (std::is_arithmetic<T>::value)
+        return sizeof(T);
+    else if constexpr (std::is_same<T, std::string>::value)
+        return 4;
+    else if constexpr (IsPPtr<T>::value)
+        return 8;
+    else if constexpr (ContainerTraits<T>::kIsContainer)
+        return 4;
+    else
+        return 1;
+}

@@ -1,0 +1,100 @@
+#include "Runtime/Serialize/TransferFunctionTable.h"
+
+#include <map>
+#include <mutex>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GlobalGameManager.h"
+#include "Runtime/BaseClasses/LevelGameManager.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+std::mutex& TableMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<int, ObjectTransferFunctions>& Table()
+{
+    static std::map<int, ObjectTransferFunctions> table;
+    return table;
+}
+
+const ObjectTransferFunctions* FunctionsOrLog(Object& object, const char* function)
+{
+    const ObjectTransferFunctions* functions = FindObjectTransferFunctions(object.GetClassIDVirtual());
+    if (!functions)
+        ErrorStringObject(Format("%s: class '%s' (%d) has no registered transfer function", function,
+                                 Object::ClassIDToString(object.GetClassIDVirtual()).c_str(), object.GetClassIDVirtual()),
+                          object.GetInstanceID());
+    return functions;
+}
+} // namespace
+
+void RegisterObjectTransferFunctions(int classID, const ObjectTransferFunctions& functions)
+{
+    std::lock_guard<std::mutex> guard(TableMutex());
+    Table()[classID] = functions;
+}
+
+const ObjectTransferFunctions* FindObjectTransferFunctions(int classID)
+{
+    std::lock_guard<std::mutex> guard(TableMutex());
+    auto found = Table().find(classID);
+    return found == Table().end() ? nullptr : &found->second;
+}
+
+void RegisterObjectModelTransfers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterObjectTransfer<GameObject>();
+        RegisterObjectTransfer<Component>();
+        RegisterObjectTransfer<Transform>();
+        RegisterObjectTransfer<Behaviour>();
+        RegisterObjectTransfer<NamedObject>();
+        RegisterObjectTransfer<GlobalGameManager>();
+        RegisterObjectTransfer<LevelGameManager>();
+        RegisterObjectTransfer<TagManager>();
+    });
+}
+
+bool TransferObjectWrite(Object& object, BinaryWriteTransfer& transfer)
+{
+    const ObjectTransferFunctions* functions = FunctionsOrLog(object, "TransferObjectWrite");
+    if (functions)
+        functions->write(object, transfer);
+    return functions != nullptr;
+}
+
+bool TransferObjectRead(Object& object, BinaryReadTransfer& transfer)
+{
+    const ObjectTransferFunctions* functions = FunctionsOrLog(object, "TransferObjectRead");
+    if (functions)
+        functions->read(object, transfer);
+    return functions != nullptr;
+}
+
+bool TransferObjectRemap(Object& object, RemapPPtrTransfer& transfer)
+{
+    const ObjectTransferFunctions* functions = FunctionsOrLog(object, "TransferObjectRemap");
+    if (functions)
+        functions->remap(object, transfer);
+    return functions != nullptr;
+}
+
+bool TransferObjectTypeTree(Object& object, TypeTreeTransfer& transfer)
+{
+    const ObjectTransferFunctions* functions = FunctionsOrLog(object, "TransferObjectTypeTree");
+    if (functions)
+        functions->typeTree(object, transfer);
+    return functions != nullptr;
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Serialize/ReferenceTablePersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tests/TestSupport/LogCapture.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string SourceDir()
+{
+    const char* dir = std::getenv("MIREL_SOURCE_DIR");
+    return dir ? dir : ".";
+}
+
+std::string FreshFolder(const char* name)
+{
+    fs::path folder = fs::path(::testing::TempDir()) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+TEST(DataBuilder, FixtureSceneIsWrittenAndReadsBackThroughTheSerializedFileReader)
+{
+    std::string out = FreshFolder("databuilder-basic");
+    DataBuilder builder;
+    ASSERT_TRUE(builder.BuildFolder(SourceDir() + "/Tests/Fixtures/Scenes/Basic", out)) << builder.Error();
+
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeRead(out + "/level0", SerializedFile::kFileCacheBlockSize, 4, 0));
+    ASSERT_EQ(file.GetExternalRefs().size(), 1u);
+    EXPECT_EQ(file.GetExternalRefs()[0].pathName, "mainData");
+    std::vector<int> ids;
+    file.GetAllFileIDs(ids);
+    EXPECT_EQ(ids, (std::vector<int>{2, 3, 4, 5, 6}));
+
+    // Map this file's local IDs to instance IDs as a loader would; one into mainData too.
+    ReferenceTablePersistentManager references;
+    for (int localID : ids)
+        references.Add(20000 + 2 * localID, 0, localID);
+    references.Add(30000, 1, 101);
+
+    LogCapture log;
+    GameObject* root = dynamic_pptr_cast<GameObject>(file.ReadObject(2, 20004, kCreateObjectDefault, true));
+    Transform* rootTransform = dynamic_pptr_cast<Transform>(file.ReadObject(3, 20006, kCreateObjectDefault, true));
+    GameObject* child = dynamic_pptr_cast<GameObject>(file.ReadObject(4, 20008, kCreateObjectDefault, true));
+    Transform* childTransform = dynamic_pptr_cast<Transform>(file.ReadObject(5, 20010, kCreateObjectDefault, true));
+    GameObject* elsewhere = dynamic_pptr_cast<GameObject>(file.ReadObject(6, 20012, kCreateObjectDefault, true));
+    ASSERT_TRUE(root && rootTransform && child && childTransform && elsewhere);
+    EXPECT_TRUE(log.NothingLogged());
+
+    EXPECT_STREQ(root->GetName(), "Root");
+    EXPECT_EQ(root->GetLayer(), 11u);
+    ASSERT_EQ(root->GetComponentCount(), 1);
+    EXPECT_EQ(root->GetComponentClassIDAtIndex(0), 4);
+    EXPECT_EQ(root->GetComponentContainerInternal()[0].component.GetInstanceID(), 20006);
+    EXPECT_FALSE(child->IsSelfActive());
+    EXPECT_EQ(rootTransform->GetLocalPosition().x, 1.5f);
+    EXPECT_EQ(rootTransform->GetLocalPosition().y, -2.0f);
+    EXPECT_EQ(rootTransform->GetLocalScale().x, 1.0f) << "fields left out keep the class's defaults";
+    EXPECT_EQ(childTransform->GetLocalScale().z, 2.0f);
+    EXPECT_EQ(elsewhere->GetComponentContainerInternal()[0].component.GetInstanceID(), 30000)
+        << "a reference into another file is its (file, path ID) pair";
+
+    // Drop the cross links before destroying, the objects are not a loaded scene.
+    for (GameObject* go : {root, child, elsewhere})
+        go->GetComponentContainerInternal().clear();
+    for (Object* object : {static_cast<Object*>(root), static_cast<Object*>(child), static_cast<Object*>(elsewhere)})
+        DestroySingleObject(object);
+    DestroySingleObject(rootTransform);
+    DestroySingleObject(childTransform);
+}
+
+TEST(DataBuilder, GameContentHoldsTheTagManagerWithTheProjectsTagsAndLayers)
+{
+    std::string out = FreshFolder("databuilder-content");
+    DataBuilder builder;
+    ASSERT_TRUE(builder.BuildFolder(SourceDir() + "/Content", out)) << builder.Error();
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeRead(out + "/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
+    EXPECT_EQ(file.GetClassID(1), 78);
+
+    ResetTagsAndLayersToDefaults();
+    ReferenceTablePersistentManager references;
+    Object* manager = file.ReadObject(1, 40002, kCreateObjectDefault, true);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(LayerToName(11), "Ground");
+    EXPECT_EQ(LayerToName(20), "EditorOnly");
+    EXPECT_EQ(LayerToName(2), "Ignore Raycast") << "built-in layers stay";
+    EXPECT_EQ(StringToTag("GroundTile"), 20000);
+    EXPECT_EQ(StringToTag("MainCamera"), 5);
+    DestroySingleObject(manager);
+    ResetTagsAndLayersToDefaults();
+}
+
+struct BadCase
+{
+    const char* file;
+    const char* object;
+    const char* field;
+};
+
+TEST(DataBuilder, BadDescriptionsNameTheFileTheObjectAndTheField)
+{
+    const std::string folder = SourceDir() + "/Tests/Fixtures/DataBuilder/";
+    const std::vector<BadCase> cases = {
+        {"bad-field-type.json", "object 'Broken Truck' (GameObject)", "field 'm_Layer': expected an integer"},
+        {"bad-nested-field.json", "object 'Wheel' (Transform)", "field 'm_LocalPosition.zz': the class has no such field"},
+        {"bad-reference.json", "object 'Orphan' (Transform)", "field 'm_Father': no object named 'Nobody'"},
+    };
+    for (const BadCase& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        DataBuilder builder;
+        std::string out = FreshFolder("databuilder-bad");
+        EXPECT_FALSE(builder.BuildDescription(folder + c.file, out));
+        EXPECT_NE(builder.Error().find(folder + c.file + ": "), std::string::npos) << builder.Error();
+        EXPECT_NE(builder.Error().find(c.object), std::string::npos) << builder.Error();
+        EXPECT_NE(builder.Error().find(c.field), std::string::npos) << builder.Error();
+        EXPECT_FALSE(fs::exists(out + "/bad")) << "nothing is written for a bad description";
+    }
+}
+
+TEST(DataBuilder, StructuralFaultsOfADescriptionAreReported)
+{
+    struct Case
+    {
+        const char* json;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"{", "is not valid JSON"},
+        {"{\"objects\": []}", "needs a string member 'output'"},
+        {"{\"output\": \"../escape\"}", "must be a plain name"},
+        {"{\"output\": \"x\", \"objects\": [{\"name\": \"a\", \"class\": \"NoSuchClass\"}]}", "object 'a' (NoSuchClass): no class"},
+        {"{\"output\": \"x\", \"objects\": [{\"name\": \"a\", \"class\": \"Transform\"}, {\"name\": \"a\", \"class\": \"Transform\"}]}",
+         "the name is used twice"},
+        {"{\"output\": \"x\", \"objects\": [{\"name\": \"a\", \"class\": \"GameObject\", \"fields\": {\"m_Layer\": 4294967296}}]}",
+         "out of range"},
+        {"{\"output\": \"x\", \"objects\": [{\"name\": \"a\", \"class\": \"Transform\", \"fields\": {\"m_Father\": {\"file\": 2, \"pathID\": 1}}}]}",
+         "file 2 is not one of the 0 external references"},
+    };
+    std::string folder = FreshFolder("databuilder-structure");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.json);
+        std::string path = folder + "/case.json";
+        std::ofstream(path) << c.json;
+        DataBuilder builder;
+        EXPECT_FALSE(builder.BuildDescription(path, folder + "/out"));
+        EXPECT_NE(builder.Error().find(c.error), std::string::npos) << builder.Error();
+    }
+}
+} // namespace

@@ -1,0 +1,38 @@
+#include "Tests/Serialize/SerializeTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Serialize/TransferFunctionTable.h"
+#include "Runtime/Utilities/Thread.h"
+#include "Tests/TestSupport/LogCapture.h"
+
+namespace
+{
+class SerializeEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        Thread::InitializeMainThreadID();
+        LogCapture capture;
+        RegisterAllClasses();
+        MIREL_REGISTER_CLASS(TestFieldKinds);
+        MIREL_REGISTER_CLASS(TestLinkObject);
+        InitializeAllClasses();
+        CreateMessageHandlers();
+        InitializeGameManagerTable();
+        CallPostInitializeClassCallbacks();
+        CallInitializeGraphicsClassCallbacks();
+        BuildMessageHandlerTables();
+        RegisterObjectModelTransfers();
+        RegisterObjectTransfer<TestFieldKinds>();
+        RegisterObjectTransfer<TestLinkObject>();
+    }
+};
+
+const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new SerializeEnvironment);
+} // namespace

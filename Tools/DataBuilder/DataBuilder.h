@@ -1,0 +1,28 @@
+// Builds serialized files from JSON descriptions: each description names an output file, its
+// external references and its objects (class name, local ID, field values). Objects are produced
+// through the class registry, filled by the JSON read visitor over their own transfer functions,
+// and written with the engine's serialized-file writer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class DataBuilder
+{
+public:
+    // Starts the object model once (class registry, managers, transfer table).
+    static void InitializeEngineForBuilding();
+
+    // Builds one description into outputFolder. False with Error() set to
+    // "<file>: object '<name>' (<class>): field '<path>': <reason>" (the parts that apply).
+    bool BuildDescription(const std::string& descriptionPath, const std::string& outputFolder);
+    // Builds every *.json under inputFolder (sorted by path) into outputFolder; stops at the first error.
+    bool BuildFolder(const std::string& inputFolder, const std::string& outputFolder);
+
+    const std::string& Error() const { return m_Error; }
+    const std::vector<std::string>& WrittenFiles() const { return m_Written; }
+
+private:
+    std::string m_Error;
+    std::vector<std::string> m_Written;
+};

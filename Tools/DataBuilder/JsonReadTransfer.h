@@ -1,0 +1,184 @@
+// A read visitor over a JSON description of one object: field names come from the class's
+// transfer calls, values from the JSON members of the same name. Fields the JSON leaves out keep
+// their values; a member that no transfer call names, or a value of the wrong kind, is an error
+// naming the field path.
+#pragma once
+
+#include <functional>
+#include <limits>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+
+// A fault in a description; what() is "field 'path': reason".
+class DescriptionError : public std::runtime_error
+{
+public:
+    explicit DescriptionError(const std::string& message) : std::runtime_error(message) {}
+};
+
+class JsonReadTransfer
+{
+public:
+    // Turns a JSON reference value into an instance ID, or throws a DescriptionError reason.
+    typedef std::function<int(const nlohmann::json&)> ReferenceResolver;
+
+    JsonReadTransfer(const nlohmann::json& fields, ReferenceResolver resolver) : m_Resolver(std::move(resolver))
+    {
+        if (!fields.is_object())
+            throw DescriptionError("'fields' must be a JSON object");
+        m_Scopes.push_back(Scope{&fields, {}});
+    }
+
+    bool IsReading() const { return true; }
+    bool IsWriting() const { return false; }
+    bool IsReadingPPtr() const { return true; }
+    int GetFlags() const { return 0; }
+    void SetVersion(int) {}
+    void Align() {}
+
+    template<class T>
+    void Transfer(T& value, const char* name, int = 0)
+    {
+        Scope& scope = m_Scopes.back();
+        scope.visited.insert(name);
+        auto found = scope.object->find(name);
+        if (found == scope.object->end())
+            return;
+        m_Path.push_back(name);
+        Assign(value, *found);
+        m_Path.pop_back();
+    }
+
+    // Members of the top-level object that no transfer call named; call after the transfer.
+    void CheckAllFieldsUsed() { CheckScope(m_Scopes.back()); }
+
+    std::string CurrentPath() const
+    {
+        std::string path;
+        for (const std::string& part : m_Path)
+        {
+            if (!path.empty() && part[0] != '[')
+                path += '.';
+            path += part;
+        }
+        return path;
+    }
+
+private:
+    struct Scope
+    {
+        const nlohmann::json* object;
+        std::set<std::string> visited;
+    };
+
+    [[noreturn]] void Fail(const std::string& reason) const
+    {
+        throw DescriptionError("field '" + CurrentPath() + "': " + reason);
+    }
+
+    void CheckScope(const Scope& scope)
+    {
+        for (auto it = scope.object->begin(); it != scope.object->end(); ++it)
+            if (!scope.visited.count(it.key()))
+            {
+                m_Path.push_back(it.key());
+                Fail("the class has no such field");
+            }
+    }
+
+    template<class T>
+    void Assign(T& value, const nlohmann::json& json)
+    {
+        if constexpr (std::is_same<T, bool>::value)
+        {
+            if (json.is_boolean())
+                value = json.get<bool>();
+            else if (json.is_number_integer() && (json.get<int64_t>() == 0 || json.get<int64_t>() == 1))
+                value = json.get<int64_t>() != 0;
+            else
+                Fail("expected true or false, got " + json.dump());
+        }
+        else if constexpr (std::is_integral<T>::value)
+        {
+            if (!json.is_number_integer())
+                Fail("expected an integer, got " + json.dump());
+            if (json.is_number_unsigned())
+            {
+                uint64_t number = json.get<uint64_t>();
+                if (number > uint64_t(std::numeric_limits<T>::max()))
+                    Fail("value " + json.dump() + " is out of range");
+                value = T(number);
+            }
+            else
+            {
+                int64_t number = json.get<int64_t>();
+                if (number < int64_t(std::numeric_limits<T>::min()) ||
+                    (number > 0 && uint64_t(number) > uint64_t(std::numeric_limits<T>::max())))
+                    Fail("value " + json.dump() + " is out of range");
+                value = T(number);
+            }
+        }
+        else if constexpr (std::is_floating_point<T>::value)
+        {
+            if (!json.is_number())
+                Fail("expected a number, got " + json.dump());
+            value = json.get<T>();
+        }
+        else if constexpr (std::is_same<T, std::string>::value)
+        {
+            if (!json.is_string())
+                Fail("expected a string, got " + json.dump());
+            value = json.get<std::string>();
+        }
+        else if constexpr (IsPPtr<T>::value)
+        {
+            try
+            {
+                value.SetInstanceID(m_Resolver(json));
+            }
+            catch (const DescriptionError& error)
+            {
+                Fail(error.what());
+            }
+        }
+        else if constexpr (ContainerTraits<T>::kIsContainer)
+        {
+            typedef typename ContainerTraits<T>::Element Element;
+            if (!json.is_array())
+                Fail("expected an array, got " + json.dump());
+            value.clear();
+            for (size_t i = 0; i < json.size(); ++i)
+            {
+                m_Path.push_back("[" + std::to_string(i) + "]");
+                Element element{};
+                Assign(element, json[i]);
+                if constexpr (ContainerTraits<T>::kIsSet)
+                    value.insert(element);
+                else
+                    value.push_back(element);
+                m_Path.pop_back();
+            }
+        }
+        else
+        {
+            if (!json.is_object())
+                Fail("expected an object with the fields of " + std::string(SerializeTypeName<T>::Get()) + ", got " +
+                     json.dump());
+            m_Scopes.push_back(Scope{&json, {}});
+            value.Transfer(*this);
+            CheckScope(m_Scopes.back());
+            m_Scopes.pop_back();
+        }
+    }
+
+    ReferenceResolver m_Resolver;
+    std::vector<Scope> m_Scopes;
+    std::vector<std::string> m_Path;
+};
