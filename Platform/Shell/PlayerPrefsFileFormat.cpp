@@ -1,6 +1,7 @@
 #include "Platform/Shell/PlayerPrefsFileFormat.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -208,7 +209,12 @@ bool ParseFloat(const std::string& text, float& value)
     const char* begin = text.data();
     const char* end = begin + text.size();
     const std::from_chars_result result = std::from_chars(begin, end, value);
-    return result.ec == std::errc() && result.ptr == end && begin != end;
+    if (result.ec != std::errc() || result.ptr != end || begin == end)
+        return false;
+    // "nan(123)" reads with a payload that the writer's "nan" would not keep; one NaN per sign.
+    if (std::isnan(value))
+        value = std::copysign(std::numeric_limits<float>::quiet_NaN(), value);
+    return true;
 }
 
 bool ReadEntry(Reader& reader, PlayerPrefsEntries& entries)
@@ -279,7 +285,11 @@ bool PlayerPrefsValue::operator==(const PlayerPrefsValue& other) const
     switch (kind)
     {
         case kInt: return intValue == other.intValue;
-        case kFloat: return std::memcmp(&floatValue, &other.floatValue, sizeof(float)) == 0;
+        case kFloat:
+            if (std::isnan(floatValue) || std::isnan(other.floatValue))
+                return std::isnan(floatValue) && std::isnan(other.floatValue) &&
+                       std::signbit(floatValue) == std::signbit(other.floatValue);
+            return std::memcmp(&floatValue, &other.floatValue, sizeof(float)) == 0;
         case kString: return stringValue == other.stringValue;
     }
     return false;

@@ -34,7 +34,8 @@ struct PlayerPrefsValue
     static PlayerPrefsValue Int(int value);
     static PlayerPrefsValue Float(float value);
     static PlayerPrefsValue String(const std::string& value);
-    // Same kind and same value (floats compared bit for bit, so NaN equals itself).
+    // Same kind and same value: floats bit for bit (so 0 and -0 differ), any two NaNs of one sign
+    // equal (the file keeps no NaN payload).
     bool operator==(const PlayerPrefsValue& other) const;
     bool operator!=(const PlayerPrefsValue& other) const { return !(*this == other); }
 };
