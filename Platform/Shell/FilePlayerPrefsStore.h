@@ -33,10 +33,11 @@ public:
     void DeleteKey(const std::string& key);
     void DeleteAll();
 
-    // Save, with a logged error on failure.
+    // Save; what the shell calls on pause and quit.
     void Sync() override;
     // True when the file holds every value: written now, or nothing changed since the last read
-    // or save. On failure the previous file is left as it was and the values stay unsaved.
+    // or save (then nothing is written). On failure one error is logged, the previous file is
+    // left as it was and the values stay unsaved for the next save.
     bool Save();
     // True when the file read at construction was refused as damaged.
     bool LoadedDamagedFile() const { return m_LoadedDamagedFile; }

@@ -1,7 +1,7 @@
 #include "Platform/Shell/NativeMessageQueue.h"
 
 #include <cstring>
-#include <new>
+#include <utility>
 
 NativeMessageString::NativeMessageString(const char* text)
 {
@@ -25,6 +25,26 @@ NativeMessageString& NativeMessageString::operator=(const NativeMessageString& o
     {
         Release();
         Assign(other.m_Buffer, other.m_Length);
+    }
+    return *this;
+}
+
+NativeMessageString::NativeMessageString(NativeMessageString&& other) noexcept
+    : m_Length(other.m_Length), m_Buffer(other.m_Buffer)
+{
+    other.m_Length = 0;
+    other.m_Buffer = nullptr;
+}
+
+NativeMessageString& NativeMessageString::operator=(NativeMessageString&& other) noexcept
+{
+    if (this != &other)
+    {
+        Release();
+        m_Length = other.m_Length;
+        m_Buffer = other.m_Buffer;
+        other.m_Length = 0;
+        other.m_Buffer = nullptr;
     }
     return *this;
 }
@@ -67,6 +87,26 @@ NativeMessageArgumentArray& NativeMessageArgumentArray::operator=(const NativeMe
     return *this;
 }
 
+NativeMessageArgumentArray::NativeMessageArgumentArray(NativeMessageArgumentArray&& other) noexcept
+    : m_Count(other.m_Count), m_Elements(other.m_Elements)
+{
+    other.m_Count = 0;
+    other.m_Elements = nullptr;
+}
+
+NativeMessageArgumentArray& NativeMessageArgumentArray::operator=(NativeMessageArgumentArray&& other) noexcept
+{
+    if (this != &other)
+    {
+        Release();
+        m_Count = other.m_Count;
+        m_Elements = other.m_Elements;
+        other.m_Count = 0;
+        other.m_Elements = nullptr;
+    }
+    return *this;
+}
+
 NativeMessageArgumentArray::~NativeMessageArgumentArray()
 {
     Release();
@@ -93,6 +133,12 @@ void NativeMessageQueue::Post(const NativeMessage& message)
     NativeMessage copy(message);
     Mutex::AutoLock lock(m_Mutex);
     m_Messages.push_back(std::move(copy));
+}
+
+void NativeMessageQueue::Post(NativeMessage&& message)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    m_Messages.push_back(std::move(message));
 }
 
 void NativeMessageQueue::DeliverAll()
@@ -154,5 +200,5 @@ extern "C" void PluginSendMessage(const char* objectName, const char* methodName
     record.argument.intValue = -1;
     record.argument.floatValue = -1.0f;
     record.argument.stringValue = NativeMessageString(message);
-    GetNativeMessageQueue().Post(record);
+    GetNativeMessageQueue().Post(std::move(record));
 }

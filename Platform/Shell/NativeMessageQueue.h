@@ -18,6 +18,9 @@ public:
     NativeMessageString(const char* bytes, int32_t length);
     NativeMessageString(const NativeMessageString& other);
     NativeMessageString& operator=(const NativeMessageString& other);
+    // Moves hand the buffer over, so the queue's growth never copies texts.
+    NativeMessageString(NativeMessageString&& other) noexcept;
+    NativeMessageString& operator=(NativeMessageString&& other) noexcept;
     ~NativeMessageString();
 
     const char* c_str() const { return m_Buffer ? m_Buffer : ""; }
@@ -40,6 +43,8 @@ public:
     NativeMessageArgumentArray() {}
     NativeMessageArgumentArray(const NativeMessageArgumentArray& other);
     NativeMessageArgumentArray& operator=(const NativeMessageArgumentArray& other);
+    NativeMessageArgumentArray(NativeMessageArgumentArray&& other) noexcept;
+    NativeMessageArgumentArray& operator=(NativeMessageArgumentArray&& other) noexcept;
     ~NativeMessageArgumentArray();
 
     // Replaces the contents by `count` default-made arguments.
@@ -102,6 +107,8 @@ class NativeMessageQueue
 public:
     // Appends a deep copy. Any thread; holds the lock only while appending.
     void Post(const NativeMessage& message);
+    // Takes the message over without copying it.
+    void Post(NativeMessage&& message);
     // Main thread, once per frame: hands every message posted before the pass began to the
     // receiver and removes it. Messages posted during the pass, from any thread, wait for the
     // next pass, so a receiver that posts on every delivery cannot make a pass endless. With no
