@@ -249,37 +249,27 @@ bool FilePlayerPrefsStore::GetString(const std::string& key, std::string& value)
 
 void FilePlayerPrefsStore::SetInt(const std::string& key, int value)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    PlayerPrefsValue& stored = m_Entries[MappedKey(key)];
-    const PlayerPrefsValue wanted = PlayerPrefsValue::Int(value);
-    if (stored != wanted)
-    {
-        stored = wanted;
-        m_Dirty = true;
-    }
+    Store(key, PlayerPrefsValue::Int(value));
 }
 
 void FilePlayerPrefsStore::SetFloat(const std::string& key, float value)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    PlayerPrefsValue& stored = m_Entries[MappedKey(key)];
-    const PlayerPrefsValue wanted = PlayerPrefsValue::Float(value);
-    if (stored != wanted)
-    {
-        stored = wanted;
-        m_Dirty = true;
-    }
+    Store(key, PlayerPrefsValue::Float(value));
 }
 
 void FilePlayerPrefsStore::SetString(const std::string& key, const std::string& value)
 {
+    Store(key, PlayerPrefsValue::String(value));
+}
+
+void FilePlayerPrefsStore::Store(const std::string& key, PlayerPrefsValue&& value)
+{
     Mutex::AutoLock lock(m_Mutex);
     const std::string mapped = MappedKey(key);
     const auto found = m_Entries.find(mapped);
-    if (found != m_Entries.end() && found->second.kind == PlayerPrefsValue::kString &&
-        found->second.stringValue == value)
-        return;
-    m_Entries[mapped] = PlayerPrefsValue::String(value);
+    if (found != m_Entries.end() && found->second == value)
+        return; // storing what is there already leaves nothing to save
+    m_Entries[mapped] = std::move(value);
     m_Dirty = true;
 }
 

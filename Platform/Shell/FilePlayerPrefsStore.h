@@ -44,6 +44,7 @@ public:
 
 private:
     void Load();
+    void Store(const std::string& key, PlayerPrefsValue&& value);
 
     const std::string m_Path;
     Mutex m_Mutex;

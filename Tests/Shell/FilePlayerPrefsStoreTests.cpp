@@ -85,6 +85,8 @@ TEST_F(FilePlayerPrefsStoreTest, ValuesOfEveryKindSurviveARestart)
         store.SetInt("MirelGraphicsQuality", 2);
         store.SetFloat("volume", 0.25f);
         store.SetString("player", "Ann & \"Bo\"\n");
+        store.SetInt("zero", 0);
+        store.SetString("empty", "");
         store.Sync();
     }
     FilePlayerPrefsStore reopened;
@@ -97,6 +99,16 @@ TEST_F(FilePlayerPrefsStoreTest, ValuesOfEveryKindSurviveARestart)
     EXPECT_EQ(2, quality);
     EXPECT_EQ(0.25f, volume);
     EXPECT_EQ("Ann & \"Bo\"\n", player);
+    EXPECT_TRUE(reopened.GetInt("zero", quality));
+    EXPECT_EQ(0, quality);
+    EXPECT_TRUE(reopened.GetString("empty", player));
+    EXPECT_EQ("", player);
+
+    // A new key whose value is zero is a change of its own.
+    reopened.SetInt("fresh", 0);
+    EXPECT_TRUE(reopened.Save());
+    FilePlayerPrefsStore third;
+    EXPECT_TRUE(third.HasKey("fresh"));
     EXPECT_TRUE(log.NothingLogged());
 }
 
