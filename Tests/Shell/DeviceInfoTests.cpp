@@ -2,6 +2,7 @@
 #include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/SystemInfo.h"
 
+#include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,18 @@ TEST(DeviceProfile, TheProcessAnswersFromTheProfileMirelProfileNames)
         EXPECT_EQ(0, GetDeviceGeneration());
         EXPECT_FLOAT_EQ(160.0f, ComputeScreenDpi());
     }
+}
+
+// Run with MIREL_PROFILE naming no profile (see CMakeLists.txt); skipped otherwise.
+TEST(DeviceProfileFallback, AnUnknownNameTakesIpadWithOneWarning)
+{
+    DeviceProfile named;
+    if (DeviceProfile::ForName(std::getenv("MIREL_PROFILE"), named))
+        GTEST_SKIP() << "MIREL_PROFILE names a known profile";
+    LogCapture log;
+    EXPECT_EQ("ipad", GetDeviceProfile().name);
+    EXPECT_EQ("ipad", GetDeviceProfile().name);
+    EXPECT_TRUE(log.ExactlyOne(kLogTypeWarning, "unknown MIREL_PROFILE"));
 }
 
 TEST(DeviceProfile, BothProfilesAndNoOther)

@@ -100,6 +100,12 @@ TEST(NativeMessageQueue, ArgumentsCopyDeeplyThroughNestedArrays)
     EXPECT_EQ(kNativeArgumentNone, fresh[2].type);
     EXPECT_STREQ("", fresh[2].stringValue.c_str());
 
+    // A move hands the bytes over and leaves the empty text behind.
+    NativeMessageString moved(std::move(copy.arrayValue[1].arrayValue[0].stringValue));
+    EXPECT_STREQ("inner", moved.c_str());
+    EXPECT_STREQ("", copy.arrayValue[1].arrayValue[0].stringValue.c_str());
+    EXPECT_EQ(0, copy.arrayValue[1].arrayValue[0].stringValue.length());
+
     // Bytes after an embedded NUL are kept when a length is given.
     NativeMessageString withNul("a\0b", 3);
     NativeMessageString copied(withNul);
