@@ -1,0 +1,23 @@
+#pragma once
+// The device this build pretends to be, chosen by MIREL_PROFILE: "ipad" (the default) or
+// "desktop". Device-information queries answer from it, so both kinds run on one machine.
+
+#include <string>
+
+struct DeviceProfile
+{
+    std::string name;          // "ipad" or "desktop"
+    std::string machineModel;  // the model text the device-generation table reads
+    std::string systemName;    // operating-system name
+    std::string systemVersion; // dotted version text
+    int screenWidth = 0;       // pixels, landscape
+    int screenHeight = 0;      // pixels
+    float screenScale = 1.0f;  // pixels per point
+
+    // The profile for a MIREL_PROFILE value (null or empty: "ipad"); false for an unknown name.
+    static bool ForName(const char* name, DeviceProfile& profile);
+};
+
+// The process's profile, read once from MIREL_PROFILE; an unknown name logs one warning and
+// takes "ipad".
+const DeviceProfile& GetDeviceProfile();

@@ -1,0 +1,106 @@
+#include "Platform/Shell/ShellWindow.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace
+{
+bool DisplayAvailable()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+// SDL_VIDEODRIVER names one driver outright; without it and without a display, only the
+// offscreen driver can work, so SDL is not left to probe X11 and Wayland first.
+bool StartVideo(ShellWindow::DriverChoice driver)
+{
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const bool named = requested && *requested;
+    if (driver == ShellWindow::kDriverOffscreen || (!named && !DisplayAvailable()))
+        return SDL_VideoInit("offscreen") == 0;
+    if (SDL_VideoInit(nullptr) == 0)
+        return true;
+    if (named)
+        return false;
+    // A display is named but cannot be reached (a remote shell without forwarding, say).
+    WarningString(std::string("ShellWindow::Create: the display did not open (") + SDL_GetError() +
+                  "), using the offscreen driver");
+    return SDL_VideoInit("offscreen") == 0;
+}
+}
+
+bool ShellWindow::Create(const char* title, int width, int height, DriverChoice driver)
+{
+    if (m_Window)
+    {
+        ErrorString("ShellWindow::Create: a window is open already");
+        return false;
+    }
+    if (width <= 0 || height <= 0)
+    {
+        ErrorString("ShellWindow::Create: bad window size " + std::to_string(width) + "x" + std::to_string(height));
+        return false;
+    }
+    if (!StartVideo(driver))
+    {
+        ErrorString(std::string("ShellWindow::Create: no video driver started (") + SDL_GetError() + ")");
+        return false;
+    }
+    m_Window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                SDL_WINDOW_SHOWN);
+    if (!m_Window)
+    {
+        ErrorString(std::string("ShellWindow::Create: cannot open the window (") + SDL_GetError() + ")");
+        SDL_VideoQuit();
+        return false;
+    }
+    const char* name = SDL_GetCurrentVideoDriver();
+    m_VideoDriver = name ? name : "";
+    m_CloseRequested = false;
+    return true;
+}
+
+void ShellWindow::Destroy()
+{
+    if (!m_Window)
+        return;
+    SDL_DestroyWindow(m_Window);
+    m_Window = nullptr;
+    SDL_VideoQuit();
+    m_VideoDriver.clear();
+}
+
+int ShellWindow::GetWidth() const
+{
+    int width = 0;
+    if (m_Window)
+        SDL_GetWindowSize(m_Window, &width, nullptr);
+    return width;
+}
+
+int ShellWindow::GetHeight() const
+{
+    int height = 0;
+    if (m_Window)
+        SDL_GetWindowSize(m_Window, nullptr, &height);
+    return height;
+}
+
+bool ShellWindow::PumpEvents()
+{
+    if (!m_Window)
+        return false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+    {
+        if (event.type == SDL_QUIT ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+            m_CloseRequested = true;
+    }
+    return !m_CloseRequested;
+}

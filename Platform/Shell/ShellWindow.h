@@ -1,0 +1,46 @@
+#pragma once
+// The game's window: an SDL2 window when a display exists, a window of SDL's "offscreen" video
+// driver otherwise (headless runs and tests). Creates no GL context; the EAGL layer makes the
+// rendering surfaces. Supports: create/destroy, size, driver query, event pumping with close.
+
+#include <string>
+
+struct SDL_Window;
+
+class ShellWindow
+{
+public:
+    enum DriverChoice
+    {
+        kDriverAutomatic, // SDL_VIDEODRIVER if set; else the display's driver, or offscreen without one
+        kDriverOffscreen
+    };
+
+    ShellWindow() {}
+    ~ShellWindow() { Destroy(); }
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
+
+    // Starts SDL's video and opens the window (pixels); false, with one logged error, when no
+    // driver starts or a window is open already.
+    bool Create(const char* title, int width, int height, DriverChoice driver = kDriverAutomatic);
+    // Closes the window and stops SDL's video; nothing when none is open.
+    void Destroy();
+
+    bool IsCreated() const { return m_Window != nullptr; }
+    bool IsOffscreen() const { return m_VideoDriver == "offscreen"; }
+    // The running video driver's name; empty when no window is open.
+    const std::string& GetVideoDriverName() const { return m_VideoDriver; }
+    int GetWidth() const;
+    int GetHeight() const;
+    // For the EAGL layer only.
+    SDL_Window* GetSDLWindow() const { return m_Window; }
+
+    // Handles pending window events; false once the user or the system asked to close.
+    bool PumpEvents();
+
+private:
+    SDL_Window* m_Window = nullptr;
+    std::string m_VideoDriver;
+    bool m_CloseRequested = false;
+};
