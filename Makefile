@@ -25,6 +25,7 @@ endif
 
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(SANITIZE) $(WERROR)
 FUZZ_DIR := build-fuzz
+BENCH_DIR := build-bench
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build data play test bench fuzz clean
@@ -53,10 +54,11 @@ play: deps build data
 test: deps build data
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Benchmarks build in a folder of their own, so that the test build stays lean.
 bench: deps
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DMIREL_BENCHMARKS=ON >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
-	@cmake --build $(BUILD_DIR) --target run_benchmarks
+	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIREL_TESTS=OFF -DMIREL_BENCHMARKS=ON >/dev/null
+	@cmake --build $(BENCH_DIR) -j $(JOBS)
+	@cmake --build $(BENCH_DIR) --target run_benchmarks
 
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -65,4 +67,4 @@ fuzz: deps
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash Tests/Fuzz/run-fuzzers.sh $(FUZZ_DIR)
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz build-bench

@@ -17,6 +17,12 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/InputManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
+#include "Runtime/BaseClasses/PlayerSettings.h"
+#include "Runtime/BaseClasses/QualitySettings.h"
 
 void RegisterAllClasses()
 {
@@ -28,12 +34,12 @@ void RegisterAllClasses()
     MIREL_REGISTER_CLASS(Component);
     MIREL_REGISTER_CLASS(LevelGameManager);
     MIREL_REGISTER_CLASS(Transform);
-    MIREL_REGISTER_STANDIN(5, TimeManager, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS(TimeManager);
     MIREL_REGISTER_CLASS_CALLBACKS(Behaviour, &Behaviour::PostInitializeClass, nullptr, &Behaviour::CleanupClass);
     MIREL_REGISTER_CLASS(GameManager);
     MIREL_REGISTER_STANDIN(11, AudioManager, 6, false, StandInGlobalManagerBase);
     MIREL_REGISTER_STANDIN(12, ParticleAnimator, 2, false, StandInComponentBase);
-    MIREL_REGISTER_STANDIN(13, InputManager, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS_CALLBACKS(InputManager, &InputManager::PostInitializeClass, nullptr, &InputManager::CleanupClass);
     MIREL_REGISTER_STANDIN(15, EllipsoidParticleEmitter, 88, false, StandInComponentBase);
     MIREL_REGISTER_CLASS(EditorExtension);
     MIREL_REGISTER_STANDIN(20, Camera, 8, false, StandInBehaviourBase);
@@ -47,7 +53,7 @@ void RegisterAllClasses()
     MIREL_REGISTER_STANDIN(30, RenderManager, 6, false, StandInGlobalManagerBase);
     MIREL_REGISTER_STANDIN(33, MeshFilter, 2, false, StandInComponentBase);
     MIREL_REGISTER_STANDIN(43, Mesh, 130, false, StandInNamedObjectBase);
-    MIREL_REGISTER_STANDIN(47, QualitySettings, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS(QualitySettings);
     MIREL_REGISTER_STANDIN(48, Shader, 49, false, StandInNamedObjectBase);
     MIREL_REGISTER_STANDIN(49, TextAsset, 130, false, StandInNamedObjectBase);
     MIREL_REGISTER_STANDIN(54, Rigidbody, 2, false, StandInComponentBase);
@@ -72,7 +78,7 @@ void RegisterAllClasses()
     MIREL_REGISTER_STANDIN(94, ScriptMapper, 6, false, StandInGlobalManagerBase);
     MIREL_REGISTER_STANDIN(95, Animator, 8, false, StandInBehaviourBase);
     MIREL_REGISTER_STANDIN(96, TrailRenderer, 25, false, StandInComponentBase);
-    MIREL_REGISTER_STANDIN(98, DelayedCallManager, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS(DelayedCallManager);
     MIREL_REGISTER_STANDIN(102, TextMesh, 2, false, StandInComponentBase);
     MIREL_REGISTER_STANDIN(104, RenderSettings, 3, false, StandInLevelManagerBase);
     MIREL_REGISTER_STANDIN(108, Light, 8, false, StandInBehaviourBase);
@@ -85,7 +91,7 @@ void RegisterAllClasses()
     MIREL_REGISTER_STANDIN(126, NavMeshLayers, 6, false, StandInGlobalManagerBase);
     MIREL_REGISTER_STANDIN(127, HaloManager, 3, false, StandInLevelManagerBase);
     MIREL_REGISTER_STANDIN(128, Font, 130, false, StandInNamedObjectBase);
-    MIREL_REGISTER_STANDIN(129, PlayerSettings, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS_CALLBACKS(PlayerSettings, &PlayerSettings::PostInitializeClass, &PlayerSettings::InitializeGraphicsClass, &PlayerSettings::CleanupClass);
     MIREL_REGISTER_CLASS(NamedObject);
     MIREL_REGISTER_STANDIN(131, GUITexture, 133, false, StandInBehaviourBase);
     MIREL_REGISTER_STANDIN(132, GUIText, 133, false, StandInBehaviourBase);
@@ -94,7 +100,7 @@ void RegisterAllClasses()
     MIREL_REGISTER_STANDIN(135, SphereCollider, 56, false, StandInComponentBase);
     MIREL_REGISTER_STANDIN(136, CapsuleCollider, 56, false, StandInComponentBase);
     MIREL_REGISTER_STANDIN(137, SkinnedMeshRenderer, 25, false, StandInComponentBase);
-    MIREL_REGISTER_STANDIN(141, BuildSettings, 6, false, StandInGlobalManagerBase);
+    MIREL_REGISTER_CLASS(BuildSettings);
     MIREL_REGISTER_STANDIN(146, WheelCollider, 56, false, StandInComponentBase);
     MIREL_REGISTER_STANDIN(147, ResourceManager, 6, false, StandInGlobalManagerBase);
     MIREL_REGISTER_STANDIN(150, PreloadData, 130, false, StandInNamedObjectBase);

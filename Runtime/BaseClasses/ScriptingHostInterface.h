@@ -4,11 +4,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
 
 class Object;
 class MonoScript;
+
+// One managed type that a script class requires through its component-requirement attribute.
+struct ScriptRequiredType
+{
+    const void* type = nullptr;         // the managed type, opaque here
+    std::string nameSpace;
+    std::string name;
+    MonoScript* scriptOfType = nullptr; // the script registered for the type's class, or null
+};
 
 class ScriptingHost
 {
@@ -29,6 +39,13 @@ public:
     // The behaviour's destroying flag.
     virtual bool IsBeingDestroyed(Object* behaviour) = 0;
     virtual MonoScript* FindScriptByClassName(const char* className) = 0;
+    // The script a script component runs, or null.
+    virtual MonoScript* GetBehaviourScript(Object* behaviour) = 0;
+    // The non-null types the script class requires, in attribute order.
+    virtual std::vector<ScriptRequiredType> GetRequiredComponents(MonoScript* script) = 0;
+    // The component's script class (for a script component) or the managed class of its native
+    // class is the type or derives from it.
+    virtual bool IsComponentOfType(Object* component, const void* type) = 0;
     // The behaviour has a managed instance whose class is the script's class or derives from it.
     virtual bool IsInstanceOfScriptClass(Object* behaviour, MonoScript* script) = 0;
     // Namespace-qualified class name of the behaviour's script; empty without one.

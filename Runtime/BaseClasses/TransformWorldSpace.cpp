@@ -161,8 +161,7 @@ int Transform::CalculateTransformMatrix(Matrix4x4f& matrix)
     // part to the iterative routine, which caches its result on the first ancestor left over.
     Transform* stack[kTransformMatrixStackSize];
     int count = 0;
-    const Matrix4x4f* start = nullptr;
-    Matrix4x4f startMatrix;
+    const Matrix4x4f* start = nullptr; // the cached matrix the tail starts from; null at a root
     int startType = 0;
     int bits = 0;
     for (Transform* t = this;;)
@@ -179,18 +178,20 @@ int Transform::CalculateTransformMatrix(Matrix4x4f& matrix)
         }
         if (count == kTransformMatrixStackSize)
         {
-            bits = parent->CalculateTransformMatrixIterative(startMatrix);
-            start = &startMatrix;
+            // The iterative routine leaves its result in the ancestor's own cache.
+            Matrix4x4f ancestorMatrix;
+            bits = parent->CalculateTransformMatrixIterative(ancestorMatrix);
+            start = &parent->worldMatrixCache;
             startType = parent->worldMatrixType;
             break;
         }
         t = parent;
     }
 
+    Matrix4x4f local;
     for (int i = count - 1; i >= 0; --i)
     {
         Transform* entry = stack[i];
-        Matrix4x4f local;
         int entryScaleType = entry->CalculateLocalMatrix(local);
         if (start)
         {

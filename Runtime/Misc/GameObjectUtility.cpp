@@ -102,6 +102,47 @@ std::string InvalidScriptMessage(MonoScript* script, int scriptType)
     return Format("Can't add script behaviour %s. The script needs to derive from MonoBehaviour!", text);
 }
 
+bool HasComponentOfType(GameObject& gameObject, ScriptingHost& host, const void* type)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (Component* component = gameObject.GetComponentPtrAtIndex(i))
+            if (host.IsComponentOfType(component, type))
+                return true;
+    return false;
+}
+
+bool IsEngineNamespace(const std::string& nameSpace)
+{
+    return nameSpace.size() == 11 && StrICmp(nameSpace.c_str(), "MirelEngine") == 0;
+}
+
+// Adds what the script class's requirement attribute names; failures are logged and skipped.
+void AddScriptRequirements(GameObject& gameObject, ScriptingHost& host, MonoScript* script)
+{
+    for (const ScriptRequiredType& required : host.GetRequiredComponents(script))
+    {
+        if (!required.type || HasComponentOfType(gameObject, host, required.type))
+            continue;
+        int classID = -1;
+        MonoScript* requiredScript = nullptr;
+        const int nativeClassID = Object::StringToClassID(required.name.c_str());
+        if (IsEngineNamespace(required.nameSpace) && nativeClassID != -1 &&
+            Object::IsDerivedFromClassID(nativeClassID, kComponentClassID))
+            classID = nativeClassID;
+        else if (required.scriptOfType)
+        {
+            classID = kMonoBehaviourClassID;
+            requiredScript = required.scriptOfType;
+        }
+        else
+            continue;
+        std::string requirementError;
+        if (!CheckRequiredComponentIsConcrete(gameObject, classID, &requirementError) ||
+            !AddComponent(gameObject, classID, requiredScript, &requirementError))
+            ErrorString(requirementError);
+    }
+}
+
 void WillDestroyGameObjectHierarchy(GameObject& gameObject)
 {
     if (gameObject.IsActivating())
@@ -262,6 +303,7 @@ Component* AddComponent(GameObject& gameObject, int classID, MonoScript* script,
             SetError(error, InvalidScriptMessage(script, scriptType));
             return nullptr;
         }
+        AddScriptRequirements(gameObject, *host, script);
     }
     RTTI* rtti = Object::ClassIDToRTTI(classID);
     if (!rtti || rtti->isAbstract)
@@ -322,30 +364,42 @@ bool CanRemoveComponent(Component& component, std::string* error)
                         "'Destroy' on the game object instead. Destroying the transform component is not allowed.");
         return false;
     }
+    ScriptingHost* host = GetScriptingHost();
+    const bool removingScript = IsScriptComponentClass(removedClassID);
+    MonoScript* removedScript = removingScript && host ? host->GetBehaviourScript(&component) : nullptr;
     std::string dependents;
+    auto addDependent = [&dependents](const std::string& name) {
+        if (!dependents.empty())
+            dependents += ", ";
+        dependents += name;
+    };
     int sameKind = 0;
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         const int classID = gameObject->GetComponentClassIDAtIndex(i);
+        Component* other = gameObject->GetComponentPtrAtIndex(i);
         if (FindRequiredComponents(classID).count(removedClassID))
+            addDependent(Object::ClassIDToString(classID));
+        MonoScript* otherScript = nullptr;
+        if (host && other && IsScriptComponentClass(classID))
         {
-            if (!dependents.empty())
-                dependents += ", ";
-            dependents += Object::ClassIDToString(classID);
+            otherScript = host->GetBehaviourScript(other);
+            if (otherScript)
+                for (const ScriptRequiredType& required : host->GetRequiredComponents(otherScript))
+                    if (required.type && host->IsComponentOfType(&component, required.type))
+                    {
+                        addDependent(host->GetScriptName(otherScript) + " (Script)");
+                        break;
+                    }
         }
-        if (classID == removedClassID)
+        if (removingScript ? (otherScript != nullptr && otherScript == removedScript) : classID == removedClassID)
             ++sameKind;
     }
     if (!dependents.empty() && sameKind < 2)
     {
         std::string removedName = Object::ClassIDToString(removedClassID);
-        if (IsScriptComponentClass(removedClassID))
-            if (ScriptingHost* host = GetScriptingHost())
-            {
-                std::string scriptName = host->GetScriptFullClassName(&component);
-                if (!scriptName.empty())
-                    removedName = scriptName + " (Script)";
-            }
+        if (removedScript)
+            removedName = host->GetScriptName(removedScript) + " (Script)";
         SetError(error, Format("Can't remove %s because %s depends on it", removedName.c_str(), dependents.c_str()));
         return false;
     }
@@ -452,6 +506,12 @@ Component* GetComponentOrScript(GameObject& gameObject, int classID, MonoScript*
             return component;
     }
     return nullptr;
+}
+
+bool IsComponentOfType(Component& component, const void* managedType)
+{
+    ScriptingHost* host = GetScriptingHost();
+    return host && managedType && host->IsComponentOfType(&component, managedType);
 }
 
 std::string FormatObjectDescription(Object* object)

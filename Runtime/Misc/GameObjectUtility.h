@@ -29,5 +29,9 @@ void DestroyGameObjectHierarchy(GameObject& gameObject);
 // (null without a script or a scripting host); for other classes the first derived component.
 Component* GetComponentOrScript(GameObject& gameObject, int classID, MonoScript* script);
 
+// The component's script class or the managed class of its native class is the managed type or
+// derives from it; false without a scripting host.
+bool IsComponentOfType(Component& component, const void* managedType);
+
 // "%s (%s)" with the object's name and type; "null" for null.
 std::string FormatObjectDescription(Object* object);

@@ -20,16 +20,26 @@ inline size_t LevelIndex(uintptr_t address, int level)
 
 struct AddressBitmap::Node
 {
-    uint32_t count; // live blocks below this node
+    uint32_t count; // live children
     void* children[kMaxChildren];
 };
 
 struct AddressBitmap::Leaf
 {
-    uint32_t count;
+    uint32_t count; // live blocks
     uint32_t words[16];
 };
 static_assert(sizeof(uint32_t) * 8 * 16 == (1 << AddressBitmap::kLeafBits), "a leaf holds one bit per granule");
+
+namespace
+{
+constexpr int kLeafShift = AddressBitmap::kGranuleBits + AddressBitmap::kLeafBits;
+
+inline size_t GranuleIndex(uintptr_t address)
+{
+    return (address >> AddressBitmap::kGranuleBits) & ((1u << AddressBitmap::kLeafBits) - 1);
+}
+} // namespace
 
 size_t AddressBitmap::NodeBytes(int level)
 {
@@ -46,6 +56,7 @@ AddressBitmap::~AddressBitmap()
     if (m_Root != nullptr)
         FreeNode(m_Root, 0);
     m_Root = nullptr;
+    m_CachedLeaf = nullptr;
 }
 
 void AddressBitmap::FreeNode(void* node, int level)
@@ -61,29 +72,46 @@ void AddressBitmap::FreeNode(void* node, int level)
     LowLevelAllocator::Free(node);
 }
 
+AddressBitmap::Leaf* AddressBitmap::FindLeaf(uintptr_t address) const
+{
+    if (m_CachedLeaf != nullptr && (address >> kLeafShift) == m_CachedPrefix)
+        return m_CachedLeaf;
+    const void* node = m_Root;
+#pragma GCC unroll 4
+    for (int level = 0; level < kLevelCount; ++level)
+    {
+        if (node == nullptr)
+            return nullptr;
+        node = static_cast<const Node*>(node)->children[LevelIndex(address, level)];
+    }
+    if (node != nullptr)
+    {
+        m_CachedPrefix = address >> kLeafShift;
+        m_CachedLeaf = static_cast<Leaf*>(const_cast<void*>(node));
+    }
+    return static_cast<Leaf*>(const_cast<void*>(node));
+}
+
 bool AddressBitmap::Set(const void* p, size_t* nodeBytes)
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(p);
     if ((address >> kAddressBits) != 0)
         return false;
 
-    // Take every missing node first, so that a failure leaves the tree unchanged.
-    void** slot = reinterpret_cast<void**>(&m_Root);
-    void* path[kLevelCount + 1];
-    int firstNew = -1;
-    for (int level = 0; level <= kLevelCount; ++level)
+    Leaf* leaf = FindLeaf(address);
+    if (leaf == nullptr)
     {
-        if (*slot == nullptr)
+        // Find where the path stops, then take every missing node before linking any, so that a
+        // failure leaves the tree unchanged.
+        void** slot = reinterpret_cast<void**>(&m_Root);
+        Node* parent = nullptr;
+        int firstNew = 0;
+        while (firstNew < kLevelCount && *slot != nullptr)
         {
-            firstNew = level;
-            break;
+            parent = static_cast<Node*>(*slot);
+            slot = &parent->children[LevelIndex(address, firstNew)];
+            ++firstNew;
         }
-        path[level] = *slot;
-        if (level < kLevelCount)
-            slot = &static_cast<Node*>(path[level])->children[LevelIndex(address, level)];
-    }
-    if (firstNew >= 0)
-    {
         void* fresh[kLevelCount + 1] = {};
         for (int level = firstNew; level <= kLevelCount; ++level)
         {
@@ -100,57 +128,71 @@ bool AddressBitmap::Set(const void* p, size_t* nodeBytes)
         for (int level = firstNew; level <= kLevelCount; ++level)
         {
             *slot = fresh[level];
-            path[level] = fresh[level];
+            if (parent != nullptr)
+                ++parent->count;
             if (level < kLevelCount)
-                slot = &static_cast<Node*>(path[level])->children[LevelIndex(address, level)];
+            {
+                parent = static_cast<Node*>(fresh[level]);
+                slot = &parent->children[LevelIndex(address, level)];
+            }
         }
+        leaf = static_cast<Leaf*>(fresh[kLevelCount]);
+        m_CachedPrefix = address >> kLeafShift;
+        m_CachedLeaf = leaf;
     }
 
-    for (int level = 0; level < kLevelCount; ++level)
-        ++static_cast<Node*>(path[level])->count;
-    Leaf* leaf = static_cast<Leaf*>(path[kLevelCount]);
-    ++leaf->count;
-    size_t granule = (address >> kGranuleBits) & ((1u << kLeafBits) - 1);
-    leaf->words[granule >> 5] |= 1u << (granule & 31);
+    size_t granule = GranuleIndex(address);
+    uint32_t bit = 1u << (granule & 31);
+    if ((leaf->words[granule >> 5] & bit) == 0)
+    {
+        leaf->words[granule >> 5] |= bit;
+        ++leaf->count;
+    }
     return true;
 }
 
-void AddressBitmap::Clear(const void* p, size_t* nodeBytes)
+void AddressBitmap::ReleaseLeaf(uintptr_t address, size_t* nodeBytes)
 {
-    uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if ((address >> kAddressBits) != 0 || m_Root == nullptr)
-        return;
     void** slots[kLevelCount + 1];
     void* path[kLevelCount + 1];
     slots[0] = reinterpret_cast<void**>(&m_Root);
     for (int level = 0; level <= kLevelCount; ++level)
     {
         path[level] = *slots[level];
-        if (path[level] == nullptr)
-            return;
         if (level < kLevelCount)
             slots[level + 1] = &static_cast<Node*>(path[level])->children[LevelIndex(address, level)];
     }
-    Leaf* leaf = static_cast<Leaf*>(path[kLevelCount]);
-    size_t granule = (address >> kGranuleBits) & ((1u << kLeafBits) - 1);
+    if (m_CachedLeaf == path[kLevelCount])
+        m_CachedLeaf = nullptr;
+    // Free the leaf, then every interior node that has no child left, clearing each parent's entry.
+    for (int level = kLevelCount; level >= 0; --level)
+    {
+        *nodeBytes += level < kLevelCount ? NodeBytes(level) : LeafBytes();
+        LowLevelAllocator::Free(path[level]);
+        *slots[level] = nullptr;
+        if (level == 0)
+            break;
+        Node* parent = static_cast<Node*>(path[level - 1]);
+        if (--parent->count != 0)
+            break;
+    }
+}
+
+void AddressBitmap::Clear(const void* p, size_t* nodeBytes)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    if ((address >> kAddressBits) != 0)
+        return;
+    Leaf* leaf = FindLeaf(address);
+    if (leaf == nullptr)
+        return;
+    size_t granule = GranuleIndex(address);
     uint32_t bit = 1u << (granule & 31);
     if ((leaf->words[granule >> 5] & bit) == 0)
         return;
     leaf->words[granule >> 5] &= ~bit;
-
-    // Walk back up, freeing every node whose count drops to 0 and clearing its parent's entry.
-    for (int level = kLevelCount; level >= 0; --level)
-    {
-        uint32_t& count = level == kLevelCount ? static_cast<Leaf*>(path[level])->count
-                                               : static_cast<Node*>(path[level])->count;
-        --count;
-        if (count == 0)
-        {
-            *nodeBytes += level < kLevelCount ? NodeBytes(level) : LeafBytes();
-            LowLevelAllocator::Free(path[level]);
-            *slots[level] = nullptr;
-        }
-    }
+    if (--leaf->count == 0)
+        ReleaseLeaf(address, nodeBytes);
 }
 
 bool AddressBitmap::Test(const void* p) const
@@ -158,12 +200,9 @@ bool AddressBitmap::Test(const void* p) const
     uintptr_t address = reinterpret_cast<uintptr_t>(p);
     if ((address >> kAddressBits) != 0 || (address & ((1u << kGranuleBits) - 1)) != 0)
         return false;
-    const void* node = m_Root;
-    for (int level = 0; level < kLevelCount && node != nullptr; ++level)
-        node = static_cast<const Node*>(node)->children[LevelIndex(address, level)];
-    if (node == nullptr)
+    const Leaf* leaf = FindLeaf(address);
+    if (leaf == nullptr)
         return false;
-    const Leaf* leaf = static_cast<const Leaf*>(node);
-    size_t granule = (address >> kGranuleBits) & ((1u << kLeafBits) - 1);
+    size_t granule = GranuleIndex(address);
     return (leaf->words[granule >> 5] >> (granule & 31)) & 1u;
 }

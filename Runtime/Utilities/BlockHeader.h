@@ -37,13 +37,9 @@ struct BlockHeader
         return (0 - r - kHeaderBytes) & (alignment - 1);
     }
 
-    static int Log2(size_t value)
-    {
-        int log = 0;
-        while ((size_t(1) << (log + 1)) <= value)
-            ++log;
-        return log;
-    }
+    // floor(log2(value)); 0 for 0.
+    static int Log2(size_t value) { return value == 0 ? 0 : 63 - __builtin_clzll(static_cast<unsigned long long>(value)); }
+    static_assert(sizeof(size_t) == sizeof(unsigned long long), "64-bit sizes");
 
     // Writes the header and guard into raw memory, answering the block address.
     static void* Write(void* raw, size_t size, size_t alignment, int32_t identifier)

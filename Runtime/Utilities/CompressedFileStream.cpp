@@ -17,10 +17,11 @@ struct SharedDictionary
     bool inUse = false;
 };
 
+// Never destroyed, so the dictionary stays reachable until the clean-up frees it.
 SharedDictionary& GetSharedDictionary()
 {
-    static SharedDictionary dictionary;
-    return dictionary;
+    static SharedDictionary* dictionary = new SharedDictionary();
+    return *dictionary;
 }
 
 void* LzmaAlloc(void* /*allocator*/, size_t size)
@@ -121,13 +122,15 @@ void CompressedFileStream::ProcessData(const uint8_t* bytes, size_t length)
         const uint32_t totalSize = uint32_t(bytes[5]) | uint32_t(bytes[6]) << 8 | uint32_t(bytes[7]) << 16 |
                                    uint32_t(bytes[8]) << 24;
         // The dictionary never needs to exceed the output: a dictionary as large as the whole
-        // body decodes it identically. This keeps a header from making us allocate the
-        // gigabytes its property bytes may announce.
+        // body decodes it identically. Beyond that it is capped, so that a header cannot make
+        // us allocate the gigabytes its property bytes and size field may announce; a stream
+        // that really refers further back than the cap fails as a decoding error.
         uint8_t properties[LZMA_PROPS_SIZE];
         std::memcpy(properties, bytes, LZMA_PROPS_SIZE);
         const uint32_t announcedDictionary = uint32_t(properties[1]) | uint32_t(properties[2]) << 8 |
                                              uint32_t(properties[3]) << 16 | uint32_t(properties[4]) << 24;
-        const uint32_t neededDictionary = std::max<uint32_t>(totalSize, 1u << 12);
+        const uint32_t neededDictionary =
+            std::min<uint32_t>(std::max<uint32_t>(totalSize, 1u << 12), kMaxDictionarySize);
         if (announcedDictionary > neededDictionary)
         {
             properties[1] = uint8_t(neededDictionary);

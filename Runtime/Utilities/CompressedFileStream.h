@@ -16,7 +16,9 @@ public:
     {
         kLzmaHeaderSize = 13,
         kOutputBufferSize = 256 * 1024,
-        kSharedDictionarySize = 0x800000
+        kSharedDictionarySize = 0x800000,
+        // The largest dictionary the decoder allocates (the encoder's largest preset).
+        kMaxDictionarySize = 64 * 1024 * 1024
     };
 
     CompressedFileStream();

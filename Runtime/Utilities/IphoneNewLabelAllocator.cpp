@@ -1,5 +1,7 @@
 #include "Runtime/Utilities/IphoneNewLabelAllocator.h"
 
+#include "Runtime/Utilities/LowLevelAllocator.h"
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@ namespace
 {
 void* CAllocate(size_t size, size_t alignment)
 {
+    if (size > LowLevelAllocator::kLargestRequest)
+        return nullptr;
     if (alignment <= 16)
         return std::malloc(size);
     void* block = nullptr;
@@ -23,26 +27,12 @@ IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocat
 
 IphoneNewLabelAllocator::~IphoneNewLabelAllocator() {}
 
-bool IphoneNewLabelAllocator::Register(void* block)
-{
-    Mutex::AutoLock lock(m_Mutex);
-    size_t nodeBytes = 0;
-    return m_Bitmap.Set(block, &nodeBytes);
-}
-
-void IphoneNewLabelAllocator::Unregister(void* block)
-{
-    Mutex::AutoLock lock(m_Mutex);
-    size_t nodeBytes = 0;
-    m_Bitmap.Clear(block, &nodeBytes);
-}
-
 void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
 {
     void* block = CAllocate(size, static_cast<size_t>(alignment));
     if (block == nullptr)
         return nullptr;
-    if (!Register(block))
+    if (!m_Bitmap.Set(block))
     {
         std::free(block);
         return nullptr;
@@ -64,16 +54,19 @@ void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, int alignmen
         Deallocate(block);
         return moved;
     }
+    if (size > LowLevelAllocator::kLargestRequest)
+        return nullptr;
+    size = size == 0 ? 1 : size; // realloc to 0 would free the block
     // Cleared before the realloc: once the C library has the block back, another thread may be
-    // handed the same address.
-    Unregister(block);
+    // handed the same address and set its bit.
+    m_Bitmap.Clear(block);
     void* moved = std::realloc(block, size);
     if (moved == nullptr)
     {
-        Register(block);
+        m_Bitmap.Set(block);
         return nullptr;
     }
-    if (!Register(moved))
+    if (!m_Bitmap.Set(moved))
     {
         std::free(moved);
         return nullptr;
@@ -85,13 +78,12 @@ void IphoneNewLabelAllocator::Deallocate(void* block)
 {
     if (block == nullptr)
         return;
-    Unregister(block);
+    m_Bitmap.Clear(block);
     std::free(block);
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* pointer)
 {
-    Mutex::AutoLock lock(m_Mutex);
     return m_Bitmap.Test(pointer);
 }
 

@@ -1,11 +1,11 @@
 // The "IOS new_delete" allocator behind the global operator new: blocks straight from the C library.
 // The C library cannot say whether an address is one of its blocks, so the allocator keeps an
-// address bitmap of the blocks it handed out to answer Contains. It keeps no statistics.
+// address bitmap of the blocks it handed out to answer Contains; the bitmap takes no lock, since
+// every thread's operator new comes here. It keeps no statistics.
 #pragma once
 
-#include "Runtime/Utilities/AddressBitmap.h"
+#include "Runtime/Utilities/AtomicAddressBitmap.h"
 #include "Runtime/Utilities/BaseAllocator.h"
-#include "Runtime/Utilities/Mutex.h"
 
 class IphoneNewLabelAllocator : public BaseAllocator
 {
@@ -24,9 +24,5 @@ public:
     static size_t CLibraryBlockSize(const void* block);
 
 private:
-    bool Register(void* block);
-    void Unregister(void* block);
-
-    AddressBitmap m_Bitmap;
-    Mutex m_Mutex; // guards the bitmap
+    AtomicAddressBitmap m_Bitmap;
 };

@@ -4,13 +4,12 @@
 #pragma once
 
 #include "Runtime/Utilities/LightweightLock.h"
-#include "Runtime/Utilities/MemoryManager.h"
 #include "Runtime/Utilities/Semaphore.h"
 #include "Runtime/Utilities/Thread.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 typedef int (*JobFunction)(void* userData);
 
@@ -30,7 +29,7 @@ struct JobGroup
     std::atomic<int> nextJob{0};
     std::atomic<int> jobCount{0};
     // Sized when the group is begun and never resized while jobs run, so claimed entries stay put.
-    std::vector<Job, stl_allocator<Job, kMemDynamicArray>> jobs;
+    dynamic_array<Job> jobs{kMemDynamicArray};
     // The most jobs the current batch may submit (the BeginGroup argument).
     int maximumJobs = 0;
     // Posted when pending reaches 0 while the waiter waits.

@@ -8,7 +8,7 @@ static_assert(LowLevelAllocator::kPrefixBytes >= sizeof(size_t) && LowLevelAlloc
 
 void* LowLevelAllocator::Malloc(size_t size)
 {
-    if (size > SIZE_MAX - kPrefixBytes)
+    if (size > kLargestRequest)
         return nullptr;
     void* raw = std::malloc(size + kPrefixBytes);
     if (raw == nullptr)
@@ -21,7 +21,7 @@ void* LowLevelAllocator::Realloc(void* block, size_t size)
 {
     if (block == nullptr)
         return Malloc(size);
-    if (size > SIZE_MAX - kPrefixBytes)
+    if (size > kLargestRequest)
         return nullptr;
     void* raw = std::realloc(static_cast<char*>(block) - kPrefixBytes, size + kPrefixBytes);
     if (raw == nullptr)
@@ -38,7 +38,7 @@ void LowLevelAllocator::Free(void* block)
 
 void* LowLevelAllocator::Calloc(size_t count, size_t elementSize)
 {
-    if (elementSize != 0 && count > (SIZE_MAX - kPrefixBytes) / elementSize)
+    if (elementSize != 0 && count > kLargestRequest / elementSize)
         return nullptr;
     size_t size = count * elementSize;
     void* raw = std::calloc(1, size + kPrefixBytes);

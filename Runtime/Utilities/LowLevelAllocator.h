@@ -8,6 +8,13 @@ class LowLevelAllocator
 {
 public:
     static constexpr size_t kPrefixBytes = 16;
+#if defined(MIREL_SANITIZER_BUILD)
+    // The sanitizers abort on requests above their limit instead of failing them; such requests are
+    // answered null here, as the C library would answer them.
+    static constexpr size_t kLargestRequest = size_t(1) << 40;
+#else
+    static constexpr size_t kLargestRequest = ~size_t(0) - kPrefixBytes;
+#endif
 
     // Null when the C library has no memory or the size overflows.
     static void* Malloc(size_t size);

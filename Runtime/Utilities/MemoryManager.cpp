@@ -58,11 +58,15 @@ std::atomic<int64_t> s_AsanLabelBytes[kMemLabelCount + 1];
 
 size_t AsanLabelIndex(MemoryLabel label)
 {
-    return label >= 0 && label < kMemLabelCount ? static_cast<size_t>(label) : kMemLabelCount;
+    return label >= 0 && label < kMemLabelCount ? static_cast<size_t>(label) : static_cast<size_t>(kMemLabelCount);
 }
+
+constexpr size_t kAsanLargestRequest = LowLevelAllocator::kLargestRequest;
 
 void* AsanAllocate(size_t size, int alignment, MemoryLabel label)
 {
+    if (size > kAsanLargestRequest)
+        return nullptr;
     void* block = nullptr;
     if (alignment <= 16)
         block = std::malloc(size);
@@ -85,6 +89,8 @@ void* AsanReallocate(void* block, size_t size, int alignment, MemoryLabel label)
 {
     if (block == nullptr)
         return AsanAllocate(size, alignment, label);
+    if (size > kAsanLargestRequest)
+        return nullptr;
     size_t oldUsable = malloc_usable_size(block);
     if (alignment <= 16)
     {
@@ -157,6 +163,13 @@ BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
     return allocator;
 }
 
+StackAllocator* MemoryManager::ThreadStackFor(MemoryLabel label) const
+{
+    if (!IsTempMemoryLabel(label) || m_TempAllocator == nullptr)
+        return nullptr;
+    return static_cast<StackAllocator*>(static_cast<TLSAllocator*>(m_TempAllocator)->GetThreadAllocator());
+}
+
 BaseAllocator* MemoryManager::AllocatorOrDefault(MemoryLabel label, const char* function)
 {
     BaseAllocator* allocator = GetAllocator(label);
@@ -184,9 +197,18 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int
 #if defined(MIREL_ASAN)
     void* block = AsanAllocate(size, rounded, label);
 #else
-    BaseAllocator* allocator = AllocatorOrDefault(label, "MemoryManager::Allocate");
-    FlushIfDue(allocator);
-    void* block = allocator->Allocate(size, rounded);
+    void* block;
+    if (StackAllocator* stack = ThreadStackFor(label))
+    {
+        // The temporary labels' common case, without the virtual hops through the TLSAllocator.
+        block = stack->StackAllocator::Allocate(size, rounded);
+    }
+    else
+    {
+        BaseAllocator* allocator = AllocatorOrDefault(label, "MemoryManager::Allocate");
+        FlushIfDue(allocator);
+        block = allocator->Allocate(size, rounded);
+    }
 #endif
     if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         OutOfMemoryError(size, rounded, label, line, file);
@@ -200,6 +222,12 @@ void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
 #if defined(MIREL_ASAN)
     AsanFree(pointer, label);
 #else
+    StackAllocator* stack = ThreadStackFor(label);
+    if (stack != nullptr && stack->StackAllocator::Contains(pointer))
+    {
+        stack->StackAllocator::Deallocate(pointer);
+        return;
+    }
     BaseAllocator* allocator = AllocatorOrDefault(label, "MemoryManager::Deallocate");
     FlushIfDue(allocator);
     if (allocator->Contains(pointer))
@@ -356,8 +384,9 @@ void MemoryManager::DeferFree(void* pointer, MemoryLabel label)
 
 void MemoryManager::FlushDeferredFrees()
 {
+    // Only the main thread performs the queued frees: on another thread they would be queued again.
     DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
-    if (list == nullptr)
+    if (list == nullptr || !CurrentThreadIsMainThread())
         return;
     Mutex::AutoLock lock(list->mutex);
     list->dirty.store(false, std::memory_order_relaxed);
@@ -385,7 +414,7 @@ size_t MemoryManager::DeferredFreeCount()
 void MemoryManager::ReleaseDeferredFreeList()
 {
     DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
-    if (list == nullptr)
+    if (list == nullptr || !CurrentThreadIsMainThread())
         return;
     FlushDeferredFrees();
     Mutex::AutoLock lock(list->mutex);

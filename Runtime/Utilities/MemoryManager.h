@@ -11,6 +11,7 @@
 #include <new>
 
 class BaseAllocator;
+class StackAllocator;
 class Mutex;
 struct DeferredFreeList;
 
@@ -89,6 +90,8 @@ public:
 
 private:
     void FlushIfDue(BaseAllocator* allocator);
+    // The calling thread's stack allocator when the label is temporary and the thread has one.
+    StackAllocator* ThreadStackFor(MemoryLabel label) const;
     void* TakeArena(size_t bytes);
     BaseAllocator* AllocatorOrDefault(MemoryLabel label, const char* function);
     void FreeForeignBlock(void* pointer, MemoryLabel label);

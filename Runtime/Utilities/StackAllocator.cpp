@@ -16,6 +16,13 @@ inline uintptr_t RoundUp(uintptr_t value, size_t alignment)
 }
 } // namespace
 
+// The header sits right below each block, so a block may never be aligned less than the header
+// itself; callers asking for 1, 2 or 4 bytes get the header's alignment.
+size_t StackAllocator::EffectiveAlignment(int alignment)
+{
+    return std::max(static_cast<size_t>(alignment > 0 ? alignment : 1), alignof(Header));
+}
+
 StackAllocator::StackAllocator(size_t blockSize, const char* name)
     : BaseAllocator(name), m_Block(static_cast<char*>(LowLevelAllocator::Malloc(blockSize))),
       m_BlockSize(m_Block != nullptr ? blockSize : 0), m_Top(nullptr), m_RemoteCount(0), m_RemoteFrees()
@@ -61,7 +68,7 @@ void StackAllocator::DrainRemoteFrees()
 void* StackAllocator::Allocate(size_t size, int alignment)
 {
     DrainRemoteFrees();
-    size_t align = static_cast<size_t>(alignment);
+    size_t align = EffectiveAlignment(alignment);
     uintptr_t end = m_Top != nullptr ? reinterpret_cast<uintptr_t>(m_Top) + (HeaderOf(m_Top)->sizeWord >> 1)
                                      : reinterpret_cast<uintptr_t>(m_Block);
     uintptr_t start = RoundUp(end, align);
@@ -79,7 +86,8 @@ void* StackAllocator::Allocate(size_t size, int alignment)
     }
     else
     {
-        room = AllocateMemory(total, alignment, kMemTempOverflow, kAllocateOptionNone, "", 64);
+        // Quiet: the memory manager reports a failure once, for the caller's label and options.
+        room = AllocateMemory(total, alignment, kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory, "", 64);
         if (room == nullptr)
             return nullptr;
     }
@@ -148,7 +156,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
     if (block == nullptr)
         return Allocate(size, alignment);
     DrainRemoteFrees();
-    size_t align = static_cast<size_t>(alignment);
+    size_t align = EffectiveAlignment(alignment);
     Header* header = HeaderOf(block);
     size_t oldSize = header->sizeWord >> 1;
     uintptr_t address = reinterpret_cast<uintptr_t>(block);
@@ -192,7 +200,8 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
         return moved;
     }
     size_t total = RoundUp(size + headerArea, align);
-    void* room = ReallocateMemory(header->room, total, alignment, kMemTempOverflow, kAllocateOptionNone, "", 108);
+    void* room = ReallocateMemory(header->room, total, alignment, kMemTempOverflow,
+                                  kAllocateOptionReturnNullIfOutOfMemory, "", 108);
     if (room == nullptr)
         return nullptr;
     void* moved = static_cast<char*>(room) + headerArea;

@@ -56,6 +56,7 @@ private:
         void* room;
     };
     static_assert(sizeof(Header) == kHeaderBytes, "stack block header layout");
+    static size_t EffectiveAlignment(int alignment);
     static Header* HeaderOf(const void* block)
     {
         return reinterpret_cast<Header*>(static_cast<char*>(const_cast<void*>(block)) - kHeaderBytes);

@@ -7,10 +7,6 @@
 
 namespace
 {
-// The calling thread's slot array; a trivially initialised thread-local is ready before any static
-// initialiser runs.
-thread_local BaseAllocator** t_ThreadSlots = nullptr;
-
 // Slot indices in use, one bit each, so that an index is free again once its allocator is gone.
 std::atomic<uint32_t> s_UsedSlots(0);
 
@@ -56,12 +52,6 @@ void TLSAllocator::ReleaseThreadSlots()
     // Cleared as well, so that a thread that initialises again gets a fresh array.
     t_ThreadSlots = nullptr;
     FreeMemory(slots, kMemThread);
-}
-
-BaseAllocator* TLSAllocator::GetThreadAllocator() const
-{
-    BaseAllocator** slots = t_ThreadSlots;
-    return slots != nullptr ? slots[m_SlotIndex] : nullptr;
 }
 
 BaseAllocator* TLSAllocator::UnbindThreadAllocator()

@@ -20,7 +20,11 @@ public:
 
     int32_t SlotIndex() const { return m_SlotIndex; }
     // The allocator bound to the calling thread, null when none.
-    BaseAllocator* GetThreadAllocator() const;
+    BaseAllocator* GetThreadAllocator() const
+    {
+        BaseAllocator** slots = t_ThreadSlots;
+        return slots != nullptr ? slots[m_SlotIndex] : nullptr;
+    }
     // Clears the calling thread's entry and answers what was bound there.
     BaseAllocator* UnbindThreadAllocator();
 
@@ -40,5 +44,9 @@ public:
     size_t ReservedBytes() const override;
 
 private:
+    // The calling thread's slot array; a trivially initialised thread-local is ready before any
+    // static initialiser runs.
+    static inline thread_local BaseAllocator** t_ThreadSlots = nullptr;
+
     int32_t m_SlotIndex;
 };

@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/CompressedFileStreamMemory.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
+#include "Runtime/Utilities/StartupRegistry.h"
 #include "Runtime/Utilities/UncompressedFileStream.h"
 
 #include <algorithm>
@@ -22,10 +23,11 @@ struct WebStreamList
     std::vector<WebStream*> streams;
 };
 
+// Never destroyed: streams may still be released by other static destructors at exit.
 WebStreamList& GetWebStreamList()
 {
-    static WebStreamList list;
-    return list;
+    static WebStreamList* list = new WebStreamList();
+    return *list;
 }
 
 struct BlockFreeList
@@ -34,11 +36,15 @@ struct BlockFreeList
     std::vector<uint8_t*> blocks;
 };
 
+// Never destroyed, so the spare blocks stay reachable until CleanupWebStreamGlobals frees them.
 BlockFreeList& GetBlockFreeList()
 {
-    static BlockFreeList list;
-    return list;
+    static BlockFreeList* list = new BlockFreeList();
+    return *list;
 }
+
+// The spare chunk blocks and the shared dictionary are freed by the exit clean-up.
+StaticInitAndCleanupRegistration s_WebStreamCleanup(nullptr, &CleanupWebStreamGlobals);
 
 bool ReadBigEndian32(const uint8_t*& cursor, const uint8_t* end, uint32_t& value)
 {
@@ -68,13 +74,7 @@ int WebStream::ParseHeader(WebStreamHeader& header, const uint8_t* bytes, const 
     const uint8_t* cursor = bytes;
     std::string signature;
     if (!ReadText(cursor, end, signature))
-    {
-        // No terminator yet: a prefix of a signature needs more bytes, anything else is no container.
-        const size_t available = static_cast<size_t>(end - bytes);
-        const bool prefix = available < 9 && (std::memcmp(bytes, "MirelWeb", available) == 0 ||
-                                              std::memcmp(bytes, "MirelRaw", available) == 0);
-        return prefix ? kHeaderNeedsMoreData : kHeaderInvalid;
-    }
+        return kHeaderNeedsMoreData;
     if (signature != "MirelWeb" && signature != "MirelRaw")
         return kHeaderInvalid;
     header.compressed = signature == "MirelWeb";
@@ -494,6 +494,11 @@ void WebStream::WaitAndUpdate()
 {
     m_Thread.WaitForExit(false);
     Update();
+}
+
+Mutex& GetWebStreamLock()
+{
+    return GetWebStreamList().lock;
 }
 
 void UpdateAllWebStreams()

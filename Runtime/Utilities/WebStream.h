@@ -77,6 +77,7 @@ public:
     // The container's complete size, 0 until the header has been stripped.
     uint32_t GetCompleteSize() const;
     const std::string& GetCacheFolder() const { return m_CacheFolder; }
+    int GetCacheVersion() const { return m_CacheVersion; }
     uint32_t GetLevelsComplete() const { return m_LevelsComplete; }
     uint32_t GetBodyBytesProcessed() const { return m_BodyBytesProcessed.load(std::memory_order_acquire); }
     // Null until the first body bytes are processed; owned by the stream. Read it once the
@@ -122,6 +123,9 @@ private:
     std::deque<Chunk> m_Queue; // guarded by m_QueueLock
 };
 
+// The global web-stream lock (recursive): guards the list, the reference counts and the
+// creation of file streams.
+Mutex& GetWebStreamLock();
 // Runs Update on every stream in the global list (the PlayerLoop, once per frame).
 void UpdateAllWebStreams();
 // Frees the spare chunk blocks and the shared decompression dictionary (at exit).

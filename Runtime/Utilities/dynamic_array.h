@@ -38,7 +38,9 @@ public:
     using reverse_iterator = std::reverse_iterator<iterator>;
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
-    explicit dynamic_array(MemoryLabel label = kMemDynamicArray) noexcept : m_Label(label) {}
+    // Not explicit, so that `= {}` and aggregates holding an array work.
+    dynamic_array() noexcept : m_Label(kMemDynamicArray) {}
+    explicit dynamic_array(MemoryLabel label) noexcept : m_Label(label) {}
     explicit dynamic_array(size_t count, MemoryLabel label = kMemDynamicArray) : m_Label(label) { resize(count); }
     dynamic_array(size_t count, const T& value, MemoryLabel label = kMemDynamicArray) : m_Label(label)
     {

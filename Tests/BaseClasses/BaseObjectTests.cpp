@@ -385,6 +385,9 @@ public:
     void CallResetMethod(Object*) override {}
     bool IsBeingDestroyed(Object*) override { return false; }
     MonoScript* FindScriptByClassName(const char*) override { return nullptr; }
+    MonoScript* GetBehaviourScript(Object*) override { return nullptr; }
+    std::vector<ScriptRequiredType> GetRequiredComponents(MonoScript*) override { return {}; }
+    bool IsComponentOfType(Object*, const void*) override { return false; }
     bool IsInstanceOfScriptClass(Object*, MonoScript*) override { return false; }
     std::string GetScriptFullClassName(Object*) override { return ""; }
 

@@ -182,8 +182,22 @@ public:
     void SetCachedPtr(ScriptingObjectPtr, Object*) override {}
     int GetScriptType(MonoScript* script) override { return types[script]; }
     bool IsEditorScript(MonoScript* script) override { return editor.count(script) != 0; }
-    std::string GetScriptName(MonoScript*) override { return "Driver"; }
-    void SetScript(Object* behaviour, MonoScript*) override { boundScripts.push_back(behaviour->GetInstanceID()); }
+    std::string GetScriptName(MonoScript* script) override { return names.count(script) ? names[script] : "Driver"; }
+    void SetScript(Object* behaviour, MonoScript* script) override
+    {
+        boundScripts.push_back(behaviour->GetInstanceID());
+        scriptOf[behaviour] = script;
+    }
+    MonoScript* GetBehaviourScript(Object* behaviour) override { return scriptOf.count(behaviour) ? scriptOf[behaviour] : nullptr; }
+    std::vector<ScriptRequiredType> GetRequiredComponents(MonoScript* script) override { return required[script]; }
+    // A type is a ScriptRequiredType of this host: native types match by class name, script types by script.
+    bool IsComponentOfType(Object* component, const void* type) override
+    {
+        const ScriptRequiredType& wanted = *static_cast<const ScriptRequiredType*>(type);
+        if (component->GetClassIDVirtual() == kMonoBehaviour)
+            return wanted.scriptOfType && GetBehaviourScript(component) == wanted.scriptOfType;
+        return !wanted.scriptOfType && Object::ClassIDToString(component->GetClassIDVirtual()) == wanted.name;
+    }
     void CallResetMethod(Object*) override { ++resets; }
     bool IsBeingDestroyed(Object* behaviour) override { return destroying.count(behaviour) != 0; }
     MonoScript* FindScriptByClassName(const char* name) override
@@ -196,6 +210,9 @@ public:
     }
     std::string GetScriptFullClassName(Object*) override { return "Game.Driver"; }
     std::map<Object*, MonoScript*> instances;
+    std::map<Object*, MonoScript*> scriptOf;
+    std::map<MonoScript*, std::vector<ScriptRequiredType>> required;
+    std::map<MonoScript*, std::string> names;
 
     std::map<MonoScript*, int> types;
     std::set<MonoScript*> editor;
@@ -417,6 +434,52 @@ TEST_F(UtilityTest, GetComponentOrScriptFindsScriptsByClassAndOthersByDerivation
     EXPECT_EQ(second, GetComponentOrScript(*gameObject, kMonoBehaviour, driver));
     EXPECT_EQ(nullptr, GetComponentOrScript(*gameObject, kMonoBehaviour, nullptr));
     (void)first;
+}
+
+TEST_F(UtilityTest, ScriptRequirementsAreAddedAndProtectWhatTheyRequire)
+{
+    FakeScriptHost host;
+    ScopedHost installed(host);
+    Object* driverObject = Object::Produce(kMonoScript, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* wheelObject = Object::Produce(kMonoScript, 0, kMemBaseObject, kCreateObjectDefault);
+    m_Created.push_back({driverObject, driverObject->GetInstanceID()});
+    m_Created.push_back({wheelObject, wheelObject->GetInstanceID()});
+    MonoScript* driver = reinterpret_cast<MonoScript*>(driverObject);
+    MonoScript* wheel = reinterpret_cast<MonoScript*>(wheelObject);
+    host.types[driver] = 0;
+    host.types[wheel] = 0;
+    host.names[driver] = "Driver";
+    host.names[wheel] = "Wheel";
+    // The types live in the host's table; IsComponentOfType reads them back.
+    std::vector<ScriptRequiredType>& requirements = host.required[driver];
+    requirements.resize(3);
+    requirements[0].nameSpace = "mirelengine"; // the namespace compares without case
+    requirements[0].name = "Rigidbody";
+    requirements[1].nameSpace = "Game";
+    requirements[1].name = "Wheel";
+    requirements[1].scriptOfType = wheel;
+    requirements[2].nameSpace = "Game";
+    requirements[2].name = "Unregistered"; // no script for it: skipped
+    for (ScriptRequiredType& type : requirements)
+        type.type = &type;
+
+    GameObject* gameObject = Make("Car");
+    std::string error;
+    Component* driverBehaviour = AddComponent(*gameObject, kMonoBehaviour, driver, &error);
+    ASSERT_NE(nullptr, driverBehaviour);
+    EXPECT_EQ((std::vector<int>{kTransform, kRigidbody, kMonoBehaviour, kMonoBehaviour}), ClassIDs(*gameObject));
+    Component* wheelBehaviour = gameObject->GetComponentPtrAtIndex(2);
+    EXPECT_EQ(wheel, host.GetBehaviourScript(wheelBehaviour));
+    EXPECT_EQ(driver, host.GetBehaviourScript(driverBehaviour));
+
+    Component* rigidbody = gameObject->QueryComponentExactClassID(kRigidbody);
+    EXPECT_FALSE(CanRemoveComponent(*rigidbody, &error));
+    EXPECT_EQ("Can't remove Rigidbody because Driver (Script) depends on it", error);
+    EXPECT_FALSE(CanRemoveComponent(*wheelBehaviour, &error));
+    EXPECT_EQ("Can't remove Wheel (Script) because Driver (Script) depends on it", error);
+    EXPECT_TRUE(CanRemoveComponent(*driverBehaviour, &error));
+    EXPECT_TRUE(IsComponentOfType(*rigidbody, &requirements[0]));
+    EXPECT_FALSE(IsComponentOfType(*rigidbody, &requirements[1]));
 }
 
 TEST_F(UtilityTest, ObjectsThatAreNeitherComponentsNorGameObjectsAreDestroyedDirectly)

@@ -71,7 +71,8 @@ TEST(ConstantString, CopiesShareOneOwnedCopy)
         EXPECT_EQ(b.c_str(), a.c_str());
         EXPECT_EQ(c.c_str(), a.c_str());
         EXPECT_EQ(a.GetReferenceCount(), 3u);
-        c = c; // self-assignment keeps the reference
+        ConstantString& same = c;
+        c = same; // self-assignment keeps the reference
         EXPECT_EQ(a.GetReferenceCount(), 3u);
     }
     EXPECT_EQ(a.GetReferenceCount(), 1u);
@@ -156,5 +157,36 @@ TEST(ConstantString, TableCanBeRebuiltAfterItsCleanup)
     a.assign("TextMesh", kMemBaseObject);
     EXPECT_FALSE(a.owns_string());
     EXPECT_STREQ(a.c_str(), "TextMesh");
+}
+} // namespace
+
+#include "Tests/TestSupport/LabelAllocations.h"
+
+namespace
+{
+TEST(ConstantStringLabels, OwnedCopyIsAllocatedAndFreedUnderItsOwnersLabel)
+{
+    MIREL_SKIP_WITHOUT_LABELLED_ALLOCATORS();
+    LabelAllocations::InitializeAllocators();
+    InitializeConstantStringTable(); // as start-up does, so the table's own blocks are not counted
+    // BaseObject and Default are served by different heaps once the allocators exist.
+    ASSERT_NE(GetMemoryManager().GetAllocator(kMemBaseObject), GetMemoryManager().GetAllocator(kMemDefault));
+    const int objects = LabelAllocations::LiveBlocks(kMemBaseObject);
+    const int defaults = LabelAllocations::LiveBlocks(kMemDefault);
+
+    ConstantString a;
+    a.assign("Player", kMemBaseObject);
+    EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects + 1);
+    ConstantString b(a);
+    EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects + 1); // shared, not copied
+    a.release();
+    EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects + 1);
+    b.release();
+    EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects);
+    EXPECT_EQ(LabelAllocations::LiveBlocks(kMemDefault), defaults);
+
+    // Common texts allocate nothing.
+    a.assign("TextMesh", kMemBaseObject);
+    EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects);
 }
 } // namespace

@@ -60,6 +60,15 @@ TEST_F(DynamicArrayTest, StartsEmptyWithTheDynamicArrayLabel)
     EXPECT_EQ(a.get_memory_label(), kMemDynamicArray);
     dynamic_array<int> b(kMemString);
     EXPECT_EQ(b.get_memory_label(), kMemString);
+    struct Holder
+    {
+        int count;
+        dynamic_array<int> values;
+    };
+    Holder holder = {};
+    dynamic_array<int> c = {};
+    EXPECT_TRUE(holder.values.empty());
+    EXPECT_EQ(c.get_memory_label(), kMemDynamicArray);
 }
 
 TEST_F(DynamicArrayTest, PushBackGrowsByDoublingAndKeepsValues)
@@ -314,6 +323,127 @@ TEST_F(DynamicArrayTest, OverAlignedElementsGetAlignedStorage)
     {
         a.push_back(Wide{});
         EXPECT_EQ(reinterpret_cast<uintptr_t>(a.data()) % 64, 0u);
+    }
+}
+} // namespace
+
+#include "Tests/TestSupport/LabelAllocations.h"
+
+namespace
+{
+TEST(DynamicArrayLabels, StorageIsAllocatedAndFreedUnderTheArraysLabel)
+{
+    MIREL_SKIP_WITHOUT_LABELLED_ALLOCATORS();
+    LabelAllocations::InitializeAllocators();
+    ASSERT_NE(GetMemoryManager().GetAllocator(kMemBaseObject), GetMemoryManager().GetAllocator(kMemDefault));
+    const int objects = LabelAllocations::LiveBlocks(kMemBaseObject);
+    {
+        dynamic_array<int> a(kMemBaseObject);
+        for (int i = 0; i < 100; ++i)
+            a.push_back(i); // growth frees each old block under the same label
+        EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects + 1);
+        dynamic_array<int> b(std::move(a));
+        EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects + 1);
+        dynamic_array<int> c(kMemDefault);
+        c.push_back(1);
+        c.swap(b); // c now frees the BaseObject block, b the Default one
+    }
+    EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects);
+}
+} // namespace
+
+#include <random>
+
+namespace
+{
+TEST(DynamicArrayModel, RandomOperationsMatchStdVector)
+{
+    // Heap-backed strings make a misplaced move, a double destruction or a stale read visible.
+    auto text = [](unsigned n) { return "element-" + std::to_string(n) + std::string(n % 40, '*'); };
+    for (uint32_t seed : {7u, 8u, 9u})
+    {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        dynamic_array<std::string> mine;
+        std::vector<std::string> model;
+        for (int step = 0; step < 3000; ++step)
+        {
+            const size_t size = model.size();
+            const size_t at = size ? rng() % (size + 1) : 0;
+            switch (rng() % 9)
+            {
+            case 0:
+            case 1:
+            {
+                std::string s = text(rng());
+                mine.push_back(s);
+                model.push_back(s);
+                break;
+            }
+            case 2:
+                if (size)
+                {
+                    const size_t from = rng() % size;
+                    mine.push_back(mine[from]);
+                    model.push_back(model[from]);
+                }
+                break;
+            case 3:
+            {
+                std::string s = text(rng());
+                mine.insert(mine.begin() + at, s);
+                model.insert(model.begin() + at, s);
+                break;
+            }
+            case 4:
+                if (size)
+                {
+                    const size_t first = rng() % size;
+                    const size_t last = first + rng() % (size - first + 1);
+                    const size_t where = rng() % (size + 1);
+                    std::vector<std::string> copy(model.begin() + first, model.begin() + last);
+                    mine.insert(mine.begin() + where, mine.begin() + first, mine.begin() + last);
+                    model.insert(model.begin() + where, copy.begin(), copy.end());
+                }
+                break;
+            case 5:
+                if (size)
+                {
+                    const size_t first = rng() % size;
+                    const size_t last = first + rng() % std::min<size_t>(size - first + 1, 5);
+                    mine.erase(mine.begin() + first, mine.begin() + last);
+                    model.erase(model.begin() + first, model.begin() + last);
+                }
+                break;
+            case 6:
+            {
+                const size_t n = rng() % 64;
+                mine.resize(n);
+                model.resize(n);
+                break;
+            }
+            case 7:
+                if (size && rng() % 4 == 0)
+                {
+                    const size_t first = rng() % size;
+                    std::vector<std::string> copy(model.begin() + first, model.end());
+                    mine.assign(mine.begin() + first, mine.end());
+                    model.assign(copy.begin(), copy.end());
+                }
+                break;
+            case 8:
+                if (size)
+                {
+                    mine.pop_back();
+                    model.pop_back();
+                }
+                break;
+            }
+            ASSERT_EQ(mine.size(), model.size()) << "step " << step;
+            ASSERT_GE(mine.capacity(), mine.size());
+            for (size_t i = 0; i < model.size(); ++i)
+                ASSERT_EQ(mine[i], model[i]) << "step " << step << " index " << i;
+        }
     }
 }
 } // namespace

@@ -269,3 +269,18 @@ TEST(FileStreamCRC, ChecksTheFileDataAgainstTheExpectedValue)
         EXPECT_EQ(c.error, compressed.GetError());
     }
 }
+
+TEST(StreamBlockTable, AnUnallocatableTableIsReportedNotUsed)
+{
+    StreamBlockTable table(kMemFile);
+    std::string error;
+    // 2^62 bytes would need a table of about 360 TB of pointers: the allocation fails.
+    EXPECT_FALSE(table.Allocate(uint64_t(1) << 62, error));
+    EXPECT_EQ(Format("Could not allocate decompress buffer blocks array (size %d)", static_cast<int>(uint64_t(1) << 62)),
+              error);
+    EXPECT_FALSE(table.IsAllocated());
+    const uint8_t byte = 1;
+    error.clear();
+    EXPECT_FALSE(table.Write(0, &byte, 1, error));
+    EXPECT_FALSE(error.empty());
+}

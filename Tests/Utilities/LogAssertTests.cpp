@@ -280,6 +280,8 @@ TEST(PrintLongMessageInChunks, CutsLongLinesAndSkipsLineBreakRuns)
         {"\n\r\nfirst\nsecond\n", -1, {"first", "second"}},
         {"abcdefg\nhi", 3, {"abc", "def", "g", "hi"}},
         {"", -1, {}},
+        // A zero width would never advance; it cuts after every character instead.
+        {"abc", 0, {"a", "b", "c"}},
     };
     for (const Case& c : cases)
     {

@@ -237,3 +237,27 @@ TEST(MemoryPoolRegistry, CleanupDestroysRegisteredPoolsAndForgetsElementPools)
     EXPECT_EQ(GetRegisteredMemoryPoolCount(), 1u);
 }
 } // namespace
+
+#include "Tests/TestSupport/LabelAllocations.h"
+
+namespace
+{
+TEST(MemoryPoolLabels, BubblesAndTheirArrayUseThePoolsLabel)
+{
+    MIREL_SKIP_WITHOUT_LABELLED_ALLOCATORS();
+    LabelAllocations::InitializeAllocators();
+    ASSERT_NE(GetMemoryManager().GetAllocator(kMemBaseObject), GetMemoryManager().GetAllocator(kMemDefault));
+    const int objects = LabelAllocations::LiveBlocks(kMemBaseObject);
+    {
+        MemoryPool pool(true, "labelled", 64, 1024, kMemBaseObject);
+        for (int i = 0; i < 40; ++i) // three bubbles of 16 blocks
+            ASSERT_NE(pool.AllocateBlock(), nullptr);
+        ASSERT_EQ(pool.GetBubbleCount(), 3u);
+        EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects + 3 + 1); // bubbles + bubble array
+        pool.DeallocateAll();
+        EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects);
+        ASSERT_NE(pool.AllocateBlock(), nullptr);
+    }
+    EXPECT_EQ(LabelAllocations::LiveBlocks(kMemBaseObject), objects);
+}
+} // namespace

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <gtest/gtest.h>
 
@@ -211,4 +212,14 @@ TEST(Word, Utf8ToUtf16StopsAtASequenceCutByTheEnd)
     int count = -1;
     EXPECT_FALSE(ConvertUTF8toUTF16("\xE0\x80", 2, raw, count));
     EXPECT_EQ(0, count);
+}
+
+TEST(Word, Utf8ToUtf16FillsADynamicArray)
+{
+    dynamic_array<uint16_t> units(kMemUTF16String);
+    EXPECT_TRUE(ConvertUTF8toUTF16(std::string("h\xC3\xA9llo \xF0\x9F\x98\x80"), units));
+    EXPECT_EQ((std::vector<uint16_t>{'h', 0xE9, 'l', 'l', 'o', ' ', 0xD83D, 0xDE00}),
+              std::vector<uint16_t>(units.begin(), units.end()));
+    EXPECT_FALSE(ConvertUTF8toUTF16(std::string("\xED\xA0\x80"), units));
+    EXPECT_TRUE(units.empty());
 }

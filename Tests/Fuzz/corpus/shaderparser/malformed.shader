@@ -1,0 +1,3 @@
+Shader "Bad" {
+ SubShader { ZWrite Off }
+ /* never closed

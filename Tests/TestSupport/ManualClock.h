@@ -1,0 +1,20 @@
+// Test helper: a host clock that moves only when the test says so; installed for its lifetime in
+// place of the monotonic clock that the time manager reads.
+#pragma once
+
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
+
+class ManualClock : public TimeSinceStartupClock
+{
+public:
+    explicit ManualClock(double start = 100.0) : m_Now(start) { SetTimeSinceStartupClock(this); }
+    ~ManualClock() override { SetTimeSinceStartupClock(nullptr); }
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+
+    double GetTimeSinceStartup() override { return m_Now; }
+    void Advance(double seconds) { m_Now += seconds; }
+
+private:
+    double m_Now;
+};

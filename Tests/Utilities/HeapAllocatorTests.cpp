@@ -1,0 +1,455 @@
+// Block header, address bitmap, the default and new/delete heaps and the TLSF fallback heap.
+#include "Runtime/Utilities/AddressBitmap.h"
+#include "Runtime/Utilities/AtomicAddressBitmap.h"
+#include "Runtime/Utilities/BlockHeader.h"
+#include "Runtime/Utilities/DynamicHeapAllocator.h"
+#include "Runtime/Utilities/IphoneNewLabelAllocator.h"
+#include "Runtime/Utilities/LowLevelAllocator.h"
+#include "Runtime/Utilities/MirelDefaultAllocator.h"
+#include "Tests/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// A raw layer that refuses requests above a limit, or every reallocation, to reach the failure paths.
+struct LimitedRawLayer
+{
+    inline static size_t s_Limit = SIZE_MAX;
+    inline static bool s_FailRealloc = false;
+
+    static void* Malloc(size_t size) { return size > s_Limit ? nullptr : LowLevelAllocator::Malloc(size); }
+    static void* Realloc(void* block, size_t size)
+    {
+        return s_FailRealloc || size > s_Limit ? nullptr : LowLevelAllocator::Realloc(block, size);
+    }
+    static void Free(void* block) { LowLevelAllocator::Free(block); }
+    static void* Calloc(size_t count, size_t elementSize)
+    {
+        return count * elementSize > s_Limit ? nullptr : LowLevelAllocator::Calloc(count, elementSize);
+    }
+};
+
+struct RawLayerLimit
+{
+    explicit RawLayerLimit(size_t limit, bool failRealloc = false)
+    {
+        LimitedRawLayer::s_Limit = limit;
+        LimitedRawLayer::s_FailRealloc = failRealloc;
+    }
+    ~RawLayerLimit()
+    {
+        LimitedRawLayer::s_Limit = SIZE_MAX;
+        LimitedRawLayer::s_FailRealloc = false;
+    }
+};
+
+void Fill(void* block, size_t size, unsigned seed)
+{
+    unsigned char* bytes = static_cast<unsigned char*>(block);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<unsigned char>(seed + i * 7);
+}
+
+bool HasPattern(const void* block, size_t size, unsigned seed)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(block);
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] != static_cast<unsigned char>(seed + i * 7))
+            return false;
+    return true;
+}
+
+typedef MirelDefaultAllocator<LowLevelAllocator> DefaultHeap;
+typedef DynamicHeapAllocator<LowLevelAllocator> FallbackHeap;
+} // namespace
+
+TEST(BlockHeader, DefaultAllocatorLaysOutHeaderGuardAndRawSizeForEveryAlignment)
+{
+    DefaultHeap heap("test heap");
+    const size_t sizes[] = {0, 1, 100, 1000, 65536};
+    const int alignments[] = {16, 32, 64, 256, 4096};
+    for (int alignment : alignments)
+    {
+        for (size_t size : sizes)
+        {
+            SCOPED_TRACE(testing::Message() << "size " << size << " alignment " << alignment);
+            void* block = heap.Allocate(size, alignment);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u);
+            // The raw layer's addresses are 16-byte aligned, so the 12-byte header always needs a pad.
+            EXPECT_EQ(BlockHeader::SizeWord(block), uint64_t(size) * 2 + 1);
+            EXPECT_EQ(BlockHeader::GetSize(block), size);
+            size_t pad = BlockHeader::GetPad(block);
+            uintptr_t raw = reinterpret_cast<uintptr_t>(BlockHeader::GetRaw(block));
+            EXPECT_EQ(raw % 16, 0u);
+            EXPECT_EQ(raw + pad + 12, reinterpret_cast<uintptr_t>(block));
+            EXPECT_EQ(pad, (0 - raw - 12) & uintptr_t(alignment - 1));
+            EXPECT_GE(pad, 4u);
+            if (alignment == 16)
+            {
+                EXPECT_EQ(pad, 4u);
+            }
+            EXPECT_EQ(BlockHeader::GetTag(block), 0xDFA0 + BlockHeader::Log2(alignment));
+            EXPECT_EQ(BlockHeader::GetIdentifier(block), heap.GetIdentifier() & 0xFFFF);
+            EXPECT_EQ(BlockHeader::GetGuard(block), 0xFDFDFDFDu);
+            EXPECT_EQ(LowLevelAllocator::GetSize(BlockHeader::GetRaw(block)), size + alignment + 15);
+            EXPECT_EQ(heap.BlockSize(block), size);
+            EXPECT_EQ(heap.UsedBytes(), size);
+            EXPECT_EQ(heap.ReservedBytes(), size + alignment + 15);
+            heap.Deallocate(block);
+            EXPECT_EQ(heap.UsedBytes(), 0u);
+            EXPECT_EQ(heap.ReservedBytes(), 0u);
+            EXPECT_EQ(heap.AllocationCount(), 0);
+        }
+    }
+    // Bitmap nodes are released with the last block, so no overhead remains.
+    EXPECT_EQ(heap.OverheadBytes(), 0u);
+    EXPECT_EQ(heap.PeakUsedBytes(), 65536u);
+}
+
+TEST(BlockHeader, RawSizeRefusesSizesThatOverflow)
+{
+    EXPECT_EQ(BlockHeader::RawSize(100, 16), 131u);
+    EXPECT_EQ(BlockHeader::RawSize(SIZE_MAX - 30, 16), 0u);
+    EXPECT_EQ(BlockHeader::RawSize(SIZE_MAX - 31, 16), SIZE_MAX);
+}
+
+TEST(AddressBitmap, AnswersOnlyForSetStartsAndFreesNodesWhenEmpty)
+{
+    AddressBitmap bitmap;
+    std::vector<uintptr_t> addresses = {0x10, 0x40, 0x1ff0, 0x2040, 0x123456789ab0, 0x7ffffffffff0, 0x400000};
+    for (int i = 0; i < 200; ++i)
+        addresses.push_back(0x5500000000 + uintptr_t(i) * 4096 * 17);
+    size_t nodeBytes = 0;
+    for (uintptr_t address : addresses)
+        ASSERT_TRUE(bitmap.Set(reinterpret_cast<void*>(address), &nodeBytes));
+    EXPECT_GT(nodeBytes, 0u);
+    for (uintptr_t address : addresses)
+    {
+        EXPECT_TRUE(bitmap.Test(reinterpret_cast<void*>(address)));
+        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(address + 16)));
+        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(address + 4)));
+    }
+    EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(0x30)));
+    // Addresses beyond the 48-bit user space cannot be recorded.
+    EXPECT_FALSE(bitmap.Set(reinterpret_cast<void*>(uintptr_t(1) << 48), &nodeBytes));
+    EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(uintptr_t(1) << 48)));
+
+    size_t freedBytes = 0;
+    for (uintptr_t address : addresses)
+        bitmap.Clear(reinterpret_cast<void*>(address), &freedBytes);
+    EXPECT_TRUE(bitmap.IsEmpty());
+    EXPECT_EQ(freedBytes, nodeBytes);
+}
+
+TEST(AddressBitmap, AFreedLeafIsNotAnsweredForFromMemory)
+{
+    // Two addresses in different 8 KB leaves with the same granule index: a stale remembered leaf
+    // would answer for the first after its leaf is freed (a read of freed memory, which the
+    // sanitizer build reports) or after the memory is reused for the second's leaf.
+    const uintptr_t first = 0x100000 + 0x230;
+    const uintptr_t second = 0x7a000000 + 0x230;
+    AddressBitmap bitmap;
+    size_t nodeBytes = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE(bitmap.Set(reinterpret_cast<void*>(first), &nodeBytes));
+        EXPECT_TRUE(bitmap.Test(reinterpret_cast<void*>(first)));
+        bitmap.Clear(reinterpret_cast<void*>(first), &nodeBytes);
+        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(first)));
+        ASSERT_TRUE(bitmap.Set(reinterpret_cast<void*>(second), &nodeBytes));
+        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(first)));
+        EXPECT_TRUE(bitmap.Test(reinterpret_cast<void*>(second)));
+        bitmap.Clear(reinterpret_cast<void*>(second), &nodeBytes);
+        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(second)));
+        EXPECT_TRUE(bitmap.IsEmpty());
+    }
+}
+
+TEST(AtomicAddressBitmap, ThreadsSettingAndClearingNeighbouringGranulesKeepEachOthersBits)
+{
+    // Eight threads share leaves and words: thread t owns every granule whose index is t mod 8, sets
+    // them all, clears every other one, and the survivors of all threads are exactly what remains.
+    AtomicAddressBitmap bitmap;
+    const uintptr_t base = 0x3456000000;
+    const int kThreads = 8;
+    const int kGranules = 4096;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 4; ++round)
+            {
+                for (int g = t; g < kGranules; g += kThreads)
+                    bitmap.Set(reinterpret_cast<void*>(base + uintptr_t(g) * 16));
+                for (int g = t; g < kGranules; g += 2 * kThreads)
+                    bitmap.Clear(reinterpret_cast<void*>(base + uintptr_t(g) * 16));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int g = 0; g < kGranules; ++g)
+    {
+        bool expected = (g % (2 * kThreads)) >= kThreads;
+        ASSERT_EQ(bitmap.Test(reinterpret_cast<void*>(base + uintptr_t(g) * 16)), expected) << g;
+    }
+    EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(base + 8)));
+    EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(0x10)));
+    EXPECT_FALSE(bitmap.Set(reinterpret_cast<void*>(uintptr_t(1) << 48)));
+    EXPECT_GT(bitmap.NodeBytes(), 0u);
+}
+
+TEST(MirelDefaultAllocator, ContainsOnlyTheStartOfLiveBlocks)
+{
+    DefaultHeap heap("test heap");
+    char* block = static_cast<char*>(heap.Allocate(256, 16));
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(heap.Contains(block));
+    EXPECT_FALSE(heap.Contains(block + 16));
+    EXPECT_FALSE(heap.Contains(block + 1));
+    heap.Deallocate(block);
+    EXPECT_FALSE(heap.Contains(block));
+    heap.Deallocate(nullptr);
+}
+
+TEST(MirelDefaultAllocator, ReallocateKeepsBytesWhenThePadChanges)
+{
+    DefaultHeap heap("test heap");
+    struct Step
+    {
+        size_t size;
+        int alignment;
+    };
+    const Step steps[] = {{100, 16}, {3000, 64}, {50, 16}, {5000, 4096}, {70, 32}, {0, 16}};
+    void* block = nullptr;
+    size_t kept = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "size " << step.size << " alignment " << step.alignment);
+        void* moved = heap.Reallocate(block, step.size, step.alignment);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(moved) % step.alignment, 0u);
+        EXPECT_TRUE(HasPattern(moved, std::min(kept, step.size), 3));
+        EXPECT_EQ(BlockHeader::GetGuard(moved), 0xFDFDFDFDu);
+        EXPECT_TRUE(heap.Contains(moved));
+        EXPECT_EQ(heap.UsedBytes(), step.size);
+        Fill(moved, step.size, 3);
+        kept = step.size;
+        block = moved;
+    }
+    heap.Deallocate(block);
+    EXPECT_EQ(heap.AllocationCount(), 0);
+}
+
+TEST(MirelDefaultAllocator, FailedReallocationLeavesTheOldBlockRegisteredAndUnchanged)
+{
+    MirelDefaultAllocator<LimitedRawLayer> heap("limited heap");
+    void* block = heap.Allocate(500, 16);
+    ASSERT_NE(block, nullptr);
+    Fill(block, 500, 9);
+    {
+        RawLayerLimit limit(SIZE_MAX, true);
+        EXPECT_EQ(heap.Reallocate(block, 5000, 16), nullptr);
+    }
+    EXPECT_TRUE(heap.Contains(block));
+    EXPECT_TRUE(HasPattern(block, 500, 9));
+    EXPECT_EQ(heap.UsedBytes(), 500u);
+    EXPECT_EQ(heap.AllocationCount(), 1);
+    EXPECT_EQ(heap.Allocate(SIZE_MAX - 8, 16), nullptr);
+    heap.Deallocate(block);
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+}
+
+TEST(IphoneNewLabelAllocator, OwnsExactlyItsLiveBlocksAndHonoursLargeAlignments)
+{
+    IphoneNewLabelAllocator heap("IOS new_delete");
+    const int alignments[] = {16, 64, 4096};
+    for (int alignment : alignments)
+    {
+        SCOPED_TRACE(alignment);
+        char* block = static_cast<char*>(heap.Allocate(40, alignment));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u);
+        EXPECT_TRUE(heap.Contains(block));
+        EXPECT_FALSE(heap.Contains(block + 16));
+        EXPECT_GE(heap.BlockSize(block), 40u);
+        Fill(block, 40, 1);
+        char* moved = static_cast<char*>(heap.Reallocate(block, 100000, alignment));
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(moved) % alignment, 0u);
+        EXPECT_TRUE(HasPattern(moved, 40, 1));
+        EXPECT_TRUE(heap.Contains(moved));
+        if (moved != block)
+        {
+            EXPECT_FALSE(heap.Contains(block));
+        }
+        heap.Deallocate(moved);
+        EXPECT_FALSE(heap.Contains(moved));
+    }
+    // A block of the C library that this allocator did not hand out is not its own.
+    void* foreign = std::malloc(32);
+    EXPECT_FALSE(heap.Contains(foreign));
+    std::free(foreign);
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+}
+
+TEST(DynamicHeapAllocator, RoundsPoolRequestsToAThirtySecondOfTheirHighestPowerOfTwo)
+{
+    struct Case
+    {
+        size_t size; // with alignment 16 the raw size is size + 31
+        size_t expected;
+    };
+    const Case cases[] = {{969, 1008}, {2, 33}, {1, 32}, {4969, 5120}, {0, 31}, {993, 1024}, {SIZE_MAX - 20, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(FallbackHeap::PoolRequestSize(c.size, 16), c.expected);
+    }
+}
+
+TEST(DynamicHeapAllocator, ReleasesAPoolWithItsLastBlock)
+{
+    FallbackHeap heap(1048576, 0, true, "ALLOC_FALLBACK");
+    void* a = heap.Allocate(100, 16);
+    void* b = heap.Allocate(5000, 64);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 64, 0u);
+    EXPECT_EQ(heap.PoolCount(), 1);
+    EXPECT_EQ(heap.ReservedBytes(), 1048576u);
+    EXPECT_EQ(heap.UsedBytes(), 5100u);
+    EXPECT_TRUE(heap.Contains(a));
+    EXPECT_TRUE(heap.VerifyHeap());
+    int used[32];
+    heap.CountUsedBlocksBySize(used, 32);
+    int usedTotal = 0;
+    for (int count : used)
+        usedTotal += count;
+    EXPECT_EQ(usedTotal, 2);
+    heap.Deallocate(a);
+    EXPECT_EQ(heap.PoolCount(), 1);
+    heap.Deallocate(b);
+    EXPECT_EQ(heap.PoolCount(), 0);
+    EXPECT_EQ(heap.ReservedBytes(), 0u);
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+    EXPECT_FALSE(heap.Contains(a));
+}
+
+TEST(DynamicHeapAllocator, AQuarterOfThePoolOrMoreBecomesALargeBlockWhenTheFirstPoolCannotServeIt)
+{
+    FallbackHeap heap(1048576, 0, true, "ALLOC_FALLBACK");
+    // Fill the first pool with blocks just below a quarter: three fit, the fourth needs a new pool.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 3; ++i)
+        blocks.push_back(heap.Allocate(262143, 16));
+    EXPECT_EQ(heap.PoolCount(), 1);
+    blocks.push_back(heap.Allocate(262143, 16));
+    EXPECT_EQ(heap.PoolCount(), 2);
+    EXPECT_EQ(heap.LargeBlockCount(), 0);
+
+    // A quarter exactly that the first pool cannot serve goes to the raw layer.
+    char* large = static_cast<char*>(heap.Allocate(262144 * 3, 16));
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(heap.LargeBlockCount(), 1);
+    EXPECT_EQ(heap.PoolCount(), 2);
+    EXPECT_TRUE(heap.Contains(large));
+    EXPECT_FALSE(heap.Contains(large + 16));
+    EXPECT_EQ(heap.ReservedBytes(), 2 * 1048576u + 262144 * 3);
+    heap.Deallocate(large);
+    EXPECT_EQ(heap.LargeBlockCount(), 0);
+    for (void* block : blocks)
+    {
+        ASSERT_NE(block, nullptr);
+        heap.Deallocate(block);
+    }
+    EXPECT_EQ(heap.PoolCount(), 0);
+    EXPECT_EQ(heap.ReservedBytes(), 0u);
+}
+
+TEST(DynamicHeapAllocator, HalvesThePoolSizeWhileTheRawLayerRefusesIt)
+{
+    DynamicHeapAllocator<LimitedRawLayer> heap(1048576, 0, true, "halving heap");
+    RawLayerLimit limit(300000);
+    void* small = heap.Allocate(100, 16);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(heap.PoolCount(), 1);
+    EXPECT_EQ(heap.ReservedBytes(), 262144u); // 1 MB and 512 KB refused
+    // 140,000 bytes: the 256 KB pool is full enough, and halving stops above twice the request,
+    // so the request becomes a large block.
+    void* filler = heap.Allocate(120000, 16);
+    ASSERT_NE(filler, nullptr);
+    void* medium = heap.Allocate(140000, 16);
+    ASSERT_NE(medium, nullptr);
+    EXPECT_EQ(heap.PoolCount(), 1);
+    EXPECT_EQ(heap.LargeBlockCount(), 1);
+    heap.Deallocate(medium);
+    heap.Deallocate(filler);
+    heap.Deallocate(small);
+    EXPECT_EQ(heap.ReservedBytes(), 0u);
+}
+
+TEST(DynamicHeapAllocator, ReallocateKeepsBytesInAPoolAndWhenMovingToALargeBlock)
+{
+    FallbackHeap heap(1048576, 0, true, "ALLOC_FALLBACK");
+    void* block = heap.Allocate(64, 16);
+    Fill(block, 64, 5);
+    void* grown = heap.Reallocate(block, 4000, 64);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % 64, 0u);
+    EXPECT_TRUE(HasPattern(grown, 64, 5));
+    Fill(grown, 4000, 6);
+    void* large = heap.Reallocate(grown, 2000000, 16);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(heap.LargeBlockCount(), 1);
+    EXPECT_TRUE(HasPattern(large, 4000, 6));
+    void* back = heap.Reallocate(large, 10, 16);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(HasPattern(back, 10, 6));
+    EXPECT_EQ(heap.LargeBlockCount(), 0);
+    EXPECT_EQ(heap.UsedBytes(), 10u);
+    heap.Deallocate(back);
+    EXPECT_EQ(heap.ReservedBytes(), 0u);
+}
+
+TEST(DynamicHeapAllocator, FailedReallocationLeavesTheOldBlockUnchanged)
+{
+    DynamicHeapAllocator<LimitedRawLayer> heap(1048576, 0, true, "limited heap");
+    void* block = heap.Allocate(1000, 16);
+    ASSERT_NE(block, nullptr);
+    Fill(block, 1000, 2);
+    {
+        RawLayerLimit limit(2000000);
+        EXPECT_EQ(heap.Reallocate(block, 3000000, 16), nullptr);
+    }
+    EXPECT_TRUE(heap.Contains(block));
+    EXPECT_TRUE(HasPattern(block, 1000, 2));
+    EXPECT_EQ(heap.UsedBytes(), 1000u);
+    EXPECT_EQ(heap.AllocationCount(), 1);
+    heap.Deallocate(block);
+}
+
+TEST(DynamicHeapAllocator, FreeingABlockItDoesNotKnowIsLoggedAndIgnored)
+{
+    FallbackHeap heap(1048576, 0, true, "ALLOC_FALLBACK");
+    FallbackHeap other(1048576, 0, true, "other heap");
+    void* foreign = other.Allocate(400000, 16); // a large block of the other heap
+    void* own = heap.Allocate(100, 16);
+    {
+        LogCapture capture;
+        heap.Deallocate(foreign);
+        EXPECT_TRUE(capture.ExactlyOneError("Could not find reallocpointer in LargeAllocationlist"));
+    }
+    EXPECT_EQ(heap.UsedBytes(), 100u);
+    EXPECT_TRUE(other.Contains(foreign));
+    other.Deallocate(foreign);
+    heap.Deallocate(own);
+    EXPECT_EQ(other.ReservedBytes(), 0u);
+}
