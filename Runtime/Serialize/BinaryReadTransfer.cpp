@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
 int32_t BinaryReadTransfer::ReadCount(size_t minimumElementSize)
@@ -52,4 +53,32 @@ int BinaryReadTransfer::TransferPPtrInstanceID()
         return 0;
     PersistentManager* manager = GetPersistentManagerPtr();
     return manager ? manager->FileAndLocalIDToInstanceID(first, second) : 0;
+}
+
+const uint8_t* BinaryReadTransfer::FetchResourceImageData(uint32_t offset, size_t size)
+{
+    std::string path = m_Cache.GetCacher() ? m_Cache.GetCacher()->GetPathName() : std::string();
+    if (!m_ActiveImage || !m_ActiveImage->GetData())
+    {
+        ErrorString("Resource image for '" + path + "' couldn't be loaded!");
+        return nullptr;
+    }
+    // The range comes from the file: keep it inside the image.
+    if (offset > m_ActiveImage->GetSize() || size > m_ActiveImage->GetSize() - offset)
+    {
+        m_Cache.FailCorrupt(Format("resource image range %u + %zu outside the image of %zu bytes", offset, size,
+                                   m_ActiveImage->GetSize()).c_str());
+        return nullptr;
+    }
+    return m_ActiveImage->GetData() + offset;
+}
+
+void BinaryReadTransfer::AssignStreamedResource(StreamedResource& resource)
+{
+    int32_t size = 0, offset = 0;
+    m_Cache.Read4(&size);
+    m_Cache.Read4(&offset);
+    resource.size = size;
+    resource.offset = offset;
+    resource.path = m_ActiveImage ? m_ActiveImage->GetPath() : std::string();
 }

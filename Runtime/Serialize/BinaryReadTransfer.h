@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/Serialize/BlockCacheReader.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TransferOptions.h"
@@ -45,10 +46,50 @@ public:
     // stream corrupt and gives 0.
     int32_t ReadCount(size_t minimumElementSize);
 
+    // Resource images: a class transfer activates one for its next container-like field, which
+    // the stream then holds as (count, offset into the image).
+    void SetResourceImages(const ResourceImageGroup& images) { m_Images = images; }
+    void SetActiveResourceImage(int slot) { m_ActiveImage = slot >= 0 && slot < ResourceImageGroup::kCount ? m_Images.images[slot] : nullptr; m_HasActiveImage = true; }
+    bool HasActiveResourceImage() const { return m_HasActiveImage; }
+    // The address of [offset, offset + size) in the active image, or null (with one error) when
+    // there is no image or the range lies outside it.
+    const uint8_t* FetchResourceImageData(uint32_t offset, size_t size);
+    // Reads the (size, offset) pair of a streamed field into the record; keeps the image active.
+    void AssignStreamedResource(StreamedResource& resource);
+
 private:
+    // Reads the pair of a field stored in the active image and clears the image; null when none.
+    template<class Element>
+    const Element* ReadFromResourceImage(int32_t& count);
+
+    ResourceImageGroup m_Images;
+    ResourceImage* m_ActiveImage = nullptr;
+    bool m_HasActiveImage = false;
     BlockCacheReader m_Cache;
     int m_Options;
 };
+
+template<class Element>
+const Element* BinaryReadTransfer::ReadFromResourceImage(int32_t& count)
+{
+    int32_t pair[2] = {0, 0};
+    m_Cache.Read4(&pair[0]);
+    m_Cache.Read4(&pair[1]);
+    m_HasActiveImage = false;
+    count = pair[0];
+    if constexpr (!std::is_arithmetic<Element>::value)
+        return nullptr;
+    else
+    {
+        if (count < 0 || pair[1] < 0)
+        {
+            m_Cache.FailCorrupt("negative resource image range");
+            return nullptr;
+        }
+        const uint8_t* data = FetchResourceImageData(uint32_t(pair[1]), size_t(count) * sizeof(Element));
+        return reinterpret_cast<const Element*>(data);
+    }
+}
 
 template<class T>
 void BinaryReadTransfer::Transfer(T& value, const char*, int)
@@ -74,6 +115,19 @@ void BinaryReadTransfer::Transfer(T& value, const char*, int)
     else if constexpr (ContainerTraits<T>::kIsContainer)
     {
         typedef typename ContainerTraits<T>::Element Element;
+        if (m_HasActiveImage)
+        {
+            // Only arrays of plain values can take their elements from an image; others consume
+            // the pair and stay as they are.
+            int32_t count = 0;
+            const Element* elements = ReadFromResourceImage<Element>(count);
+            if constexpr (!ContainerTraits<T>::kIsSet && std::is_arithmetic<Element>::value && !std::is_same<Element, bool>::value)
+            {
+                if (elements)
+                    value.assign(elements, elements + count);
+            }
+            return;
+        }
         int32_t count = ReadCount(MinimumStreamSize<Element>());
         if constexpr (ContainerTraits<T>::kIsSet)
         {

@@ -388,6 +388,7 @@ Object* SerializedFile::ReadObject(int localID, int instanceID, ObjectCreationMo
         options |= kThreadedSerializationFlag;
     size_t start = size_t(m_BaseOffset) + info->byteStart;
     BinaryReadTransfer transfer(*m_Cacher, start, info->byteSize, options);
+    transfer.SetResourceImages(m_ResourceImages);
     bool known = TransferObjectRead(*object, transfer);
     bool corrupt = transfer.HasFailed();
     size_t consumed = transfer.End() - start;

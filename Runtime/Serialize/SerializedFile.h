@@ -11,6 +11,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 
 class SerializedFile
@@ -43,6 +44,9 @@ public:
     // the data is corrupt (a produced object is then destroyed again, so nothing half-read stays).
     Object* ReadObject(int localID, int instanceID, ObjectCreationMode mode, bool persistent, Object* object = nullptr);
 
+    // The side files handed to every object read (borrowed; they must outlive the file).
+    void SetResourceImages(const ResourceImageGroup& images) { m_ResourceImages = images; }
+
     int AddExternalRef(const FileIdentifier& reference);
     const std::deque<FileIdentifier>& GetExternalRefs() const { return m_Externals; }
     const std::vector<ObjectInfo>& GetObjects() const { return m_Objects; }
@@ -66,6 +70,7 @@ private:
     std::vector<ObjectInfo> m_Objects;         // sorted by local ID
     std::deque<FileIdentifier> m_Externals;    // growing never moves existing records
     std::string m_VersionText;
+    ResourceImageGroup m_ResourceImages;
     uint32_t m_BaseOffset = 0;
     uint32_t m_Options = 0;
     int m_Version = 0;

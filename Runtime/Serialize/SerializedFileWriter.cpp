@@ -52,27 +52,67 @@ uint32_t AlignUp(uint32_t value, uint32_t alignment)
 {
     return (value + alignment - 1) & ~(alignment - 1);
 }
+
+// Appends a stream to a byte array from an 8-byte aligned base, so that every object's stream
+// lands in one buffer without a copy; the stream's alignment points stay those of position 0.
+class AppendingCacheWriter : public CacheWriterBase
+{
+public:
+    enum { kBlockSize = 256 };
+    AppendingCacheWriter(dynamic_array<uint8_t>& bytes, size_t base) : m_Bytes(bytes), m_Base(base) {}
+    bool CompleteWriting(size_t size) override
+    {
+        m_Bytes.resize(m_Base + size);
+        return true;
+    }
+    void LockCacheBlock(size_t block, uint8_t** start, uint8_t** end) override
+    {
+        size_t needed = m_Base + kBlockSize * (block + 1);
+        if (m_Bytes.size() < needed)
+        {
+            if (m_Bytes.capacity() < needed)
+                m_Bytes.reserve(std::max(needed, m_Bytes.capacity() * 2));
+            m_Bytes.resize(needed);
+        }
+        *start = m_Bytes.data() + m_Base + kBlockSize * block;
+        *end = *start + kBlockSize;
+    }
+    void UnlockCacheBlock(size_t) override {}
+    size_t GetCacheSize() const override { return kBlockSize; }
+    std::string GetPathName() const override { return "SerializedFileWriter"; }
+    size_t GetStreamLength() const override { return m_Bytes.size() - m_Base; }
+
+private:
+    dynamic_array<uint8_t>& m_Bytes;
+    size_t m_Base;
+};
 } // namespace
 
 bool SerializedFileWriter::AddObject(Object& object, int localID)
 {
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    const size_t base = AlignUp(uint32_t(m_Data.size()), 8);
     bool known;
     {
-        MemoryCacheWriter cacher(bytes);
+        AppendingCacheWriter cacher(m_Data, base);
         BinaryWriteTransfer transfer(cacher, kReadWriteFromSerializedFile);
         known = TransferObjectWrite(object, transfer);
         transfer.CompleteWriting();
     }
     if (!known)
+    {
+        m_Data.resize(base);
         return false;
-    AddObjectData(localID, object.GetClassIDVirtual(), bytes);
+    }
+    m_Objects.push_back(PendingObject{localID, object.GetClassIDVirtual(), false, base, m_Data.size() - base});
     return true;
 }
 
 void SerializedFileWriter::AddObjectData(int localID, int classID, const dynamic_array<uint8_t>& data, bool destroyed)
 {
-    m_Objects.push_back(PendingObject{localID, classID, destroyed, std::vector<uint8_t>(data.begin(), data.end())});
+    const size_t base = AlignUp(uint32_t(m_Data.size()), 8);
+    m_Data.resize(base);
+    m_Data.insert(m_Data.end(), data.begin(), data.end());
+    m_Objects.push_back(PendingObject{localID, classID, destroyed, base, data.size()});
 }
 
 void SerializedFileWriter::WriteMetadata(dynamic_array<uint8_t>& out, const std::vector<const PendingObject*>& order,
@@ -109,7 +149,7 @@ void SerializedFileWriter::WriteMetadata(dynamic_array<uint8_t>& out, const std:
         else
             sink.U32(uint32_t(object.localID));
         sink.U32(starts[i]);
-        sink.U32(uint32_t(object.data.size()));
+        sink.U32(uint32_t(object.size));
         sink.U32(uint32_t(object.classID));
         sink.U16(uint16_t(object.classID));
         sink.U16(object.destroyed ? 1 : 0);
@@ -153,7 +193,7 @@ bool SerializedFileWriter::Finish(dynamic_array<uint8_t>& output) const
     {
         position = AlignUp(position, 8);
         starts.push_back(position);
-        position += uint32_t(object->data.size());
+        position += uint32_t(object->size);
     }
     const uint32_t dataSize = position;
 
@@ -170,8 +210,8 @@ bool SerializedFileWriter::Finish(dynamic_array<uint8_t>& output) const
         dataOffset = AlignUp(uint32_t(output.size()), 16);
         output.resize(dataOffset + dataSize);
         for (size_t i = 0; i < order.size(); ++i)
-            if (!order[i]->data.empty())
-                std::memcpy(output.data() + dataOffset + starts[i], order[i]->data.data(), order[i]->data.size());
+            if (order[i]->size)
+                std::memcpy(output.data() + dataOffset + starts[i], m_Data.data() + order[i]->offset, order[i]->size);
         fileSize = uint32_t(output.size());
         output[16] = m_Options.bigEndianMetadata ? 1 : 0;
     }
@@ -180,8 +220,8 @@ bool SerializedFileWriter::Finish(dynamic_array<uint8_t>& output) const
         dataOffset = 0;
         output.resize(dataSize);
         for (size_t i = 0; i < order.size(); ++i)
-            if (!order[i]->data.empty())
-                std::memcpy(output.data() + starts[i], order[i]->data.data(), order[i]->data.size());
+            if (order[i]->size)
+                std::memcpy(output.data() + starts[i], m_Data.data() + order[i]->offset, order[i]->size);
         output.push_back(m_Options.bigEndianMetadata ? 1 : 0);
         output.insert(output.end(), metadata.begin(), metadata.end());
         metadataSize = uint32_t(metadata.size() + 1);

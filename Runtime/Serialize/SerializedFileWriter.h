@@ -39,17 +39,20 @@ public:
     bool WriteToFile(const std::string& path) const;
 
 private:
+    // An object's stream lies in m_Data at [offset, offset + size).
     struct PendingObject
     {
         int localID;
         int classID;
         bool destroyed;
-        std::vector<uint8_t> data;
+        size_t offset;
+        size_t size;
     };
     void WriteMetadata(dynamic_array<uint8_t>& out, const std::vector<const PendingObject*>& order,
                        const std::vector<uint32_t>& starts) const;
 
     Options m_Options;
     std::vector<PendingObject> m_Objects;
+    dynamic_array<uint8_t> m_Data;
     std::vector<FileIdentifier> m_Externals;
 };

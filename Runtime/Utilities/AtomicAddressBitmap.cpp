@@ -1,16 +1,16 @@
 #include "Runtime/Utilities/AtomicAddressBitmap.h"
 
-#include "Runtime/Utilities/AddressBitmap.h"
 #include "Runtime/Utilities/LowLevelAllocator.h"
 
 namespace
 {
-// The same radix as AddressBitmap: root bits 39..47, then 30..38, 21..29, 13..20; leaves hold bits 4..12.
-constexpr int kLevelCount = AddressBitmap::kLevelCount;
+// Root bits 39..47, then 30..38, 21..29, 13..20; leaves hold bits 4..12.
+constexpr int kLevelCount = AtomicAddressBitmap::kLevelCount;
 constexpr int kLevelBits[kLevelCount] = {9, 9, 9, 8};
 constexpr int kLevelShift[kLevelCount] = {39, 30, 21, 13};
-static_assert(kLevelShift[3] == AddressBitmap::kGranuleBits + AddressBitmap::kLeafBits, "levels are contiguous");
-static_assert(kLevelShift[0] + kLevelBits[0] == AddressBitmap::kAddressBits, "root covers the top bits");
+static_assert(kLevelShift[3] == AtomicAddressBitmap::kGranuleBits + AtomicAddressBitmap::kLeafBits,
+              "levels are contiguous");
+static_assert(kLevelShift[0] + kLevelBits[0] == AtomicAddressBitmap::kAddressBits, "root covers the top bits");
 constexpr int kMaxChildren = 1 << 9;
 
 inline size_t LevelIndex(uintptr_t address, int level)
@@ -20,7 +20,7 @@ inline size_t LevelIndex(uintptr_t address, int level)
 
 inline size_t GranuleIndex(uintptr_t address)
 {
-    return (address >> AddressBitmap::kGranuleBits) & ((1u << AddressBitmap::kLeafBits) - 1);
+    return (address >> AtomicAddressBitmap::kGranuleBits) & ((1u << AtomicAddressBitmap::kLeafBits) - 1);
 }
 } // namespace
 
@@ -92,7 +92,7 @@ AtomicAddressBitmap::Leaf* AtomicAddressBitmap::FindLeaf(uintptr_t address, bool
 bool AtomicAddressBitmap::Set(const void* p)
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if ((address >> AddressBitmap::kAddressBits) != 0)
+    if ((address >> AtomicAddressBitmap::kAddressBits) != 0)
         return false;
     Leaf* leaf = FindLeaf(address, true);
     if (leaf == nullptr)
@@ -105,7 +105,7 @@ bool AtomicAddressBitmap::Set(const void* p)
 void AtomicAddressBitmap::Clear(const void* p)
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if ((address >> AddressBitmap::kAddressBits) != 0)
+    if ((address >> AtomicAddressBitmap::kAddressBits) != 0)
         return;
     Leaf* leaf = FindLeaf(address, false);
     if (leaf == nullptr)
@@ -117,7 +117,7 @@ void AtomicAddressBitmap::Clear(const void* p)
 bool AtomicAddressBitmap::Test(const void* p) const
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if ((address >> AddressBitmap::kAddressBits) != 0 || (address & 15) != 0)
+    if ((address >> AtomicAddressBitmap::kAddressBits) != 0 || (address & 15) != 0)
         return false;
     Leaf* leaf = FindLeaf(address, false);
     if (leaf == nullptr)

@@ -1,8 +1,10 @@
-// The ownership bitmap of the new/delete allocator, which every thread's operator new passes: one
-// bit per 16-byte granule of the 48-bit address space, with the levels of AddressBitmap, but set,
-// cleared and tested without a lock. Nodes are created with compare-exchange and kept for the
-// allocator's lifetime (about 1% of the address range the C library has handed out), since a node
-// freed under a concurrent reader would be a use after free.
+// The ownership bitmap of the heaps that every thread allocates from (the default heaps and the
+// new/delete allocator): one bit per 16-byte granule of the 48-bit address space, set for the start
+// of every live block, so an allocator can answer "is this one of my blocks" without touching the
+// block. A radix tree: root bits 39..47, then 30..38, 21..29, 13..20, and leaves of 16 words of 32
+// bits for bits 4..12. Set, cleared and tested without a lock. Nodes are created with
+// compare-exchange and kept for the allocator's lifetime (about 1% of the address range the C
+// library has handed out), since a node freed under a concurrent reader would be a use after free.
 #pragma once
 
 #include <atomic>
@@ -12,6 +14,11 @@
 class AtomicAddressBitmap
 {
 public:
+    static constexpr int kAddressBits = 48;
+    static constexpr int kGranuleBits = 4;
+    static constexpr int kLeafBits = 9; // bits 4..12: 512 granules, 8 KB of address space
+    static constexpr int kLevelCount = 4; // interior levels above the leaves
+
     AtomicAddressBitmap() : m_Root(nullptr), m_NodeBytes(0) {}
     ~AtomicAddressBitmap();
     AtomicAddressBitmap(const AtomicAddressBitmap&) = delete;

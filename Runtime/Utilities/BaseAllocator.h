@@ -2,6 +2,7 @@
 // the out-of-memory report prints.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,10 +23,13 @@ public:
     virtual bool Contains(const void* pointer) = 0;
     virtual bool IsReadyOnThisThread() { return true; }
     virtual bool VerifyHeap() { return true; }
-    virtual size_t UsedBytes() const { return m_UsedBytes; }
-    virtual size_t UsedBytesWithOverhead() const { return m_UsedBytes + m_OverheadBytes; }
-    virtual size_t ReservedBytes() const { return m_ReservedBytes; }
-    virtual size_t PeakUsedBytes() const { return m_PeakUsedBytes; }
+    virtual size_t UsedBytes() const { return m_UsedBytes.load(std::memory_order_relaxed); }
+    virtual size_t UsedBytesWithOverhead() const
+    {
+        return m_UsedBytes.load(std::memory_order_relaxed) + m_OverheadBytes.load(std::memory_order_relaxed);
+    }
+    virtual size_t ReservedBytes() const { return m_ReservedBytes.load(std::memory_order_relaxed); }
+    virtual size_t PeakUsedBytes() const { return m_PeakUsedBytes.load(std::memory_order_relaxed); }
     virtual void CountFreeBlocksBySize(int* counts, int bucketCount);
     virtual void CountUsedBlocksBySize(int* counts, int bucketCount);
     // The requested size of a block this allocator made.
@@ -36,31 +40,36 @@ public:
     virtual void BindThreadAllocator(BaseAllocator* allocator);
 
     int32_t GetIdentifier() const { return m_Identifier; }
-    int32_t AllocationCount() const { return m_AllocationCount; }
-    size_t OverheadBytes() const { return m_OverheadBytes; }
+    // Virtual for allocators that keep their statistics elsewhere (the lock-free default heap).
+    virtual int32_t AllocationCount() const { return m_AllocationCount.load(std::memory_order_relaxed); }
+    virtual size_t OverheadBytes() const { return m_OverheadBytes.load(std::memory_order_relaxed); }
 
 protected:
+    // For allocators that serialise their own changes (under their lock, or owned by one thread):
+    // plain loads and stores, no read-modify-write. The statistics are atomic all the same, so any
+    // thread may read them.
     void CountIn(size_t size, size_t overhead)
     {
-        m_UsedBytes += size;
-        m_OverheadBytes += overhead;
-        if (m_UsedBytes > m_PeakUsedBytes)
-            m_PeakUsedBytes = m_UsedBytes;
-        ++m_AllocationCount;
+        size_t used = m_UsedBytes.load(std::memory_order_relaxed) + size;
+        m_UsedBytes.store(used, std::memory_order_relaxed);
+        m_OverheadBytes.store(m_OverheadBytes.load(std::memory_order_relaxed) + overhead, std::memory_order_relaxed);
+        if (used > m_PeakUsedBytes.load(std::memory_order_relaxed))
+            m_PeakUsedBytes.store(used, std::memory_order_relaxed);
+        m_AllocationCount.store(m_AllocationCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     void CountOut(size_t size, size_t overhead)
     {
-        m_UsedBytes -= size;
-        m_OverheadBytes -= overhead;
-        --m_AllocationCount;
+        m_UsedBytes.store(m_UsedBytes.load(std::memory_order_relaxed) - size, std::memory_order_relaxed);
+        m_OverheadBytes.store(m_OverheadBytes.load(std::memory_order_relaxed) - overhead, std::memory_order_relaxed);
+        m_AllocationCount.store(m_AllocationCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     }
 
     // Sizes are pointer-sized so that blocks above 4 GB are counted correctly on 64-bit.
     const char* m_Name; // static text; never freed
     int32_t m_Identifier;
-    size_t m_UsedBytes;     // requested sizes of the live blocks
-    size_t m_ReservedBytes; // memory held from the layer below
-    size_t m_OverheadBytes; // headers of the live blocks plus bookkeeping
-    size_t m_PeakUsedBytes;
-    int32_t m_AllocationCount;
+    std::atomic<size_t> m_UsedBytes;     // requested sizes of the live blocks
+    std::atomic<size_t> m_ReservedBytes; // memory held from the layer below
+    std::atomic<size_t> m_OverheadBytes; // headers of the live blocks plus bookkeeping
+    std::atomic<size_t> m_PeakUsedBytes;
+    std::atomic<int32_t> m_AllocationCount;
 };

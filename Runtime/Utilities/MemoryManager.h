@@ -30,7 +30,7 @@ public:
         kMaxAllocators = 16,
         kMaxThreadAllocators = 128,
         kTempBlockSize = 65536,
-        kArenaBytes = 4096,
+        kArenaBytes = 16384,
     };
 
     // Fields start zero; the fallback heap is created here and serves every label until

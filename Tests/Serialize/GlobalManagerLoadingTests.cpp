@@ -10,49 +10,14 @@
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/EngineInitialization.h"
-#include "Runtime/Serialize/TransferFunctionTable.h"
 #include "Tests/Serialize/LoadingTestSupport.h"
 #include "Tests/TestSupport/LogCapture.h"
 
 namespace
 {
-int SlotClass(int slot)
-{
-    return GetGameManagerTable().m_ManagerClassIDs[slot];
-}
-
-class GlobalManagerTest : public LoadingTest
+class GlobalManagerTest : public ManagerSlotsTest
 {
 protected:
-    void SetUp() override
-    {
-        LoadingTest::SetUp();
-        // The manager classes are stand-ins here; they stream as their base classes.
-        const ObjectTransferFunctions* global = FindObjectTransferFunctions(GlobalGameManager::GetClassIDStatic());
-        const ObjectTransferFunctions* level = FindObjectTransferFunctions(LevelGameManager::GetClassIDStatic());
-        ASSERT_TRUE(global && level);
-        for (int slot = 0; slot < kManagerCount; ++slot)
-            if (SlotClass(slot) != -1 && !FindObjectTransferFunctions(SlotClass(slot)))
-                RegisterObjectTransferFunctions(SlotClass(slot), slot < kFirstLevelManager ? *global : *level);
-        Object::FindAllDerivedObjects(9, &m_ManagersBefore, true);
-        for (int slot = 0; slot < kManagerCount; ++slot)
-        {
-            m_SlotsBefore[slot] = GetGameManagerSlot(slot);
-            SetGameManager(slot, nullptr);
-        }
-    }
-    void TearDown() override
-    {
-        std::vector<int> managers;
-        Object::FindAllDerivedObjects(9, &managers, true);
-        for (int id : managers)
-            if (!std::binary_search(m_ManagersBefore.begin(), m_ManagersBefore.end(), id))
-                DestroySingleObject(FindObjectInIDMap(id));
-        for (int slot = 0; slot < kManagerCount; ++slot)
-            SetGameManager(slot, m_SlotsBefore[slot]);
-        LoadingTest::TearDown();
-    }
-
     // Writes a main data file with an object of the class for each slot (local ID slot + 1).
     void WriteMainData(const std::string& path, const std::vector<std::pair<int, int>>& slotClasses)
     {
@@ -80,8 +45,6 @@ protected:
         return slots;
     }
 
-    std::vector<int> m_ManagersBefore;
-    Object* m_SlotsBefore[kManagerCount] = {};
 };
 } // namespace
 

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/GlobalGameManager.h"
+#include "Runtime/BaseClasses/LevelGameManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferFunctionTable.h"
 #include "Tests/Serialize/SerializeTestEnvironment.h"
 
 // One TestLinkObject record: its local ID, value and its two references as (file ID, local ID).
@@ -108,4 +113,47 @@ protected:
     std::string m_Folder;
     std::unique_ptr<PathNamePersistentManager> m_Manager;
     std::vector<int> m_LoadedIDs;
+};
+
+// Every manager slot empty for the test; the managers a test creates or loads are destroyed and
+// the slots restored at tear-down. The stand-in manager classes stream as their bases.
+inline int SlotClass(int slot)
+{
+    return GetGameManagerTable().m_ManagerClassIDs[slot];
+}
+
+class ManagerSlotsTest : public LoadingTest
+{
+protected:
+    void SetUp() override
+    {
+        LoadingTest::SetUp();
+        // The manager classes are stand-ins here; they stream as their base classes.
+        const ObjectTransferFunctions* global = FindObjectTransferFunctions(GlobalGameManager::GetClassIDStatic());
+        const ObjectTransferFunctions* level = FindObjectTransferFunctions(LevelGameManager::GetClassIDStatic());
+        ASSERT_TRUE(global && level);
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            if (SlotClass(slot) != -1 && !FindObjectTransferFunctions(SlotClass(slot)))
+                RegisterObjectTransferFunctions(SlotClass(slot), slot < kFirstLevelManager ? *global : *level);
+        Object::FindAllDerivedObjects(9, &m_ManagersBefore, true);
+        for (int slot = 0; slot < kManagerCount; ++slot)
+        {
+            m_SlotsBefore[slot] = GetGameManagerSlot(slot);
+            SetGameManager(slot, nullptr);
+        }
+    }
+    void TearDown() override
+    {
+        std::vector<int> managers;
+        Object::FindAllDerivedObjects(9, &managers, true);
+        for (int id : managers)
+            if (!std::binary_search(m_ManagersBefore.begin(), m_ManagersBefore.end(), id))
+                DestroySingleObject(FindObjectInIDMap(id));
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            SetGameManager(slot, m_SlotsBefore[slot]);
+        LoadingTest::TearDown();
+    }
+
+    std::vector<int> m_ManagersBefore;
+    Object* m_SlotsBefore[kManagerCount] = {};
 };

@@ -1,5 +1,4 @@
 // Block header, address bitmap, the default and new/delete heaps and the TLSF fallback heap.
-#include "Runtime/Utilities/AddressBitmap.h"
 #include "Runtime/Utilities/AtomicAddressBitmap.h"
 #include "Runtime/Utilities/BlockHeader.h"
 #include "Runtime/Utilities/DynamicHeapAllocator.h"
@@ -11,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -108,7 +109,7 @@ TEST(BlockHeader, DefaultAllocatorLaysOutHeaderGuardAndRawSizeForEveryAlignment)
             EXPECT_EQ(heap.AllocationCount(), 0);
         }
     }
-    // Bitmap nodes are released with the last block, so no overhead remains.
+    // The bitmap's nodes are not block overhead, so none remains with the last block.
     EXPECT_EQ(heap.OverheadBytes(), 0u);
     EXPECT_EQ(heap.PeakUsedBytes(), 65536u);
 }
@@ -120,16 +121,15 @@ TEST(BlockHeader, RawSizeRefusesSizesThatOverflow)
     EXPECT_EQ(BlockHeader::RawSize(SIZE_MAX - 31, 16), SIZE_MAX);
 }
 
-TEST(AddressBitmap, AnswersOnlyForSetStartsAndFreesNodesWhenEmpty)
+TEST(AtomicAddressBitmap, AnswersOnlyForSetStartsAcrossTheAddressRange)
 {
-    AddressBitmap bitmap;
+    AtomicAddressBitmap bitmap;
     std::vector<uintptr_t> addresses = {0x10, 0x40, 0x1ff0, 0x2040, 0x123456789ab0, 0x7ffffffffff0, 0x400000};
     for (int i = 0; i < 200; ++i)
         addresses.push_back(0x5500000000 + uintptr_t(i) * 4096 * 17);
-    size_t nodeBytes = 0;
     for (uintptr_t address : addresses)
-        ASSERT_TRUE(bitmap.Set(reinterpret_cast<void*>(address), &nodeBytes));
-    EXPECT_GT(nodeBytes, 0u);
+        ASSERT_TRUE(bitmap.Set(reinterpret_cast<void*>(address)));
+    EXPECT_GT(bitmap.NodeBytes(), 0u);
     for (uintptr_t address : addresses)
     {
         EXPECT_TRUE(bitmap.Test(reinterpret_cast<void*>(address)));
@@ -138,38 +138,20 @@ TEST(AddressBitmap, AnswersOnlyForSetStartsAndFreesNodesWhenEmpty)
     }
     EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(0x30)));
     // Addresses beyond the 48-bit user space cannot be recorded.
-    EXPECT_FALSE(bitmap.Set(reinterpret_cast<void*>(uintptr_t(1) << 48), &nodeBytes));
+    EXPECT_FALSE(bitmap.Set(reinterpret_cast<void*>(uintptr_t(1) << 48)));
     EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(uintptr_t(1) << 48)));
 
-    size_t freedBytes = 0;
+    // Cleared bits answer false although their nodes stay; a set again answers true once more.
+    size_t nodeBytes = bitmap.NodeBytes();
     for (uintptr_t address : addresses)
-        bitmap.Clear(reinterpret_cast<void*>(address), &freedBytes);
-    EXPECT_TRUE(bitmap.IsEmpty());
-    EXPECT_EQ(freedBytes, nodeBytes);
-}
-
-TEST(AddressBitmap, AFreedLeafIsNotAnsweredForFromMemory)
-{
-    // Two addresses in different 8 KB leaves with the same granule index: a stale remembered leaf
-    // would answer for the first after its leaf is freed (a read of freed memory, which the
-    // sanitizer build reports) or after the memory is reused for the second's leaf.
-    const uintptr_t first = 0x100000 + 0x230;
-    const uintptr_t second = 0x7a000000 + 0x230;
-    AddressBitmap bitmap;
-    size_t nodeBytes = 0;
-    for (int round = 0; round < 3; ++round)
-    {
-        ASSERT_TRUE(bitmap.Set(reinterpret_cast<void*>(first), &nodeBytes));
-        EXPECT_TRUE(bitmap.Test(reinterpret_cast<void*>(first)));
-        bitmap.Clear(reinterpret_cast<void*>(first), &nodeBytes);
-        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(first)));
-        ASSERT_TRUE(bitmap.Set(reinterpret_cast<void*>(second), &nodeBytes));
-        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(first)));
-        EXPECT_TRUE(bitmap.Test(reinterpret_cast<void*>(second)));
-        bitmap.Clear(reinterpret_cast<void*>(second), &nodeBytes);
-        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(second)));
-        EXPECT_TRUE(bitmap.IsEmpty());
-    }
+        bitmap.Clear(reinterpret_cast<void*>(address));
+    for (uintptr_t address : addresses)
+        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(address)));
+    EXPECT_EQ(bitmap.NodeBytes(), nodeBytes);
+    ASSERT_TRUE(bitmap.Set(reinterpret_cast<void*>(addresses[3])));
+    EXPECT_TRUE(bitmap.Test(reinterpret_cast<void*>(addresses[3])));
+    EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(addresses[2])));
+    EXPECT_EQ(bitmap.NodeBytes(), nodeBytes);
 }
 
 TEST(AtomicAddressBitmap, ThreadsSettingAndClearingNeighbouringGranulesKeepEachOthersBits)
@@ -265,6 +247,108 @@ TEST(MirelDefaultAllocator, FailedReallocationLeavesTheOldBlockRegisteredAndUnch
     EXPECT_EQ(heap.Allocate(SIZE_MAX - 8, 16), nullptr);
     heap.Deallocate(block);
     EXPECT_EQ(heap.UsedBytes(), 0u);
+}
+
+TEST(MirelDefaultAllocator, ThreadsAllocatingAndFreeingEachOthersBlocksKeepExactStatistics)
+{
+    // Eight threads allocate without a lock; every round they hold their blocks at the same moment,
+    // then free half of their own and hand the other half to the next thread, which checks and frees
+    // them. Lost counter updates would leave the statistics off at the end; a peak that missed the
+    // moment all blocks were live would fall below what was held then.
+    DefaultHeap heap("concurrent heap");
+    const int kThreads = 8;
+    const int kBlocks = 64;
+    const int kRounds = 20;
+    const size_t kSizes[] = {24, 100, 480, 1000, 3000};
+    const int kAlignments[] = {16, 16, 32, 64, 16};
+    size_t heldPerRound = 0;
+    for (int t = 0; t < kThreads; ++t)
+        for (int b = 0; b < kBlocks; ++b)
+            heldPerRound += kSizes[(t + b) % 5];
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    int generation = 0;
+    auto waitForAll = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        int mine = generation;
+        if (++arrived == kThreads)
+        {
+            arrived = 0;
+            ++generation;
+            changed.notify_all();
+        }
+        else
+        {
+            changed.wait(lock, [&] { return generation != mine; });
+        }
+    };
+    std::vector<std::vector<void*>> handed(kThreads);
+    std::vector<int> faults(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                std::vector<void*> mine;
+                for (int b = 0; b < kBlocks; ++b)
+                {
+                    size_t size = kSizes[(t + b) % 5];
+                    void* block = heap.Allocate(size, kAlignments[(t + b) % 5]);
+                    if (block == nullptr || !heap.Contains(block))
+                        ++faults[t];
+                    else
+                        Fill(block, size, unsigned(t + b));
+                    mine.push_back(block);
+                }
+                waitForAll(); // every thread holds all its blocks now
+                std::vector<void*> toNext;
+                for (int b = 0; b < kBlocks; ++b)
+                {
+                    if (b % 2 == 0)
+                        heap.Deallocate(mine[b]);
+                    else
+                        toNext.push_back(mine[b]);
+                }
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    handed[(t + 1) % kThreads] = toNext;
+                }
+                waitForAll(); // every thread has handed its blocks on
+                std::vector<void*> received;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    received.swap(handed[t]);
+                }
+                int from = (t + kThreads - 1) % kThreads;
+                for (size_t i = 0; i < received.size(); ++i)
+                {
+                    int b = int(i) * 2 + 1;
+                    size_t size = kSizes[(from + b) % 5];
+                    if (!heap.Contains(received[i]) || heap.BlockSize(received[i]) != size ||
+                        !HasPattern(received[i], size, unsigned(from + b)))
+                        ++faults[t];
+                    heap.Deallocate(received[i]);
+                    if (heap.Contains(received[i]))
+                        ++faults[t];
+                }
+                waitForAll(); // nothing is live between rounds
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(faults[t], 0) << "thread " << t;
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+    EXPECT_EQ(heap.OverheadBytes(), 0u);
+    EXPECT_EQ(heap.ReservedBytes(), 0u);
+    EXPECT_EQ(heap.AllocationCount(), 0);
+    // Every round all blocks were live at once, and never more than that.
+    EXPECT_EQ(heap.PeakUsedBytes(), heldPerRound);
+    EXPECT_GT(heap.BitmapBytes(), 0u);
 }
 
 TEST(IphoneNewLabelAllocator, OwnsExactlyItsLiveBlocksAndHonoursLargeAlignments)

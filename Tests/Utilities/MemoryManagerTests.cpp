@@ -596,6 +596,83 @@ TEST(MemoryManagerStatistics, TotalUsedBytesCountsLiveBlocks)
     EXPECT_LT(manager.TotalUsedBytes(), before + 100000);
 }
 
+TEST(MemoryManagerStatistics, EngineThreadsSharingTheDefaultHeapLeaveItsStatisticsExact)
+{
+    SKIP_IN_SANITIZER_BUILD();
+    // Six engine threads allocate under Default at once, all hold their blocks at one moment, then
+    // each frees the blocks of its neighbour (a free on another thread, which the heap that owns the
+    // block performs at once) while the main thread frees a share of every thread's blocks.
+    MemoryManager& manager = GetMemoryManager();
+    BaseAllocator* heap = manager.GetAllocator(kMemDefault);
+    const size_t usedBefore = heap->UsedBytes();
+    const int countBefore = heap->AllocationCount();
+    const int kThreads = 6;
+    const int kBlocks = 48;
+    const size_t kBlockBytes = 16384;
+    std::vector<std::vector<void*>> blocks(kThreads);
+    std::vector<int> faults(kThreads, 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int holding = 0;
+    bool mainDone = false;
+    size_t usedWhileHeld = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            manager.ThreadInitialize();
+            std::vector<void*> mine;
+            for (int b = 0; b < kBlocks; ++b)
+            {
+                void* block = AllocateMemory(kBlockBytes, 16, kMemDefault);
+                if (block == nullptr || !heap->Contains(block))
+                    ++faults[t];
+                else
+                    std::memset(block, t + 1, kBlockBytes);
+                mine.push_back(block);
+            }
+            std::unique_lock<std::mutex> lock(mutex);
+            blocks[t] = mine;
+            ++holding;
+            changed.notify_all();
+            changed.wait(lock, [&] { return mainDone; });
+            std::vector<void*> neighbours = blocks[(t + 1) % kThreads];
+            lock.unlock();
+            int owner = (t + 1) % kThreads;
+            for (size_t b = 1; b < neighbours.size(); b += 2) // the main thread took the even ones
+            {
+                const unsigned char* bytes = static_cast<const unsigned char*>(neighbours[b]);
+                if (!heap->Contains(bytes) || bytes[0] != owner + 1 || bytes[kBlockBytes - 1] != owner + 1)
+                    ++faults[t];
+                FreeMemory(neighbours[b], kMemDefault);
+                if (heap->Contains(bytes))
+                    ++faults[t];
+            }
+            manager.ThreadCleanup();
+        });
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return holding == kThreads; });
+        usedWhileHeld = heap->UsedBytes();
+        for (std::vector<void*>& list : blocks)
+            for (size_t b = 0; b < list.size(); b += 2)
+                FreeMemory(list[b], kMemDefault);
+        mainDone = true;
+        changed.notify_all();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(faults[t], 0) << "thread " << t;
+    const size_t held = size_t(kThreads) * kBlocks * kBlockBytes;
+    EXPECT_GE(usedWhileHeld, usedBefore + held);
+    EXPECT_GE(heap->PeakUsedBytes(), usedWhileHeld);
+    EXPECT_EQ(heap->UsedBytes(), usedBefore);
+    EXPECT_EQ(heap->AllocationCount(), countBefore);
+    EXPECT_EQ(manager.DeferredFreeCount(), 0u);
+}
+
 TEST(ExternalMemoryRegistry, RegistersOnceAndForgetsOnUntrack)
 {
     const uintptr_t key = 0xABC000;

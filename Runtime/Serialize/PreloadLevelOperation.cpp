@@ -1,0 +1,233 @@
+#include "Runtime/Serialize/PreloadLevelOperation.h"
+
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/EngineInitialization.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
+
+namespace
+{
+const int kGlobalGameManagerClassID = 6;
+const int kLevelGameManagerClassID = 3;
+const int kLightmapSettingsClassID = 157;
+const int kPhysicsManagerSlot = 10;
+const AwakeFromLoadMode kAwakeAfterLoad = AwakeFromLoadMode(3);
+
+void DefaultIntegrateLoadedLevel(int, const std::string& levelPath, LoadedObjectActivationQueue& queue)
+{
+    DestroyCurrentScene();
+    IntegrateLevelObjects(levelPath, queue);
+}
+
+std::atomic<IntegrateLoadedLevelFunction*> gIntegrateLoadedLevel{&DefaultIntegrateLoadedLevel};
+std::atomic<CleanupAfterLevelLoadFunction*> gCleanupAfterLevelLoad{nullptr};
+
+void DestroyLevelManagers()
+{
+    std::vector<int> ids;
+    for (int slot = 0; slot < kManagerCount; ++slot)
+    {
+        Object* manager = GetGameManagerIfExists(slot);
+        if (manager && manager->IsDerivedFrom(kLevelGameManagerClassID))
+            ids.push_back(manager->GetInstanceID());
+    }
+    for (int id : ids)
+        if (Object* manager = FindObjectInIDMap(id))
+            DestroyObjectHighLevel(manager, true);
+}
+} // namespace
+
+void SetIntegrateLoadedLevelFunction(IntegrateLoadedLevelFunction* function)
+{
+    gIntegrateLoadedLevel.store(function ? function : &DefaultIntegrateLoadedLevel);
+}
+
+void SetCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function)
+{
+    gCleanupAfterLevelLoad.store(function);
+}
+
+PreloadLevelOperation* PreloadLevelOperation::CreatePreloadLevelOperation(const std::string& levelPath,
+                                                                          const std::string& assetsPath,
+                                                                          int levelIndex, LoadingMode mode,
+                                                                          bool mustCompleteNextFrame)
+{
+    PreloadLevelOperation* operation =
+        new PreloadLevelOperation(levelPath, assetsPath, levelIndex, mode, mustCompleteNextFrame);
+    GetPreloadManager().AddToQueue(operation);
+    return operation;
+}
+
+PreloadLevelOperation::PreloadLevelOperation(const std::string& levelPath, const std::string& assetsPath,
+                                             int levelIndex, LoadingMode mode, bool mustCompleteNextFrame)
+    : m_PreloadList(kMemDynamicArray)
+    , m_LevelIndex(levelIndex)
+    , m_LevelPath(levelPath)
+    , m_AssetsPath(assetsPath)
+    , m_LoadMode(mode)
+    , m_MustCompleteNextFrame(mustCompleteNextFrame)
+    , m_AwakeQueue(kMemDynamicArray)
+{
+}
+
+void PreloadLevelOperation::Perform()
+{
+    PathNamePersistentManager* manager = GetPersistentManager();
+    if (!manager)
+    {
+        SetProgress(1.0f);
+        SetDone();
+        return;
+    }
+
+    // The assets file's preload list (its object at local ID 1) names assets to read first; the
+    // class that holds it is not part of this build, so the list stays empty and those assets are
+    // read with the rest of the file.
+
+    std::vector<int> sceneLocalIDs;
+    if (!m_LevelPath.empty())
+    {
+        manager->Lock();
+        if (SerializedFile* file = manager->GetSerializedFile(m_LevelPath))
+        {
+            std::vector<int> all;
+            file->GetAllFileIDs(all);
+            for (int local : all)
+            {
+                int classID = file->GetClassID(local);
+                if (Object::IsDerivedFromClassID(classID, kGlobalGameManagerClassID))
+                    continue;
+                if (Object::IsDerivedFromClassID(classID, kLevelGameManagerClassID) && m_LoadMode == kLoadAdditiveLevel &&
+                    classID != kLightmapSettingsClassID)
+                    continue;
+                sceneLocalIDs.push_back(local);
+            }
+        }
+        manager->Unlock();
+    }
+
+    LoadProgress progress(GetProgressTarget(), 0.9f, float(m_PreloadList.size() + sceneLocalIDs.size()));
+    manager->LoadObjectsThreaded(m_PreloadList.data(), int(m_PreloadList.size()), &progress);
+
+    if (m_LevelPath.empty())
+    {
+        manager->AllowIntegrationAndWait();
+        SetProgress(1.0f);
+        SetDone();
+        return;
+    }
+
+    if (!m_AssetsPath.empty())
+    {
+        std::vector<int> assetLocalIDs, assetInstanceIDs;
+        manager->LoadFileCompletelyThreaded(m_AssetsPath, assetLocalIDs, assetInstanceIDs, -1, false, &progress);
+    }
+    manager->AllowIntegrationAndWait();
+
+    manager->Lock();
+    std::vector<int> sceneInstanceIDs;
+    manager->LoadFileCompletelyThreaded(m_LevelPath, sceneLocalIDs, sceneInstanceIDs, int(sceneLocalIDs.size()), true,
+                                        &progress);
+    manager->MoveIntegrationListToAwakeQueue(m_AwakeQueue);
+    manager->Unlock();
+    // Not done: the loading thread now waits for the main-thread step.
+    SetProgress(0.9f);
+}
+
+void PreloadLevelOperation::IntegrateMainThread()
+{
+    switch (m_LoadMode)
+    {
+    case kLoadLevel: gIntegrateLoadedLevel.load()(m_LevelIndex, m_LevelPath, m_AwakeQueue); break;
+    case kLoadAdditiveLevel: IntegrateAdditiveLevel(m_LevelPath, m_AwakeQueue); break;
+    case kLoadMainData: IntegrateFirstScene(m_AwakeQueue); break;
+    }
+    m_PreloadList.clear();
+    m_AwakeQueue.Clear();
+    SetProgress(1.0f);
+    SetDone();
+}
+
+void DestroyCurrentScene()
+{
+    std::vector<int> ids;
+    Object::FindAllDerivedObjects(GameObject::GetClassIDStatic(), &ids, true);
+    std::vector<int> scene;
+    for (int id : ids)
+    {
+        Object* object = FindObjectInIDMap(id);
+        if (object && !(object->GetHideFlags() & kDontSave) && !object->IsPersistent())
+            scene.push_back(id);
+    }
+    // Roots first, so that whole hierarchies go at once; then whatever remains.
+    for (int id : scene)
+    {
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(FindObjectInIDMap(id));
+        if (!gameObject)
+            continue;
+        Transform* transform = gameObject->QueryComponent<Transform>();
+        if (!transform || !transform->GetParent())
+            DestroyObjectHighLevel(gameObject, true);
+    }
+    for (int id : scene)
+        if (Object* object = FindObjectInIDMap(id))
+            DestroyObjectHighLevel(object, true);
+    DestroyLevelManagers();
+}
+
+void FinishLevelObjects(const std::string& path, LoadedObjectActivationQueue& queue)
+{
+    PathNamePersistentManager* manager = GetPersistentManager();
+    if (manager && !manager->HasMemoryStream(path))
+        manager->UnloadStream(path);
+    queue.AwakeAllSortedByInstanceID(kAwakeAfterLoad);
+}
+
+void IntegrateLevelObjects(const std::string& levelPath, LoadedObjectActivationQueue& queue)
+{
+    queue.RegisterAllInstanceIDs();
+    BindGameManagers(queue);
+    FinishLevelObjects(levelPath, queue);
+    CleanupAfterLevelLoad();
+}
+
+void IntegrateAdditiveLevel(const std::string& levelPath, LoadedObjectActivationQueue& queue)
+{
+    queue.RegisterAllInstanceIDs();
+    // The level's lightmap settings are the only level manager an additive load reads; their
+    // lightmaps join the current settings and the loaded settings go.
+    std::vector<int> loadedLightmapSettings;
+    for (const LoadedObjectActivationQueue::Entry& entry : queue.GetBucket(0))
+        if (entry.classID == kLightmapSettingsClassID)
+            loadedLightmapSettings.push_back(entry.instanceID);
+    FinishLevelObjects(levelPath, queue);
+    for (int id : loadedLightmapSettings)
+        if (Object* settings = FindObjectInIDMap(id))
+            if (settings != GetGameManagerIfExists(kLightmapSettings))
+                DestroyObjectHighLevel(settings, true);
+}
+
+void IntegrateFirstScene(LoadedObjectActivationQueue& queue)
+{
+    DestroyLevelManagers();
+    queue.RegisterAllInstanceIDs();
+    BindGameManagers(queue);
+    FinishLevelObjects("mainData", queue);
+    if (Object* physics = GetGameManagerIfExists(kPhysicsManagerSlot))
+        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+}
+
+void CleanupAfterLevelLoad()
+{
+    if (CleanupAfterLevelLoadFunction* cleanup = gCleanupAfterLevelLoad.load())
+        cleanup();
+    if (Object* physics = GetGameManagerIfExists(kPhysicsManagerSlot))
+        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+}
