@@ -15,6 +15,7 @@
 #include "Runtime/Player/PlayerLevels.h"
 #include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -122,13 +123,21 @@ void PlayerLoadFirstScene()
     // No level is loaded yet: binding creates the level managers.
     LoadedObjectActivationQueue empty;
     BindGameManagers(empty);
+    // Later single loads switch levels through this player, which keeps the marked objects.
+    InstallIntegrateLoadedLevel();
     PlayerServices& services = GetPlayerServices();
     if (services.queueFirstSceneLoad)
     {
-        void* operation = services.queueFirstSceneLoad();
+        services.queueFirstSceneLoad();
         GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-        if (operation && services.releaseLevelLoad)
-            services.releaseLevelLoad(operation);
+    }
+    else
+    {
+        PreloadLevelOperation* operation = PreloadLevelOperation::CreatePreloadLevelOperation(
+            "mainData", "sharedassets0.assets", 0, PreloadLevelOperation::kLoadMainData, true);
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        if (operation)
+            operation->Release();
     }
     if (TimeManager* time = static_cast<TimeManager*>(GetTimeManagerIfExists()))
         time->ResetTime();

@@ -26,10 +26,9 @@ struct PlayerServices
     void (*resetInputQueues)() = nullptr;
     void (*setDisplayLinkFrameRate)(int rate) = nullptr;
     void (*hideTouchKeyboard)() = nullptr;
-    // The first scene's loading operation ("mainData" with "sharedassets0.assets", level 0, load
-    // mode 2, must complete): queues it and returns a handle for releaseLevelLoad, or null.
-    void* (*queueFirstSceneLoad)() = nullptr;
-    void (*releaseLevelLoad)(void* operation) = nullptr;
+    // Replaces the first scene's loading operation (tests); null queues the real one ("mainData"
+    // with "sharedassets0.assets", level 0, load mode 2, must complete).
+    void (*queueFirstSceneLoad)() = nullptr;
 };
 PlayerServices& GetPlayerServices();
 

@@ -9,10 +9,10 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
 #include "Runtime/Player/Rand.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -30,30 +30,6 @@ bool CarriesDontSave(const Object& object)
     return (object.GetHideFlags() & kDontSave) != 0;
 }
 
-// Stand-in until the loading subsystem supplies its own: roots first, so that each hierarchy
-// goes in one piece, then whatever is left.
-void DestroySceneGameObjects()
-{
-    std::vector<int> ids;
-    Object::FindAllDerivedObjects(GameObject::GetClassIDStatic(), &ids, true);
-    std::vector<int> scene;
-    for (int id : ids)
-    {
-        Object* object = FindObjectInIDMap(id);
-        if (object && !CarriesDontSave(*object) && !object->IsPersistent())
-            scene.push_back(id);
-    }
-    for (int id : scene)
-    {
-        GameObject* gameObject = static_cast<GameObject*>(FindObjectInIDMap(id));
-        Transform* transform = gameObject ? gameObject->QueryComponent<Transform>() : nullptr;
-        if (gameObject && (!transform || !transform->GetParent()))
-            DestroyObjectHighLevel(gameObject);
-    }
-    for (int id : scene)
-        if (Object* object = FindObjectInIDMap(id))
-            DestroyObjectHighLevel(object);
-}
 } // namespace
 
 PlayerLevelServices& GetPlayerLevelServices()
@@ -102,7 +78,12 @@ void DontDestroyOnLoad(Object* object)
     gKeptObjects.push_back(object ? object->GetInstanceID() : 0);
 }
 
-void IntegrateLoadedLevel(int levelIndex, const std::string& levelName, void* loadedData)
+void InstallIntegrateLoadedLevel()
+{
+    SetIntegrateLoadedLevelFunction(&IntegrateLoadedLevel);
+}
+
+void IntegrateLoadedLevel(int levelIndex, const std::string& levelPath, LoadedObjectActivationQueue& queue)
 {
     PlayerLevelServices& services = GetPlayerLevelServices();
 
@@ -137,7 +118,7 @@ void IntegrateLoadedLevel(int levelIndex, const std::string& levelName, void* lo
     if (services.destroyCurrentScene)
         services.destroyCurrentScene();
     else
-        DestroySceneGameObjects();
+        DestroyCurrentScene();
 
     for (int id : markedIDs)
         if (Object* object = FindObjectInIDMap(id))
@@ -145,7 +126,9 @@ void IntegrateLoadedLevel(int levelIndex, const std::string& levelName, void* lo
 
     gLoadedLevel = levelIndex;
     if (services.integrateLevelData)
-        services.integrateLevelData(levelName, loadedData);
+        services.integrateLevelData(levelPath, queue);
+    else
+        IntegrateLevelObjects(levelPath, queue);
 
     MessageData data;
     data.SetInt(levelIndex);

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+class LoadedObjectActivationQueue;
 class Object;
 
-// Steps of the loading subsystem that a level switch runs; null entries are skipped, except
-// destroyCurrentScene, which falls back to destroying every scene game object that carries
-// neither the don't-save flag nor the persistent bit.
+// Replacements of the loading subsystem's two steps of a level switch (tests observe the switch
+// through them); null entries run DestroyCurrentScene and IntegrateLevelObjects.
 struct PlayerLevelServices
 {
     void (*destroyCurrentScene)() = nullptr;
-    void (*integrateLevelData)(const std::string& levelName, void* loadedData) = nullptr;
+    void (*integrateLevelData)(const std::string& levelPath, LoadedObjectActivationQueue& queue) = nullptr;
 };
 PlayerLevelServices& GetPlayerLevelServices();
 
@@ -21,7 +21,9 @@ bool HasStreamedLevel(const std::string& name);
 bool GetLevelPathToLoad(const std::string& name, int index, std::string& levelPath, std::string& assetsPath,
                         int& levelIndex);
 void DontDestroyOnLoad(Object* object);
-void IntegrateLoadedLevel(int levelIndex, const std::string& levelName, void* loadedData);
+// The main-thread switch of a single level load; the level operation calls it once installed.
+void IntegrateLoadedLevel(int levelIndex, const std::string& levelPath, LoadedObjectActivationQueue& queue);
+void InstallIntegrateLoadedLevel();
 
 int GetLoadedLevel();
 std::string GetLoadedLevelName();

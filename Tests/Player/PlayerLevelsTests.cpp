@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Runtime/BaseClasses/BuildSettings.h"
+#include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -146,6 +147,7 @@ TEST_F(LevelSwitchTest, KeptObjectsAndWhatTheyReferenceSurviveWithTheirFlagsRest
     const int keeperID = keeper->GetInstanceID(), sceneID = sceneObject->GetInstanceID();
     const int assetIDs[] = {asset->GetInstanceID(), first->GetInstanceID(), second->GetInstanceID()};
 
+    LoadedObjectActivationQueue queue;
     DontDestroyOnLoad(keeper);
     DontDestroyOnLoad(keptThenDestroyed);
     DontDestroyOnLoad(asset);
@@ -164,13 +166,13 @@ TEST_F(LevelSwitchTest, KeptObjectsAndWhatTheyReferenceSurviveWithTheirFlagsRest
         GetPlayerLevelServices().destroyCurrentScene = nullptr;
         // The engine's own destruction of the scene from here on.
     };
-    IntegrateLoadedLevel(3, "level2", nullptr);
+    IntegrateLoadedLevel(3, "level2", queue);
     EXPECT_EQ(1, gDestroyCalls);
     EXPECT_TRUE(gKeeperFlaggedDuringDestroy);
 
-    // Second switch with the stand-in scene destruction: the scene object goes, the kept stay.
+    // Second switch with the loading subsystem's scene destruction: the scene object goes, the kept stay.
     PlayerMessages().clear();
-    IntegrateLoadedLevel(2, "level1", nullptr);
+    IntegrateLoadedLevel(2, "level1", queue);
     EXPECT_EQ(nullptr, FindObjectInIDMap(sceneID));
     ASSERT_NE(nullptr, FindObjectInIDMap(keeperID));
     for (int id : assetIDs)
@@ -201,7 +203,8 @@ TEST_F(LevelSwitchTest, LevelChangeReseedsTheGeneratorsAndRestartsLevelTime)
         for (int draw = 0; draw < 5; ++draw)
             GetEngineRandom(EngineRandomGenerator(i)).Get();
     GetPlayerLevelServices().destroyCurrentScene = [] {};
-    IntegrateLoadedLevel(1, "level0", nullptr);
+    LoadedObjectActivationQueue queue;
+    IntegrateLoadedLevel(1, "level0", queue);
 
     const Rand& shared = GetEngineRandom(kSharedRandom);
     EXPECT_EQ(1u, shared.x);
@@ -229,10 +232,7 @@ TEST_F(LevelSwitchTest, FirstSceneEmptiesTheKeptListAndLoadsLevelZero)
     DontDestroyOnLoad(keeper);
     int queued = 0;
     static int* sQueued = &queued;
-    GetPlayerServices().queueFirstSceneLoad = []() -> void* {
-        ++*sQueued;
-        return nullptr;
-    };
+    GetPlayerServices().queueFirstSceneLoad = [] { ++*sQueued; };
     PlayerLoadFirstScene();
     GetPlayerServices() = PlayerServices();
     EXPECT_EQ(0, GetLoadedLevel());
