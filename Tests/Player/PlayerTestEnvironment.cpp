@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
@@ -49,6 +51,7 @@ public:
         RegisterAllClasses();
         MIREL_REGISTER_CLASS_CALLBACKS(PlayerMessageRecorder, &PlayerMessageRecorder::PostInitializeClass, nullptr, nullptr);
         MIREL_REGISTER_CLASS(PlayerTestAsset);
+        MIREL_REGISTER_CLASS(PlayerLinkComponent);
         InitializeAllClasses();
         CreateMessageHandlers();
         InitializeGameManagerTable();
@@ -57,6 +60,7 @@ public:
         BuildMessageHandlerTables();
         RegisterObjectModelTransfers();
         RegisterObjectTransfer<PlayerTestAsset>();
+        RegisterObjectTransfer<PlayerLinkComponent>();
         // Every slot gets a fresh manager, as the first scene's binding does.
         LoadedObjectActivationQueue empty;
         BindGameManagers(empty);
@@ -70,6 +74,23 @@ std::vector<std::string>& PlayerMessages()
 {
     static std::vector<std::string> messages;
     return messages;
+}
+
+std::vector<std::string>& LinkAwakenings()
+{
+    static std::vector<std::string> awakenings;
+    return awakenings;
+}
+
+void PlayerLinkComponent::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Component::AwakeFromLoad(mode);
+    GameObject* gameObject = GetGameObject();
+    Transform* transform = gameObject ? gameObject->QueryComponent<Transform>() : nullptr;
+    char x[32];
+    std::snprintf(x, sizeof(x), "%g", transform ? transform->GetPosition().x : 0.0f);
+    LinkAwakenings().push_back("awake " + std::to_string(int(mode)) + " " + (gameObject ? gameObject->GetName() : "-") +
+                               " " + x);
 }
 
 void PlayerMessageRecorder::PostInitializeClass()

@@ -40,6 +40,29 @@ public:
     }
 };
 
+// A component with one reference that cloning must redirect when it points into the copied set,
+// and one that it must leave alone; its awakening records what it sees.
+class PlayerLinkComponent : public Component
+{
+    DECLARE_OBJECT_CLASS(PlayerLinkComponent, Component, 217, 0)
+public:
+    PlayerLinkComponent(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    PPtr<Object> m_Target;
+    PPtr<Object> m_Outside;
+    int32_t m_Value = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Target, "m_Target");
+        transfer.Transfer(m_Outside, "m_Outside");
+        transfer.Transfer(m_Value, "m_Value");
+    }
+};
+// "awake <mode> <GameObject name> <world x>" per PlayerLinkComponent awakening.
+std::vector<std::string>& LinkAwakenings();
+
 template<class T>
 T* NewPlayerTestObject()
 {
