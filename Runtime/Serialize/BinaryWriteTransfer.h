@@ -43,7 +43,8 @@ public:
     void TransferTypelessData(int32_t byteCount, const char*, int = 0) { m_Cache.Write4(&byteCount); }
     void TransferTypelessDataBytes(int32_t byteCount, const void* data)
     {
-        m_Cache.Write(data, size_t(byteCount));
+        if (byteCount > 0)
+            m_Cache.Write(data, size_t(byteCount));
         m_Cache.Align();
     }
     void TransferPPtrInstanceID(int instanceID);

@@ -31,6 +31,7 @@ public:
     bool NeedsPush() const { return m_NeedsPush; }
     bool Uses64BitPointers() const { return m_Use64BitPointers; }
     bool IsCurrentPlatform() const { return m_TargetPlatform == -2; }
+    int GetOptions() const { return m_Options; }
     // Bytes an offset pointer takes in the target's structures.
     size_t PointerFieldSize() const { return m_Use64BitPointers || IsCurrentPlatform() ? 8 : 4; }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Serialize/TransferOptions.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -54,6 +56,9 @@ void PathNamePersistentManager::SetIntegrationClock(ClockFunction* clock)
 PathNamePersistentManager::PathNamePersistentManager(int cacheBlockCount)
     : m_CacheBlockCount(cacheBlockCount), m_AllowIntegration(false)
 {
+    // Once per process: managers are made again in tests, the conversion table is global.
+    static std::once_flag conversions;
+    std::call_once(conversions, &RegisterTypeNameConversions);
     gManager = this;
     SetPersistentManager(this);
 }

@@ -197,6 +197,7 @@ TEST_F(LoadingThreadTest, StopCancelsQueuedOperationsAndTheThreadStartsAgainLate
             release->m_Release.store(true);
     });
     manager.Stop();
+    PreloadManager::SetMainThreadStep(nullptr); // the blocker goes below
     EXPECT_FALSE(manager.IsRunning());
     EXPECT_EQ((std::vector<std::string>{"perform blocker", "complete blocker", "cleanup blocker", "cleanup queued1",
                                         "delete queued1", "cleanup queued2", "delete queued2"}),

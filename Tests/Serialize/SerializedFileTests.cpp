@@ -219,6 +219,21 @@ TEST(SerializedFile, MetadataCases)
         EXPECT_FALSE(file.InitializeMemory(bytes.data(), bytes.size(), 0));
         EXPECT_TRUE(log.ExactlyOneError("because it is corrupted"));
     }
+    SCOPED_TRACE("an object table out of ascending order is corrupt (it is searched by bisection)");
+    {
+        SerializedFileWriter writer;
+        writer.AddObjectData(2, 1, dynamic_array<uint8_t>(4, 0));
+        writer.AddObjectData(4, 1, dynamic_array<uint8_t>(4, 0));
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(writer.Finish(bytes));
+        SerializedFileWriter::Options options;
+        const size_t recordSize = 4 + 4 + 4 + 4 + 2 + 2;
+        PutUInt32(bytes, FirstRecordOffset(options) + recordSize, 1);
+        SerializedFile file;
+        LogCapture log;
+        EXPECT_FALSE(file.InitializeMemory(bytes.data(), bytes.size(), 0));
+        EXPECT_TRUE(log.ExactlyOneError("because it is corrupted"));
+    }
     SCOPED_TRACE("class 1012 reads back as 1011");
     {
         SerializedFileWriter writer;

@@ -1,0 +1,91 @@
+// The manager of the assets that scripts load by path: resource paths (lower case) to objects,
+// and for each such object the objects it depends on, preloaded with it.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/BaseClasses/GlobalGameManager.h"
+#include "Runtime/BaseClasses/PPtr.h"
+
+class ResourceManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager, 147, 0)
+public:
+    struct Dependency
+    {
+        PPtr<Object> m_Object;
+        std::vector<PPtr<Object>> m_Dependencies;
+        static const char* GetTypeString() { return "ResourceManager_Dependency"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(m_Object, "m_Object");
+            transfer.Transfer(m_Dependencies, "m_Dependencies");
+        }
+    };
+    // One (path, object) pair of the container as it streams.
+    struct ContainerPair
+    {
+        std::string first;
+        PPtr<Object> second;
+        static const char* GetTypeString() { return "pair"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(first, "first");
+            transfer.Align();
+            transfer.Transfer(second, "second");
+        }
+    };
+    typedef std::multimap<std::string, PPtr<Object>> Container;
+    typedef std::pair<Container::const_iterator, Container::const_iterator> Range;
+
+    ResourceManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    bool IsSkippedByGarbageCollection() const override { return true; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // The entries whose path equals the lower-cased path, in file order.
+    Range GetPathRange(const std::string& path) const;
+    // Loads every object the object depends on, directly or through its dependencies.
+    void PreloadDependencies(int instanceID);
+
+    // Entries keep file order among equal paths; dependencies are sorted after every change.
+    void AddResource(const std::string& path, PPtr<Object> object);
+    void SetDependencies(std::vector<Dependency> dependencies);
+    const std::vector<Dependency>& GetDependentAssets() const { return m_DependentAssets; }
+
+private:
+    void SortDependencies();
+    void PreloadDependencies(int instanceID, std::set<int>& visited);
+
+    Container m_Container;
+    std::vector<Dependency> m_DependentAssets;
+};
+
+// The ResourceManager of its game-manager slot, or null.
+ResourceManager* GetResourceManager();
+
+template<class TransferFunction>
+void ResourceManager::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    std::vector<ContainerPair> pairs;
+    if (transfer.IsWriting())
+        for (const Container::value_type& entry : m_Container)
+            pairs.push_back(ContainerPair{entry.first, entry.second});
+    transfer.Transfer(pairs, "m_Container");
+    transfer.Transfer(m_DependentAssets, "m_DependentAssets");
+    if (transfer.IsReading())
+    {
+        m_Container.clear();
+        for (const ContainerPair& pair : pairs)
+            m_Container.emplace_hint(m_Container.upper_bound(pair.first), pair.first, pair.second);
+        SortDependencies();
+    }
+}
