@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/PlayerSettings.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Player/PlayerLevels.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PreloadLevelOperation.h"
@@ -204,6 +205,8 @@ bool PlayerCleanup(bool cleanupEngine, bool force)
     PlayerPrefs::Sync();
     if (cleanupEngine)
     {
+        // A screenshot still being written finishes before the engine goes.
+        WaitForScreenshotThread();
         CleanupEngine();
         if (GetPlayerServices().cleanupManagedRuntime)
             GetPlayerServices().cleanupManagedRuntime();
