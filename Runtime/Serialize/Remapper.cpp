@@ -6,7 +6,10 @@ int Remapper::GetOrCreateInstanceID(int fileIndex, int localID)
 {
     if (fileIndex == -1)
         return 0;
-    if (m_RangeFile != -1 && fileIndex == m_RangeFile)
+    // A reference from the file past its own objects (damaged or foreign data) must not take an
+    // ID beyond the range: those belong to objects created later.
+    if (m_RangeFile != -1 && fileIndex == m_RangeFile && localID >= 0 &&
+        localID <= (m_RangeLast - m_RangeFirst) / 2)
         return m_RangeFirst + 2 * localID;
     Identifier identifier{fileIndex, localID};
     std::map<Identifier, int>::iterator found = m_IdentifierToID.find(identifier);

@@ -119,6 +119,30 @@ TEST_F(ThreadedReadingTest, SceneLoadUsesAPreallocatedRangeThatEndsWithTheLoad)
     EXPECT_FALSE(m_Manager->IsObjectAvailable(16 + 2));
 }
 
+TEST_F(ThreadedReadingTest, SceneReferencePastTheFilesObjectsGetsAnIDOutsideTheRange)
+{
+    std::string level = PathOf("scene");
+    // Object 1 refers to local ID 40, which the file does not hold.
+    ASSERT_TRUE(WriteLinkFile(level, {{1, 1, 0, 40}, {2, 2, 0, 1}}));
+    std::vector<int> locals, ids;
+    ASSERT_EQ(0, m_Manager->LoadFileCompletelyThreaded(level, locals, ids, -1, true, nullptr));
+    for (int id : ids)
+        Track(id);
+    LoadedObjectActivationQueue queue;
+    m_Manager->MoveIntegrationListToAwakeQueue(queue);
+    queue.RegisterAllInstanceIDs();
+    TestLinkObject* first = dynamic_pptr_cast<TestLinkObject>(FindObjectInIDMap(ids[0]));
+    TestLinkObject* second = dynamic_pptr_cast<TestLinkObject>(FindObjectInIDMap(ids[1]));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(ids[0], second->m_Strong.GetInstanceID()); // inside the range
+    // The range ends at ids[1]; the stray reference took a fresh ID of its own, never one that a
+    // later object receives.
+    int stray = first->m_Strong.GetInstanceID();
+    EXPECT_GT(stray, ids[1]);
+    for (int local = 1; local <= 60; ++local)
+        ASSERT_NE(stray, m_Manager->GetInstanceIDFromPathAndLocalID(PathOf("later"), local)) << local;
+}
+
 TEST_F(ThreadedReadingTest, UnknownFileGivesOneAndReadsNothing)
 {
     std::vector<int> locals{1}, ids;
