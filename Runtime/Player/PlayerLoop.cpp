@@ -1,0 +1,403 @@
+#include "Runtime/Player/PlayerLoop.h"
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/InputManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+bool gInsidePlayerLoop = false;
+bool gPresentPending = false;
+FrameTimeCounters gCounters;
+uint32_t gTextCachingFrameNumber = 0;
+
+uint64_t HostTicks()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000000ull + uint64_t(now.tv_nsec);
+}
+
+// Adds the ticks spent in its scope to one counter.
+class ScopedTicks
+{
+public:
+    explicit ScopedTicks(uint64_t& counter) : m_Counter(counter), m_Start(HostTicks()) {}
+    ~ScopedTicks() { m_Counter += HostTicks() - m_Start; }
+
+private:
+    uint64_t& m_Counter;
+    uint64_t m_Start;
+};
+
+GameManager* ManagerInSlot(int slot)
+{
+    return static_cast<GameManager*>(GetGameManagerIfExists(slot));
+}
+
+TimeManager* Time()
+{
+    return static_cast<TimeManager*>(GetTimeManagerIfExists());
+}
+
+InputManager* Input()
+{
+    return static_cast<InputManager*>(GetInputManagerIfExists());
+}
+
+void UpdateTime()
+{
+    if (TimeManager* time = Time())
+        time->Update();
+}
+
+void UpdatePreloading()
+{
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->UpdatePreloadingSingleStep();
+}
+
+void ProcessInput()
+{
+    if (InputManager* input = Input())
+        input->ProcessInput();
+}
+
+void UpdateDelayedCalls(int modeMask)
+{
+    if (DelayedCallManager* calls = static_cast<DelayedCallManager*>(GetDelayedCallManagerIfExists()))
+        calls->Update(modeMask);
+}
+
+float GetTimeScale()
+{
+    TimeManager* time = Time();
+    return time ? time->GetTimeScale() : 1.0f;
+}
+
+bool StepFixedTime()
+{
+    TimeManager* time = Time();
+    return time && time->StepFixedTime();
+}
+
+void FixedBehaviourUpdate()
+{
+    if (BehaviourManagersExist())
+        GetFixedBehaviourManager().Update();
+}
+
+void BehaviourUpdate()
+{
+    if (BehaviourManagersExist())
+        GetBehaviourManager().Update();
+}
+
+void LateBehaviourUpdate()
+{
+    if (BehaviourManagersExist())
+        GetLateBehaviourManager().Update();
+}
+
+void UpdateManagerUpdate()
+{
+    if (BehaviourManagersExist())
+        GetUpdateManager().Update();
+}
+
+// The physics manager in slot 10 answers through the GameManager hook slots; without one these
+// steps do nothing.
+void PhysicsSyncScene()
+{
+    if (GameManager* physics = ManagerInSlot(kPhysicsManager))
+        physics->SyncScene();
+}
+
+void PhysicsRestoreInterpolatedTransforms()
+{
+    if (GameManager* physics = ManagerInSlot(kPhysicsManager))
+        physics->RestoreInterpolatedTransforms();
+}
+
+void PhysicsSimulate()
+{
+    GameManager* physics = ManagerInSlot(kPhysicsManager);
+    TimeManager* time = Time();
+    if (physics && time)
+        physics->Simulate(time->GetFixedDeltaTime());
+}
+
+void PhysicsInterpolateTransforms()
+{
+    if (GameManager* physics = ManagerInSlot(kPhysicsManager))
+        physics->InterpolateTransforms();
+}
+
+void PhysicsUpdateCloth()
+{
+    if (GameManager* physics = ManagerInSlot(kPhysicsManager))
+        physics->UpdateCloth();
+}
+
+// Slot 14 stays empty in this player; slot 15 holds the master-server interface once it exists.
+void NetworkUpdate()
+{
+    for (int slot : {int(kNetworkManager), int(kMasterServerInterface)})
+        if (GameManager* manager = ManagerInSlot(slot))
+            manager->NetworkUpdate();
+}
+
+bool GetTextFieldInput()
+{
+    InputManager* input = Input();
+    return input && input->GetTextFieldInput();
+}
+
+bool UsesOnMouseEvents()
+{
+    BuildSettings* build = GetBuildSettingsPtrIfExists();
+    return build && build->usesOnMouseEvents;
+}
+
+void InputEndFrame()
+{
+    if (InputManager* input = Input())
+        input->InputEndFrame();
+}
+
+void ResetInputState()
+{
+    if (InputManager* input = Input())
+        input->ResetInputState();
+}
+
+template<class F, class... A>
+void Run(F* step, A... arguments)
+{
+    if (step)
+        step(arguments...);
+}
+
+PlayerLoopSteps& Steps()
+{
+    static PlayerLoopSteps steps = GetDefaultPlayerLoopSteps();
+    return steps;
+}
+} // namespace
+
+PlayerLoopSteps GetDefaultPlayerLoopSteps()
+{
+    PlayerLoopSteps steps;
+    std::memset(&steps, 0, sizeof(steps));
+    steps.updateTime = &UpdateTime;
+    steps.updatePreloading = &UpdatePreloading;
+    steps.processInput = &ProcessInput;
+    steps.updateDelayedCalls = &UpdateDelayedCalls;
+    steps.getTimeScale = &GetTimeScale;
+    steps.physicsSyncScene = &PhysicsSyncScene;
+    steps.stepFixedTime = &StepFixedTime;
+    steps.physicsRestoreInterpolatedTransforms = &PhysicsRestoreInterpolatedTransforms;
+    steps.fixedBehaviourUpdate = &FixedBehaviourUpdate;
+    steps.physicsSimulate = &PhysicsSimulate;
+    steps.physicsInterpolateTransforms = &PhysicsInterpolateTransforms;
+    steps.getTextFieldInput = &GetTextFieldInput;
+    steps.usesOnMouseEvents = &UsesOnMouseEvents;
+    steps.behaviourUpdate = &BehaviourUpdate;
+    steps.networkUpdate = &NetworkUpdate;
+    steps.lateBehaviourUpdate = &LateBehaviourUpdate;
+    steps.physicsUpdateCloth = &PhysicsUpdateCloth;
+    steps.updateManagerUpdate = &UpdateManagerUpdate;
+    steps.inputEndFrame = &InputEndFrame;
+    steps.resetInputState = &ResetInputState;
+    return steps;
+}
+
+PlayerLoopSteps& GetPlayerLoopSteps()
+{
+    return Steps();
+}
+
+void ResetPlayerLoopSteps()
+{
+    Steps() = GetDefaultPlayerLoopSteps();
+}
+
+FrameTimeCounters* GetFrameTimeCounters()
+{
+    return &gCounters;
+}
+
+uint32_t GetTextCachingFrameNumber()
+{
+    return gTextCachingFrameNumber;
+}
+
+bool IsPresentPending()
+{
+    return gPresentPending;
+}
+
+void PlayerRender(bool present)
+{
+    const PlayerLoopSteps& s = Steps();
+    if (s.gfxBeginFrame && !(s.gfxIsInsideFrame && s.gfxIsInsideFrame()))
+        s.gfxBeginFrame();
+    Run(s.renderOffscreenCameras);
+    Run(s.renderCameras);
+    Run(s.guiRepaint);
+    Run(s.drawSoftwareCursor);
+    gPresentPending = true;
+    if (present)
+    {
+        Run(s.gfxEndFrame);
+        Run(s.gfxPresentFrame);
+        gPresentPending = false;
+    }
+}
+
+void PlayerPresentFrame()
+{
+    const PlayerLoopSteps& s = Steps();
+    Run(s.gfxPresentFrame);
+    gPresentPending = false;
+    // The shell's present has read this frame's values; the next frame starts from zero.
+    std::memset(&gCounters, 0, sizeof(gCounters));
+    Run(s.gfxResetFrameStats);
+}
+
+bool PlayerLoop()
+{
+    if (gInsidePlayerLoop)
+    {
+        ErrorString("PlayerLoop called recursively!");
+        return true;
+    }
+    gInsidePlayerLoop = true;
+    // Steps may register or replace entries; each frame reads the table as it stands now.
+    const PlayerLoopSteps& s = Steps();
+
+    Run(s.proceduralMaterialUpdate);
+    Run(s.updateCursorInsideWindow);
+    Run(s.updateTime);
+    Run(s.updateWebStreams);
+    Run(s.updatePreloading);
+    Run(s.rendererSceneApplyPendingChanges);
+    Run(s.temporaryRenderTexturesGarbageCollect);
+    Run(s.textMeshGeneratorGarbageCollect);
+    Run(s.processInput);
+    {
+        ScopedTicks ticks(gCounters.coroutineTime);
+        Run(s.updateDelayedCalls, int(DelayedCallManager::kRunStartupFrame));
+    }
+
+    // While time stands still no fixed step runs, so scene changes reach physics here.
+    if (s.getTimeScale && std::fabs(s.getTimeScale()) < 1e-6f)
+        Run(s.physicsSyncScene);
+
+    uint32_t fixedSteps = 0;
+    while (s.stepFixedTime && s.stepFixedTime())
+    {
+        if (fixedSteps == 0)
+            Run(s.physicsRestoreInterpolatedTransforms);
+        ++fixedSteps;
+        Run(s.audioFixedUpdate);
+        {
+            ScopedTicks ticks(gCounters.fixedBehaviourManager);
+            Run(s.fixedBehaviourUpdate);
+        }
+        Run(s.animatorFixedUpdateEvaluate);
+        {
+            ScopedTicks ticks(gCounters.animationUpdate);
+            Run(s.animationManagerUpdate);
+        }
+        {
+            ScopedTicks ticks(gCounters.fixedPhysicsManager);
+            Run(s.physicsSimulate);
+        }
+        Run(s.animatorFixedUpdateApply);
+        {
+            ScopedTicks ticks(gCounters.coroutineTime);
+            Run(s.updateDelayedCalls, int(DelayedCallManager::kRunFixedFrameRate));
+        }
+    }
+    gCounters.fixedUpdateCount = fixedSteps;
+
+    Run(s.physicsInterpolateTransforms);
+
+    const bool textFieldHadFocus = s.getTextFieldInput && s.getTextFieldInput();
+    Run(s.guiSendQueuedEvents);
+    if (s.usesOnMouseEvents && s.usesOnMouseEvents() && s.sendMouseEvents)
+        s.sendMouseEvents(s.guiLastEventUsed && s.guiLastEventUsed() ? 1 : 0, 1);
+    Run(s.navMeshUpdate);
+
+    {
+        ScopedTicks ticks(gCounters.dynamicBehaviourManager);
+        Run(s.behaviourUpdate);
+    }
+    {
+        ScopedTicks ticks(gCounters.coroutineTime);
+        Run(s.updateDelayedCalls, int(DelayedCallManager::kRunDynamicFrameRate));
+    }
+    {
+        ScopedTicks ticks(gCounters.animationUpdate);
+        Run(s.animatorUpdateEvaluate);
+        Run(s.animationManagerUpdate);
+        Run(s.animatorUpdateApply);
+    }
+    Run(s.networkUpdate);
+    Run(s.particleSystemBeginUpdateAll);
+    {
+        ScopedTicks ticks(gCounters.dynamicBehaviourManager);
+        Run(s.lateBehaviourUpdate);
+    }
+    {
+        ScopedTicks ticks(gCounters.coroutineTime);
+        Run(s.updateDelayedCalls, int(DelayedCallManager::kRunDynamicFrameRate));
+    }
+    Run(s.audioUpdate);
+    Run(s.particleEmitterUpdateAll);
+    Run(s.physicsUpdateCloth);
+    Run(s.particleSystemEndUpdateAll);
+    Run(s.particleSystemSyncJobs);
+    Run(s.rendererProcessPendingUpdates);
+    {
+        ScopedTicks ticks(gCounters.skinMeshUpdate);
+        Run(s.skinnedMeshUpdateAll);
+    }
+    Run(s.nativeMessageQueueDeliverAll);
+    Run(s.updateManagerUpdate);
+
+    {
+        // The present zeroes the counters, so the render time is added to a local first.
+        uint64_t renderTicks = 0;
+        {
+            ScopedTicks ticks(renderTicks);
+            PlayerRender(false);
+            Run(s.updateDelayedCalls, int(DelayedCallManager::kEndOfFrame));
+            Run(s.gfxEndFrame);
+        }
+        gCounters.renderTime += renderTicks;
+        PlayerPresentFrame();
+    }
+
+    Run(s.clearIntermediateRenderers);
+    Run(s.screenApplyPendingChanges);
+    Run(s.inputEndFrame);
+    ++gTextCachingFrameNumber;
+    if (!textFieldHadFocus && s.getTextFieldInput && s.getTextFieldInput())
+        Run(s.resetInputState);
+    Run(s.processGameCenterCallbacks);
+
+    gInsidePlayerLoop = false;
+    return true;
+}
