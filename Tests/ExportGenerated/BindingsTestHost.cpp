@@ -9,7 +9,11 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/ExportGenerated/ScriptingRandom.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
@@ -82,6 +86,34 @@ int Native_WatchedLogMode() { return s_Log.mode; }
 int Native_WatchedLogInstanceID() { return s_Log.instanceID; }
 MonoString* Native_WatchedLogMessage() { return CreateScriptingStringFromStdString(s_Log.message); }
 void Native_SetWrapperInstanceID(MonoObject* wrapper, int instanceID) { ScriptingObjectSetInstanceID(wrapper, instanceID); }
+MonoObject* Native_NewGameObject()
+{
+    GameObject* gameObject =
+        static_cast<GameObject*>(Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->Reset();
+    gameObject->SetName("binding test");
+    return ObjectToScriptingObject(gameObject);
+}
+void Native_DestroyNative(MonoObject* wrapper)
+{
+    if (Object* object = ScriptingWrapperToObject(wrapper))
+        DestroyObjectHighLevel(object);
+}
+void Native_ClearCachedPtr(MonoObject* wrapper) { ScriptingObjectSetCachedPtr(wrapper, nullptr); }
+// The conversions as a binding uses them: `this` checked, an optional argument unchecked.
+int Native_CheckedGameObjectID(MonoObject* wrapper)
+{
+    return ScriptingObjectToObjectOfClassChecked<GameObject>(wrapper)->GetInstanceID();
+}
+int Native_UncheckedComponentID(MonoObject* wrapper)
+{
+    Component* component = ScriptingObjectToObjectOfClass<Component>(wrapper);
+    return component ? component->GetInstanceID() : 0;
+}
+int Native_ComponentGameObjectID(MonoObject* wrapper)
+{
+    return ScriptingComponentToGameObjectChecked(wrapper)->GetInstanceID();
+}
 
 const std::vector<InternalCallEntry>& HostCalls()
 {
@@ -107,6 +139,12 @@ const std::vector<InternalCallEntry>& HostCalls()
         {"MirelTests.Native::WatchedLogInstanceID", reinterpret_cast<const void*>(&Native_WatchedLogInstanceID)},
         {"MirelTests.Native::WatchedLogMessage", reinterpret_cast<const void*>(&Native_WatchedLogMessage)},
         {"MirelTests.Native::SetWrapperInstanceID", reinterpret_cast<const void*>(&Native_SetWrapperInstanceID)},
+        {"MirelTests.Native::NewGameObject", reinterpret_cast<const void*>(&Native_NewGameObject)},
+        {"MirelTests.Native::DestroyNative", reinterpret_cast<const void*>(&Native_DestroyNative)},
+        {"MirelTests.Native::ClearCachedPtr", reinterpret_cast<const void*>(&Native_ClearCachedPtr)},
+        {"MirelTests.Native::CheckedGameObjectID", reinterpret_cast<const void*>(&Native_CheckedGameObjectID)},
+        {"MirelTests.Native::UncheckedComponentID", reinterpret_cast<const void*>(&Native_UncheckedComponentID)},
+        {"MirelTests.Native::ComponentGameObjectID", reinterpret_cast<const void*>(&Native_ComponentGameObjectID)},
     };
     return calls;
 }

@@ -26,5 +26,11 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int WatchedLogInstanceID();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string WatchedLogMessage();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetWrapperInstanceID(MirelEngine.Object wrapper, int instanceID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern MirelEngine.GameObject NewGameObject();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyNative(MirelEngine.Object wrapper);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearCachedPtr(MirelEngine.Object wrapper);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int CheckedGameObjectID(MirelEngine.Object wrapper);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int UncheckedComponentID(MirelEngine.Object wrapper);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ComponentGameObjectID(MirelEngine.Object wrapper);
     }
 }
