@@ -19,6 +19,8 @@ std::vector<InternalCallEntry> BuildTable()
     AppendRandomBindings(table);
     AppendDebugBindings(table);
     AppendQuaternionBindings(table);
+    AppendApplicationBindings(table);
+    AppendPlayerPrefsBindings(table);
     return table;
 }
 

@@ -37,3 +37,5 @@ void AppendInputBindings(std::vector<InternalCallEntry>& table);
 void AppendRandomBindings(std::vector<InternalCallEntry>& table);
 void AppendDebugBindings(std::vector<InternalCallEntry>& table);
 void AppendQuaternionBindings(std::vector<InternalCallEntry>& table);
+void AppendApplicationBindings(std::vector<InternalCallEntry>& table);
+void AppendPlayerPrefsBindings(std::vector<InternalCallEntry>& table);

@@ -21,10 +21,13 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Tests/TestSupport/ManualClock.h"
+#include "Tests/TestSupport/TemporaryHome.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -35,6 +38,8 @@ MonoManager* s_Manager = nullptr;
 TimeManager* s_Time = nullptr;
 InputManager* s_Input = nullptr;
 ManualClock* s_Clock = nullptr;
+BuildSettings* s_Build = nullptr;
+TemporaryHome* s_Home = nullptr;
 std::string s_DataFolder;
 
 // The last entry that reached the log while a managed test watched it.
@@ -110,6 +115,25 @@ int Native_UncheckedComponentID(MonoObject* wrapper)
     Component* component = ScriptingObjectToObjectOfClass<Component>(wrapper);
     return component ? component->GetInstanceID() : 0;
 }
+std::string s_Console;
+void CaptureConsole(int, const char* format, va_list arguments)
+{
+    char line[4096];
+    std::vsnprintf(line, sizeof(line), format, arguments);
+    s_Console += line;
+}
+void Native_WatchConsole()
+{
+    s_Console.clear();
+    SetConsoleOutputCallback(&CaptureConsole);
+}
+MonoString* Native_UnwatchConsole()
+{
+    SetConsoleOutputCallback(nullptr);
+    return CreateScriptingStringFromStdString(s_Console);
+}
+bool Native_QuitRequested() { return s_Input->ShouldQuit(); }
+MonoString* Native_HomeFolder() { return CreateScriptingStringFromStdString(s_Home->Path()); }
 int Native_ComponentGameObjectID(MonoObject* wrapper)
 {
     return ScriptingComponentToGameObjectChecked(wrapper)->GetInstanceID();
@@ -139,6 +163,10 @@ const std::vector<InternalCallEntry>& HostCalls()
         {"MirelTests.Native::WatchedLogInstanceID", reinterpret_cast<const void*>(&Native_WatchedLogInstanceID)},
         {"MirelTests.Native::WatchedLogMessage", reinterpret_cast<const void*>(&Native_WatchedLogMessage)},
         {"MirelTests.Native::SetWrapperInstanceID", reinterpret_cast<const void*>(&Native_SetWrapperInstanceID)},
+        {"MirelTests.Native::WatchConsole", reinterpret_cast<const void*>(&Native_WatchConsole)},
+        {"MirelTests.Native::UnwatchConsole", reinterpret_cast<const void*>(&Native_UnwatchConsole)},
+        {"MirelTests.Native::QuitRequested", reinterpret_cast<const void*>(&Native_QuitRequested)},
+        {"MirelTests.Native::HomeFolder", reinterpret_cast<const void*>(&Native_HomeFolder)},
         {"MirelTests.Native::NewGameObject", reinterpret_cast<const void*>(&Native_NewGameObject)},
         {"MirelTests.Native::DestroyNative", reinterpret_cast<const void*>(&Native_DestroyNative)},
         {"MirelTests.Native::ClearCachedPtr", reinterpret_cast<const void*>(&Native_ClearCachedPtr)},
@@ -261,6 +289,9 @@ void StartObjectModel()
     s_Input->MakeDefaultAxes();
     SetGameManager(kTimeManager, s_Time);
     SetGameManager(kInputManager, s_Input);
+    s_Build = static_cast<BuildSettings*>(Object::Produce(BuildSettings::kClassID, 0, kMemManager, kCreateObjectDefault));
+    s_Build->levels = {"Assets/Scenes/Menu.unity", "Assets/Scenes/Level1.unity", "Assets/Scenes/Level2.unity"};
+    SetGameManager(kBuildSettings, s_Build);
 }
 
 bool StartScripting()
@@ -341,6 +372,8 @@ MonoObject* InvokeTestMethod(const char* className, const char* methodName, void
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Every folder the bindings create lies below a fresh temporary home.
+    s_Home = new TemporaryHome();
     StartObjectModel();
     if (!StartScripting())
     {
@@ -362,6 +395,9 @@ int main(int argc, char** argv)
     SetGameManager(kTimeManager, nullptr);
     DestroySingleObject(s_Input);
     DestroySingleObject(s_Time);
+    SetGameManager(kBuildSettings, nullptr);
+    DestroySingleObject(s_Build);
     delete s_Clock;
+    delete s_Home;
     return result;
 }

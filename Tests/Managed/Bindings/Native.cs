@@ -27,6 +27,10 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string WatchedLogMessage();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetWrapperInstanceID(MirelEngine.Object wrapper, int instanceID);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern MirelEngine.GameObject NewGameObject();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool QuitRequested();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void WatchConsole();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string UnwatchConsole();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string HomeFolder();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyNative(MirelEngine.Object wrapper);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearCachedPtr(MirelEngine.Object wrapper);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int CheckedGameObjectID(MirelEngine.Object wrapper);
