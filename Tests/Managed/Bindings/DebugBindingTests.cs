@@ -27,6 +27,21 @@ namespace MirelTests
         }
 
         [Test]
+        public void EveryLevelAboveOneIsAnError()
+        {
+            var log = typeof(Debug).GetMethod("Internal_Log",
+                System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic);
+            int[] levels = { 2, 7, -1, int.MaxValue };
+            foreach (int level in levels)
+            {
+                log.Invoke(null, new object[] { level, "level " + level, null });
+                Assert.AreEqual(0x4100, Native.WatchedLogMode(), "level " + level);
+            }
+            log.Invoke(null, new object[] { 0, null, null });
+            Assert.AreEqual("", Native.WatchedLogMessage(), "a null text reaches the log as empty");
+        }
+
+        [Test]
         public void ANullMessageLogsTheNullTextAndTheContextNamesItsObject()
         {
             Debug.Log(null);
