@@ -290,7 +290,9 @@ void StartObjectModel()
     SetGameManager(kTimeManager, s_Time);
     SetGameManager(kInputManager, s_Input);
     s_Build = static_cast<BuildSettings*>(Object::Produce(BuildSettings::kClassID, 0, kMemManager, kCreateObjectDefault));
-    s_Build->levels = {"Assets/Scenes/Menu.unity", "Assets/Scenes/Level1.unity", "Assets/Scenes/Level2.unity"};
+    s_Build->levels = {"Scenes/Menu.scene", "Scenes/Level1.scene", "Scenes/Level2.scene"};
+    s_Build->m_Version = "2.1.3";
+    s_Build->AwakeFromLoad(kDefaultAwakeFromLoad);
     SetGameManager(kBuildSettings, s_Build);
 }
 

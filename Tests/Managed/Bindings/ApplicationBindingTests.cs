@@ -82,8 +82,10 @@ namespace MirelTests
         [Test]
         public void VersionTextsPackIntoNumbers()
         {
-            Assert.AreEqual(Application.GetNumericMirelVersion("3.5.0f1"), Application.GetNumericMirelVersion("3.5.0f1"));
-            Assert.Greater(Application.GetNumericMirelVersion("3.5.0f1"), Application.GetNumericMirelVersion("3.4.2f1"));
+            Assert.Greater(Application.GetNumericMirelVersion("2.1.0"), Application.GetNumericMirelVersion("2.0.3"));
+            Assert.Greater(Application.GetNumericMirelVersion("2.1.3"), Application.GetNumericMirelVersion("2.1.0"));
+            Assert.AreEqual(Application.GetNumericMirelVersion("2.1.3"), Application.GetBuildMirelVersion(),
+                            "the build's version text, packed when its settings were loaded");
             Assert.AreEqual(Application.GetNumericMirelVersion(""), Application.GetNumericMirelVersion(null));
         }
 
