@@ -37,6 +37,39 @@ namespace MirelEngine
             }
         }
 
+        // The last accelerometer sample.
+        public static Vector3 acceleration
+        {
+            get
+            {
+                Vector3 value;
+                INTERNAL_get_acceleration(out value);
+                return value;
+            }
+        }
+
+        public static extern int touchCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // Raises MirelException "Index out of bounds." for an index outside the current touches.
+        public static Touch GetTouch(int index)
+        {
+            Touch touch = new Touch();
+            INTERNAL_CALL_GetTouch(index, ref touch);
+            return touch;
+        }
+
+        public static Touch[] touches
+        {
+            get
+            {
+                int count = touchCount;
+                Touch[] result = new Touch[count];
+                for (int i = 0; i < count; ++i)
+                    result[i] = GetTouch(i);
+                return result;
+            }
+        }
+
         public static extern string compositionString { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         public static Vector2 compositionCursorPos
@@ -46,6 +79,10 @@ namespace MirelEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_get_mousePosition(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_acceleration(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetTouch(int index, ref Touch touch);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_set_compositionCursorPos(ref Vector2 value);
     }

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/KeyCode.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/ExportGenerated/ShellInputServices.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
@@ -77,6 +78,27 @@ void Input_INTERNAL_get_mousePosition(Vector3f* value)
     *value = Vector3f(position.x, position.y, 0.0f);
 }
 
+void Input_INTERNAL_get_acceleration(Vector3f* value)
+{
+    *value = GetAcceleration();
+}
+
+int Input_get_touchCount()
+{
+    return GetTouchCount();
+}
+
+// Words 2 to 5 (position and its delta) are cleared first, so a failed read never hands back
+// the caller's stale position; the raise does not return.
+void Input_INTERNAL_CALL_GetTouch(int index, ShellTouch* touch)
+{
+    touch->positionX = touch->positionY = touch->deltaX = touch->deltaY = 0.0f;
+    if (index < 0 || index >= GetTouchCount())
+        RaiseMirelException("Index out of bounds.");
+    if (!GetTouch(index, *touch))
+        RaiseMirelException("Internal error.");
+}
+
 MonoString* Input_get_compositionString()
 {
     InputManager* input = Input();
@@ -100,6 +122,9 @@ void AppendInputBindings(std::vector<InternalCallEntry>& table)
     table.push_back({"MirelEngine.Input::GetMouseButtonDown", reinterpret_cast<const void*>(&Input_GetMouseButtonDown)});
     table.push_back({"MirelEngine.Input::GetMouseButtonUp", reinterpret_cast<const void*>(&Input_GetMouseButtonUp)});
     table.push_back({"MirelEngine.Input::INTERNAL_get_mousePosition", reinterpret_cast<const void*>(&Input_INTERNAL_get_mousePosition)});
+    table.push_back({"MirelEngine.Input::INTERNAL_get_acceleration", reinterpret_cast<const void*>(&Input_INTERNAL_get_acceleration)});
+    table.push_back({"MirelEngine.Input::get_touchCount", reinterpret_cast<const void*>(&Input_get_touchCount)});
+    table.push_back({"MirelEngine.Input::INTERNAL_CALL_GetTouch", reinterpret_cast<const void*>(&Input_INTERNAL_CALL_GetTouch)});
     table.push_back({"MirelEngine.Input::get_compositionString", reinterpret_cast<const void*>(&Input_get_compositionString)});
     table.push_back({"MirelEngine.Input::INTERNAL_set_compositionCursorPos",
                      reinterpret_cast<const void*>(&Input_INTERNAL_set_compositionCursorPos)});

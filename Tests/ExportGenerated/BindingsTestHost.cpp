@@ -11,6 +11,7 @@
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/ExportGenerated/ScriptingRandom.h"
+#include "Runtime/ExportGenerated/ShellInputServices.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -132,6 +133,16 @@ MonoString* Native_UnwatchConsole()
     SetConsoleOutputCallback(nullptr);
     return CreateScriptingStringFromStdString(s_Console);
 }
+// Touches 0..count-1 with finger i at (x + i, y) in the given phase.
+void Native_SetTouches(int count, float x, float y, int phase)
+{
+    ShellTouch touches[kShellTouchSlots + 4] = {};
+    const int filled = count < 0 ? 0 : (count > kShellTouchSlots + 4 ? kShellTouchSlots + 4 : count);
+    for (int i = 0; i < filled; ++i)
+        touches[i] = ShellTouch{i, x + float(i), y, 0.5f, -0.5f, 0.016f, 1, phase};
+    SetTouches(touches, count);
+}
+void Native_SetAcceleration(float x, float y, float z) { SetAcceleration(Vector3f(x, y, z)); }
 bool Native_QuitRequested() { return s_Input->ShouldQuit(); }
 MonoString* Native_HomeFolder() { return CreateScriptingStringFromStdString(s_Home->Path()); }
 int Native_ComponentGameObjectID(MonoObject* wrapper)
@@ -165,6 +176,8 @@ const std::vector<InternalCallEntry>& HostCalls()
         {"MirelTests.Native::SetWrapperInstanceID", reinterpret_cast<const void*>(&Native_SetWrapperInstanceID)},
         {"MirelTests.Native::WatchConsole", reinterpret_cast<const void*>(&Native_WatchConsole)},
         {"MirelTests.Native::UnwatchConsole", reinterpret_cast<const void*>(&Native_UnwatchConsole)},
+        {"MirelTests.Native::SetTouches", reinterpret_cast<const void*>(&Native_SetTouches)},
+        {"MirelTests.Native::SetAcceleration", reinterpret_cast<const void*>(&Native_SetAcceleration)},
         {"MirelTests.Native::QuitRequested", reinterpret_cast<const void*>(&Native_QuitRequested)},
         {"MirelTests.Native::HomeFolder", reinterpret_cast<const void*>(&Native_HomeFolder)},
         {"MirelTests.Native::NewGameObject", reinterpret_cast<const void*>(&Native_NewGameObject)},

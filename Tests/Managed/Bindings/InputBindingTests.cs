@@ -86,6 +86,47 @@ namespace MirelTests
         }
 
         [Test]
+        public void TouchesComeFromTheLiveSlotsAndOtherIndicesRaise()
+        {
+            Native.SetTouches(3, 100.0f, 200.0f, (int)TouchPhase.Moved);
+            try
+            {
+                Assert.AreEqual(3, Input.touchCount);
+                Touch second = Input.GetTouch(1);
+                Assert.AreEqual(1, second.fingerId);
+                Assert.AreEqual(101.0f, second.position.x);
+                Assert.AreEqual(200.0f, second.position.y);
+                Assert.AreEqual(TouchPhase.Moved, second.phase);
+                Assert.AreEqual(1, second.tapCount);
+                Touch[] all = Input.touches;
+                Assert.AreEqual(3, all.Length);
+                Assert.AreEqual(102.0f, all[2].position.x);
+                int[] bad = { -1, 3, 16 };
+                foreach (int index in bad)
+                {
+                    var caught = Assert.Throws<MirelException>(() => Input.GetTouch(index), "index " + index);
+                    Assert.AreEqual("Index out of bounds.", caught.Message);
+                }
+                Native.SetTouches(40, 0.0f, 0.0f, 0);
+                Assert.AreEqual(16, Input.touchCount, "no more touches than slots");
+            }
+            finally
+            {
+                Native.SetTouches(0, 0.0f, 0.0f, 0);
+            }
+            Assert.AreEqual(0, Input.touches.Length);
+        }
+
+        [Test]
+        public void AccelerationIsTheLastSample()
+        {
+            Native.SetAcceleration(0.1f, -0.9f, 0.25f);
+            Vector3 sample = Input.acceleration;
+            Assert.IsTrue(sample.Equals(new Vector3(0.1f, -0.9f, 0.25f)));
+            Native.SetAcceleration(0.0f, 0.0f, 0.0f);
+        }
+
+        [Test]
         public void MousePositionHasZeroDepthAndCompositionCrossesInPlace()
         {
             Native.SetMousePosition(12.5f, -3.0f);

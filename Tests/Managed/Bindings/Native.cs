@@ -28,6 +28,8 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetWrapperInstanceID(MirelEngine.Object wrapper, int instanceID);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern MirelEngine.GameObject NewGameObject();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool QuitRequested();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetTouches(int count, float x, float y, int phase);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetAcceleration(float x, float y, float z);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void WatchConsole();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string UnwatchConsole();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string HomeFolder();
