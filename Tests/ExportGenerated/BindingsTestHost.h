@@ -1,0 +1,22 @@
+// The binding tests' engine host: the runtime started once with the internal calls bound, a time
+// manager on a manual clock and an input manager in their slots; suites reach them through here.
+#pragma once
+
+#include "Runtime/BaseClasses/InputManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Mono/MonoManager.h"
+
+#include <string>
+
+MonoImage* BindingTestsImage();
+MonoImage* EngineImage();
+const std::string& BindingsDataFolder();
+TimeManager& HostTimeManager();
+InputManager& HostInputManager();
+// Moves the host clock that the time manager reads.
+void AdvanceHostClock(double seconds);
+// The names the host binds for its own test helpers (namespace MirelTests).
+const std::vector<std::string>& HostInternalCallNames();
+// Invokes a static method of the binding tests (namespace MirelTests); the managed exception, if
+// any, is returned.
+MonoObject* InvokeTestMethod(const char* className, const char* methodName, void** arguments, MonoObject** result = nullptr);
