@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tests/TestSupport/UniqueTempPath.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +25,7 @@ std::string SourceDir()
 
 std::string FreshFolder(const char* name)
 {
-    fs::path folder = fs::path(::testing::TempDir()) / name;
+    fs::path folder = UniqueTempPath(name);
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder.string();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "Runtime/Serialize/BlockCacheReader.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/UniqueTempPath.h"
 
 namespace
 {
@@ -18,11 +20,12 @@ class FileCacheTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Path = ::testing::TempDir() + "block-cache-test.bin";
+        m_Path = UniqueTempPath("block-cache-test", ".bin");
         std::ofstream out(m_Path, std::ios::binary);
         for (int i = 0; i < 64; ++i)
             out.put(char(i));
     }
+    void TearDown() override { std::remove(m_Path.c_str()); }
     std::string m_Path;
 };
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Tests/Serialize/SerializeTestSupport.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/UniqueTempPath.h"
 
 namespace
 {
@@ -13,11 +15,12 @@ class ResourceImageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Path = ::testing::TempDir() + "resource-image-test.resS";
+        m_Path = UniqueTempPath("resource-image-test", ".resS");
         std::ofstream out(m_Path, std::ios::binary);
         for (float value : {10.0f, 11.0f, 12.0f, 13.0f})
             out.write(reinterpret_cast<const char*>(&value), 4);
     }
+    void TearDown() override { std::remove(m_Path.c_str()); }
     std::string m_Path;
 };
 

@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tests/Serialize/SerializeTestEnvironment.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/UniqueTempPath.h"
 
 namespace
 {
@@ -395,7 +396,7 @@ TEST(SerializedFile, DestroyObjectMarksOrInsertsInOrder)
 TEST(SerializedFile, OpensFromDiskThroughTheBlockCache)
 {
     dynamic_array<uint8_t> bytes = LinkFile();
-    std::string path = ::testing::TempDir() + "serialize-link.assets";
+    std::string path = UniqueTempPath("serialize-link", ".assets");
     {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

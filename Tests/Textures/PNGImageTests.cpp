@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "Tests/TestSupport/UniqueTempPath.h"
 
 namespace
 {
@@ -396,7 +397,7 @@ TEST(PNGEncode, RoundTripsThroughTheDecoderAndSavesFiles)
     ASSERT_EQ(decoded.GetHeight(), 19);
     EXPECT_EQ(std::memcmp(decoded.GetImageData(), image.GetImageData(), 37 * 19 * 4), 0);
 
-    const std::string path = ::testing::TempDir() + "mirel_png_save_test.png";
+    const std::string path = UniqueTempPath("mirel_png_save_test", ".png");
     ASSERT_TRUE(image.SaveAsPNG(path));
     std::ifstream file(path, std::ios::binary);
     std::vector<uint8_t> saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
