@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Platform/EAGL/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 
 #include <cstring>
@@ -162,6 +163,14 @@ public:
     int GetDefaultHDRRTFormat() const override;
 
     const DeviceStateGLES20& GetState() const { return m_State; }
+    // glUseProgram through the cache.
+    void UseProgram(uint32_t program)
+    {
+        if (m_State.activeProgram == static_cast<int>(program))
+            return;
+        GLES2().glUseProgram(program);
+        m_State.activeProgram = static_cast<int>(program);
+    }
     // The depth test was turned off behind the cache's back (DisableDepthTestGLES20).
     void InvalidateDepthFunc()
     {
