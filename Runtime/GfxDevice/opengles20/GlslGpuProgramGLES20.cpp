@@ -369,6 +369,9 @@ bool GlslGpuProgramGLES20::BindVertexAttributes(const std::string& source, Chann
 {
     GLESFunctions& gl = GLES2();
     const int maxAttributes = GetGraphicsCaps().maxAttributes;
+    // Inputs whose GL location an attribute of the source already holds; texcoord2-7 bind no
+    // mesh channel, so the channel assignments alone do not show them taken.
+    bool boundInputs[ChannelAssigns::kInputCount] = {};
     for (int row = 0; row < static_cast<int>(sizeof(kAttributes) / sizeof(kAttributes[0])); ++row)
     {
         const AttributeRow& attribute = kAttributes[row];
@@ -380,6 +383,7 @@ bool GlslGpuProgramGLES20::BindVertexAttributes(const std::string& source, Chann
             return false;
         }
         gl.glBindAttribLocation(program, static_cast<GLuint>(attribute.location), attribute.name);
+        boundInputs[attribute.vertexInput] = true;
         const int channel = ShaderChannelFromName(attribute.channelName);
         if (channel != -1)
             channels.Bind(channel, attribute.vertexInput);
@@ -390,7 +394,7 @@ bool GlslGpuProgramGLES20::BindVertexAttributes(const std::string& source, Chann
     {
         for (int input = 7; input <= 11; ++input)
         {
-            if (channels.GetSourceForTarget(input) != -1)
+            if (channels.GetSourceForTarget(input) != -1 || boundInputs[input])
                 continue;
             channels.Bind(kShaderChannelTangent, input);
             gl.glBindAttribLocation(program, static_cast<GLuint>(input - 2), "_glesTANGENT");
