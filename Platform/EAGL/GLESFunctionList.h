@@ -97,6 +97,7 @@ MIREL_GLES2_FUNCTION(void, glUniform4fv, (GLint location, GLsizei count, const G
 MIREL_GLES2_FUNCTION(void, glUniformMatrix3fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* value), (location, count, transpose, value))
 MIREL_GLES2_FUNCTION(void, glUniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* value), (location, count, transpose, value))
 MIREL_GLES2_FUNCTION(void, glUseProgram, (GLuint program), (program))
+MIREL_GLES2_FUNCTION(void, glVertexAttrib4f, (GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w), (index, x, y, z, w))
 MIREL_GLES2_FUNCTION(void, glVertexAttribPointer, (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer), (index, size, type, normalized, stride, pointer))
 MIREL_GLES2_FUNCTION(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
 

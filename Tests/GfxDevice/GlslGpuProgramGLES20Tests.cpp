@@ -256,12 +256,16 @@ TEST_F(GlslPrograms, AttributesBindToFixedLocationsAndTheTangentTakesTheFirstFre
         EXPECT_EQ(GLES2().glGetAttribLocation(gl, "_glesVertex"), 0);
         EXPECT_EQ(GLES2().glGetAttribLocation(gl, "_glesNormal"), 2);
         if (std::strstr(c.extraDeclarations, "_glesMultiTexCoord2") != nullptr)
+        {
             EXPECT_EQ(GLES2().glGetAttribLocation(gl, "_glesMultiTexCoord2"), 5);
+        }
         const ChannelAssigns& channels = sub.GetChannels();
         EXPECT_EQ(channels.GetSourceForTarget(1), kShaderChannelVertex);
         EXPECT_EQ(channels.GetSourceForTarget(3), kShaderChannelNormal);
         if (c.tangentInput != 7)
+        {
             EXPECT_EQ(channels.GetSourceForTarget(7), -1); // texcoord2 binds a location, no mesh channel
+        }
         if (c.tangentLocation >= 0)
         {
             EXPECT_EQ(GLES2().glGetAttribLocation(gl, "_glesTANGENT"), c.tangentLocation);
