@@ -34,6 +34,8 @@ TEST_F(GLES1DeviceTest, CreatesTheES11DeviceWithItsCapabilities)
     EXPECT_TRUE(caps.hasRenderToTexture);
     EXPECT_TRUE(caps.supportsRenderTextureFormat[0]);
     EXPECT_TRUE(caps.supportsTextureFormat[kTexFormatETC_RGB4]);
+    // Listed by the driver but refused at upload: the probe's trial upload catches it.
+    EXPECT_FALSE(caps.supportsTextureFormat[kTexFormatDXT1]);
     EXPECT_FALSE(caps.supportsTextureFormat[kTexFormatDXT5]);
     EXPECT_FALSE(caps.supportsTextureFormat[kTexFormatPVRTC_RGB4]);
     EXPECT_FALSE(caps.hasCubemaps);

@@ -25,6 +25,25 @@
 
 namespace
 {
+// Some drivers list a compressed format among their extensions yet refuse it at upload: a 4x4
+// level of zeros on a scratch texture tells.
+bool AcceptsCompressedFormat(GLenum format, GLsizei blockBytes)
+{
+    GLESFunctions& gl = GLES2();
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
+    const uint8_t zeros[16] = {};
+    GLuint texture = 0;
+    gl.glGenTextures(1, &texture);
+    gl.glBindTexture(GL_TEXTURE_2D, texture);
+    gl.glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, 4, 4, 0, blockBytes, zeros);
+    const bool accepted = gl.glGetError() == GL_NO_ERROR;
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glDeleteTextures(1, &texture);
+    return accepted;
+}
+
 int ClampInt(int value, int low, int high)
 {
     return std::min(std::max(value, low), high);
@@ -154,8 +173,10 @@ void GfxDeviceGLES::ProbeCapabilities()
     formats[kTexFormatAlpha8] = formats[kTexFormatARGB4444] = formats[kTexFormatRGB24] = true;
     formats[kTexFormatRGBA32] = formats[kTexFormatRGB565] = formats[kTexFormatRGBA4444] = true;
     const bool s3tc = IsGLExtensionSupported("GL_EXT_texture_compression_s3tc");
-    formats[kTexFormatDXT1] = s3tc || IsGLExtensionSupported("GL_EXT_texture_compression_dxt1");
-    formats[kTexFormatDXT3] = formats[kTexFormatDXT5] = s3tc;
+    formats[kTexFormatDXT1] = (s3tc || IsGLExtensionSupported("GL_EXT_texture_compression_dxt1")) &&
+                              AcceptsCompressedFormat(GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 8);
+    formats[kTexFormatDXT3] = s3tc && AcceptsCompressedFormat(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 16);
+    formats[kTexFormatDXT5] = s3tc && AcceptsCompressedFormat(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 16);
     const bool pvrtc = IsGLExtensionSupported("GL_IMG_texture_compression_pvrtc");
     for (int format = kTexFormatPVRTC_RGB2; format <= kTexFormatPVRTC_RGBA4; ++format)
         formats[format] = pvrtc;

@@ -39,7 +39,8 @@ struct FormatRowGLES
 const FormatRowGLES kFormatTableGLES[kTextureFormatCount] = {
     {-1, -1, -1, 0},
     {GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 0},
-    {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 0},
+    // ARGB4444 keeps alpha in the top nibble, which no GL 4444 layout reads: converted to RGBA4444.
+    {-1, -1, -1, kTexFormatRGBA4444},
     {GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 0},
     {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 0},
     {-1, -1, -1, 4},
