@@ -469,3 +469,46 @@ TEST_F(GlslPrograms, ProgramTextsCreateProgramsOrReportWhyNot)
     ASSERT_NE(program, nullptr);
     EXPECT_TRUE(program->IsSupported());
 }
+
+TEST_F(GlslPrograms, SheetTexturesAreBoundToTheUnitsTheirSamplersWereGiven)
+{
+    const std::string source = "#ifdef VERTEX\nattribute vec4 _glesVertex;\nvoid main() { gl_Position = _glesVertex; }\n#endif\n"
+                               "#ifdef FRAGMENT\nuniform sampler2D _RedTex;\nuniform sampler2D _BlueTex;\n"
+                               "void main() { gl_FragColor = vec4(texture2D(_RedTex, vec2(0.5)).r, 0.0, "
+                               "texture2D(_BlueTex, vec2(0.5)).b, 1.0); }\n#endif\n";
+    Prismal::SubProgram sub;
+    GlslGpuProgramGLES20 program(source, sub);
+    ASSERT_TRUE(program.IsSupported());
+
+    const uint8_t red[4] = {255, 0, 0, 255};
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    const TextureID redTexture = GfxDevice::CreateTextureID();
+    const TextureID blueTexture = GfxDevice::CreateTextureID();
+    m_Device->UploadTexture2D(redTexture, kTexDim2D, red, 1, 1, kTexFormatRGBA32, 1, 0, 0);
+    m_Device->SetTextureParams(redTexture, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false);
+    m_Device->UploadTexture2D(blueTexture, kTexDim2D, blue, 1, 1, kTexFormatRGBA32, 1, 0, 0);
+    m_Device->SetTextureParams(blueTexture, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false);
+
+    Prismal::PropertySheet sheet;
+    Prismal::TextureDescription redDesc, blueDesc;
+    redDesc.textureID = static_cast<unsigned int>(redTexture);
+    blueDesc.textureID = static_cast<unsigned int>(blueTexture);
+    redDesc.width = redDesc.height = blueDesc.width = blueDesc.height = 1;
+    sheet.SetTexture(ID("_RedTex"), &redDesc);
+    sheet.SetTexture(ID("_BlueTex"), &blueDesc);
+    program.ApplyGpuProgram(sheet);
+    DrawQuadAt(0);
+    ExpectPixelNear(ReadPixel(30, 30), 255, 0, 255);
+}
+
+TEST_F(GlslPrograms, AFogModeOutsideTheVariantsDrawsUnfogged)
+{
+    Prismal::SubProgram sub;
+    GlslGpuProgramGLES20 program(kColorProgram, sub);
+    ASSERT_TRUE(program.IsSupported());
+    GfxFogParams fog;
+    fog.mode = 7;
+    m_Device->EnableFog(fog);
+    Prismal::PropertySheet sheet;
+    EXPECT_EQ(program.ApplyGpuProgram(sheet), 0);
+}
