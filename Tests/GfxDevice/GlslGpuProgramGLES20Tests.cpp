@@ -217,10 +217,12 @@ TEST_F(GlslPrograms, SamplersTakeTextureUnitsInOrderAndTooManyMakeTheProgramUnsu
         EXPECT_EQ(textures[1 - cube].m_Dim, kTexDim2D);
         EXPECT_EQ(textures[0].m_SamplerIndex, -1);
     }
+    const int units = GetGraphicsCaps().maxTexImageUnits;
     GetGraphicsCaps().maxTexImageUnits = 1;
     Prismal::SubProgram sub;
     LogCapture log;
     GlslGpuProgramGLES20 program(source, sub);
+    GetGraphicsCaps().maxTexImageUnits = units;
     EXPECT_FALSE(program.IsSupported());
     EXPECT_TRUE(log.NothingLogged());
 }
@@ -278,6 +280,7 @@ TEST_F(GlslPrograms, AttributesBindToFixedLocationsAndTheTangentTakesTheFirstFre
 
 TEST_F(GlslPrograms, TooManyAttributesIsOneErrorAndTheProgramStillLinks)
 {
+    const int attributes = GetGraphicsCaps().maxAttributes;
     GetGraphicsCaps().maxAttributes = 3;
     const std::string source = "#ifdef VERTEX\nattribute vec4 _glesVertex;\nattribute vec4 _glesMultiTexCoord0;\n"
                                "varying vec4 uv;\nvoid main() { gl_Position = _glesVertex; uv = _glesMultiTexCoord0; }\n#endif\n"
@@ -285,6 +288,7 @@ TEST_F(GlslPrograms, TooManyAttributesIsOneErrorAndTheProgramStillLinks)
     Prismal::SubProgram sub;
     LogCapture log;
     GlslGpuProgramGLES20 program(source, sub);
+    GetGraphicsCaps().maxAttributes = attributes;
     EXPECT_TRUE(program.IsSupported());
     EXPECT_TRUE(log.ExactlyOneError("Shader uses too many vertex attributes for this platform"));
     EXPECT_EQ(GLES2().glGetAttribLocation(program.GetGLProgram(0), "_glesVertex"), 0);
