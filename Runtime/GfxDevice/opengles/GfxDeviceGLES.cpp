@@ -699,6 +699,85 @@ void GfxDeviceGLES::SetTexture(int, int unit, int, TextureID texture, int, float
     }
 }
 
+namespace
+{
+const GLint kCombinerSources[4] = {GL_PREVIOUS, GL_TEXTURE, GL_CONSTANT, GL_PRIMARY_COLOR};
+const GLint kCombinerModifiers[4] = {GL_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA};
+const GLint kCombinerOperations[8] = {GL_REPLACE, GL_MODULATE,    GL_ADD,      GL_ADD_SIGNED,
+                                      GL_SUBTRACT, GL_INTERPOLATE, GL_DOT3_RGB, GL_DOT3_RGBA};
+
+bool IsThreeArgumentCombiner(uint32_t word)
+{
+    return (word & 0x8000u) != 0;
+}
+
+// Only two-argument words carry an operation; a three-argument word's bits 9-10 belong to its
+// third argument and never make it a dot3.
+bool IsDot3Combiner(uint32_t word)
+{
+    return !IsThreeArgumentCombiner(word) && ((word >> 8) & 0x7Fu) >= 6 && ((word >> 8) & 0x7Fu) <= 7;
+}
+
+// One combiner word as GL_COMBINE state of the active unit; alpha selects the alpha channel names
+// and the alpha form of every modifier.
+void SendCombinerWord(uint32_t word, bool alpha)
+{
+    GLESFunctions& gl = GLES2();
+    auto modifier = [alpha](uint32_t field) {
+        const uint32_t index = field & 3u;
+        return alpha ? (index >= 2 ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA) : kCombinerModifiers[index];
+    };
+    const bool threeArguments = IsThreeArgumentCombiner(word);
+    const uint32_t operation = (word >> 8) & 0x7Fu;
+    gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    gl.glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB,
+                 threeArguments ? GL_INTERPOLATE : kCombinerOperations[operation & 7u]);
+    gl.glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB, kCombinerSources[(word >> 16) & 3u]);
+    gl.glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB, modifier(word >> 18));
+    gl.glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB, kCombinerSources[word & 3u]);
+    gl.glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB, modifier(word >> 2));
+    if (threeArguments)
+    {
+        gl.glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB, kCombinerSources[(word >> 8) & 3u]);
+        // The third argument is always alpha replicated; bit 11 adds "one minus".
+        gl.glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB,
+                     ((word >> 11) & 1u) ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA);
+    }
+    gl.glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, static_cast<float>(word >> 24));
+}
+} // namespace
+
+bool GfxDeviceGLES::IsCombinerSupported(uint32_t colorWord)
+{
+    return !IsThreeArgumentCombiner(colorWord) || ((colorWord >> 13) & 3u) == 0;
+}
+
+void GfxDeviceGLES::SetTextureCombinerWords(int unit, uint32_t colorWord, uint32_t alphaWord, const float* constant)
+{
+    if (unit < 0 || unit >= DeviceStateGLES::kMaxTextureUnits)
+    {
+        ErrorString(Format("GfxDeviceGLES::SetTextureCombinerWords: texture unit %d out of range", unit));
+        return;
+    }
+    ActivateTextureUnit(unit);
+    if (constant != nullptr)
+        GLES2().glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+    DeviceStateGLES::TextureUnit& record = m_State.textures[unit];
+    const bool colorIsDot3 = IsDot3Combiner(colorWord);
+    if (static_cast<int>(colorWord) != record.combColor)
+    {
+        SendCombinerWord(colorWord, false);
+        record.combColor = static_cast<int>(colorWord);
+    }
+    if (static_cast<int>(alphaWord) != record.combAlpha)
+    {
+        // A dot3 colour operation writes alpha too: the alpha word would be ignored by the GL.
+        if (!colorIsDot3)
+            SendCombinerWord(alphaWord, true);
+        record.combAlpha = static_cast<int>(alphaWord);
+    }
+}
+
 void GfxDeviceGLES::DisableTextureUnits(int firstUnit)
 {
     const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);

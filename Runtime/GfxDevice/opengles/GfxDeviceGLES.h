@@ -182,6 +182,11 @@ public:
     void SetAmbient(const float ambient[4]);
     void SetLight(int light, const GfxVertexLight& data);
     void DisableLights(int startLight);
+    // A pass's stage the GL cannot combine: a three-argument word with any function but lerp.
+    static bool IsCombinerSupported(uint32_t colorWord);
+    // One stage's colour and alpha combiner words (layout of the pass's texture stages) as GL_COMBINE
+    // state of the unit, each sent only when it changed; constant: GL_TEXTURE_ENV_COLOR, or null.
+    void SetTextureCombinerWords(int unit, uint32_t colorWord, uint32_t alphaWord, const float* constant);
     // Turns texturing off on the units from firstUnit on (the units a pass's stages leave unused).
     void DisableTextureUnits(int firstUnit);
     void SetTextureTransform(int unit, int dimension, int texGen, bool identity, const float matrix[16]);
