@@ -349,3 +349,26 @@ TEST_F(GLES1DeviceTest, RefusesWhatES11CannotDo)
     m_Device->SetFFLighting(true, false, 1);
     EXPECT_EQ(log.CountMatching(LogModeToSeverity(kLogModeWarning), "Unsupported color material mode"), 1u);
 }
+
+// On a PowerVR GPU an alpha test "greater than almost nothing" is skipped altogether.
+TEST_F(GLES1DeviceTest, PowerVRSkipsANearlyEmptyAlphaTest)
+{
+    GetGraphicsCaps().rendererString = "PowerVR SGX 543";
+    GfxDeviceGLES* powerVR = MIREL_NEW(GfxDeviceGLES, kMemGfxDevice)();
+    GfxBlendState state;
+    state.alphaTest = kFuncGreater;
+    struct Case
+    {
+        float reference;
+        bool enabled;
+    };
+    const Case cases[] = {{0.005f, false}, {0.01f, false}, {0.02f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reference);
+        powerVR->SetBlendState(powerVR->CreateBlendState(state), c.reference);
+        EXPECT_EQ(GLES2().glIsEnabled(GL_ALPHA_TEST) != 0, c.enabled);
+    }
+    MIREL_DELETE(powerVR, kMemGfxDevice);
+    m_Device->InvalidateState();
+}
