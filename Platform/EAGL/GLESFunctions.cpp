@@ -29,7 +29,25 @@ bool LoadGLESFunctions(GLESFunctions& table)
         ErrorString(std::string("LoadGLESFunctions: entry point '") + #name + "' not found");            \
         complete = false;                                                                                \
     }
+#define MIREL_GLES1_FUNCTION(ret, name, params, args)                                                     \
+    table.name = reinterpret_cast<ret(GL_APIENTRY*) params>(LookUpGLESFunction(#name));
 #include "Platform/EAGL/GLESFunctionList.h"
+#undef MIREL_GLES1_FUNCTION
 #undef MIREL_GLES2_FUNCTION
     return complete;
+}
+
+bool HasGLES1Functions(const GLESFunctions& table)
+{
+#define MIREL_GLES2_FUNCTION(ret, name, params, args)
+#define MIREL_GLES1_FUNCTION(ret, name, params, args)                                                     \
+    if (table.name == nullptr)                                                                           \
+    {                                                                                                    \
+        ErrorString(std::string("HasGLES1Functions: entry point '") + #name + "' not found");            \
+        return false;                                                                                    \
+    }
+#include "Platform/EAGL/GLESFunctionList.h"
+#undef MIREL_GLES1_FUNCTION
+#undef MIREL_GLES2_FUNCTION
+    return true;
 }

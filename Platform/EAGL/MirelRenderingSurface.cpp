@@ -3,10 +3,13 @@
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <unistd.h>
 
@@ -244,13 +247,13 @@ GfxDevice* CreatePlatformGfxDevice()
         return nullptr;
     }
     const MainSurfaceSettings settings = g_MainSettings;
-    if (settings.api != EaglContext::kApiGLES2)
+    if (settings.api != EaglContext::kApiGLES2 && settings.api != EaglContext::kApiGLES1)
     {
-        ErrorString("CreatePlatformGfxDevice: only the OpenGL ES 2.0 device is available");
+        ErrorString(Format("CreatePlatformGfxDevice: unknown graphics API %d", settings.api));
         return nullptr;
     }
-    std::unique_ptr<EaglContext> context =
-        EaglContext::Create(EaglContext::kApiGLES2, settings.systemWidth, settings.systemHeight);
+    const EaglContext::Api api = static_cast<EaglContext::Api>(settings.api);
+    std::unique_ptr<EaglContext> context = EaglContext::Create(api, settings.systemWidth, settings.systemHeight);
     if (!context || !context->MakeCurrent() || !LoadGLESFunctions(GLES2()))
         return nullptr;
     g_MainSurface.context = context.release();
@@ -260,10 +263,15 @@ GfxDevice* CreatePlatformGfxDevice()
                     settings.systemHeight, settings.renderWidth, settings.renderHeight);
     g_MainSurface.allowScreenshot = true;
     ResetRenderSurfaceStateGLES20();
+    ResetRenderSurfaceStateGLES();
     BindFrameFramebuffer(g_MainSurface);
     GLES2().glViewport(0, 0, g_MainSurface.targetW, g_MainSurface.targetH);
     MIREL_CHECK_GL_ERROR();
-    GfxDevice* device = CreateGfxDeviceGLES20();
+    GfxDevice* device = nullptr;
+    if (api == EaglContext::kApiGLES1)
+        device = CreateGfxDeviceGLES();
+    else
+        device = CreateGfxDeviceGLES20();
     if (device == nullptr)
         DestroySurface(g_MainSurface);
     return device;
@@ -274,6 +282,7 @@ void DestroyPlatformGfxDevice(GfxDevice* device)
     if (device != nullptr)
         MIREL_DELETE(device, kMemGfxDevice);
     ResetRenderSurfaceStateGLES20();
+    ResetRenderSurfaceStateGLES();
     DestroySurface(g_MainSurface);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "External/prismal/Library/PropertyRefValue.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -149,4 +150,10 @@ void CleanupGfxDevice()
     GfxDevice* device = g_GfxDevice;
     SetGfxDevice(nullptr);
     DestroyPlatformGfxDevice(device);
+}
+
+GpuProgram* GfxDevice::CreateGpuProgram(Prismal::SubProgram& subProgram, const std::string& text,
+                                        Prismal::ParserErrors& errors)
+{
+    return CreateGpuProgramFromText(subProgram, text, errors, GetRenderer());
 }

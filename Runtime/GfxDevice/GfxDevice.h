@@ -11,11 +11,15 @@
 #include "Runtime/Utilities/Vector4.h"
 
 #include <cstdint>
+#include <string>
 
 class ImageReference;
+class GpuProgram;
 namespace Prismal
 {
+class ParserErrors;
 class PropertySheet;
+class SubProgram;
 struct PropertyRefValue;
 struct VectorRefValue;
 } // namespace Prismal
@@ -79,6 +83,10 @@ public:
                            const Prismal::VectorRefValue& color, const Prismal::PropertySheet* sheet);
     virtual void EnableFog(const GfxFogParams& fog) = 0;
     virtual void DisableFog() = 0;
+
+    // The device program for one of a subprogram's texts, or null (see CreateGpuProgramFromText).
+    virtual GpuProgram* CreateGpuProgram(Prismal::SubProgram& subProgram, const std::string& text,
+                                         Prismal::ParserErrors& errors);
 
     void AddBatchingStats(int batchedTris, int batchedVerts, int batchedCalls);
 

@@ -1,7 +1,11 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
+#include "External/prismal/Library/ParserErrors.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
+#include "Runtime/Utilities/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <cstring>
 
@@ -45,4 +49,37 @@ bool CheckGpuProgramUsable(const char* text, int deviceRenderer)
 bool CheckGpuProgramUsable(const char* text)
 {
     return CheckGpuProgramUsable(text, IsGfxDeviceValid() ? GetGfxDevice().GetRenderer() : kGfxRendererOpenGLES20);
+}
+
+GpuProgram* CreateGpuProgramFromText(Prismal::SubProgram& subProgram, const std::string& text,
+                                     Prismal::ParserErrors& errors, int deviceRenderer)
+{
+    const char* chars = text.c_str();
+    for (const char* prefix : kRefusedPrefixes)
+        if (HasPrefix(chars, prefix))
+            return nullptr;
+    if (HasPrefix(chars, "!!GLES"))
+    {
+        if (deviceRenderer != kGfxRendererOpenGLES20 && deviceRenderer != 10)
+            return nullptr;
+        return MIREL_NEW(GlslGpuProgramGLES20, kMemGfxDevice)(text.substr(6), subProgram);
+    }
+    if (HasPrefix(chars, "!!ATIfs1.0"))
+    {
+        PrintfConsole("@TODO: found ATIfs1.0 shader; those are not supported anymore\n");
+        return nullptr;
+    }
+    for (const char* prefix : kOtherApiPrefixes)
+        if (HasPrefix(chars, prefix))
+            return nullptr;
+    if (text == "!!error")
+    {
+        PrintfConsole("Shader had programs with errors, disabling subshader\n");
+        return nullptr;
+    }
+    if (!text.empty())
+        errors.Add(Format("Unrecognized program string: %s ...", text.substr(0, 10).c_str()), -1, false);
+    else
+        errors.Add("Empty program string", -1, false);
+    return nullptr;
 }

@@ -37,6 +37,17 @@ protected:
     uint32_t m_Programs[kFogVariantCount] = {0, 0, 0, 0}; // 0 = none
 };
 
+namespace Prismal
+{
+class ParserErrors;
+class SubProgram;
+} // namespace Prismal
+
+// The device program for a usable text (GLSL programs on the ES 2.0 device), or null: unusable
+// kinds silently, error texts and unknown or empty texts with a console line or an entry in `errors`.
+GpuProgram* CreateGpuProgramFromText(Prismal::SubProgram& subProgram, const std::string& text,
+                                     Prismal::ParserErrors& errors, int deviceRenderer);
+
 // True when a device of that kind (GfxDeviceRenderer) can run the text.
 bool CheckGpuProgramUsable(const char* text, int deviceRenderer);
 // The same for the installed device.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Platform/EAGL/GLESFunctions.h"
+#include "Runtime/GfxDevice/opengles20/FixedFunctionProgramCacheGLES20.h"
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 
 #include <cstring>
@@ -162,6 +164,16 @@ public:
     int GetDefaultHDRRTFormat() const override;
 
     const DeviceStateGLES20& GetState() const { return m_State; }
+    // glUseProgram through the cache.
+    void UseProgram(uint32_t program)
+    {
+        if (m_State.activeProgram == static_cast<int>(program))
+            return;
+        GLES2().glUseProgram(program);
+        m_State.activeProgram = static_cast<int>(program);
+    }
+    // Generated programs for fixed-function state, kept for the device's life.
+    FixedFunctionProgramCacheGLES20& GetFixedFunctionPrograms() { return m_FixedFunctionPrograms; }
     // The depth test was turned off behind the cache's back (DisableDepthTestGLES20).
     void InvalidateDepthFunc()
     {
@@ -194,6 +206,7 @@ private:
     int m_CurrStencilRef = -1;
     int m_Viewport[4] = {0, 0, 0, 0};
     int m_ScissorRect[4] = {0, 0, 0, 0};
+    FixedFunctionProgramCacheGLES20 m_FixedFunctionPrograms;
 };
 
 // Allocates the device after probing the capabilities of the current ES 2.0 context; null (logged)

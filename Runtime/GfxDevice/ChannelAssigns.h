@@ -1,0 +1,40 @@
+// Which mesh channel feeds each vertex input of a program (input numbers as in VertexComponent,
+// channels as in ShaderChannel). Filled when a GLSL program binds its attributes.
+#pragma once
+
+#include <cstdint>
+
+class ChannelAssigns
+{
+public:
+    enum
+    {
+        kInputCount = 29
+    };
+
+    ChannelAssigns()
+    {
+        for (int& source : m_Source)
+            source = -1;
+    }
+    void Bind(int sourceChannel, int vertexInput)
+    {
+        if (vertexInput < 0 || vertexInput >= kInputCount || sourceChannel < 0)
+            return;
+        m_Source[vertexInput] = sourceChannel;
+        m_TargetMask |= 1u << vertexInput;
+        m_SourceMask |= 1u << sourceChannel;
+    }
+    // The channel feeding the input, or -1.
+    int GetSourceForTarget(int vertexInput) const
+    {
+        return vertexInput >= 0 && vertexInput < kInputCount ? m_Source[vertexInput] : -1;
+    }
+    uint32_t GetTargetMask() const { return m_TargetMask; }
+    uint32_t GetSourceMask() const { return m_SourceMask; }
+
+private:
+    int m_Source[kInputCount];
+    uint32_t m_TargetMask = 0;
+    uint32_t m_SourceMask = 0;
+};

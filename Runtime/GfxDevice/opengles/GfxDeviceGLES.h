@@ -1,0 +1,278 @@
+// The graphics device on OpenGL ES 1.1: fixed-function state handed straight to the GL (lights,
+// material, fog, alpha test, texture matrices, client arrays) behind a shadow copy of GL state,
+// so that a GL call is made only when a value changes.
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/Matrix4x4.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <cstring>
+#include <map>
+
+// A light as the fixed-function path receives it (w = 0 in position: directional).
+struct GfxVertexLight
+{
+    float position[4] = {0, 0, 1, 0};
+    float spotDirection[4] = {0, 0, -1, 0};
+    float color[4] = {1, 1, 1, 1};
+    float quadAtten = 0.0f;
+    float spotAngle = -1.0f; // -1: not a spot light
+};
+
+struct DeviceStateGLES
+{
+    enum
+    {
+        kMaxTextureUnits = 8,
+        kMaxLights = 8
+    };
+    static constexpr float kUnknownBias = 1.0e6f;
+
+    struct TextureUnit
+    {
+        int texGen = kTexGenNone;
+        float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        bool identityMatrix = true;
+        bool identityLoaded = false;
+        bool textureEnabled = false;
+        bool posForTexGen = false;
+        bool nrmForTexGen = false;
+        int textureID = -1;
+        float bias = kUnknownBias;
+        int combColor = -1;
+        int combAlpha = -1;
+    };
+    struct Light
+    {
+        bool enabled = false;
+        float quadAtten = -1.0f;
+        float spotAngle = -2.0f;
+    };
+
+    // The fog cache is the base's fog parameters.
+    int blending = -1;
+    int srcBlend = -1, dstBlend = -1, srcBlendAlpha = -1, dstBlendAlpha = -1;
+    int alphaFunc = -1;
+    float alphaValue = -1.0f;
+    int colorWriteMask = -1;
+    int culling = -1;
+    float offsetFactor = -1000.0f, offsetUnits = -1000.0f;
+    int depthFunc = -1; // GL value; 0 while the test is off
+    int depthWrite = -1;
+
+    int lighting = -1;
+    int colorMaterial = -1;
+    float matAmbient[4] = {-1, -1, -1, -1};
+    float matDiffuse[4] = {-1, -1, -1, -1};
+    float matSpecular[4] = {-1, -1, -1, -1};
+    float matEmissive[4] = {-1, -1, -1, -1};
+    float matShininess = -1.0f;
+    float ambient[4] = {-1, -1, -1, -1};
+    Light lights[kMaxLights];
+
+    int normalization = -1;
+    bool userBackface = false;
+    bool normalizationBackface = false;
+
+    TextureUnit textures[kMaxTextureUnits];
+    uint32_t positionTexGen = 0; // bit per unit
+    uint32_t normalTexGen = 0;
+    int activeTextureUnit = -1;
+
+    int scissor = -1;
+    float color[4] = {-1, -1, -1, -1};
+};
+
+class GfxDeviceGLES : public GfxDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    // Fills the global capabilities record from the current ES 1.1 context.
+    static void ProbeCapabilities();
+
+    void InvalidateState() override;
+    void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
+    void SetInvertProjectionMatrix(bool) override {}
+    bool GetInvertProjectionMatrix() const override { return false; }
+
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool) override {}
+    bool GetSRGBWrite() override { return false; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetDeviceRenderFlag(bool) override {}
+    bool GetDeviceRenderFlag() const override { return false; }
+    void SetNormalizationBackface(int mode, bool backface) override;
+
+    void SetViewport(int x, int y, int width, int height) override;
+    void GetViewport(int* values) const override;
+    void SetScissorRect(int x, int y, int width, int height) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override;
+    void GetScissorRect(int values[4]) const override;
+
+    void SetTexture(int shaderType, int unit, int samplerUnit, TextureID texture, int dimension, float bias) override;
+    void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
+                          bool hasMipMap) override;
+
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID textureID, int width, int height, int samples,
+                                                 int dimension, int format, uint32_t createFlags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples,
+                                                 int depthFormat, uint32_t createFlags) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+    void SetRenderTargets(int count, RenderSurfaceHandle* colorSurfaces, RenderSurfaceHandle depthSurface,
+                          int mipLevel, int face) override;
+    void DiscardContents(RenderSurfaceHandle&) override {}
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    void GetRenderSurfaceSize(RenderSurfaceHandle surface, int* outWidth, int* outHeight) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y,
+                               int width, int height) override;
+    void SetRenderSurfaceFlags(RenderSurfaceHandle, uint32_t, uint32_t) override {}
+
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height,
+                         TextureFormat format, int mipCount, int levelsToSkip, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y, int width,
+                                int height, TextureFormat format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size, TextureFormat format,
+                           int mipCount, int colorSpace) override;
+    void UploadTexture3D() override;
+    void DeleteTexture(TextureID texture) override;
+
+    bool IsValidState() override { return true; }
+    void BeginFrame() override { m_InsideFrame = true; }
+    void EndFrame() override { m_InsideFrame = false; }
+    void PresentFrame() override;
+    bool IsReadyToRender() const override { return true; }
+    void FinishRendering() override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+
+    int GetDefaultRTFormat() const override;
+    int GetDefaultHDRRTFormat() const override;
+    void ResetTextureCombinerCache() override {}
+
+    // Fixed-function slots this device hands to the GL directly.
+    void SetWorldMatrix(const float matrix[16]);
+    void SetViewMatrix(const float matrix[16]);
+    void SetProjectionMatrix(const float matrix[16]);
+    // Reads GL_MODELVIEW_MATRIX back from the GL.
+    void GetWorldViewMatrix(float matrix[16]) const;
+    const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
+    const Matrix4x4f& GetViewMatrix() const { return m_ViewMatrix; }
+    const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
+
+    // colorMaterial: 0 off, 2 ambient and diffuse (the only mode ES 1.1 has; others warn).
+    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial);
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                     const float emissive[4], float shininess);
+    void SetColor(const float color[4]);
+    void SetAmbient(const float ambient[4]);
+    void SetLight(int light, const GfxVertexLight& data);
+    void DisableLights(int startLight);
+    // A pass's stage the GL cannot combine: a three-argument word with any function but lerp.
+    static bool IsCombinerSupported(uint32_t colorWord);
+    // One stage's colour and alpha combiner words (layout of the pass's texture stages) as GL_COMBINE
+    // state of the unit, each sent only when it changed; constant: GL_TEXTURE_ENV_COLOR, or null.
+    void SetTextureCombinerWords(int unit, uint32_t colorWord, uint32_t alphaWord, const float* constant);
+    // Turns texturing off on the units from firstUnit on (the units a pass's stages leave unused).
+    void DisableTextureUnits(int firstUnit);
+    void SetTextureTransform(int unit, int dimension, int texGen, bool identity, const float matrix[16]);
+    // Loads the texture matrices of the enabled units, then returns to GL_MODELVIEW.
+    void BeforeDrawCall();
+    bool IsPositionRequiredForTexGen(int unit) const;
+    bool IsNormalRequiredForTexGen(int unit) const;
+    bool IsPositionRequiredForTexGen() const { return m_State.positionTexGen != 0; }
+    bool IsNormalRequiredForTexGen() const { return m_State.normalTexGen != 0; }
+    // ES 1.1 runs no GPU programs: any program given is refused with an error.
+    void SetShaders(const void* vertexProgram, const void* fragmentProgram);
+    bool IsShaderActive() const { return false; }
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32);
+
+    // Immediate mode: primitive 0 triangles, 1 triangle strip, 2 quads, 3 lines.
+    void ImmediateBegin(int primitive);
+    void ImmediateVertex(float x, float y, float z);
+    void ImmediateNormal(float x, float y, float z);
+    void ImmediateColor(float r, float g, float b, float a);
+    void ImmediateTexCoord(int unit, float s, float t);
+    void ImmediateEnd();
+    size_t GetImmediateVertexCount() const { return m_ImmVertices.size(); }
+
+    const DeviceStateGLES& GetState() const { return m_State; }
+
+private:
+    struct ByteLess
+    {
+        template <class T>
+        bool operator()(const T& a, const T& b) const
+        {
+            return std::memcmp(&a, &b, sizeof(T)) < 0;
+        }
+    };
+    struct ImmediateVertexGLES
+    {
+        float position[3];
+        float normal[3];
+        uint8_t color[4];
+        float texCoords[DeviceStateGLES::kMaxTextureUnits][2];
+    };
+    static_assert(sizeof(ImmediateVertexGLES) == 92, "the immediate vertex stride is 92 bytes");
+    struct DeviceBlendStateGLES : DeviceBlendState
+    {
+        int32_t glAlphaFunc;
+    };
+
+    enum
+    {
+        kQuadTableQuads = 256
+    };
+
+    void ResetState();
+    void ApplyFrontFace();
+    void ActivateTextureUnit(int unit);
+    void ImmediateFlush();
+    void ResetClientArrays();
+
+    DeviceStateGLES m_State;
+    std::map<GfxBlendState, DeviceBlendStateGLES, ByteLess> m_CachedBlendStates;
+    std::map<GfxDepthState, DeviceDepthState, ByteLess> m_CachedDepthStates;
+    std::map<GfxStencilState, DeviceStencilState, ByteLess> m_CachedStencilStates;
+    std::map<GfxRasterState, DeviceRasterState, ByteLess> m_CachedRasterStates;
+    const DeviceBlendState* m_CurrBlendState = nullptr;
+    const DeviceDepthState* m_CurrDepthState = nullptr;
+    const DeviceStencilState* m_CurrStencilState = nullptr;
+    const DeviceRasterState* m_CurrRasterState = nullptr;
+    float m_CurrBlendAlphaRef = 0.0f;
+    int m_CurrStencilRef = -1;
+    int m_Viewport[4] = {0, 0, 0, 0};
+    int m_ScissorRect[4] = {0, 0, 0, 0};
+
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ViewMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+
+    float m_ImmNormal[3] = {0, 0, 0};
+    uint8_t m_ImmColor[4] = {255, 255, 255, 255};
+    float m_ImmTexCoords[DeviceStateGLES::kMaxTextureUnits][2] = {};
+    int m_ImmMode = 0;
+    dynamic_array<ImmediateVertexGLES> m_ImmVertices;
+    uint16_t m_QuadIndices[kQuadTableQuads * 6];
+    uint32_t m_ClientArrayMask = 0; // bit 1 vertex, 2 colour, 3 normal, 5-12 texture units 0-7
+    bool m_IsPowerVR = false;
+};
+
+// Probes the capabilities of the current ES 1.1 context and allocates the device; null (logged)
+// when the context is not OpenGL ES 1.x or lacks ES 1.1 entry points.
+GfxDeviceGLES* CreateGfxDeviceGLES();
