@@ -171,9 +171,7 @@ void InstallGraphicsSteps()
 
 void StartManagedRuntime(const std::string& managedPath)
 {
-    // Our own assemblies run from the images linked into this program; the class libraries come
-    // from the runtime's installation, the game's from Data/Managed.
-    RegisterMirelEngineAOTModule();
+    // The class libraries come from the runtime's installation, the game's from Data/Managed.
     if (!IsDirectoryCreated(managedPath))
         FailEngineStart("   mono intialization failed\n");
     char resolved[PATH_MAX];
@@ -287,10 +285,16 @@ void ApplicationDidBecomeActive()
     g_Shell->applicationPaused = false;
 }
 
+void StartEngineRunning()
+{
+    PlayerLoadFirstScene();
+    GetGfxDevice().BeginFrameStats();
+}
+
 void PrepareRunLoop()
 {
     ShellState& shell = *g_Shell;
-    PlayerLoadFirstScene();
+    StartEngineRunning();
     shell.runLoopPrepared = true;
     const int interval = FrameIntervalAtStartup(GetTargetFrameRate());
     if (interval < 1)
@@ -380,6 +384,15 @@ void SetDisplayLinkFrameRate(int framesPerSecond)
 {
     if (g_Shell)
         g_Shell->displayLink.SetFrameInterval(FrameIntervalForFrameRate(framesPerSecond));
+}
+
+void RegisterManagedModules()
+{
+    // Our own assemblies run from the images linked into this program, registered before the
+    // runtime starts; the class libraries run under the JIT.
+    RegisterMirelEngineAOTModule();
+    std::printf("-> registered mono modules %p\n", mono_aot_module_MirelEngine_info);
+    std::fflush(stdout);
 }
 
 void RunApplication(const AppOptions& options)

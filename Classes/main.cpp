@@ -25,5 +25,6 @@ std::string ExecutableFolder()
 int main(int, char**)
 {
     PlayerPreInitialize();
+    RegisterManagedModules();
     RunApplication(AppOptionsFromEnvironment(ExecutableFolder()));
 }
