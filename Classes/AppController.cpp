@@ -45,6 +45,7 @@ struct ShellState
     bool applicationPaused = false;
     bool runLoopPrepared = false;
     bool recreatingSurface = false;
+    bool ticking = false; // inside the display link's ticks (not the two frames before them)
     int tick = 0;         // display-link ticks so far
     int presented = 0;    // frames presented to the main display
     int shotsWritten = 0;
@@ -123,7 +124,7 @@ void PresentMainDisplay()
     if (shell.recreatingSurface || shell.applicationPaused)
         return;
     const int frames = shell.options.maxFrames;
-    const bool shot = shell.options.offscreen && frames > 0 && IsScreenshotFrame(shell.tick, frames);
+    const bool shot = shell.ticking && shell.options.offscreen && frames > 0 && IsScreenshotFrame(shell.tick, frames);
     if (shot || !shell.options.offscreen)
     {
         Image image;
@@ -185,17 +186,20 @@ void StartManagedRuntime(const std::string& managedPath)
 void CreateMainWindow()
 {
     ShellState& shell = *g_Shell;
+    // The surface has the device's pixels; the window its size in points, which the presented
+    // frame is scaled into.
     const DeviceProfile& profile = GetDeviceProfile();
-    const int width = profile.screenWidth > 0 ? profile.screenWidth : 1024;
-    const int height = profile.screenHeight > 0 ? profile.screenHeight : 768;
+    const int pixelsW = profile.screenWidth > 0 ? profile.screenWidth : 1024;
+    const int pixelsH = profile.screenHeight > 0 ? profile.screenHeight : 768;
+    const float scale = profile.screenScale >= 1.0f ? profile.screenScale : 1.0f;
     const ShellWindow::DriverChoice driver =
         shell.options.offscreen ? ShellWindow::kDriverOffscreen : ShellWindow::kDriverAutomatic;
-    if (!shell.window.Create("Mirel", width, height, driver))
+    if (!shell.window.Create("Mirel", int(pixelsW / scale), int(pixelsH / scale), driver))
         FailEngineStart("   gfx device intialization failed\n");
     shell.options.offscreen = shell.window.IsOffscreen();
     MainSurfaceSettings settings;
-    settings.systemWidth = shell.window.GetWidth();
-    settings.systemHeight = shell.window.GetHeight();
+    settings.systemWidth = pixelsW;
+    settings.systemHeight = pixelsH;
     SetMainSurfaceSettings(settings);
 }
 
@@ -309,6 +313,7 @@ void PrepareRunLoop()
 [[noreturn]] void RunDisplayLink()
 {
     ShellState& shell = *g_Shell;
+    shell.ticking = true;
     for (;;)
     {
         if (shell.options.maxFrames >= 0 && shell.tick >= shell.options.maxFrames)

@@ -1,6 +1,7 @@
 // The real `mirel` executable as a process, headless: its start-up failures (the fixed message and
 // status 1) and a bounded run on a Data folder (status 0, the frames presented, screenshots that
 // decode to the surface size).
+#include "Platform/Shell/DeviceProfile.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/PNGImage.h"
 
@@ -10,6 +11,8 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -106,4 +109,44 @@ TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
         EXPECT_TRUE(Shots().empty());
     }
     EXPECT_NE(std::string::npos, Run(noMainData, 3).output.find("No mainData file was found, quitting player!"));
+}
+
+TEST_F(MirelProcessTest, ABoundedOffscreenRunBootsPresentsWritesScreenshotsAndExitsWith0)
+{
+    const int frames = 12;
+    const RunResult result = Run(MIREL_BUILT_DATA, frames);
+    if (result.output.find("Could not preload global game manager") != std::string::npos)
+        GTEST_SKIP() << "the built Data folder holds no settings managers yet:\n" << result.output;
+    ASSERT_EQ(0, result.status) << result.output;
+    // The start-up lines in order, then the end of the run.
+    const char* lines[] = {"-> registered mono modules", "-> applicationDidFinishLaunching()",
+                           "-> applicationWillTerminate()", "-> 5 screenshots in " , "-> presented 14 frames"};
+    size_t at = 0;
+    for (const char* line : lines)
+    {
+        SCOPED_TRACE(line);
+        at = result.output.find(line, at);
+        ASSERT_NE(std::string::npos, at) << result.output;
+    }
+    EXPECT_NE(std::string::npos, result.output.find("-> 5 screenshots in " + ShotsFolder() + "\n"));
+    EXPECT_EQ(std::string::npos, result.output.find("intialization failed"));
+
+    // The first and the last tick and three between, each a PNG of the surface's size.
+    std::vector<std::string> shots = Shots();
+    std::sort(shots.begin(), shots.end());
+    const std::vector<std::string> expected = {"frame0000.png", "frame0002.png", "frame0005.png", "frame0008.png",
+                                               "frame0011.png"};
+    EXPECT_EQ(expected, shots);
+    DeviceProfile ipad;
+    ASSERT_TRUE(DeviceProfile::ForName("ipad", ipad));
+    for (const std::string& name : shots)
+    {
+        SCOPED_TRACE(name);
+        std::ifstream file(ShotsFolder() + "/" + name, std::ios::binary);
+        const std::vector<uint8_t> png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        Image decoded;
+        ASSERT_TRUE(LoadPNGIntoImage(decoded, png.data(), png.size()));
+        EXPECT_EQ(ipad.screenWidth, decoded.GetWidth());
+        EXPECT_EQ(ipad.screenHeight, decoded.GetHeight());
+    }
 }
