@@ -95,6 +95,9 @@ void WriteScreenshot(const Image& image)
 void ShowInWindow(const Image& image)
 {
     SDL_Window* window = g_Shell->window.GetSDLWindow();
+    // A plain software framebuffer: an accelerated one would make a GL context of SDL's own
+    // current on this thread, behind the back of the engine's EGL context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
     if (!target)
         return;

@@ -42,13 +42,17 @@ protected:
             std::system(("rm -rf '" + m_Folder + "'").c_str());
     }
 
-    // Runs mirel offscreen with a fresh home and shots folder below the test's folder.
-    RunResult Run(const std::string& dataFolder, int frames)
+    // Runs mirel with a fresh home and shots folder below the test's folder: offscreen, or in a
+    // window on a virtual X display.
+    RunResult Run(const std::string& dataFolder, int frames, bool windowed = false)
     {
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=ipad"
-                                    " MIREL_HOME='" + m_Folder + "/home' MIREL_SHOTS='" + ShotsFolder() +
-                                    "' MIREL_DATA_PATH='" + dataFolder + "' MIREL_FRAMES=" + std::to_string(frames) +
-                                    " timeout 120 '" MIREL_EXECUTABLE "' 2>&1";
+        const std::string driver = windowed ? "" : " SDL_VIDEODRIVER=offscreen";
+        const std::string display = windowed ? "xvfb-run -a -s '-screen 0 1280x1024x24' " : "";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER" + driver +
+                                    " MIREL_PROFILE=ipad MIREL_HOME='" + m_Folder + "/home' MIREL_SHOTS='" +
+                                    ShotsFolder() + "' MIREL_DATA_PATH='" + dataFolder +
+                                    "' MIREL_FRAMES=" + std::to_string(frames) + " timeout 120 " + display + "'" +
+                                    MIREL_EXECUTABLE "' 2>&1";
         RunResult result;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
@@ -149,4 +153,18 @@ TEST_F(MirelProcessTest, ABoundedOffscreenRunBootsPresentsWritesScreenshotsAndEx
         EXPECT_EQ(ipad.screenWidth, decoded.GetWidth());
         EXPECT_EQ(ipad.screenHeight, decoded.GetHeight());
     }
+}
+
+TEST_F(MirelProcessTest, AWindowedRunPresentsIntoItsWindowWritesNoScreenshotsAndExitsWith0)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xvfb-run for a virtual display";
+    const RunResult result = Run(MIREL_BUILT_DATA, 6, true);
+    if (result.output.find("Could not preload global game manager") != std::string::npos)
+        GTEST_SKIP() << "the built Data folder holds no settings managers yet:\n" << result.output;
+    ASSERT_EQ(0, result.status) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("-> applicationWillTerminate()\n-> presented 8 frames\n"))
+        << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("screenshots in")) << result.output;
+    EXPECT_TRUE(Shots().empty());
 }
