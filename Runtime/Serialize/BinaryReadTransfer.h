@@ -112,6 +112,11 @@ void BinaryReadTransfer::Transfer(T& value, const char*, int)
     {
         value.SetInstanceID(TransferPPtrInstanceID());
     }
+    else if constexpr (IsPair<T>::value)
+    {
+        Transfer(PairFirst(value), "first");
+        Transfer(value.second, "second");
+    }
     else if constexpr (ContainerTraits<T>::kIsContainer)
     {
         typedef typename ContainerTraits<T>::Element Element;

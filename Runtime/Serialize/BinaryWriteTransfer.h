@@ -70,6 +70,11 @@ void BinaryWriteTransfer::Transfer(T& value, const char*, int)
     {
         TransferPPtrInstanceID(value.GetInstanceID());
     }
+    else if constexpr (IsPair<T>::value)
+    {
+        Transfer(PairFirst(value), "first");
+        Transfer(value.second, "second");
+    }
     else if constexpr (ContainerTraits<T>::kIsContainer)
     {
         typedef typename ContainerTraits<T>::Element Element;
@@ -82,8 +87,10 @@ void BinaryWriteTransfer::Transfer(T& value, const char*, int)
         }
         else
         {
+            // A set's elements are const; a map's are pairs with a const key (handled as a pair).
+            typedef std::remove_const_t<std::remove_reference_t<decltype(*value.begin())>> Stored;
             for (auto& element : value)
-                Transfer(const_cast<Element&>(element), "data");
+                Transfer(const_cast<Stored&>(element), "data");
         }
     }
     else

@@ -66,6 +66,11 @@ void RemapPPtrTransfer::Transfer(T& value, const char*, int metaFlags)
         if (m_WriteBack)
             value.SetInstanceID(remapped);
     }
+    else if constexpr (IsPair<T>::value)
+    {
+        Transfer(PairFirst(value), "first");
+        Transfer(value.second, "second");
+    }
     else if constexpr (ContainerTraits<T>::kIsContainer)
     {
         typedef typename ContainerTraits<T>::Element Element;
@@ -73,9 +78,9 @@ void RemapPPtrTransfer::Transfer(T& value, const char*, int metaFlags)
             PushMetaFlag(metaFlags);
         if constexpr (ContainerTraits<T>::kIsSet)
         {
-            // Re-insert so that a set keyed by instance ID stays ordered.
+            // Re-insert so that a set (or map) keyed by instance ID stays ordered.
             T remapped;
-            for (const Element& element : value)
+            for (const auto& element : value)
             {
                 Element copy = element;
                 Transfer(copy, "data");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -30,6 +31,13 @@ template<class T> struct ContainerTraits { enum { kIsContainer = 0 }; };
 template<class T> struct ContainerTraits<std::vector<T>> { enum { kIsContainer = 1, kIsSet = 0 }; typedef T Element; static const char* Name() { return "vector"; } };
 template<class T> struct ContainerTraits<dynamic_array<T>> { enum { kIsContainer = 1, kIsSet = 0 }; typedef T Element; static const char* Name() { return "vector"; } };
 template<class T> struct ContainerTraits<std::set<T>> { enum { kIsContainer = 1, kIsSet = 1 }; typedef T Element; static const char* Name() { return "set"; } };
+// A map streams like a set of (key, value) pairs: readers insert each pair, so kIsSet holds too.
+template<class K, class V> struct ContainerTraits<std::map<K, V>> { enum { kIsContainer = 1, kIsSet = 1 }; typedef std::pair<K, V> Element; static const char* Name() { return "map"; } };
+
+// A map element, streamed as "first" then "second"; the key may be const (a map's value type).
+template<class T> struct IsPair : std::false_type {};
+template<class A, class B> struct IsPair<std::pair<A, B>> : std::true_type {};
+template<class A, class B> std::remove_const_t<A>& PairFirst(std::pair<A, B>& pair) { return const_cast<std::remove_const_t<A>&>(pair.first); }
 
 template<class T, class = void> struct HasTypeString : std::false_type {};
 template<class T> struct HasTypeString<T, std::void_t<decltype(T::GetTypeString())>> : std::true_type {};
@@ -81,6 +89,8 @@ template<class T> constexpr size_t MinimumStreamSize()
         return 8;
     else if constexpr (ContainerTraits<T>::kIsContainer)
         return 4;
+    else if constexpr (IsPair<T>::value)
+        return MinimumStreamSize<std::remove_const_t<typename T::first_type>>() + MinimumStreamSize<typename T::second_type>();
     else
         return 1;
 }

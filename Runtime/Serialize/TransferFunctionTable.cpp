@@ -9,7 +9,13 @@
 #include "Runtime/BaseClasses/GlobalGameManager.h"
 #include "Runtime/BaseClasses/LevelGameManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
+#include "Runtime/BaseClasses/InputManager.h"
+#include "Runtime/BaseClasses/PlayerSettings.h"
+#include "Runtime/BaseClasses/QualitySettings.h"
+#include "Runtime/BaseClasses/StandInClasses.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -64,6 +70,15 @@ void RegisterObjectModelTransfers()
         RegisterObjectTransfer<GlobalGameManager>();
         RegisterObjectTransfer<LevelGameManager>();
         RegisterObjectTransfer<TagManager>();
+        // The settings managers that start-up loads from "mainData".
+        RegisterObjectTransfer<PlayerSettings>();
+        RegisterObjectTransfer<InputManager>();
+        RegisterObjectTransfer<BuildSettings>();
+        RegisterObjectTransfer<QualitySettings>();
+        RegisterObjectTransfer<TimeManager>();
+        // The render manager (slot 6) is preloaded before graphics; until rendering exists it
+        // has no settings of its own.
+        RegisterStandInObjectTransfer<30, StandInGlobalManagerBase>();
     });
 }
 

@@ -34,6 +34,22 @@ void RegisterObjectTransfer()
     RegisterObjectTransferFunctions(T::GetClassIDStatic(), functions);
 }
 
+// A stand-in class (its subsystem is not written yet) streams exactly what its C++ base streams;
+// its type tree is rooted at its own registered class name.
+template<int ClassID, class Base>
+void RegisterStandInObjectTransfer()
+{
+    ObjectTransferFunctions functions;
+    functions.write = [](Object& object, BinaryWriteTransfer& transfer) { static_cast<Base&>(object).Transfer(transfer); };
+    functions.read = [](Object& object, BinaryReadTransfer& transfer) { static_cast<Base&>(object).Transfer(transfer); };
+    functions.remap = [](Object& object, RemapPPtrTransfer& transfer) { static_cast<Base&>(object).Transfer(transfer); };
+    functions.typeTree = [](Object& object, TypeTreeTransfer& transfer) {
+        const std::string className = Object::ClassIDToString(ClassID);
+        transfer.TransferRoot(static_cast<Base&>(object), className.c_str());
+    };
+    RegisterObjectTransferFunctions(ClassID, functions);
+}
+
 // Registers the object model's serialisable classes (GameObject, Component, Transform, TagManager,
 // ...); idempotent. Anything that reads or writes objects calls it first.
 void RegisterObjectModelTransfers();

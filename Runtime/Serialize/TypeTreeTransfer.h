@@ -83,6 +83,13 @@ void TypeTreeTransfer::Transfer(T& value, const char* name, int metaFlags)
         (void)pathID;
         EndTransfer();
     }
+    else if constexpr (IsPair<T>::value)
+    {
+        BeginTransfer(name, "pair", &value, metaFlags);
+        Transfer(PairFirst(value), "first");
+        Transfer(value.second, "second");
+        EndTransfer();
+    }
     else if constexpr (ContainerTraits<T>::kIsContainer)
     {
         typedef typename ContainerTraits<T>::Element Element;

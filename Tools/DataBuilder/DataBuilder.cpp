@@ -7,12 +7,18 @@
 #include <mutex>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InputManager.h"
+#include "Runtime/BaseClasses/PlayerSettings.h"
+#include "Runtime/BaseClasses/QualitySettings.h"
+#include "Runtime/BaseClasses/StandInClasses.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctionTable.h"
@@ -41,6 +47,13 @@ template<class T>
 void RegisterJsonFiller()
 {
     JsonFillers()[T::GetClassIDStatic()] = [](Object& object, JsonReadTransfer& transfer) { static_cast<T&>(object).Transfer(transfer); };
+}
+
+// A stand-in class takes the fields of its C++ base (none, for a manager base).
+template<int ClassID, class Base>
+void RegisterStandInJsonFiller()
+{
+    JsonFillers()[ClassID] = [](Object& object, JsonReadTransfer& transfer) { static_cast<Base&>(object).Transfer(transfer); };
 }
 
 struct DescribedObject
@@ -86,6 +99,12 @@ void DataBuilder::InitializeEngineForBuilding()
         RegisterJsonFiller<GameObject>();
         RegisterJsonFiller<Transform>();
         RegisterJsonFiller<TagManager>();
+        RegisterJsonFiller<PlayerSettings>();
+        RegisterJsonFiller<InputManager>();
+        RegisterJsonFiller<BuildSettings>();
+        RegisterJsonFiller<QualitySettings>();
+        RegisterJsonFiller<TimeManager>();
+        RegisterStandInJsonFiller<30, StandInGlobalManagerBase>(); // RenderManager
     });
 }
 

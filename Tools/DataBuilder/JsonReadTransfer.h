@@ -148,6 +148,17 @@ private:
                 Fail(error.what());
             }
         }
+        else if constexpr (IsPair<T>::value)
+        {
+            // A map entry: {"first": key, "second": value}, both required.
+            if (!json.is_object() || !json.contains("first") || !json.contains("second"))
+                Fail("expected an object with \"first\" and \"second\", got " + json.dump());
+            m_Scopes.push_back(Scope{&json, {}});
+            Transfer(PairFirst(value), "first");
+            Transfer(value.second, "second");
+            CheckScope(m_Scopes.back());
+            m_Scopes.pop_back();
+        }
         else if constexpr (ContainerTraits<T>::kIsContainer)
         {
             typedef typename ContainerTraits<T>::Element Element;
@@ -159,7 +170,13 @@ private:
                 m_Path.push_back("[" + std::to_string(i) + "]");
                 Element element{};
                 Assign(element, json[i]);
-                if constexpr (ContainerTraits<T>::kIsSet)
+                if constexpr (ContainerTraits<T>::kIsSet && IsPair<Element>::value)
+                {
+                    // Two entries with one key would silently lose one of them.
+                    if (!value.insert(element).second)
+                        Fail("duplicate key");
+                }
+                else if constexpr (ContainerTraits<T>::kIsSet)
                     value.insert(element);
                 else
                     value.push_back(element);
