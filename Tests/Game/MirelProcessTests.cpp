@@ -119,8 +119,6 @@ TEST_F(MirelProcessTest, ABoundedOffscreenRunBootsPresentsWritesScreenshotsAndEx
 {
     const int frames = 12;
     const RunResult result = Run(MIREL_BUILT_DATA, frames);
-    if (result.output.find("Could not preload global game manager") != std::string::npos)
-        GTEST_SKIP() << "the built Data folder holds no settings managers yet:\n" << result.output;
     ASSERT_EQ(0, result.status) << result.output;
     // The start-up lines in order, then the end of the run.
     const char* lines[] = {"-> registered mono modules", "-> applicationDidFinishLaunching()",
@@ -160,8 +158,6 @@ TEST_F(MirelProcessTest, AWindowedRunPresentsIntoItsWindowWritesNoScreenshotsAnd
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no xvfb-run for a virtual display";
     const RunResult result = Run(MIREL_BUILT_DATA, 6, true);
-    if (result.output.find("Could not preload global game manager") != std::string::npos)
-        GTEST_SKIP() << "the built Data folder holds no settings managers yet:\n" << result.output;
     ASSERT_EQ(0, result.status) << result.output;
     EXPECT_NE(std::string::npos, result.output.find("-> applicationWillTerminate()\n-> presented 8 frames\n"))
         << result.output;
