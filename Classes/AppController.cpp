@@ -101,10 +101,6 @@ void ShowInWindow(const Image& image)
     SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
     if (!target)
         return;
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(image.GetImageData(), image.GetWidth(), image.GetHeight(),
-                                                            32, image.GetRowBytes(), SDL_PIXELFORMAT_ABGR8888);
-    if (!frame)
-        return;
     SDL_Surface* flipped = SDL_CreateRGBSurfaceWithFormat(0, image.GetWidth(), image.GetHeight(), 32,
                                                          SDL_PIXELFORMAT_ABGR8888);
     if (flipped)
@@ -118,7 +114,6 @@ void ShowInWindow(const Image& image)
         SDL_UpdateWindowSurface(window);
         SDL_FreeSurface(flipped);
     }
-    SDL_FreeSurface(frame);
 }
 
 void PresentMainDisplay()
@@ -199,6 +194,9 @@ void CreateMainWindow()
         shell.options.offscreen ? ShellWindow::kDriverOffscreen : ShellWindow::kDriverAutomatic;
     if (!shell.window.Create("Mirel", int(pixelsW / scale), int(pixelsH / scale), driver))
         FailEngineStart("   gfx device intialization failed\n");
+    // SDL may fall back to the offscreen driver: such a run is bounded like any headless one.
+    if (shell.window.IsOffscreen() && !shell.options.offscreen && shell.options.maxFrames < 0)
+        shell.options.maxFrames = kDefaultOffscreenFrames;
     shell.options.offscreen = shell.window.IsOffscreen();
     MainSurfaceSettings settings;
     settings.systemWidth = pixelsW;
