@@ -88,11 +88,11 @@ TEST(DataBuilder, GameContentHoldsTheTagManagerWithTheProjectsTagsAndLayers)
     ASSERT_TRUE(builder.BuildFolder(SourceDir() + "/Content", out)) << builder.Error();
     SerializedFile file;
     ASSERT_TRUE(file.InitializeRead(out + "/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
-    EXPECT_EQ(file.GetClassID(1), 78);
+    EXPECT_EQ(file.GetClassID(3), 78) << "the tag manager sits at its slot (2) + 1";
 
     ResetTagsAndLayersToDefaults();
     ReferenceTablePersistentManager references;
-    Object* manager = file.ReadObject(1, 40002, kCreateObjectDefault, true);
+    Object* manager = file.ReadObject(3, 40002, kCreateObjectDefault, true);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(LayerToName(11), "Ground");
     EXPECT_EQ(LayerToName(20), "EditorOnly");

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Runtime/BaseClasses/BuildSettings.h"
+#include "Runtime/BaseClasses/InputManager.h"
+#include "Runtime/BaseClasses/PlayerSettings.h"
+#include "Runtime/BaseClasses/QualitySettings.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Serialize/ReferenceTablePersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tests/TestSupport/LogCapture.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The game's mainData as start-up reads it: the global manager of slot s at local ID s + 1,
+// with the project's settings, and nothing else among the global managers' local IDs.
+class ContentSettings : public ::testing::Test
+{
+protected:
+    // Each test builds its own copy: CTest runs the tests of this file in parallel processes.
+    void SetUp() override
+    {
+        const char* source = std::getenv("MIREL_SOURCE_DIR");
+        fs::path out = fs::path(::testing::TempDir()) /
+                       (std::string("databuilder-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(out);
+        DataBuilder builder;
+        ASSERT_TRUE(builder.BuildFolder(std::string(source ? source : ".") + "/Content", out.string())) << builder.Error();
+        ASSERT_TRUE(m_File.InitializeRead((out / "mainData").string(), SerializedFile::kFileCacheBlockSize, 4, 0));
+    }
+
+    template<class T>
+    T* Read(int slot)
+    {
+        Object* object = m_File.ReadObject(slot + 1, 50002 + 2 * slot, kCreateObjectDefault, true);
+        m_Read.push_back(object);
+        return dynamic_pptr_cast<T>(object);
+    }
+
+    void TearDown() override
+    {
+        for (Object* object : m_Read)
+            if (object)
+                DestroySingleObject(object);
+    }
+
+    ReferenceTablePersistentManager m_References;
+    SerializedFile m_File;
+    std::vector<Object*> m_Read;
+};
+
+TEST_F(ContentSettings, GlobalManagersSitAtSlotPlusOne)
+{
+    // Slot -> class ID of the managers the content provides; the other global slots get defaults.
+    const std::pair<int, int> expected[] = {{0, 129}, {1, 13}, {2, 78}, {6, 30}, {7, 5}, {11, 141}, {12, 47}};
+    for (int slot = 0; slot <= 16; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        int classID = 0;
+        for (const auto& entry : expected)
+            if (entry.first == slot)
+                classID = entry.second;
+        EXPECT_EQ(m_File.GetClassID(slot + 1), classID);
+    }
+}
+
+TEST_F(ContentSettings, SettingsManagersHoldTheProjectsValues)
+{
+    LogCapture log;
+    PlayerSettings* player = Read<PlayerSettings>(0);
+    InputManager* input = Read<InputManager>(1);
+    TimeManager* time = Read<TimeManager>(7);
+    BuildSettings* build = Read<BuildSettings>(11);
+    QualitySettings* quality = Read<QualitySettings>(12);
+    ASSERT_TRUE(player && input && time && build && quality);
+    ASSERT_NE(Read<Object>(6), nullptr) << "the render manager stand-in is preloaded too";
+    EXPECT_TRUE(log.NothingLogged());
+
+    EXPECT_EQ(player->defaultScreenOrientation, 3);
+    EXPECT_FALSE(player->allowedAutorotateToPortrait);
+    EXPECT_FALSE(player->allowedAutorotateToPortraitUpsideDown);
+    EXPECT_TRUE(player->allowedAutorotateToLandscapeLeft);
+    EXPECT_TRUE(player->allowedAutorotateToLandscapeRight);
+    EXPECT_EQ(player->accelerometerFrequency, 60);
+    EXPECT_EQ(player->targetGlesGraphics, 1);
+    EXPECT_EQ(player->defaultScreenWidth, 1024);
+    EXPECT_EQ(player->defaultScreenHeight, 768);
+
+    const std::vector<InputAxis>& axes = input->GetAxes();
+    EXPECT_EQ(axes.size(), 15u);
+    EXPECT_TRUE(std::any_of(axes.begin(), axes.end(), [](const InputAxis& axis) { return axis.m_Name == "Vertical"; }));
+
+    EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), 0.025f);
+    EXPECT_NEAR(time->GetMaximumTimestep(), 1.0f / 3.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(time->GetTimeScale(), 1.0f);
+
+    ASSERT_EQ(build->levels.size(), 5u);
+    build->AwakeFromLoad(kDefaultAwakeFromLoad);
+    const char* names[] = {"Launch", "Menu", "Play", "Editor", "SceneC"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(build->GetLevelName(i), names[i]);
+    EXPECT_EQ(build->GetLevelIndexByName("play"), 2);
+    EXPECT_EQ(build->GetLevelDataFile(0), "mainData");
+    EXPECT_EQ(build->GetLevelDataFile(2), "level1");
+
+    ASSERT_FALSE(quality->GetQualitySettings().empty());
+    EXPECT_GE(quality->GetCurrentIndex(), 0);
+    EXPECT_LT(quality->GetCurrentIndex(), int(quality->GetQualitySettings().size()));
+}
+} // namespace
