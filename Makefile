@@ -46,7 +46,7 @@ data: build
 
 play: deps build data
 	@if [ -x $(BUILD_DIR)/mirel ]; then \
-	  $(BUILD_DIR)/mirel; \
+	  MIREL_DATA_PATH="$(CURDIR)/$(BUILD_DIR)/Data" $(BUILD_DIR)/mirel; \
 	else \
 	  echo "The game is not built yet: the engine libraries and their tests are built, but there is no 'mirel' executable to run."; \
 	fi

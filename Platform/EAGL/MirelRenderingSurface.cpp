@@ -317,7 +317,8 @@ bool IsSystemVersionInRange(const char*, const char*)
     return false;
 }
 
-int GetPhysicalMemoryMB()
+// Weak: the shell's and the engine's own definitions take over where they are linked in.
+__attribute__((weak)) int GetPhysicalMemoryMB()
 {
     static const int cached = [] {
         const long pages = sysconf(_SC_PHYS_PAGES);
@@ -329,7 +330,7 @@ int GetPhysicalMemoryMB()
     return cached;
 }
 
-double GetTimeSinceStartup()
+__attribute__((weak)) double GetTimeSinceStartup()
 {
     static const auto start = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

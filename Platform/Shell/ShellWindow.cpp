@@ -101,6 +101,17 @@ bool ShellWindow::PumpEvents()
         if (event.type == SDL_QUIT ||
             (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
             m_CloseRequested = true;
+        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            m_FocusChange = kFocusLost;
+        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            m_FocusChange = kFocusGained;
     }
     return !m_CloseRequested;
+}
+
+ShellWindow::FocusChange ShellWindow::TakeFocusChange()
+{
+    const FocusChange change = m_FocusChange;
+    m_FocusChange = kFocusUnchanged;
+    return change;
 }

@@ -39,8 +39,18 @@ public:
     // Handles pending window events; false once the user or the system asked to close.
     bool PumpEvents();
 
+    enum FocusChange
+    {
+        kFocusUnchanged,
+        kFocusLost,
+        kFocusGained
+    };
+    // The last focus change PumpEvents saw since the previous call; cleared by the call.
+    FocusChange TakeFocusChange();
+
 private:
     SDL_Window* m_Window = nullptr;
     std::string m_VideoDriver;
     bool m_CloseRequested = false;
+    FocusChange m_FocusChange = kFocusUnchanged;
 };

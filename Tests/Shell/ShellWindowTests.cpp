@@ -2,6 +2,10 @@
 
 #include "Tests/TestSupport/LogCapture.h"
 
+#include <SDL.h>
+
+#include <vector>
+
 #include <gtest/gtest.h>
 
 TEST(ShellWindow, OpensAndClosesOnTheOffscreenDriverAgainAndAgain)
@@ -54,4 +58,41 @@ TEST(ShellWindow, AutomaticChoiceRunsHeadlessWithoutADisplay)
     ShellWindow window;
     ASSERT_TRUE(window.Create("Mirel", 128, 96));
     EXPECT_TRUE(window.IsOffscreen());
+}
+
+TEST(ShellWindow, ReportsTheLastFocusChangeOnceAndKeepsRunning)
+{
+    ShellWindow window;
+    ASSERT_TRUE(window.Create("Mirel", 64, 64, ShellWindow::kDriverOffscreen));
+    auto push = [&](SDL_WindowEventID id) {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(window.GetSDLWindow());
+        event.window.event = id;
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    };
+    window.PumpEvents();
+    window.TakeFocusChange(); // whatever the driver reported on opening
+    const struct
+    {
+        std::vector<SDL_WindowEventID> events;
+        ShellWindow::FocusChange expected;
+    } cases[] = {
+        {{}, ShellWindow::kFocusUnchanged},
+        {{SDL_WINDOWEVENT_FOCUS_LOST}, ShellWindow::kFocusLost},
+        {{SDL_WINDOWEVENT_FOCUS_GAINED}, ShellWindow::kFocusGained},
+        {{SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}, ShellWindow::kFocusGained},
+        {{SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST}, ShellWindow::kFocusLost},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.events.size());
+        for (SDL_WindowEventID id : c.events)
+            push(id);
+        EXPECT_TRUE(window.PumpEvents());
+        EXPECT_EQ(c.expected, window.TakeFocusChange());
+        EXPECT_EQ(ShellWindow::kFocusUnchanged, window.TakeFocusChange());
+    }
+    push(SDL_WINDOWEVENT_CLOSE);
+    EXPECT_FALSE(window.PumpEvents());
 }

@@ -1,0 +1,417 @@
+#include "Classes/AppController.h"
+
+#include "Classes/DisplayLinkFrameInterval.h"
+#include "Classes/PresentedFrame.h"
+#include "Platform/EAGL/MirelRenderingSurface.h"
+#include "Platform/Shell/DeviceProfile.h"
+#include "Platform/Shell/FilePlayerPrefsStore.h"
+#include "Platform/Shell/FrameTimer.h"
+#include "Platform/Shell/ShellWindow.h"
+#include "Runtime/BaseClasses/InputManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/MirelEngineAOT.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Player/Player.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Scripting/ScriptingObjectHelpers.h"
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/PlayerPrefs.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <climits>
+#include <stdlib.h>
+
+namespace
+{
+const int kMaxScreenshots = 5;
+const uint32_t kClearAll = 7; // colour, depth and stencil
+
+struct ShellState
+{
+    AppOptions options;
+    ShellWindow window;
+    FrameTimer displayLink;
+    std::unique_ptr<FilePlayerPrefsStore> preferences;
+    bool applicationPaused = false;
+    bool runLoopPrepared = false;
+    bool recreatingSurface = false;
+    bool ticking = false; // inside the display link's ticks (not the two frames before them)
+    int tick = 0;         // display-link ticks so far
+    int presented = 0;    // frames presented to the main display
+    int shotsWritten = 0;
+};
+ShellState* g_Shell = nullptr;
+
+void Line(const char* text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void FailEngineStart(const char* message)
+{
+    PrintfConsole("%s", message);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+int EnvironmentInt(const char* name, int fallback)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 0 || value > 100000000)
+    {
+        ErrorString(std::string("AppOptionsFromEnvironment: ") + name + " is not a frame count: '" + text + "'");
+        return fallback;
+    }
+    return int(value);
+}
+
+// ---- the present ----------------------------------------------------------------------------
+
+void WriteScreenshot(const Image& image)
+{
+    ShellState& shell = *g_Shell;
+    std::string path;
+    if (WriteFramePNG(image, shell.options.shotsFolder, shell.tick, path))
+        ++shell.shotsWritten;
+}
+
+// A windowed run shows the frame by copying it into the window's own surface: the contexts are
+// pbuffers, so the window is fed from the read-back.
+void ShowInWindow(const Image& image)
+{
+    SDL_Window* window = g_Shell->window.GetSDLWindow();
+    // A plain software framebuffer: an accelerated one would make a GL context of SDL's own
+    // current on this thread, behind the back of the engine's EGL context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!target)
+        return;
+    SDL_Surface* flipped = SDL_CreateRGBSurfaceWithFormat(0, image.GetWidth(), image.GetHeight(), 32,
+                                                         SDL_PIXELFORMAT_ABGR8888);
+    if (flipped)
+    {
+        // GL rows run bottom to top, the window's top to bottom.
+        for (int row = 0; row < image.GetHeight(); ++row)
+            std::memcpy(static_cast<uint8_t*>(flipped->pixels) + row * flipped->pitch,
+                        image.GetImageData() + (image.GetHeight() - 1 - row) * image.GetRowBytes(),
+                        size_t(image.GetWidth()) * 4);
+        SDL_BlitScaled(flipped, nullptr, target, nullptr);
+        SDL_UpdateWindowSurface(window);
+        SDL_FreeSurface(flipped);
+    }
+}
+
+void PresentMainDisplay()
+{
+    ShellState& shell = *g_Shell;
+    if (shell.recreatingSurface || shell.applicationPaused)
+        return;
+    const int frames = shell.options.maxFrames;
+    const bool shot = shell.ticking && shell.options.offscreen && frames > 0 && IsScreenshotFrame(shell.tick, frames);
+    if (shot || !shell.options.offscreen)
+    {
+        Image image;
+        if (ReadPresentedFrame(image))
+        {
+            if (shot)
+                WriteScreenshot(image);
+            if (!shell.options.offscreen)
+                ShowInWindow(image);
+        }
+    }
+    ++shell.presented;
+}
+
+// ---- the engine's graphics frame ------------------------------------------------------------
+
+void BeginGfxFrame()
+{
+    GetGfxDevice().BeginFrame();
+    if (const MirelRenderingSurface* surface = GetMainRenderingSurface())
+        BindFrameFramebuffer(*surface);
+    GetGfxDevice().Clear(kClearAll, kFrameClearColor, 1.0f, 0);
+}
+
+void EndGfxFrame()
+{
+    GetGfxDevice().EndFrame();
+}
+
+void PresentGfxFrame()
+{
+    GetGfxDevice().PresentFrame();
+    PresentFrameToScreenFromShell();
+}
+
+void InstallGraphicsSteps()
+{
+    PlayerLoopSteps& steps = GetPlayerLoopSteps();
+    steps.gfxBeginFrame = &BeginGfxFrame;
+    steps.gfxEndFrame = &EndGfxFrame;
+    steps.gfxPresentFrame = &PresentGfxFrame;
+}
+
+// ---- start-up -------------------------------------------------------------------------------
+
+void StartManagedRuntime(const std::string& managedPath)
+{
+    // The class libraries come from the runtime's installation, the game's from Data/Managed.
+    if (!IsDirectoryCreated(managedPath))
+        FailEngineStart("   mono intialization failed\n");
+    char resolved[PATH_MAX];
+    const std::string libraryFolder = realpath(MIREL_MONO_LIBDIR, resolved) ? resolved : MIREL_MONO_LIBDIR;
+    if (!InitializeMonoFromMain({libraryFolder, AppendPathName(libraryFolder, "mono/4.5"), managedPath}, "/etc"))
+        FailEngineStart("   mono intialization failed\n");
+    InstallMonoScriptingHost();
+    GetPlayerServices().cleanupManagedRuntime = &CleanupMono;
+}
+
+void CreateMainWindow()
+{
+    ShellState& shell = *g_Shell;
+    // The surface has the device's pixels; the window its size in points, which the presented
+    // frame is scaled into.
+    const DeviceProfile& profile = GetDeviceProfile();
+    const int pixelsW = profile.screenWidth > 0 ? profile.screenWidth : 1024;
+    const int pixelsH = profile.screenHeight > 0 ? profile.screenHeight : 768;
+    const float scale = profile.screenScale >= 1.0f ? profile.screenScale : 1.0f;
+    const ShellWindow::DriverChoice driver =
+        shell.options.offscreen ? ShellWindow::kDriverOffscreen : ShellWindow::kDriverAutomatic;
+    if (!shell.window.Create("Mirel", int(pixelsW / scale), int(pixelsH / scale), driver))
+        FailEngineStart("   gfx device intialization failed\n");
+    // SDL may fall back to the offscreen driver: such a run is bounded like any headless one.
+    if (shell.window.IsOffscreen() && !shell.options.offscreen && shell.options.maxFrames < 0)
+        shell.options.maxFrames = kDefaultOffscreenFrames;
+    shell.options.offscreen = shell.window.IsOffscreen();
+    MainSurfaceSettings settings;
+    settings.systemWidth = pixelsW;
+    settings.systemHeight = pixelsH;
+    SetMainSurfaceSettings(settings);
+}
+
+void InitEngineApplication()
+{
+    const AppOptions& options = g_Shell->options;
+    const std::string managedPath = AppendPathName(options.dataFolder, "Managed");
+    StartManagedRuntime(managedPath);
+    if (!PlayerInitEngineNoGraphics(options.dataFolder, options.applicationFolder))
+        FailEngineStart("   engine intialization failed\n");
+    CreateMainWindow();
+    if (!InitializeGfxDevice())
+        FailEngineStart("   gfx device intialization failed\n");
+    if (!PlayerInitEngineGraphics())
+        FailEngineStart("   gfx intialization failed\n");
+}
+
+void InstallPreferences()
+{
+    ShellState& shell = *g_Shell;
+    shell.preferences.reset(new FilePlayerPrefsStore());
+    PlayerPrefs::SetStore(shell.preferences.get());
+}
+
+// ---- the loop -------------------------------------------------------------------------------
+
+void ShutdownEngine()
+{
+    PlayerCleanup(true, true);
+    PlayerStaticCleanup();
+}
+
+[[noreturn]] void Quit()
+{
+    ShellState& shell = *g_Shell;
+    PlayerPrefs::Sync();
+    if (shell.options.offscreen && shell.shotsWritten > 0)
+        std::printf("-> %d screenshots in %s\n", shell.shotsWritten, shell.options.shotsFolder.c_str());
+    std::printf("-> presented %d frames\n", shell.presented);
+    std::fflush(stdout);
+    shell.window.Destroy();
+    PlayerPrefs::SetStore(nullptr);
+    std::exit(0);
+}
+
+void RunPlayerLoopStep()
+{
+    if (GetPlayerPause() != kPlayerRunning)
+        return;
+    PlayerLoop();
+    InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
+    if (input && input->ShouldQuit())
+    {
+        Line("-> quit requested");
+        ShutdownEngine();
+        Quit();
+    }
+}
+
+void Repaint()
+{
+    if (g_Shell->applicationPaused)
+        return;
+    if (const MirelRenderingSurface* surface = GetMainRenderingSurface())
+        BindFrameFramebuffer(*surface);
+    RunPlayerLoopStep();
+}
+
+void SetEnginePaused(bool paused)
+{
+    SetPlayerPause(paused ? kPlayerPausedBySystem : kPlayerRunning);
+    PlayerPrefs::Sync();
+}
+
+void ApplicationWillResignActive()
+{
+    Line("-> applicationWillResignActive()");
+    SetEnginePaused(true);
+    g_Shell->applicationPaused = true;
+}
+
+void ApplicationDidBecomeActive()
+{
+    Line("-> applicationDidBecomeActive()");
+    if (g_Shell->applicationPaused)
+        SetEnginePaused(false);
+    g_Shell->applicationPaused = false;
+}
+
+void StartEngineRunning()
+{
+    PlayerLoadFirstScene();
+    GetGfxDevice().BeginFrameStats();
+}
+
+void PrepareRunLoop()
+{
+    ShellState& shell = *g_Shell;
+    StartEngineRunning();
+    shell.runLoopPrepared = true;
+    const int interval = FrameIntervalAtStartup(GetTargetFrameRate());
+    if (interval < 1)
+    {
+        PrintfConsole("animationFrameInterval >= 1\n");
+        std::abort();
+    }
+    shell.displayLink.SetFrameInterval(interval);
+    GetPlayerServices().setDisplayLinkFrameRate = &SetDisplayLinkFrameRate;
+}
+
+[[noreturn]] void RunDisplayLink()
+{
+    ShellState& shell = *g_Shell;
+    shell.ticking = true;
+    for (;;)
+    {
+        if (shell.options.maxFrames >= 0 && shell.tick >= shell.options.maxFrames)
+        {
+            Line("-> applicationWillTerminate()");
+            ShutdownEngine();
+            Quit();
+        }
+        if (!shell.window.PumpEvents())
+        {
+            Line("-> applicationWillTerminate()");
+            ShutdownEngine();
+            Quit();
+        }
+        switch (shell.window.TakeFocusChange())
+        {
+        case ShellWindow::kFocusLost: ApplicationWillResignActive(); break;
+        case ShellWindow::kFocusGained: ApplicationDidBecomeActive(); break;
+        default: break;
+        }
+        shell.displayLink.WaitForNextTick();
+        Repaint();
+        ++shell.tick;
+    }
+}
+} // namespace
+
+AppOptions AppOptionsFromEnvironment(const std::string& applicationFolder)
+{
+    AppOptions options;
+    options.applicationFolder = applicationFolder;
+    const char* data = std::getenv("MIREL_DATA_PATH");
+    options.dataFolder = data && *data ? std::string(data) : AppendPathName(applicationFolder, "Data");
+    const char* shots = std::getenv("MIREL_SHOTS");
+    options.shotsFolder = shots && *shots ? std::string(shots) : AppendPathName(applicationFolder, "shots");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    options.offscreen = driver && *driver ? std::strcmp(driver, "offscreen") == 0
+                                          : !((display && *display) || (wayland && *wayland));
+    options.maxFrames = EnvironmentInt("MIREL_FRAMES", options.offscreen ? kDefaultOffscreenFrames : -1);
+    return options;
+}
+
+int ScreenshotCount(int frames)
+{
+    if (frames <= 0)
+        return 0;
+    return frames < kMaxScreenshots ? frames : kMaxScreenshots;
+}
+
+bool IsScreenshotFrame(int frameIndex, int frames)
+{
+    const int count = ScreenshotCount(frames);
+    if (count == 0 || frameIndex < 0 || frameIndex >= frames)
+        return false;
+    if (count == 1)
+        return frameIndex == frames - 1;
+    // Shot k of count falls on tick k * (frames - 1) / (count - 1), rounded down.
+    for (int k = 0; k < count; ++k)
+        if (int64_t(k) * (frames - 1) / (count - 1) == frameIndex)
+            return true;
+    return false;
+}
+
+void PresentFrameToScreenFromShell()
+{
+    if (g_Shell)
+        PresentMainDisplay();
+}
+
+void SetDisplayLinkFrameRate(int framesPerSecond)
+{
+    if (g_Shell)
+        g_Shell->displayLink.SetFrameInterval(FrameIntervalForFrameRate(framesPerSecond));
+}
+
+void RegisterManagedModules()
+{
+    // Our own assemblies run from the images linked into this program, registered before the
+    // runtime starts; the class libraries run under the JIT.
+    RegisterMirelEngineAOTModule();
+    std::printf("-> registered mono modules %p\n", mono_aot_module_MirelEngine_info);
+    std::fflush(stdout);
+}
+
+void RunApplication(const AppOptions& options)
+{
+    g_Shell = new ShellState();
+    g_Shell->options = options;
+    Line("-> applicationDidFinishLaunching()");
+    InstallPreferences();
+    InstallGraphicsSteps();
+    InitEngineApplication();
+    PrepareRunLoop();
+    // Two frames before the first tick, as the display link's first refresh would find them.
+    Repaint();
+    Repaint();
+    RunDisplayLink();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The shell's application: engine start in its fixed order (ending the process with status 1 and
+// one of four fixed messages on failure), the first scene, the display-link frame loop with one
+// PlayerLoop per tick, the present handed back by the engine, pause on focus loss, and quit.
+
+#include <string>
+
+struct AppOptions
+{
+    std::string applicationFolder; // the bundle: the executable's folder
+    std::string dataFolder;        // "Data" beside the executable unless MIREL_DATA_PATH says otherwise
+    std::string shotsFolder;       // where offscreen runs write their screenshots
+    int maxFrames = -1;            // ticks before quitting; below 0 runs until the window closes
+    bool offscreen = false;        // no display: SDL's offscreen driver, screenshots instead of a window
+};
+
+// The options from the environment (MIREL_DATA_PATH, MIREL_FRAMES, MIREL_SHOTS, DISPLAY and
+// SDL_VIDEODRIVER): an offscreen run without MIREL_FRAMES is bounded by kDefaultOffscreenFrames.
+AppOptions AppOptionsFromEnvironment(const std::string& applicationFolder);
+constexpr int kDefaultOffscreenFrames = 300;
+
+// How many screenshots an offscreen run of `frames` ticks writes, and whether the tick with that
+// index (0-based) is one of them: evenly spread, the first and the last tick included.
+int ScreenshotCount(int frames);
+bool IsScreenshotFrame(int frameIndex, int frames);
+
+// Registers the static AOT images with the managed runtime; before RunApplication.
+void RegisterManagedModules();
+// Starts everything and runs the loop; returns only by ending the process (0 after a quit).
+[[noreturn]] void RunApplication(const AppOptions& options);
+
+// The engine's present entry: presents the main display unless presenting is suppressed.
+void PresentFrameToScreenFromShell();
+// Called by the engine whenever a script changes the target frame rate.
+void SetDisplayLinkFrameRate(int framesPerSecond);

@@ -1,0 +1,166 @@
+// The real `mirel` executable as a process, headless: its start-up failures (the fixed message and
+// status 1) and a bounded run on a Data folder (status 0, the frames presented, screenshots that
+// decode to the surface size).
+#include "Platform/Shell/DeviceProfile.h"
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/PNGImage.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct RunResult
+{
+    int status = -1;
+    std::string output;
+};
+
+class MirelProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/mirel-run-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        m_Folder = folder;
+    }
+    void TearDown() override
+    {
+        if (!m_Folder.empty())
+            std::system(("rm -rf '" + m_Folder + "'").c_str());
+    }
+
+    // Runs mirel with a fresh home and shots folder below the test's folder: offscreen, or in a
+    // window on a virtual X display.
+    RunResult Run(const std::string& dataFolder, int frames, bool windowed = false)
+    {
+        const std::string driver = windowed ? "" : " SDL_VIDEODRIVER=offscreen";
+        const std::string display = windowed ? "xvfb-run -a -s '-screen 0 1280x1024x24' " : "";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER" + driver +
+                                    " MIREL_PROFILE=ipad MIREL_HOME='" + m_Folder + "/home' MIREL_SHOTS='" +
+                                    ShotsFolder() + "' MIREL_DATA_PATH='" + dataFolder +
+                                    "' MIREL_FRAMES=" + std::to_string(frames) + " timeout 120 " + display + "'" +
+                                    MIREL_EXECUTABLE "' 2>&1";
+        RunResult result;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return result;
+        char buffer[4096];
+        size_t read;
+        while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            result.output.append(buffer, read);
+        const int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    std::string ShotsFolder() const { return m_Folder + "/shots"; }
+
+    std::vector<std::string> Shots() const
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(ShotsFolder().c_str()))
+        {
+            while (dirent* entry = readdir(dir))
+                if (std::string(entry->d_name).find(".png") != std::string::npos)
+                    names.push_back(entry->d_name);
+            closedir(dir);
+        }
+        return names;
+    }
+
+    std::string m_Folder;
+};
+} // namespace
+
+TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
+{
+    // No Data folder at all: the managed folder is missing, so the runtime cannot start.
+    const std::string noData = m_Folder + "/missing/Data";
+    // A Data folder whose managed folder exists but which holds no "mainData".
+    const std::string noMainData = m_Folder + "/NoMainData";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + noMainData + "/Managed'").c_str()));
+    const struct
+    {
+        std::string data;
+        const char* message;
+        const char* notReached;
+    } cases[] = {
+        {noData, "   mono intialization failed\n", "engine intialization failed"},
+        {noMainData, "   engine intialization failed\n", "gfx device intialization failed"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.data);
+        const RunResult result = Run(c.data, 3);
+        EXPECT_EQ(1, result.status) << result.output;
+        EXPECT_NE(std::string::npos, result.output.find("-> applicationDidFinishLaunching()\n")) << result.output;
+        EXPECT_NE(std::string::npos, result.output.find(c.message)) << result.output;
+        EXPECT_EQ(std::string::npos, result.output.find(c.notReached)) << result.output;
+        EXPECT_EQ(std::string::npos, result.output.find("-> presented")) << result.output;
+        EXPECT_TRUE(Shots().empty());
+    }
+    EXPECT_NE(std::string::npos, Run(noMainData, 3).output.find("No mainData file was found, quitting player!"));
+}
+
+TEST_F(MirelProcessTest, ABoundedOffscreenRunBootsPresentsWritesScreenshotsAndExitsWith0)
+{
+    const int frames = 12;
+    const RunResult result = Run(MIREL_BUILT_DATA, frames);
+    ASSERT_EQ(0, result.status) << result.output;
+    // The start-up lines in order, then the end of the run.
+    const char* lines[] = {"-> registered mono modules", "-> applicationDidFinishLaunching()",
+                           "-> applicationWillTerminate()", "-> 5 screenshots in " , "-> presented 14 frames"};
+    size_t at = 0;
+    for (const char* line : lines)
+    {
+        SCOPED_TRACE(line);
+        at = result.output.find(line, at);
+        ASSERT_NE(std::string::npos, at) << result.output;
+    }
+    EXPECT_NE(std::string::npos, result.output.find("-> 5 screenshots in " + ShotsFolder() + "\n"));
+    EXPECT_EQ(std::string::npos, result.output.find("intialization failed"));
+
+    // The first and the last tick and three between, each a PNG of the surface's size.
+    std::vector<std::string> shots = Shots();
+    std::sort(shots.begin(), shots.end());
+    const std::vector<std::string> expected = {"frame0000.png", "frame0002.png", "frame0005.png", "frame0008.png",
+                                               "frame0011.png"};
+    EXPECT_EQ(expected, shots);
+    DeviceProfile ipad;
+    ASSERT_TRUE(DeviceProfile::ForName("ipad", ipad));
+    for (const std::string& name : shots)
+    {
+        SCOPED_TRACE(name);
+        std::ifstream file(ShotsFolder() + "/" + name, std::ios::binary);
+        const std::vector<uint8_t> png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        Image decoded;
+        ASSERT_TRUE(LoadPNGIntoImage(decoded, png.data(), png.size()));
+        EXPECT_EQ(ipad.screenWidth, decoded.GetWidth());
+        EXPECT_EQ(ipad.screenHeight, decoded.GetHeight());
+    }
+}
+
+TEST_F(MirelProcessTest, AWindowedRunPresentsIntoItsWindowWritesNoScreenshotsAndExitsWith0)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xvfb-run for a virtual display";
+    const RunResult result = Run(MIREL_BUILT_DATA, 6, true);
+    ASSERT_EQ(0, result.status) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("-> applicationWillTerminate()\n-> presented 8 frames\n"))
+        << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("screenshots in")) << result.output;
+    EXPECT_TRUE(Shots().empty());
+}
