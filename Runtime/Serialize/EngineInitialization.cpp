@@ -259,6 +259,15 @@ void DestroyAllObjects()
         }
     }
 
+    // The persistent manager takes its own lock and then the object lock when it reads; the
+    // managers are forgotten by it before the object lock is held, so that order holds here too.
+    if (PathNamePersistentManager* persistent = GetPersistentManager())
+    {
+        for (int slot = kManagerCount - 1; slot >= 0; --slot)
+            if (Object* manager = GetGameManagerIfExists(slot))
+                persistent->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
+    }
+
     LockObjectCreation();
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -272,14 +281,11 @@ void DestroyAllObjects()
             DeleteWithoutChecks(object);
         }
     }
-    PathNamePersistentManager* persistent = GetPersistentManager();
     for (int slot = kManagerCount - 1; slot >= 0; --slot)
     {
         Object* manager = GetGameManagerIfExists(slot);
         if (!manager)
             continue;
-        if (persistent)
-            persistent->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
         SetGameManager(slot, nullptr);
         DeleteWithoutChecks(manager);
     }

@@ -16,16 +16,18 @@ namespace
 {
 // Written at start-up and cleared at exit, but read from any thread: guard the text so that a
 // late reader never sees a half-assigned string.
+// Both live until the process ends and are never destroyed: the player's clean-up runs from an
+// exit handler, after the destructors of statics created later than that handler's registration.
 Mutex& CurrentDirectoryMutex()
 {
-    static Mutex mutex;
-    return mutex;
+    static Mutex* mutex = new Mutex();
+    return *mutex;
 }
 
 std::string& CurrentDirectoryText()
 {
-    static std::string text;
-    return text;
+    static std::string* text = new std::string();
+    return *text;
 }
 
 bool StatPath(const std::string& path, struct stat& status)
