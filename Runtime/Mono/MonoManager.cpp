@@ -16,27 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The managed runtime keeps its heap and its threads until the process ends: it frees nothing at
-// exit, and its collector's threads synchronise in ways the race detector cannot see. In sanitizer
-// builds, reports whose stacks lie inside the runtime are suppressed for every process that hosts
-// it; our own code is still checked.
-#if defined(MIREL_ASAN)
-extern "C" const char* __lsan_default_suppressions()
-{
-    // The runtime also formats a few texts through the C library with frames that cannot be
-    // walked back to it; nothing of ours uses vasprintf. A windowed player (which always hosts
-    // the runtime) also carries the windowing system's session-bus client, which keeps a buffer
-    // until exit.
-    return "leak:libmonosgen-2.0.so\nleak:__vasprintf_internal\nleak:libdbus-1.so\n";
-}
-#endif
-#if defined(MIREL_TSAN)
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "called_from_lib:libmonosgen-2.0.so.1\nrace:libmonosgen-2.0.so\n";
-}
-#endif
-
 namespace
 {
 MonoManager* s_MonoManager = nullptr;

@@ -34,6 +34,27 @@ struct DeferredFreeList
     Mutex mutex;
 };
 
+// Sanitizer builds: reports whose stacks lie wholly inside outside libraries are suppressed, for
+// every program (this file is in every program, since it holds the global operator new). The
+// managed runtime keeps its heap until the process ends and synchronises its collector's threads
+// in ways the race detector cannot see; it also formats a few texts through the C library with
+// frames that cannot be walked back to it (nothing of ours uses vasprintf). The software GL
+// driver's own worker threads race in the same way, and a windowed player carries the window
+// system's session-bus client, which keeps a buffer until exit. Our own code is still checked.
+#if defined(MIREL_ASAN)
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\nleak:__vasprintf_internal\nleak:libdbus-1.so\n";
+}
+#endif
+#if defined(MIREL_TSAN)
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libmonosgen-2.0.so.1\nrace:libmonosgen-2.0.so\n"
+           "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nmutex:swrast_dri.so\n";
+}
+#endif
+
 namespace
 {
 typedef DynamicHeapAllocator<LowLevelAllocator> FallbackAllocator;
