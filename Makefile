@@ -6,20 +6,15 @@
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-# The managed runtime reports its own leaks and thread races under the sanitizers, so the tests
-# that host it are left out of sanitizer runs.
 ifeq ($(ASAN),1)
   BUILD_DIR ?= build-asan
   SANITIZE := -DMIREL_ASAN=ON
-  CTEST_EXCLUDE := -LE managed
 else ifeq ($(TSAN),1)
   BUILD_DIR ?= build-tsan
   SANITIZE := -DMIREL_TSAN=ON
-  CTEST_EXCLUDE := -LE managed
 else
   BUILD_DIR ?= build
   SANITIZE :=
-  CTEST_EXCLUDE :=
 endif
 
 ifeq ($(CI),true)
@@ -57,7 +52,7 @@ play: deps build data
 	fi
 
 test: deps build data
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_EXCLUDE)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Benchmarks build in a folder of their own, so that the test build stays lean.
 bench: deps
