@@ -89,7 +89,7 @@ std::string StoreKey(std::string key)
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue)
 {
     int value = 0;
-    return Store().GetInt(key, value) ? value : defaultValue;
+    return Store().GetInt(StoreKey(key), value) ? value : defaultValue;
 }
 
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue)

@@ -306,7 +306,12 @@ namespace
 class RecordingStore : public PlayerPrefsStore
 {
 public:
-    bool GetInt(const std::string&, int& value) override { value = 7; return true; }
+    bool GetInt(const std::string& key, int& value) override
+    {
+        lastKey = key;
+        value = 7;
+        return true;
+    }
     bool GetString(const std::string& key, std::string& value) override
     {
         lastKey = key;
@@ -339,6 +344,9 @@ TEST(PlayerPrefs, KeysAreRewrittenAndValuesTyped)
     EXPECT_EQ("yes", store.lastValue);
     EXPECT_EQ("stored", GetPrefString("k"));
     EXPECT_EQ(7, PlayerPrefs::GetInt("k", 0));
+    // Integers are looked up under the rewritten key too.
+    PlayerPrefs::GetInt("level@3", 0);
+    EXPECT_EQ("level_3", store.lastKey);
     PlayerPrefs::Sync();
     EXPECT_EQ(1, store.syncs);
     PlayerPrefs::SetStore(nullptr);
