@@ -225,21 +225,8 @@ void StartObjectModel()
 bool StartScripting()
 {
     s_DataFolder = MIREL_BINDINGS_DATA_DIR;
-    RegisterMirelEngineAOTModule();
-    SetRegisterInternalCallsCallback(&RegisterHostInternalCalls);
-    char libraryFolder[PATH_MAX];
-    if (!realpath(MIREL_MONO_LIBDIR, libraryFolder))
-        return false;
-    if (!InitializeMonoFromMain({libraryFolder, std::string(libraryFolder) + "/mono/4.5"}, "/etc"))
-        return false;
-    InstallMonoScriptingHost();
-    if (chdir(s_DataFolder.c_str()) != 0)
-        return false;
-    s_Manager = new MonoManager();
-    SetMonoManager(s_Manager);
-    s_Manager->GetAssemblyNames() = {"MirelEngine.dll", "MirelEngine-firstpass.dll", "MirelBindingTests.dll"};
-    s_Manager->AwakeFromLoad();
-    return s_Manager->GetImage(0) && s_Manager->GetImage(2);
+    s_Manager = StartManagedTestRuntime(s_DataFolder, MIREL_MONO_LIBDIR, &RegisterHostInternalCalls, "MirelBindingTests.dll");
+    return s_Manager != nullptr;
 }
 }
 

@@ -79,21 +79,8 @@ bool StartScripting()
     if (!data)
         data = MIREL_TEST_DATA_DIR;
     s_DataFolder = data;
-    RegisterMirelEngineAOTModule();
-    SetRegisterInternalCallsCallback(&RegisterTestInternalCalls);
-    char libraryFolder[PATH_MAX];
-    if (!realpath(MIREL_MONO_LIBDIR, libraryFolder))
-        return false;
-    if (!InitializeMonoFromMain({libraryFolder, std::string(libraryFolder) + "/mono/4.5"}, "/etc"))
-        return false;
-    InstallMonoScriptingHost();
-    if (chdir(s_DataFolder.c_str()) != 0)
-        return false;
-    s_Manager = new MonoManager();
-    SetMonoManager(s_Manager);
-    s_Manager->GetAssemblyNames() = {"MirelEngine.dll", "MirelEngine-firstpass.dll", "MirelTestScripts.dll"};
-    s_Manager->AwakeFromLoad();
-    return s_Manager->GetImage(0) && s_Manager->GetImage(2);
+    s_Manager = StartManagedTestRuntime(s_DataFolder, MIREL_MONO_LIBDIR, &RegisterTestInternalCalls, "MirelTestScripts.dll");
+    return s_Manager != nullptr;
 }
 }
 
