@@ -21,6 +21,11 @@ std::vector<InternalCallEntry> BuildTable()
     AppendQuaternionBindings(table);
     AppendApplicationBindings(table);
     AppendPlayerPrefsBindings(table);
+    AppendAsyncOperationBindings(table);
+    AppendSystemInfoBindings(table);
+    AppendLayerMaskBindings(table);
+    AppendResourcesBindings(table);
+    AppendMirelLogWriterBindings(table);
     return table;
 }
 

@@ -39,3 +39,8 @@ void AppendDebugBindings(std::vector<InternalCallEntry>& table);
 void AppendQuaternionBindings(std::vector<InternalCallEntry>& table);
 void AppendApplicationBindings(std::vector<InternalCallEntry>& table);
 void AppendPlayerPrefsBindings(std::vector<InternalCallEntry>& table);
+void AppendAsyncOperationBindings(std::vector<InternalCallEntry>& table);
+void AppendSystemInfoBindings(std::vector<InternalCallEntry>& table);
+void AppendLayerMaskBindings(std::vector<InternalCallEntry>& table);
+void AppendResourcesBindings(std::vector<InternalCallEntry>& table);
+void AppendMirelLogWriterBindings(std::vector<InternalCallEntry>& table);
