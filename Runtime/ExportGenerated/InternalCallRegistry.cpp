@@ -26,6 +26,10 @@ std::vector<InternalCallEntry> BuildTable()
     AppendLayerMaskBindings(table);
     AppendResourcesBindings(table);
     AppendMirelLogWriterBindings(table);
+    AppendObjectBindings(table);
+    AppendComponentBindings(table);
+    AppendGameObjectBindings(table);
+    AppendTransformBindings(table);
     return table;
 }
 

@@ -1,0 +1,48 @@
+// The object services the Object, Component and GameObject bindings call on behalf of scripts:
+// destruction from scripts, search by System.Type, component lookup, tags and the message family.
+// Script components take part through their managed instances; the message delivery itself is the
+// scripting host's, which installs its sender here.
+#pragma once
+
+#include "Runtime/Mono/MonoIncludes.h"
+
+#include <string>
+#include <vector>
+
+class GameObject;
+class Object;
+
+// The class behind a System.Type object; null for null.
+MonoClass* ScriptingClassFromSystemType(MonoObject* systemType);
+
+// Tag number of a managed tag name; raises MirelException "Tag: %s is not defined!" when unknown.
+int StringToTagChecked(MonoString* tag);
+
+// Destroy from scripts: with a delay of 0 or less the object's behaviours (and, for a GameObject,
+// those of its direct children) stop at once; the destruction itself runs as a delayed call.
+void DestroyObjectFromScripting(int instanceID, float delay);
+void DestroyObjectFromScriptingImmediate(Object* object);
+
+// Filter modes: 0 skips hidden objects, 1 also skips assets and what is not in the active scene,
+// 2 keeps everything. Null (after logging) for a type that is not an engine object type.
+MonoArray* FindObjectsOfScriptingType(MonoObject* systemType, int mode);
+
+MonoObject* GetComponentOfScriptingType(GameObject& gameObject, MonoObject* systemType);
+MonoArray* GetComponentsOfScriptingType(GameObject& gameObject, MonoObject* systemType, bool typedArray,
+                                        bool recursive, bool includeInactive);
+MonoObject* GetComponentByTypeName(GameObject& gameObject, const std::string& name);
+
+// A managed array of the element class holding the objects' wrappers in order; objects without a
+// wrapper leave their slot null. Never null when the class exists.
+MonoArray* CreateScriptingObjectArray(MonoClass* elementClass, const std::vector<Object*>& objects);
+
+// Delivers one message to the script components of one GameObject; true when a script method ran.
+typedef bool ScriptingMessageSender(GameObject& gameObject, const char* methodName, MonoObject* argument);
+// The scripting host installs its sender; without one no script receives anything.
+void SetScriptingMessageSender(ScriptingMessageSender* sender);
+
+bool SendScriptingMessage(GameObject& gameObject, const char* methodName, MonoObject* argument);
+// The GameObject first, then its children's GameObjects depth first in child order.
+bool BroadcastScriptingMessage(GameObject& gameObject, const char* methodName, MonoObject* argument);
+// The GameObject first, then the GameObject of each ancestor up to the root.
+bool SendScriptingMessageUpwards(GameObject& gameObject, const char* methodName, MonoObject* argument);
