@@ -3,6 +3,7 @@
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
@@ -41,12 +42,19 @@ MonoClass* ClassOfSystemType(MonoObject* systemType)
     return type ? mono_class_from_mono_type(type) : nullptr;
 }
 
+// The slot's object checked by its C++ class: while the class list still registers a stand-in
+// under the ResourceManager's class ID, a class-ID test alone would accept the stand-in.
+ResourceManager* LoadedResourceManager()
+{
+    return dynamic_cast<ResourceManager*>(GetGameManagerIfExists(kResourceManager));
+}
+
 MonoObject* Resources_Load(MonoString* path, MonoObject* systemType)
 {
     if (!systemType)
         RaiseNullReferenceException("(null)");
     MonoClass* type = ClassOfSystemType(systemType);
-    ResourceManager* resources = GetResourceManager();
+    ResourceManager* resources = LoadedResourceManager();
     if (!type || !resources)
         return nullptr;
     // Resource paths are stored lower-cased, ASCII letters only, whatever the culture.
