@@ -268,6 +268,17 @@ TEST_F(LevelBindingTest, LoadByNameFinishesWithinTheNextFrameAndReplacesTheScene
     EXPECT_EQ("Level2", StringProbeResult("LevelProbe", "LoadedLevelName"));
 }
 
+TEST_F(LevelBindingTest, ObjectsMarkedByScriptsSurviveASingleLoad)
+{
+    RunProbe("LevelProbe", "MarkOneOfTwoToSurvive");
+    MonoString* name = CreateScriptingString("Level1");
+    void* nameArgument[] = {name};
+    RunProbe("LevelProbe", "LoadByName", nameArgument);
+    GetPreloadManager().UpdatePreloadingSingleStep();
+    ASSERT_EQ(1u, GameObjectsNamed("First Level Root").size());
+    RunProbe("LevelProbe", "OnlyTheMarkedObjectSurvived");
+}
+
 TEST_F(LevelBindingTest, AdditiveLoadByNameKeepsTheSceneAndTheLoadedLevel)
 {
     int index = 1;
@@ -327,6 +338,14 @@ TEST(ScreenshotBinding, RequestsAreQueuedBelowTheDocumentsFolderWithTheFactorCla
         CaptureScreenshotNow();
         EXPECT_FALSE(IsScreenshotPending());
     }
+
+    MonoString* name = CreateScriptingString("plain.png");
+    void* arguments[] = {name};
+    RunProbe("ScreenshotProbe", "CaptureDefault", arguments);
+    EXPECT_TRUE(IsScreenshotPending());
+    EXPECT_EQ(0, GetScreenshotSuperSize()) << "the short form asks for no super-size";
+    LogCapture silence;
+    CaptureScreenshotNow();
 }
 
 TEST(SystemInfoBinding, TextsComeFromTheDeviceProfile)

@@ -119,9 +119,29 @@ namespace MirelTests
             return Application.isLoadingLevel;
         }
 
+        static GameObject s_Kept, s_Dropped;
+
+        // Two scene objects, one of them marked to survive level loads.
+        public static int MarkOneOfTwoToSurvive()
+        {
+            s_Kept = Native.NewGameObject();
+            s_Dropped = Native.NewGameObject();
+            Application.DontDestroyOnLoad(s_Kept);
+            return s_Kept.GetInstanceID();
+        }
+
+        public static void OnlyTheMarkedObjectSurvived()
+        {
+            Assert.IsTrue(s_Kept != null, "the marked object is kept");
+            Assert.IsTrue(s_Dropped == null, "the other went with its scene");
+            MirelEngine.Object.DestroyImmediate(s_Kept);
+        }
+
         public static void Forget()
         {
             s_Operation = null;
+            s_Kept = null;
+            s_Dropped = null;
         }
     }
 
