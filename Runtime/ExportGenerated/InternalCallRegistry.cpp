@@ -21,6 +21,9 @@ std::vector<InternalCallEntry> BuildTable()
     AppendQuaternionBindings(table);
     AppendApplicationBindings(table);
     AppendPlayerPrefsBindings(table);
+    AppendBehaviourBindings(table);
+    AppendMonoBehaviourBindings(table);
+    AppendTextAssetBindings(table);
     return table;
 }
 

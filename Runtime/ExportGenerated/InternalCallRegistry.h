@@ -39,3 +39,6 @@ void AppendDebugBindings(std::vector<InternalCallEntry>& table);
 void AppendQuaternionBindings(std::vector<InternalCallEntry>& table);
 void AppendApplicationBindings(std::vector<InternalCallEntry>& table);
 void AppendPlayerPrefsBindings(std::vector<InternalCallEntry>& table);
+void AppendBehaviourBindings(std::vector<InternalCallEntry>& table);
+void AppendMonoBehaviourBindings(std::vector<InternalCallEntry>& table);
+void AppendTextAssetBindings(std::vector<InternalCallEntry>& table);

@@ -2,6 +2,8 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
+#include "Runtime/Utilities/Thread.h"
 
 namespace
 {
@@ -9,7 +11,7 @@ namespace
 const int kAwakeThreadedDone = 2;
 }
 
-MonoScript::MonoScript(MemoryLabel label, ObjectCreationMode mode) : MonoScriptBase(label, mode)
+MonoScript::MonoScript(MemoryLabel label, ObjectCreationMode mode) : TextAsset(label, mode)
 {
 }
 
@@ -28,14 +30,27 @@ void MonoScript::ReleaseCache()
 void MonoScript::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    if (!(int(mode) & kAwakeThreadedDone))
+    if (!(int(mode) & kAwakeThreadedDone) || m_RebuildOnMainThread)
         Rebuild();
+    m_RebuildOnMainThread = false;
 }
 
 void MonoScript::AwakeFromLoadThreaded()
 {
     Super::AwakeFromLoadThreaded();
-    Rebuild();
+    m_RebuildOnMainThread = false;
+    if (CurrentThreadIsMainThread() || mono_domain_get())
+    {
+        Rebuild();
+        return;
+    }
+    // The loading thread calls into the runtime only while attached. Without a free attach slot
+    // the cache is built by the main thread's awake instead.
+    ScopedScriptingThreadAttach attach(GetScriptingRootDomain());
+    if (attach.IsAttached())
+        Rebuild();
+    else
+        m_RebuildOnMainThread = true;
 }
 
 void MonoScript::Init(MonoClass* klass)

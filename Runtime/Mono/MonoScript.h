@@ -5,18 +5,14 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/TextAsset.h"
 
 class MonoScriptCache;
 
-// The asset's own base is the text asset; until that class exists the script derives from its
-// base, NamedObject, whose fields are the only ones a script serializes anyway.
-typedef NamedObject MonoScriptBase;
-
-class MonoScript : public MonoScriptBase
+class MonoScript : public TextAsset
 {
-    DECLARE_OBJECT_CLASS(MonoScript, MonoScriptBase, 115, 0)
+    DECLARE_OBJECT_CLASS(MonoScript, TextAsset, 115, 0)
     DECLARE_OBJECT_SERIALIZE()
 public:
     MonoScript(MemoryLabel label, ObjectCreationMode mode);
@@ -37,7 +33,7 @@ public:
     // The current cache (no reference is taken), or null.
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
 
-    const std::string& GetScriptClassName() const { return m_ClassName; }
+    const std::string& GetScriptClassName() const override { return m_ClassName; }
     const std::string& GetNameSpace() const { return m_Namespace; }
     const std::string& GetAssemblyName() const { return m_AssemblyName; }
     // "Namespace.Class", or the class name alone in the global namespace.
@@ -61,6 +57,8 @@ private:
     std::string m_Namespace;
     std::string m_AssemblyName;
     bool m_IsEditorScript = false;
+    // The threaded awake could not attach to the runtime; the main thread builds the cache.
+    bool m_RebuildOnMainThread = false;
 };
 
 // A script made at run time for a class that has none (a component added by managed type): a
