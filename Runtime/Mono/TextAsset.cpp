@@ -1,17 +1,19 @@
 #include "Runtime/Mono/TextAsset.h"
 
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
 
 namespace
 {
-// Whether the runtime can make a string of the text. Without a runtime (tools) the text is taken
+// Whether the runtime can make a string of the text (up to its first zero byte, as scripts read
+// it); text it cannot read becomes the empty string. Without a runtime (tools) the text is taken
 // as it is.
 bool RuntimeAcceptsText(const std::string& text)
 {
-    MonoDomain* domain = mono_domain_get();
-    if (!domain)
+    if (!mono_domain_get() || text.c_str()[0] == '\0')
         return true;
-    return mono_string_new_wrapper(text.c_str()) != nullptr;
+    MonoString* converted = CreateScriptingString(text.c_str());
+    return converted && mono_string_length(converted) > 0;
 }
 } // namespace
 
