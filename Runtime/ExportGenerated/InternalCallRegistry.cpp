@@ -30,6 +30,9 @@ std::vector<InternalCallEntry> BuildTable()
     AppendComponentBindings(table);
     AppendGameObjectBindings(table);
     AppendTransformBindings(table);
+    AppendBehaviourBindings(table);
+    AppendMonoBehaviourBindings(table);
+    AppendTextAssetBindings(table);
     return table;
 }
 

@@ -48,3 +48,6 @@ void AppendObjectBindings(std::vector<InternalCallEntry>& table);
 void AppendComponentBindings(std::vector<InternalCallEntry>& table);
 void AppendGameObjectBindings(std::vector<InternalCallEntry>& table);
 void AppendTransformBindings(std::vector<InternalCallEntry>& table);
+void AppendBehaviourBindings(std::vector<InternalCallEntry>& table);
+void AppendMonoBehaviourBindings(std::vector<InternalCallEntry>& table);
+void AppendTextAssetBindings(std::vector<InternalCallEntry>& table);

@@ -10,6 +10,7 @@
 #include "Runtime/ExportGenerated/ScriptingObjectServices.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Player/GameObjectCreation.h"
+#include "Runtime/Scripting/ScriptingMessages.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -25,8 +25,6 @@ const int kMonoBehaviourClassID = 114;
 const int kCubemapClassID = 89;
 const int kHiddenFromSearchFlag = 4;
 
-ScriptingMessageSender* s_MessageSender = nullptr;
-
 // An engine class is searched by class ID only when the managed class is exactly the one
 // registered for that ID; every other class (game scripts, interfaces) is a script search.
 int EngineClassIDForSearch(MonoClass* klass)
@@ -115,11 +113,6 @@ bool PassesFilter(Object& object, int mode)
             if (MonoScript* script = host->GetBehaviourScript(&object))
                 return host->GetScriptType(script) == 1;
     return false;
-}
-
-bool IsAliveGameObject(int instanceID)
-{
-    return InstanceIDToObjectThreadSafe(instanceID) != nullptr;
 }
 }
 
@@ -277,50 +270,4 @@ MonoArray* CreateScriptingObjectArray(MonoClass* elementClass, const std::vector
     for (size_t i = 0; i < objects.size(); ++i)
         mono_array_setref(array, i, GetScriptingWrapperForObject(objects[i]));
     return array;
-}
-
-void SetScriptingMessageSender(ScriptingMessageSender* sender)
-{
-    s_MessageSender = sender;
-}
-
-bool SendScriptingMessage(GameObject& gameObject, const char* methodName, MonoObject* argument)
-{
-    if (!s_MessageSender || !gameObject.IsActive())
-        return false;
-    return s_MessageSender(gameObject, methodName, argument);
-}
-
-bool BroadcastScriptingMessage(GameObject& gameObject, const char* methodName, MonoObject* argument)
-{
-    const int instanceID = gameObject.GetInstanceID();
-    bool received = SendScriptingMessage(gameObject, methodName, argument);
-    // A receiver may destroy the object or re-parent its children: re-read everything per step.
-    for (int i = 0; IsAliveGameObject(instanceID); ++i)
-    {
-        Transform* transform = gameObject.QueryComponent<Transform>();
-        if (!transform || i >= transform->GetChildrenCount())
-            break;
-        Transform* child = transform->GetChild(i);
-        if (GameObject* childObject = child ? child->GetGameObject() : nullptr)
-            received = BroadcastScriptingMessage(*childObject, methodName, argument) || received;
-    }
-    return received;
-}
-
-bool SendScriptingMessageUpwards(GameObject& gameObject, const char* methodName, MonoObject* argument)
-{
-    const int instanceID = gameObject.GetInstanceID();
-    bool received = SendScriptingMessage(gameObject, methodName, argument);
-    if (!IsAliveGameObject(instanceID))
-        return received;
-    Transform* transform = gameObject.QueryComponent<Transform>();
-    std::vector<int> ancestors;
-    for (Transform* parent = transform ? transform->GetParent() : nullptr; parent; parent = parent->GetParent())
-        if (GameObject* parentObject = parent->GetGameObject())
-            ancestors.push_back(parentObject->GetInstanceID());
-    for (int ancestorID : ancestors)
-        if (Object* ancestor = InstanceIDToObjectThreadSafe(ancestorID))
-            received = SendScriptingMessage(static_cast<GameObject&>(*ancestor), methodName, argument) || received;
-    return received;
 }

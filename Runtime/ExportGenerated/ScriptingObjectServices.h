@@ -1,7 +1,6 @@
 // The object services the Object, Component and GameObject bindings call on behalf of scripts:
-// destruction from scripts, search by System.Type, component lookup, tags and the message family.
-// Script components take part through their managed instances; the message delivery itself is the
-// scripting host's, which installs its sender here.
+// destruction from scripts, search by System.Type, component lookup and tags. Script components
+// take part through their managed instances.
 #pragma once
 
 #include "Runtime/Mono/MonoIncludes.h"
@@ -35,14 +34,3 @@ MonoObject* GetComponentByTypeName(GameObject& gameObject, const std::string& na
 // A managed array of the element class holding the objects' wrappers in order; objects without a
 // wrapper leave their slot null. Never null when the class exists.
 MonoArray* CreateScriptingObjectArray(MonoClass* elementClass, const std::vector<Object*>& objects);
-
-// Delivers one message to the script components of one GameObject; true when a script method ran.
-typedef bool ScriptingMessageSender(GameObject& gameObject, const char* methodName, MonoObject* argument);
-// The scripting host installs its sender; without one no script receives anything.
-void SetScriptingMessageSender(ScriptingMessageSender* sender);
-
-bool SendScriptingMessage(GameObject& gameObject, const char* methodName, MonoObject* argument);
-// The GameObject first, then its children's GameObjects depth first in child order.
-bool BroadcastScriptingMessage(GameObject& gameObject, const char* methodName, MonoObject* argument);
-// The GameObject first, then the GameObject of each ancestor up to the root.
-bool SendScriptingMessageUpwards(GameObject& gameObject, const char* methodName, MonoObject* argument);

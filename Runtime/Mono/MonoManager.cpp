@@ -1,6 +1,8 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -85,13 +87,16 @@ mono_bool PlatformAssemblyCallback(const char* path)
 
 MonoManager* GetMonoManagerPtr()
 {
-    return s_MonoManager;
+    if (s_MonoManager)
+        return s_MonoManager;
+    return dynamic_pptr_cast<MonoManager>(GetGameManagerIfExists(kMonoManager));
 }
 
 MonoManager& GetMonoManager()
 {
-    MIREL_ASSERT(s_MonoManager != nullptr);
-    return *s_MonoManager;
+    MonoManager* manager = GetMonoManagerPtr();
+    MIREL_ASSERT(manager != nullptr);
+    return *manager;
 }
 
 void SetMonoManager(MonoManager* manager)
@@ -177,9 +182,14 @@ bool IsPlatformAssemblyCallback(const char* path)
     return found;
 }
 
-MonoManager::MonoManager() : m_TypeRegistry(this), m_MethodRegistry(&m_MethodFactory, &m_TypeRegistry)
+MonoManager::MonoManager(MemoryLabel label, ObjectCreationMode mode)
+    : ScriptingManager(label, mode), m_TypeRegistry(this), m_MethodRegistry(&m_MethodFactory, &m_TypeRegistry)
 {
     m_CommonClasses = CommonScriptingClasses();
+}
+
+MonoManager::MonoManager() : MonoManager(kMemBaseObject, kCreateObjectDefault)
+{
 }
 
 MonoManager::~MonoManager()
@@ -198,8 +208,9 @@ void MonoManager::InstallRuntimeHooks()
     mono_security_set_core_clr_platform_callback(&PlatformAssemblyCallback);
 }
 
-void MonoManager::AwakeFromLoad()
+void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
+    Super::AwakeFromLoad(mode);
     ReloadAssembly(GetAvailableAssemblyMask());
 }
 
@@ -222,8 +233,16 @@ int MonoManager::ReloadAssembly(uint32_t mask)
     if (std::any_of(m_Images.begin(), m_Images.end(), [](MonoImage* image) { return image != nullptr; }))
         ErrorString("Reload Assembly may not be called multiple times in the player");
 
-    // Wrappers of the previous load must not point into classes that are about to go.
+    // Script instances and wrappers of the previous load must not point into classes that are
+    // about to go.
     std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(MonoBehaviour::kClassID, objects);
+    std::sort(objects.begin(), objects.end(),
+              [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    for (Object* object : objects)
+        if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(object))
+            behaviour->ReleaseScriptInstance();
+    objects.clear();
     Object::FindAllDerivedObjectPointers(0, objects);
     for (Object* object : objects)
         if (object->GetCachedScriptingObject())
@@ -258,6 +277,10 @@ int MonoManager::ReloadAssembly(uint32_t mask)
 
     RebuildClassTables();
     InitializeCommonClassesAndStackTrace();
+    if (Object::FindAllDerivedObjects(MonoBehaviour::kClassID, nullptr, false) != 0)
+        ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
+    if (Object::FindAllDerivedObjects(MonoScript::kClassID, nullptr, false) != 0)
+        ErrorString("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PrintfConsole("- Completed reload, in %6.3f seconds\n", seconds);
     return failed ? 1 : 0;
@@ -361,7 +384,15 @@ void MonoManager::InitializeCommonClassesAndStackTrace()
     common.scriptableObject = GetEngineClass("ScriptableObject");
     common.yieldInstruction = GetEngineClass("YieldInstruction");
     common.waitForSeconds = GetEngineClass("WaitForSeconds");
+    common.waitForFixedUpdate = GetEngineClass("WaitForFixedUpdate");
+    common.waitForEndOfFrame = GetEngineClass("WaitForEndOfFrame");
     common.coroutine = GetEngineClass("Coroutine");
+    common.enumerator = mono_class_from_name(mono_get_corlib(), "System.Collections", "IEnumerator");
+    common.enumeratorMoveNext = common.enumerator ? mono_class_get_method_from_name(common.enumerator, "MoveNext", 0) : nullptr;
+    common.enumeratorGetCurrent =
+        common.enumerator ? mono_class_get_method_from_name(common.enumerator, "get_Current", 0) : nullptr;
+    if (!common.enumeratorMoveNext)
+        ErrorString("Unable to find method MoveNext in IEnumerator");
     common.mirelException = GetEngineClass("MirelException");
     common.invokeMember = GetEngineMethod("SetupCoroutine", "InvokeMember");
     common.invokeStatic = GetEngineMethod("SetupCoroutine", "InvokeStatic");

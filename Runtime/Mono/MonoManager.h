@@ -2,7 +2,10 @@
 // lookup of a managed class by name, by assembly or by engine class ID goes through it.
 #pragma once
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingMethodFactory_Mono.h"
 #include "Runtime/Scripting/ScriptingMethodRegistry.h"
 #include "Runtime/Scripting/ScriptingTypeRegistry.h"
@@ -23,7 +26,12 @@ struct CommonScriptingClasses
     MonoClass* scriptableObject = nullptr;
     MonoClass* yieldInstruction = nullptr;
     MonoClass* waitForSeconds = nullptr;
+    MonoClass* waitForFixedUpdate = nullptr;
+    MonoClass* waitForEndOfFrame = nullptr;
     MonoClass* coroutine = nullptr;
+    MonoClass* enumerator = nullptr;
+    MonoMethod* enumeratorMoveNext = nullptr;
+    MonoMethod* enumeratorGetCurrent = nullptr;
     MonoClass* mirelException = nullptr;
     MonoMethod* invokeMember = nullptr;
     MonoMethod* invokeStatic = nullptr;
@@ -33,18 +41,20 @@ struct CommonScriptingClasses
     MonoMethod* setProjectFolder = nullptr;
 };
 
-class MonoManager : public IScriptingTypeProvider
+class MonoManager : public ScriptingManager, public IScriptingTypeProvider
 {
+    DECLARE_OBJECT_CLASS(MonoManager, ScriptingManager, 116, 0)
+    DECLARE_OBJECT_SERIALIZE()
 public:
+    MonoManager(MemoryLabel label, ObjectCreationMode mode);
+    // A manager made outside the loader (hosts that start the runtime themselves).
     MonoManager();
     ~MonoManager() override;
 
     std::vector<std::string>& GetAssemblyNames() { return m_AssemblyNames; }
-    // The instance ID that tags the script caches' messages; 0 while the manager is not an
-    // engine object of its own.
-    int GetInstanceID() const { return 0; }
 
-    void AwakeFromLoad();
+    // Loads the assemblies that exist in "Managed" (ReloadAssembly of the available mask).
+    void AwakeFromLoad(AwakeFromLoadMode mode = kDefaultAwakeFromLoad) override;
     // 0 loaded, 1 loaded but some selected assembly failed, 2 failed (no engine assembly).
     int ReloadAssembly(uint32_t mask);
     void LoadAssemblies(uint32_t mask);
@@ -88,6 +98,25 @@ private:
     ScriptingTypeRegistry m_TypeRegistry;
     ScriptingMethodRegistry m_MethodRegistry;
 };
+
+template<class TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    std::vector<PPtr<MonoScript>> scripts;
+    for (int instanceID : m_Scripts)
+        scripts.push_back(PPtr<MonoScript>(instanceID));
+    transfer.Transfer(scripts, "m_Scripts");
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    if (transfer.IsReadingPPtr())
+    {
+        m_Scripts.clear();
+        for (const PPtr<MonoScript>& script : scripts)
+            if (script.GetInstanceID() != 0)
+                m_Scripts.insert(script.GetInstanceID());
+    }
+}
 
 // The manager of game-manager slot 5; null before it exists.
 MonoManager* GetMonoManagerPtr();
