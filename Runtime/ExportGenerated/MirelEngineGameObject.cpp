@@ -12,7 +12,9 @@
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Scripting/ScriptingMessages.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <string>
@@ -36,8 +38,8 @@ MonoObject* AddedOrLogged(GameObject& gameObject, Component* component, const st
     return ObjectToScriptingObject(component);
 }
 
-// An engine class is added by class ID; a script class goes through the script registered under
-// its (namespace-qualified) name.
+// An engine class is added by class ID; a script class through the script registered for exactly
+// that class.
 MonoObject* AddComponentByType(GameObject& gameObject, MonoObject* systemType)
 {
     MonoClass* klass = ScriptingClassFromSystemType(systemType);
@@ -51,12 +53,12 @@ MonoObject* AddComponentByType(GameObject& gameObject, MonoObject* systemType)
     Component* component = nullptr;
     if (classID != -1 && classID != kMonoBehaviourClassID && ClassIDToScriptingClass(classID) == klass)
         component = AddComponent(gameObject, classID, nullptr, &error);
-    else
+    else if (ScriptingManager* scripts = GetScriptingManagerPtr())
     {
-        const char* nameSpace = mono_class_get_namespace(klass);
-        std::string name = nameSpace && *nameSpace ? std::string(nameSpace) + "." : std::string();
-        name += mono_class_get_name(klass);
-        component = AddComponentByClassName(gameObject, name.c_str(), &error);
+        if (MonoScript* script = scripts->FindScriptByClass(klass))
+            component = AddComponent(gameObject, kMonoBehaviourClassID, script, &error);
+        else
+            error = Format("Can't add component because no script exists for the class '%s'!", mono_class_get_name(klass));
     }
     return AddedOrLogged(gameObject, component, error);
 }

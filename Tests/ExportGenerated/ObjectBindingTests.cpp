@@ -1,15 +1,19 @@
 // Object, GameObject and Transform bindings where the test needs the engine around the script:
 // destruction deferred to the frame's delayed calls, components without a GameObject, and world
-// poses that scripts read and write compared with the native Transform's own results.
+// poses that scripts read and write compared with the native Transform's own results. The host's
+// environment also gives the C# test scripts their MonoScripts, so that they can be added.
 #include "Tests/ExportGenerated/BindingsTestHost.h"
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -19,9 +23,22 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
+// While the class list still registers stand-ins for the script classes, the host produces the
+// real ones.
+template<class T>
+void UseRealClass()
+{
+    if (RTTI* rtti = Object::ClassIDToRTTI(T::kClassID))
+    {
+        rtti->factory = &ProduceObjectOfClass<T>;
+        rtti->size = int(sizeof(T));
+    }
+}
+
 // Every test of the host sees the default tags and a delayed-call manager, as a player does.
 class ObjectBindingEnvironment : public ::testing::Environment
 {
@@ -36,10 +53,17 @@ public:
                 Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
             SetGameManager(kDelayedCallManager, m_Calls);
         }
+        UseRealClass<MonoBehaviour>();
+        UseRealClass<MonoScript>();
+        CreateScriptsOfTestClasses();
     }
 
     void TearDown() override
     {
+        for (int instanceID : m_Scripts)
+            if (Object* script = FindObjectInIDMap(instanceID))
+                DestroySingleObject(script);
+        m_Scripts.clear();
         if (!m_Calls)
             return;
         m_Calls->ClearAll();
@@ -49,7 +73,23 @@ public:
     }
 
 private:
+    // One run-time script per MonoBehaviour class of the binding tests.
+    void CreateScriptsOfTestClasses()
+    {
+        MonoImage* image = BindingTestsImage();
+        MonoClass* behaviour = ClassIDToScriptingClass(MonoBehaviour::kClassID);
+        const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+        for (int row = 1; row < rows; ++row)
+        {
+            MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row + 1));
+            if (klass && behaviour && klass != behaviour && mono_class_is_subclass_of(klass, behaviour, false))
+                if (MonoScript* script = CreateMonoScriptForClass(klass))
+                    m_Scripts.push_back(script->GetInstanceID());
+        }
+    }
+
     DelayedCallManager* m_Calls = nullptr;
+    std::vector<int> m_Scripts;
 };
 
 ::testing::Environment* const s_ObjectBindingEnvironment = ::testing::AddGlobalTestEnvironment(new ObjectBindingEnvironment);
