@@ -26,6 +26,7 @@ std::vector<InternalCallEntry> BuildTable()
     AppendLayerMaskBindings(table);
     AppendResourcesBindings(table);
     AppendMirelLogWriterBindings(table);
+    AppendScriptableObjectBindings(table);
     AppendObjectBindings(table);
     AppendComponentBindings(table);
     AppendGameObjectBindings(table);

@@ -44,6 +44,7 @@ void AppendSystemInfoBindings(std::vector<InternalCallEntry>& table);
 void AppendLayerMaskBindings(std::vector<InternalCallEntry>& table);
 void AppendResourcesBindings(std::vector<InternalCallEntry>& table);
 void AppendMirelLogWriterBindings(std::vector<InternalCallEntry>& table);
+void AppendScriptableObjectBindings(std::vector<InternalCallEntry>& table);
 void AppendObjectBindings(std::vector<InternalCallEntry>& table);
 void AppendComponentBindings(std::vector<InternalCallEntry>& table);
 void AppendGameObjectBindings(std::vector<InternalCallEntry>& table);

@@ -12,6 +12,8 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/PlayerLevels.h"
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -393,5 +395,56 @@ TEST(ResourcesBinding, LoadFindsTheObjectAtThePathOrItsComponentOfTheType)
     SetGameManager(kResourceManager, nullptr);
     DestroyObjectHighLevel(crate, true);
     DestroySingleObject(resources);
+}
+
+// Scripted assets of the test class MirelTests.ProbeAsset, which gets a run-time script here.
+class ScriptableObjectBindingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Object* probe = Object::Produce(MonoBehaviour::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
+        const bool real = dynamic_cast<MonoBehaviour*>(probe) != nullptr;
+        if (probe)
+            DestroySingleObject(probe);
+        ASSERT_TRUE(real) << "the host produces stand-ins for script components";
+        MonoClass* klass = mono_class_from_name(BindingTestsImage(), "MirelTests", "ProbeAsset");
+        ASSERT_NE(nullptr, klass);
+        MonoScript* script = CreateMonoScriptForClass(klass);
+        ASSERT_NE(nullptr, script);
+        m_ScriptID = script->GetInstanceID();
+    }
+    void TearDown() override
+    {
+        if (Object* script = FindObjectInIDMap(m_ScriptID))
+            DestroySingleObject(script);
+    }
+    int m_ScriptID = 0;
+};
+
+TEST_F(ScriptableObjectBindingTest, CreateInstanceLogsNothing)
+{
+    LogCapture log;
+    RunProbe("ScriptableObjectProbe", "CreateInstanceMakesAConnectedResetObject");
+    EXPECT_TRUE(log.NothingLogged());
+}
+
+TEST_F(ScriptableObjectBindingTest, NewLogsTheWarningOnceAndStillWorks)
+{
+    LogCapture log;
+    RunProbe("ScriptableObjectProbe", "NewStillGivesAWorkingObject");
+    EXPECT_TRUE(log.ExactlyOne(kLogTypeWarning, "MirelTests.ProbeAsset must be instantiated using the "
+                                                "ScriptableObject.CreateInstance method instead of new ProbeAsset."));
+}
+
+TEST_F(ScriptableObjectBindingTest, AClassWithoutScriptIsRefusedWithItsReason)
+{
+    LogCapture log;
+    RunProbe("ScriptableObjectProbe", "AClassWithoutScriptGivesNothing");
+    // Once from CreateInstance, once from new.
+    EXPECT_EQ(2u, log.CountMatching(kLogTypeError, "Instance of UnscriptedAsset couldn't be created because there is no "
+                                                   "script with that name."));
+    EXPECT_EQ(1u, log.CountMatching(kLogTypeError, "Instance couldn't be created because type was null."));
+    EXPECT_EQ(1u, log.CountMatching(kLogTypeWarning, "UnscriptedAsset must be instantiated using"));
 }
 }

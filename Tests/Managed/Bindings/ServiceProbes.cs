@@ -203,3 +203,54 @@ namespace MirelTests
         }
     }
 }
+
+namespace MirelTests
+{
+    // A scripted asset of the tests; its script is made by the C++ half of the test.
+    public class ProbeAsset : ScriptableObject
+    {
+        public int constructed;
+
+        public ProbeAsset()
+        {
+            ++constructed;
+        }
+    }
+
+    // A scriptable-object class that no script names.
+    public class UnscriptedAsset : ScriptableObject
+    {
+    }
+
+    public static class ScriptableObjectProbe
+    {
+        public static void CreateInstanceMakesAConnectedResetObject()
+        {
+            ProbeAsset asset = ScriptableObject.CreateInstance<ProbeAsset>();
+            Assert.IsNotNull(asset);
+            Assert.IsTrue(asset, "a live engine object stands behind it");
+            Assert.Less(asset.GetInstanceID(), 0, "a run-time object");
+            Assert.AreEqual(1, asset.constructed, "the engine's instance is constructed once");
+            MirelEngine.Object.DestroyImmediate(asset);
+            Assert.IsTrue(asset == null);
+        }
+
+        public static void NewStillGivesAWorkingObject()
+        {
+            var asset = new ProbeAsset();
+            Assert.IsTrue(asset, "connected to an engine object");
+            Assert.AreNotEqual(0, asset.GetInstanceID());
+            Assert.AreEqual(1, asset.constructed, "the script's own object is the instance, not a second one");
+            MirelEngine.Object.DestroyImmediate(asset);
+        }
+
+        public static void AClassWithoutScriptGivesNothing()
+        {
+            Assert.IsNull(ScriptableObject.CreateInstance(typeof(UnscriptedAsset)));
+            Assert.IsNull(ScriptableObject.CreateInstance(null));
+            var unconnected = new UnscriptedAsset();
+            Assert.AreEqual(0, unconnected.GetInstanceID());
+            Assert.IsFalse(unconnected);
+        }
+    }
+}
