@@ -146,9 +146,10 @@ namespace MirelEngine
             string text = value as string;
             if (text != null)
                 return StringToScriptLiteral(text);
+            // The invariant culture throughout: a decimal comma would turn one argument into two,
+            // and some cultures write the minus sign as another character.
             if (value is int || value is short || value is uint || value is ushort || value is byte)
-                return value.ToString();
-            // The invariant culture: a decimal comma would turn one argument into two.
+                return ((IFormattable)value).ToString(null, CultureInfo.InvariantCulture);
             if (value is float)
                 return ((float)value).ToString(NumberFormatInfo.InvariantInfo);
             if (value is double)

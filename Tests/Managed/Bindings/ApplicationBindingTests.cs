@@ -198,6 +198,12 @@ namespace MirelTests
                 Application.ExternalCall("f", "say \"hi\"\\\n", 1.5f, 2.25, 7, null, new object[] { 'a', 3 });
                 Assert.AreEqual("External Call: f(\"say \\\"hi\\\"\\\\\\n\", 1.5, 2.25, 7, null, new Array(\"a\", 3));",
                                 Native.WatchedLogMessage());
+                // A culture whose minus sign is not the ASCII hyphen.
+                var hyphenless = (CultureInfo)CultureInfo.InvariantCulture.Clone();
+                hyphenless.NumberFormat.NegativeSign = "\u2212";
+                Thread.CurrentThread.CurrentCulture = hyphenless;
+                Application.ExternalCall("h", -4, -0.5f, '"');
+                Assert.AreEqual("External Call: h(-4, -0.5, \"\\\"\");", Native.WatchedLogMessage());
                 Application.ExternalCall("g");
                 Assert.AreEqual("External Call: g();", Native.WatchedLogMessage());
             }
