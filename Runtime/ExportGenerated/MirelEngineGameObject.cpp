@@ -168,8 +168,7 @@ MonoArray* GameObject_FindGameObjectsWithTag(MonoString* tag)
     static std::vector<GameObject*> found;
     found.clear();
     FindGameObjectsWithTag(number, found);
-    const std::vector<Object*> objects(found.begin(), found.end());
-    return CreateScriptingObjectArray(ClassIDToScriptingClass(GameObject::GetClassIDStatic()), objects);
+    return CreateScriptingObjectArray(ClassIDToScriptingClass(GameObject::GetClassIDStatic()), found);
 }
 
 // The receiver option is passed along by the managed API and has no effect.

@@ -262,12 +262,17 @@ MonoObject* GetComponentByTypeName(GameObject& gameObject, const std::string& na
     return nullptr;
 }
 
-MonoArray* CreateScriptingObjectArray(MonoClass* elementClass, const std::vector<Object*>& objects)
+MonoArray* CreateScriptingObjectArray(MonoClass* elementClass, Object* const* objects, size_t count)
 {
     if (!elementClass)
         return nullptr;
-    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, objects.size());
-    for (size_t i = 0; i < objects.size(); ++i)
-        mono_array_setref(array, i, GetScriptingWrapperForObject(objects[i]));
+    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, count);
+    for (size_t i = 0; objects && i < count; ++i)
+        SetScriptingObjectArrayElement(array, i, objects[i]);
     return array;
+}
+
+void SetScriptingObjectArrayElement(MonoArray* array, size_t index, Object* object)
+{
+    mono_array_setref(array, index, GetScriptingWrapperForObject(object));
 }

@@ -11,6 +11,8 @@
 class GameObject;
 class Object;
 
+void SetScriptingObjectArrayElement(MonoArray* array, size_t index, Object* object);
+
 // The class behind a System.Type object; null for null.
 MonoClass* ScriptingClassFromSystemType(MonoObject* systemType);
 
@@ -33,4 +35,13 @@ MonoObject* GetComponentByTypeName(GameObject& gameObject, const std::string& na
 
 // A managed array of the element class holding the objects' wrappers in order; objects without a
 // wrapper leave their slot null. Never null when the class exists.
-MonoArray* CreateScriptingObjectArray(MonoClass* elementClass, const std::vector<Object*>& objects);
+MonoArray* CreateScriptingObjectArray(MonoClass* elementClass, Object* const* objects, size_t count);
+// Any engine-object list converts without a copy of the list.
+template<class T>
+MonoArray* CreateScriptingObjectArray(MonoClass* elementClass, const std::vector<T*>& objects)
+{
+    MonoArray* array = CreateScriptingObjectArray(elementClass, nullptr, objects.size());
+    for (size_t i = 0; array && i < objects.size(); ++i)
+        SetScriptingObjectArrayElement(array, i, objects[i]);
+    return array;
+}

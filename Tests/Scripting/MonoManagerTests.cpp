@@ -212,7 +212,7 @@ TEST(ManagedRuntime, WrappersAreInstantiatedOnlyForRegisteredClassIDs)
     MonoObject* wrapper = InstantiateScriptingWrapperForClassID(1);
     ASSERT_NE(wrapper, nullptr);
     EXPECT_STREQ(mono_class_get_name(mono_object_get_class(wrapper)), "GameObject");
-    EXPECT_EQ(InstantiateScriptingWrapperForClassID(4), nullptr);      // no managed Transform yet
+    EXPECT_EQ(InstantiateScriptingWrapperForClassID(5), nullptr);      // TimeManager: managers have no managed class
     EXPECT_EQ(InstantiateScriptingWrapperForClassID(-1), nullptr);
     EXPECT_EQ(InstantiateScriptingWrapperForClassID(1 << 20), nullptr);
 }
