@@ -238,6 +238,40 @@ TEST(GameObjectTag, ANumberWithoutNameRaisesUndefinedTag)
     DestroyObjectHighLevel(&gameObject);
 }
 
+TEST(FindObjectsOfTypeFromScripts, SceneSearchSkipsHiddenLoadedAndInactiveObjects)
+{
+    struct Case
+    {
+        const char* name;
+        void (*prepare)(GameObject&);
+        bool found;
+    };
+    const Case cases[] = {
+        {"active scene object", [](GameObject&) {}, true},
+        {"hidden from searches (hide flag 4)", [](GameObject& g) { g.SetHideFlags(4); }, false},
+        {"loaded from a file",
+         [](GameObject& g) {
+             g.SetIsPersistent(true);
+             TransformOf(g).SetIsPersistent(true);
+         },
+         false},
+        {"inactive", [](GameObject& g) { g.Deactivate(kDefaultDeactivate); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& gameObject = CreateGameObjectWithTransform("searched");
+        c.prepare(gameObject);
+        void* arguments[] = {ObjectToScriptingObject(&gameObject)};
+        EXPECT_EQ(c.found, CallProbeBool("FoundByItsType", arguments));
+        void* component[] = {ObjectToScriptingObject(&TransformOf(gameObject))};
+        EXPECT_EQ(c.found, CallProbeBool("FoundByItsType", component)) << "its Transform";
+        gameObject.SetIsPersistent(false);
+        TransformOf(gameObject).SetIsPersistent(false);
+        DestroyObjectHighLevel(&gameObject);
+    }
+}
+
 struct PoseCase
 {
     const char* name;

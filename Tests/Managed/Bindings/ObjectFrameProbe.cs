@@ -24,6 +24,11 @@ namespace MirelTests
             return GameObject.Find(name) != null;
         }
 
+        public static bool FoundByItsType(Object target)
+        {
+            return Array.IndexOf(Object.FindObjectsOfType(target.GetType()), target) >= 0;
+        }
+
         public static GameObject GameObjectOf(Component component)
         {
             return component.gameObject;
