@@ -232,7 +232,7 @@ namespace MirelEngine
         public static extern bool HasUserAuthorization(int mode);
         public static void ReplyToUserAuthorizationRequest(bool reply) { ReplyToUserAuthorizationRequest(reply, false); }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void ReplyToUserAuthorizationRequest(bool reply, bool remember);
+        static extern void ReplyToUserAuthorizationRequest(bool reply, bool remember);
         public static int GetUserAuthorizationRequestMode() { return GetUserAuthorizationRequestMode_Internal(); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern int GetUserAuthorizationRequestMode_Internal();
