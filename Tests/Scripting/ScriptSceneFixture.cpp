@@ -59,8 +59,9 @@ void ScriptSceneFixture::SetUp()
         Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
     SetGameManager(kTimeManager, m_Time);
     SetGameManager(kDelayedCallManager, m_Calls);
-    // The first frame after a reset keeps time still; let it pass before the test starts.
-    Frame();
+    // The first frame after a reset keeps time still and the next one moves by a fixed small
+    // step; let both pass so that every frame of the test moves the game clock by its seconds.
+    Frames(2);
     Events();
 }
 
@@ -108,6 +109,17 @@ MonoBehaviour* ScriptSceneFixture::AddScript(GameObject& gameObject, const char*
     Component* component = AddComponent(gameObject, MonoBehaviour::kClassID, ScriptFor(className), &error);
     EXPECT_NE(component, nullptr) << error;
     return dynamic_pptr_cast<MonoBehaviour>(component);
+}
+
+MonoBehaviour* ScriptSceneFixture::AddRecorder(GameObject& gameObject, const char* tag)
+{
+    MonoClass* recorder = TestScriptClass("LifeCycleRecorder");
+    MonoClassField* field = mono_class_get_field_from_name(recorder, "s_NextTag");
+    MonoString* text = tag ? mono_string_new(mono_domain_get(), tag) : nullptr;
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), recorder), field, text);
+    MonoBehaviour* behaviour = AddScript(gameObject, "LifeCycleRecorder");
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), recorder), field, nullptr);
+    return behaviour;
 }
 
 void ScriptSceneFixture::Frame(double seconds)

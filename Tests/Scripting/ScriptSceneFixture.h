@@ -29,6 +29,8 @@ protected:
     MonoScript* ScriptFor(const char* className);
     // Adds the script component as AddComponent does; null (with a failed expectation) when refused.
     MonoBehaviour* AddScript(GameObject& gameObject, const char* className);
+    // A LifeCycleRecorder whose events carry the tag.
+    MonoBehaviour* AddRecorder(GameObject& gameObject, const char* tag);
     // One frame of the player loop after the clock moved by seconds of real time.
     void Frame(double seconds = 0.02);
     void Frames(int count, double seconds = 0.02);
