@@ -225,6 +225,13 @@ uint32_t MonoManager::GetAvailableAssemblyMask() const
 
 int MonoManager::ReloadAssembly(uint32_t mask)
 {
+    // Hosts without scripts (tools, tests of other subsystems) load the manager from data files
+    // without ever starting the runtime: there is nothing to load into.
+    if (!s_RootDomain)
+    {
+        PrintfConsole("MonoManager: the managed runtime is not running; no script assemblies are loaded\n");
+        return 2;
+    }
     PrintfConsole("Begin MonoManager ReloadAssembly\n");
     if (s_StopLoadingThreadForReload)
         s_StopLoadingThreadForReload();

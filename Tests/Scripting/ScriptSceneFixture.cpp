@@ -1,6 +1,5 @@
 #include "Tests/Scripting/ScriptSceneFixture.h"
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -27,15 +26,6 @@ void LifeCycleNative_DestroyGameObjectOf(MonoObject* behaviour)
         DestroyObjectHighLevel(target->GetGameObject());
 }
 
-template<class T>
-void UseRealClass()
-{
-    RTTI* rtti = Object::ClassIDToRTTI(T::kClassID);
-    if (!rtti)
-        return;
-    rtti->factory = &ProduceObjectOfClass<T>;
-    rtti->size = int(sizeof(T));
-}
 }
 
 void RegisterLifeCycleTestInternalCalls()
@@ -44,13 +34,6 @@ void RegisterLifeCycleTestInternalCalls()
                            reinterpret_cast<const void*>(&LifeCycleNative_DestroyGameObjectOf));
 }
 
-void UseScriptClassesInPlaceOfStandIns()
-{
-    UseRealClass<MonoBehaviour>();
-    UseRealClass<MonoScript>();
-    UseRealClass<MonoManager>();
-    MonoBehaviour::PostInitializeClass();
-}
 
 void ScriptSceneFixture::SetUp()
 {

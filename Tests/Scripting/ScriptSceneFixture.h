@@ -49,6 +49,3 @@ protected:
 
 // Registers the internal calls of the life-cycle test scripts (called by the host's start-up).
 void RegisterLifeCycleTestInternalCalls();
-// Puts the real script classes in place of their stand-ins in the class table, and registers
-// MonoBehaviour's message handler (called by the host before the message tables are built).
-void UseScriptClassesInPlaceOfStandIns();
