@@ -31,6 +31,7 @@ namespace MirelTests
         public bool m_Flag;
         [SerializeField] private Color m_Tint;
         public int m_Untouched = 17;
+        [NonSerialized] public int m_RuntimeOnly;
 
         // The values as the script itself sees them, for the checks of the host.
         public string Describe()
