@@ -64,14 +64,14 @@ MonoClass* ReturnClass(MonoMethod* method)
 // The value of a boxed number as a double, when it is a Single, Double or Int32.
 bool ReadBoxedNumber(MonoObject* boxed, double* value)
 {
+    // Only value types may be unboxed: a string argument is refused here, not read.
     MonoClass* klass = mono_object_get_class(boxed);
-    void* data = mono_object_unbox(boxed);
     if (klass == mono_get_single_class())
-        *value = *static_cast<float*>(data);
+        *value = *static_cast<float*>(mono_object_unbox(boxed));
     else if (klass == mono_get_double_class())
-        *value = *static_cast<double*>(data);
+        *value = *static_cast<double*>(mono_object_unbox(boxed));
     else if (klass == mono_get_int32_class())
-        *value = *static_cast<int32_t*>(data);
+        *value = *static_cast<int32_t*>(mono_object_unbox(boxed));
     else
         return false;
     return true;
@@ -138,8 +138,10 @@ bool CoerceArgument(MonoType* parameter, MonoObject* argument, CoercedArgument& 
     }
     if (typeCode == MONO_TYPE_VALUETYPE)
     {
+        if (argumentClass != parameterClass)
+            return false;
         out.pointer = mono_object_unbox(argument);
-        return argumentClass == parameterClass;
+        return true;
     }
     if (typeCode == MONO_TYPE_CLASS)
     {

@@ -225,6 +225,13 @@ uint32_t MonoManager::GetAvailableAssemblyMask() const
 
 int MonoManager::ReloadAssembly(uint32_t mask)
 {
+    // Hosts without scripts (tools, tests of other subsystems) load the manager from data files
+    // without ever starting the runtime: there is nothing to load into.
+    if (!s_RootDomain)
+    {
+        PrintfConsole("MonoManager: the managed runtime is not running; no script assemblies are loaded\n");
+        return 2;
+    }
     PrintfConsole("Begin MonoManager ReloadAssembly\n");
     if (s_StopLoadingThreadForReload)
         s_StopLoadingThreadForReload();
@@ -343,6 +350,19 @@ void MonoManager::ClearClassTables()
     }
     m_ClassIDToClass.clear();
     m_ClassVTables.clear();
+    m_ClassIDMap.clear();
+}
+
+MonoClass* MonoManager::FindEngineScriptingClassForClassID(int classID, MonoClass* baseClass) const
+{
+    MonoImage* engine = GetImage(0);
+    const std::string& name = Object::ClassIDToString(classID);
+    if (!engine || name.empty())
+        return nullptr;
+    MonoClass* klass = mono_class_from_name(engine, kEngineNamespace, name.c_str());
+    if (!klass || (baseClass && !mono_class_is_subclass_of(klass, baseClass, 0)))
+        return nullptr;
+    return klass;
 }
 
 void MonoManager::RebuildClassTables()
@@ -353,18 +373,35 @@ void MonoManager::RebuildClassTables()
         return;
     std::vector<int> classIDs;
     Object::FindAllDerivedClasses(0, classIDs, false);
+    std::sort(classIDs.begin(), classIDs.end());
     int maximum = 0;
     for (int classID : classIDs)
         maximum = std::max(maximum, classID + 1);
+    if (maximum == 0)
+        maximum = 1;
     m_ClassIDToClass.assign(size_t(maximum), nullptr);
     m_ClassVTables.assign(size_t(maximum), nullptr);
+    MonoClass* engineObject = mono_class_from_name(engine, kEngineNamespace, "Object");
     for (int classID : classIDs)
     {
-        const std::string& name = Object::ClassIDToString(classID);
-        MonoClass* klass = name.empty() ? nullptr : mono_class_from_name(engine, kEngineNamespace, name.c_str());
+        // A class without a managed class of its own is seen through its nearest ancestor's.
+        MonoClass* klass = nullptr;
+        for (int current = classID; current > 0 && !klass; current = Object::GetSuperClassID(current))
+            klass = FindEngineScriptingClassForClassID(current, engineObject);
         m_ClassIDToClass[size_t(classID)] = klass;
         if (klass)
             m_ClassVTables[size_t(classID)] = mono_class_vtable(mono_domain_get(), klass);
+        if (MonoClass* own = FindEngineScriptingClassForClassID(classID, engineObject))
+        {
+            auto position = std::lower_bound(m_ClassIDMap.begin(), m_ClassIDMap.end(), own,
+                                             [](const std::pair<MonoClass*, int>& entry, MonoClass* key) {
+                                                 return entry.first < key;
+                                             });
+            if (position != m_ClassIDMap.end() && position->first == own)
+                position->second = classID;
+            else
+                m_ClassIDMap.insert(position, std::make_pair(own, classID));
+        }
     }
     // Only the manager of the game-manager slot publishes its tables.
     if (!s_MonoManager || s_MonoManager == this)
@@ -372,6 +409,18 @@ void MonoManager::RebuildClassTables()
         s_ClassVTables = m_ClassVTables.data();
         s_ClassVTableCount = m_ClassVTables.size();
     }
+}
+
+int MonoManager::ClassIDForScriptingClass(MonoClass* klass) const
+{
+    auto position = std::lower_bound(m_ClassIDMap.begin(), m_ClassIDMap.end(), klass,
+                                     [](const std::pair<MonoClass*, int>& entry, MonoClass* key) { return entry.first < key; });
+    return position != m_ClassIDMap.end() && position->first == klass ? position->second : -1;
+}
+
+MonoObject* MonoManager::InstantiateClass(MonoClass* klass) const
+{
+    return klass ? mono_object_new(mono_domain_get(), klass) : nullptr;
 }
 
 void MonoManager::InitializeCommonClassesAndStackTrace()

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The managed classes and helper methods the host uses on every path, looked up once per load.
@@ -70,7 +71,15 @@ public:
     int GetAssemblyIndexForImage(MonoImage* image) const;
     MonoImage* GetImage(int index) const;
 
+    // The managed class standing for the class ID: its own, else its nearest ancestor's.
     MonoClass* ClassIDToScriptingClass(int classID) const;
+    // The class ID whose engine class has exactly this managed class's name; -1 when none.
+    int ClassIDForScriptingClass(MonoClass* klass) const;
+    // The managed class of namespace MirelEngine named like the engine class, when it derives
+    // from baseClass (null: any).
+    MonoClass* FindEngineScriptingClassForClassID(int classID, MonoClass* baseClass) const;
+    // A new managed object of the class, its constructor not run; null for null.
+    MonoObject* InstantiateClass(MonoClass* klass) const;
     MonoVTable* ClassIDToVTable(int classID) const;
     const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
     ScriptingTypeRegistry& GetScriptingTypeRegistry() { return m_TypeRegistry; }
@@ -92,6 +101,8 @@ private:
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoVTable*> m_ClassVTables;
     std::vector<MonoClass*> m_ClassIDToClass;
+    // Sorted by class handle.
+    std::vector<std::pair<MonoClass*, int>> m_ClassIDMap;
     std::deque<std::string> m_SymbolData;
     CommonScriptingClasses m_CommonClasses;
     ScriptingMethodFactory_Mono m_MethodFactory;

@@ -308,7 +308,8 @@ void TransferReferenceField(T& transfer, const char* name, MonoClass* klass, Mon
         {
             MonoObject* wrapper = ReferenceFromInstanceID(reference.GetInstanceID(), klass);
             if (reference.GetInstanceID() != 0 && !wrapper)
-                transfer.FailField(name, "the referenced object is not a " + std::string(mono_class_get_name(klass)));
+                transfer.FailField(name, "the referenced object is missing from this description or is not a " +
+                                             std::string(mono_class_get_name(klass)));
             SetReferenceField(holder, field, wrapper);
         }
     }
@@ -423,7 +424,8 @@ void TransferValueArray(T& transfer, const char* name, Kind kind, const ArrayFie
                 transfer.TransferElement(reference);
                 MonoObject* wrapper = ReferenceFromInstanceID(reference.GetInstanceID(), array.elementClass);
                 if (reference.GetInstanceID() != 0 && !wrapper)
-                    transfer.FailElement("the referenced object is not a " + std::string(mono_class_get_name(array.elementClass)));
+                    transfer.FailElement("the referenced object is missing from this description or is not a " +
+                                         std::string(mono_class_get_name(array.elementClass)));
                 SetArrayReference(managed, i, wrapper);
             }
             transfer.EndDescribedElement();

@@ -6,14 +6,25 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace
 {
 std::atomic<int> s_LiveRecords{0};
+
+// Managed handles are finalised on the collector's thread; their records are released on the
+// main thread, which alone touches records.
+std::mutex s_PendingMutex;
+std::vector<Coroutine*> s_PendingReleases;
+std::atomic<bool> s_HasPendingReleases{false};
+
+void ReleaseOnMainThread(Coroutine* coroutine);
 
 // Modes of the continuations: the after-Update pass of a later frame, the next fixed step, the
 // end of this frame.
@@ -65,8 +76,23 @@ int GetLiveCoroutineRecordCount()
     return s_LiveRecords.load();
 }
 
+void ReleasePendingManagedCoroutines()
+{
+    if (!s_HasPendingReleases.load(std::memory_order_acquire))
+        return;
+    std::vector<Coroutine*> pending;
+    {
+        std::lock_guard<std::mutex> lock(s_PendingMutex);
+        pending.swap(s_PendingReleases);
+        s_HasPendingReleases.store(false, std::memory_order_release);
+    }
+    for (Coroutine* coroutine : pending)
+        ReleaseOnMainThread(coroutine);
+}
+
 Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, ScriptingMethod* startedFrom)
 {
+    ReleasePendingManagedCoroutines();
     MonoManager* manager = GetMonoManagerPtr();
     const CommonScriptingClasses* common = manager ? &manager->GetCommonClasses() : nullptr;
     ScriptingMethod* moveNext = nullptr;
@@ -110,6 +136,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, ScriptingMetho
 
 void Coroutine::Run(Coroutine* coroutine)
 {
+    ReleasePendingManagedCoroutines();
     ++coroutine->refCount;
     MonoObject* exception = nullptr;
     const bool moved = InvokeMoveNext(coroutine, &exception);
@@ -254,7 +281,23 @@ void Coroutine::CleanupCoroutine(void* userData)
 
 void Coroutine::ReleaseFromScripting(Coroutine* coroutine)
 {
-    if (!coroutine || !coroutine->managedHandleExists)
+    if (!coroutine)
+        return;
+    if (!CurrentThreadIsMainThread())
+    {
+        std::lock_guard<std::mutex> lock(s_PendingMutex);
+        s_PendingReleases.push_back(coroutine);
+        s_HasPendingReleases.store(true, std::memory_order_release);
+        return;
+    }
+    ReleaseOnMainThread(coroutine);
+}
+
+namespace
+{
+void ReleaseOnMainThread(Coroutine* coroutine)
+{
+    if (!coroutine->managedHandleExists)
         return;
     if (coroutine->refCount > 0)
     {
@@ -268,6 +311,7 @@ void Coroutine::ReleaseFromScripting(Coroutine* coroutine)
             coroutine->behaviour->UnlinkCoroutine(coroutine);
     }
     FreeRecord(coroutine);
+}
 }
 
 bool Coroutine::MatchesMethodName(Coroutine* coroutine, const char* name)

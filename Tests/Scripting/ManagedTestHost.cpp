@@ -72,7 +72,6 @@ void StartObjectModel()
     CreateMessageHandlers();
     InitializeGameManagerTable();
     CallPostInitializeClassCallbacks();
-    UseScriptClassesInPlaceOfStandIns();
     CallInitializeGraphicsClassCallbacks();
     BuildMessageHandlerTables();
 }

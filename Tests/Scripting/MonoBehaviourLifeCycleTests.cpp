@@ -18,15 +18,6 @@ namespace
 {
 class MonoBehaviourLifeCycle : public ScriptSceneFixture
 {
-protected:
-    MonoBehaviour* AddRecorder(GameObject& gameObject, const char* tag)
-    {
-        MonoClass* recorder = TestScriptClass("LifeCycleRecorder");
-        MonoClassField* field = mono_class_get_field_from_name(recorder, "s_NextTag");
-        MonoString* text = mono_string_new(mono_domain_get(), tag);
-        mono_field_static_set_value(mono_class_vtable(mono_domain_get(), recorder), field, text);
-        return AddScript(gameObject, "LifeCycleRecorder");
-    }
 };
 
 std::string s_Trace;

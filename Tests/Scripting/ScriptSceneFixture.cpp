@@ -1,6 +1,5 @@
 #include "Tests/Scripting/ScriptSceneFixture.h"
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -27,15 +26,6 @@ void LifeCycleNative_DestroyGameObjectOf(MonoObject* behaviour)
         DestroyObjectHighLevel(target->GetGameObject());
 }
 
-template<class T>
-void UseRealClass()
-{
-    RTTI* rtti = Object::ClassIDToRTTI(T::kClassID);
-    if (!rtti)
-        return;
-    rtti->factory = &ProduceObjectOfClass<T>;
-    rtti->size = int(sizeof(T));
-}
 }
 
 void RegisterLifeCycleTestInternalCalls()
@@ -44,13 +34,6 @@ void RegisterLifeCycleTestInternalCalls()
                            reinterpret_cast<const void*>(&LifeCycleNative_DestroyGameObjectOf));
 }
 
-void UseScriptClassesInPlaceOfStandIns()
-{
-    UseRealClass<MonoBehaviour>();
-    UseRealClass<MonoScript>();
-    UseRealClass<MonoManager>();
-    MonoBehaviour::PostInitializeClass();
-}
 
 void ScriptSceneFixture::SetUp()
 {
@@ -59,8 +42,9 @@ void ScriptSceneFixture::SetUp()
         Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
     SetGameManager(kTimeManager, m_Time);
     SetGameManager(kDelayedCallManager, m_Calls);
-    // The first frame after a reset keeps time still; let it pass before the test starts.
-    Frame();
+    // The first frame after a reset keeps time still and the next one moves by a fixed small
+    // step; let both pass so that every frame of the test moves the game clock by its seconds.
+    Frames(2);
     Events();
 }
 
@@ -108,6 +92,17 @@ MonoBehaviour* ScriptSceneFixture::AddScript(GameObject& gameObject, const char*
     Component* component = AddComponent(gameObject, MonoBehaviour::kClassID, ScriptFor(className), &error);
     EXPECT_NE(component, nullptr) << error;
     return dynamic_pptr_cast<MonoBehaviour>(component);
+}
+
+MonoBehaviour* ScriptSceneFixture::AddRecorder(GameObject& gameObject, const char* tag)
+{
+    MonoClass* recorder = TestScriptClass("LifeCycleRecorder");
+    MonoClassField* field = mono_class_get_field_from_name(recorder, "s_NextTag");
+    MonoString* text = tag ? mono_string_new(mono_domain_get(), tag) : nullptr;
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), recorder), field, text);
+    MonoBehaviour* behaviour = AddScript(gameObject, "LifeCycleRecorder");
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), recorder), field, nullptr);
+    return behaviour;
 }
 
 void ScriptSceneFixture::Frame(double seconds)

@@ -29,6 +29,8 @@ protected:
     MonoScript* ScriptFor(const char* className);
     // Adds the script component as AddComponent does; null (with a failed expectation) when refused.
     MonoBehaviour* AddScript(GameObject& gameObject, const char* className);
+    // A LifeCycleRecorder whose events carry the tag.
+    MonoBehaviour* AddRecorder(GameObject& gameObject, const char* tag);
     // One frame of the player loop after the clock moved by seconds of real time.
     void Frame(double seconds = 0.02);
     void Frames(int count, double seconds = 0.02);
@@ -47,6 +49,3 @@ protected:
 
 // Registers the internal calls of the life-cycle test scripts (called by the host's start-up).
 void RegisterLifeCycleTestInternalCalls();
-// Puts the real script classes in place of their stand-ins in the class table, and registers
-// MonoBehaviour's message handler (called by the host before the message tables are built).
-void UseScriptClassesInPlaceOfStandIns();

@@ -256,3 +256,18 @@ namespace MirelTests
         }
     }
 }
+
+namespace MirelTests
+{
+    // A second script class of the recorder, given its own execution order by the tests.
+    public class EarlyRecorder : LifeCycleRecorder
+    {
+    }
+
+    // An Update with a parameter is refused by the method cache: only LateUpdate runs.
+    public class WrongUpdateSignature : MonoBehaviour
+    {
+        void Update(int frame) { EventLog.Add("Update"); }
+        void LateUpdate() { EventLog.Add("LateUpdate"); }
+    }
+}
