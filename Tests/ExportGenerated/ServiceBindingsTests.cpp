@@ -17,6 +17,7 @@
 #include "Runtime/Player/PlayerLevels.h"
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Serialize/ResourceManager.h"
@@ -32,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -446,5 +448,25 @@ TEST_F(ScriptableObjectBindingTest, AClassWithoutScriptIsRefusedWithItsReason)
                                                    "script with that name."));
     EXPECT_EQ(1u, log.CountMatching(kLogTypeError, "Instance couldn't be created because type was null."));
     EXPECT_EQ(1u, log.CountMatching(kLogTypeWarning, "UnscriptedAsset must be instantiated using"));
+}
+
+TEST(LogCallbackBinding, AThreadedCallbackHearsAttachedThreadsAndSkipsOthersSafely)
+{
+    RunProbe("LogCallbackProbe", "RegisterThreaded");
+    // A thread that never attached cannot run managed code: its entry does not reach the script.
+    std::thread([] { LogString("from an unattached thread"); }).join();
+    EXPECT_EQ(0, UnboxedProbeResult<int>("LogCallbackProbe", "Calls"));
+
+    std::thread([] {
+        ScopedScriptingThreadAttach attach(mono_get_root_domain());
+        if (attach)
+            LogString("from an attached thread");
+    }).join();
+    EXPECT_EQ(1, UnboxedProbeResult<int>("LogCallbackProbe", "Calls"));
+    EXPECT_EQ("from an attached thread", StringProbeResult("LogCallbackProbe", "Last"));
+
+    RunProbe("LogCallbackProbe", "Unregister");
+    LogString("after the callback went");
+    EXPECT_EQ(1, UnboxedProbeResult<int>("LogCallbackProbe", "Calls"));
 }
 }

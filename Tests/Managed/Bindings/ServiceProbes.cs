@@ -254,3 +254,38 @@ namespace MirelTests
         }
     }
 }
+
+namespace MirelTests
+{
+    public static class LogCallbackProbe
+    {
+        static int s_Calls;
+        static string s_Last;
+
+        public static void RegisterThreaded()
+        {
+            s_Calls = 0;
+            s_Last = null;
+            Application.RegisterLogCallbackThreaded((text, trace, type) =>
+            {
+                System.Threading.Interlocked.Increment(ref s_Calls);
+                s_Last = text;
+            });
+        }
+
+        public static void Unregister()
+        {
+            Application.RegisterLogCallbackThreaded(null);
+        }
+
+        public static int Calls()
+        {
+            return s_Calls;
+        }
+
+        public static string Last()
+        {
+            return s_Last;
+        }
+    }
+}
