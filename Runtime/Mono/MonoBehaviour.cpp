@@ -12,7 +12,9 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <cmath>
@@ -343,6 +345,24 @@ void MonoBehaviour::ReleaseScriptInstance()
     if (m_ScriptCache)
         m_ScriptCache->Release();
     m_ScriptCache = nullptr;
+}
+
+MonoBehaviour::ScriptFieldsAttach::ScriptFieldsAttach(const MonoBehaviour& behaviour)
+{
+    if (CurrentThreadIsMainThread() || mono_domain_get() || !GetScriptingRootDomain())
+        return;
+    m_Attached = AttachCurrentThreadToScriptingRuntime(GetScriptingRootDomain()) != 0;
+    m_Allowed = m_Attached;
+    if (!m_Allowed)
+        ErrorStringObject("The script fields of this behaviour are not read: the thread could not attach to the "
+                          "scripting runtime",
+                          behaviour.GetInstanceID());
+}
+
+MonoBehaviour::ScriptFieldsAttach::~ScriptFieldsAttach()
+{
+    if (m_Attached)
+        DetachCurrentThreadFromScriptingRuntime();
 }
 
 // ---------------------------------------------------------------------------------------------
