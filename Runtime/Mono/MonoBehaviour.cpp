@@ -220,11 +220,6 @@ MonoObject* MonoBehaviour::GetInstance() const
     return ToMono(GetCachedScriptingObject());
 }
 
-bool MonoBehaviour::InstanceIsAlive() const
-{
-    return GetInstance() != nullptr;
-}
-
 MonoClass* MonoBehaviour::GetClass() const
 {
     return m_ScriptCache ? m_ScriptCache->GetClass() : nullptr;
@@ -558,7 +553,8 @@ void MonoBehaviour::FixedUpdate()
 void MonoBehaviour::CallUpdateMethod(int slot)
 {
     MonoObject* instance = GetInstance();
-    if (!instance)
+    // The methods are bound once the instance's constructor has run.
+    if (!instance || !m_Methods)
         return;
     if (!m_DidStart)
     {
@@ -566,7 +562,7 @@ void MonoBehaviour::CallUpdateMethod(int slot)
         if (!IsAlive(instance))
             return;
     }
-    ScriptingMethod* method = m_Methods[slot];
+    ScriptingMethod* method = m_Methods ? m_Methods[slot] : nullptr;
     if (!method)
         return;
     GameObject* gameObject = GetGameObject();

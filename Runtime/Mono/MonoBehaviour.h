@@ -52,8 +52,6 @@ public:
     void SetScript(MonoScript* script, MonoObject* instance = nullptr);
     MonoScript* GetScript() const { return m_Script.Get(); }
     PPtr<MonoScript> GetScriptPPtr() const { return m_Script; }
-    // Stores the reference only (the loader's path; the instance is set up afterwards).
-    void SetScriptPPtrNoRebuild(PPtr<MonoScript> script) { m_Script = script; }
     void SetupScriptInstance(MonoObject* instance = nullptr);
     void ReleaseScriptInstance();
     MonoObject* GetInstance() const;
@@ -124,7 +122,6 @@ public:
     };
 
 private:
-    bool InstanceIsAlive() const;
     void AddToBehaviourManagers();
     void RemoveNodesFromLists();
 
