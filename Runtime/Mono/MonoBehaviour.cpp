@@ -12,7 +12,9 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <cmath>
@@ -218,11 +220,6 @@ MonoObject* MonoBehaviour::GetInstance() const
     return ToMono(GetCachedScriptingObject());
 }
 
-bool MonoBehaviour::InstanceIsAlive() const
-{
-    return GetInstance() != nullptr;
-}
-
 MonoClass* MonoBehaviour::GetClass() const
 {
     return m_ScriptCache ? m_ScriptCache->GetClass() : nullptr;
@@ -343,6 +340,24 @@ void MonoBehaviour::ReleaseScriptInstance()
     if (m_ScriptCache)
         m_ScriptCache->Release();
     m_ScriptCache = nullptr;
+}
+
+MonoBehaviour::ScriptFieldsAttach::ScriptFieldsAttach(const MonoBehaviour& behaviour)
+{
+    if (CurrentThreadIsMainThread() || mono_domain_get() || !GetScriptingRootDomain())
+        return;
+    m_Attached = AttachCurrentThreadToScriptingRuntime(GetScriptingRootDomain()) != 0;
+    m_Allowed = m_Attached;
+    if (!m_Allowed)
+        ErrorStringObject("The script fields of this behaviour are not read: the thread could not attach to the "
+                          "scripting runtime",
+                          behaviour.GetInstanceID());
+}
+
+MonoBehaviour::ScriptFieldsAttach::~ScriptFieldsAttach()
+{
+    if (m_Attached)
+        DetachCurrentThreadFromScriptingRuntime();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -538,7 +553,8 @@ void MonoBehaviour::FixedUpdate()
 void MonoBehaviour::CallUpdateMethod(int slot)
 {
     MonoObject* instance = GetInstance();
-    if (!instance)
+    // The methods are bound once the instance's constructor has run.
+    if (!instance || !m_Methods)
         return;
     if (!m_DidStart)
     {
@@ -546,7 +562,7 @@ void MonoBehaviour::CallUpdateMethod(int slot)
         if (!IsAlive(instance))
             return;
     }
-    ScriptingMethod* method = m_Methods[slot];
+    ScriptingMethod* method = m_Methods ? m_Methods[slot] : nullptr;
     if (!method)
         return;
     GameObject* gameObject = GetGameObject();

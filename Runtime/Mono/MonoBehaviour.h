@@ -52,8 +52,6 @@ public:
     void SetScript(MonoScript* script, MonoObject* instance = nullptr);
     MonoScript* GetScript() const { return m_Script.Get(); }
     PPtr<MonoScript> GetScriptPPtr() const { return m_Script; }
-    // Stores the reference only (the loader's path; the instance is set up afterwards).
-    void SetScriptPPtrNoRebuild(PPtr<MonoScript> script) { m_Script = script; }
     void SetupScriptInstance(MonoObject* instance = nullptr);
     void ReleaseScriptInstance();
     MonoObject* GetInstance() const;
@@ -106,8 +104,24 @@ public:
     void LinkCoroutine(Coroutine* coroutine);
     void UnlinkCoroutine(Coroutine* coroutine);
 
+    // Held around a transfer of script fields: a thread other than the main thread (the loading
+    // thread) is attached to the runtime for its duration. Allowed() is false when it could not
+    // attach (every attach slot taken); the fields are then left alone and that is logged.
+    class ScriptFieldsAttach
+    {
+    public:
+        explicit ScriptFieldsAttach(const MonoBehaviour& behaviour);
+        ~ScriptFieldsAttach();
+        ScriptFieldsAttach(const ScriptFieldsAttach&) = delete;
+        ScriptFieldsAttach& operator=(const ScriptFieldsAttach&) = delete;
+        bool Allowed() const { return m_Allowed; }
+
+    private:
+        bool m_Allowed = true;
+        bool m_Attached = false;
+    };
+
 private:
-    bool InstanceIsAlive() const;
     void AddToBehaviourManagers();
     void RemoveNodesFromLists();
 
@@ -137,5 +151,7 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Script, "m_Script");
     transfer.Transfer(m_Name, "m_Name", kHideInEditorMask);
     transfer.Align();
-    TransferScriptFields(transfer);
+    ScriptFieldsAttach attach(*this);
+    if (attach.Allowed())
+        TransferScriptFields(transfer);
 }

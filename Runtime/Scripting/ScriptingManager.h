@@ -3,7 +3,6 @@
 #pragma once
 
 #include <set>
-#include <vector>
 
 #include "Runtime/BaseClasses/GlobalGameManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -24,8 +23,6 @@ public:
     MonoScript* FindScriptByClass(MonoClass* klass);
 
     const std::set<int>& GetScriptInstanceIDs() const { return m_Scripts; }
-    // The serialized form of the set: instance IDs in ascending order.
-    void SetScriptInstanceIDs(const std::vector<int>& instanceIDs) { m_Scripts = std::set<int>(instanceIDs.begin(), instanceIDs.end()); }
 
 protected:
     std::set<int> m_Scripts;

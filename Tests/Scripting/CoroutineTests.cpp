@@ -232,6 +232,32 @@ TEST_F(Coroutines, StartingIsRefusedForANullRoutineAnUnknownMethodAndAnInactiveO
     EXPECT_EQ(Events(), "");
 }
 
+TEST_F(Coroutines, BindingsCheckTheirArgumentsBeforeTheBehaviourAndRefuseADestroyedOne)
+{
+    Call("DisableAndRead");
+    EXPECT_EQ(StaticError(), "enabled=False");
+    EXPECT_FALSE(m_Runner->GetEnabled());
+    m_Runner->SetEnabled(true);
+
+    // The script instance outlives its destroyed behaviour on this native stack.
+    MonoObject* instance = m_Runner->GetInstance();
+    const uint32_t keep = mono_gchandle_new(instance, true);
+    Destroy(*m_Object);
+    auto call = [instance](const char* method) {
+        MonoMethod* target = mono_class_get_method_from_name(mono_object_get_class(instance), method, 0);
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(target, instance, nullptr, &exception);
+        EXPECT_EQ(exception, nullptr);
+    };
+    call("TryStartNullRoutine");
+    EXPECT_EQ(StaticError(), "(null)");
+    call("TryStartByName");
+    EXPECT_EQ(StaticError(), "NullReferenceException()");
+    call("DisableAndRead");
+    EXPECT_EQ(StaticError(), "NullReferenceException()");
+    mono_gchandle_free(keep);
+}
+
 namespace
 {
 // Collects until the finalisers of unreachable Coroutine handles have run and their records are

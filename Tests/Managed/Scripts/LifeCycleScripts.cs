@@ -254,6 +254,21 @@ namespace MirelTests
             try { StartCoroutine((IEnumerator)null); }
             catch (NullReferenceException e) { s_Error = e.Message; }
         }
+
+        public void TryStartByName()
+        {
+            s_Error = null;
+            try { StartCoroutine("Immediate"); s_Error = "started"; }
+            catch (NullReferenceException e) { s_Error = "NullReferenceException(" + e.Message + ")"; }
+        }
+
+        // Disables the behaviour and reads the flag back at once.
+        public void DisableAndRead()
+        {
+            s_Error = null;
+            try { enabled = false; s_Error = "enabled=" + enabled; }
+            catch (NullReferenceException e) { s_Error = "NullReferenceException(" + e.Message + ")"; }
+        }
     }
 }
 
