@@ -3,46 +3,66 @@
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 
 #include "Runtime/ExportGenerated/ScriptingAsyncOperation.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 
 namespace
 {
+// NullReferenceException with an empty message; raised only once the access (and its lock) is
+// gone, since a raise does not return.
+[[noreturn]] void RaiseNoOperation()
+{
+    RaiseNullReferenceException("%s", "");
+}
+
+// Runs `use` on the handle's operation under the access lock.
+template<class Use>
+auto WithOperation(MonoObject* handle, Use use) -> decltype(use(*static_cast<AsyncOperation*>(nullptr)))
+{
+    {
+        ScriptingAsyncOperationAccess access(handle);
+        if (AsyncOperation* operation = access.Get())
+            return use(*operation);
+    }
+    RaiseNoOperation();
+}
+
 // The field is cleared as the reference goes, so a second call cannot release it twice; it then
 // raises like any call on a handle without operation.
 void AsyncOperation_InternalDestroy(MonoObject* self)
 {
-    GetScriptingAsyncOperationChecked(self);
-    ReleaseScriptingAsyncOperation(self);
+    if (!ReleaseScriptingAsyncOperation(self))
+        RaiseNoOperation();
 }
 
 bool AsyncOperation_get_isDone(MonoObject* self)
 {
-    return GetScriptingAsyncOperationChecked(self)->IsDone();
+    return WithOperation(self, [](AsyncOperation& operation) { return operation.IsDone(); });
 }
 
 float AsyncOperation_get_progress(MonoObject* self)
 {
-    return GetScriptingAsyncOperationChecked(self)->GetProgress();
+    return WithOperation(self, [](AsyncOperation& operation) { return operation.GetProgress(); });
 }
 
 int AsyncOperation_get_priority(MonoObject* self)
 {
-    return GetScriptingAsyncOperationChecked(self)->GetPriority();
+    return WithOperation(self, [](AsyncOperation& operation) { return operation.GetPriority(); });
 }
 
 void AsyncOperation_set_priority(MonoObject* self, int priority)
 {
-    GetScriptingAsyncOperationChecked(self)->SetPriority(priority);
+    WithOperation(self, [priority](AsyncOperation& operation) { operation.SetPriority(priority); });
 }
 
 bool AsyncOperation_get_allowSceneActivation(MonoObject* self)
 {
-    return GetScriptingAsyncOperationChecked(self)->GetAllowActivation();
+    return WithOperation(self, [](AsyncOperation& operation) { return operation.GetAllowActivation(); });
 }
 
 void AsyncOperation_set_allowSceneActivation(MonoObject* self, bool allow)
 {
-    GetScriptingAsyncOperationChecked(self)->SetAllowActivation(allow);
+    WithOperation(self, [allow](AsyncOperation& operation) { operation.SetAllowActivation(allow); });
 }
 }
 
