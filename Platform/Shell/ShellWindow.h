@@ -35,6 +35,8 @@ public:
     int GetHeight() const;
     // For the EAGL layer only.
     SDL_Window* GetSDLWindow() const { return m_Window; }
+    // The X11 display (Display*) and window of an X11 window; false (both cleared) otherwise.
+    bool GetX11Handles(void*& display, unsigned long& window) const;
 
     // Handles pending window events; false once the user or the system asked to close.
     bool PumpEvents();
@@ -47,10 +49,13 @@ public:
     };
     // The last focus change PumpEvents saw since the previous call; cleared by the call.
     FocusChange TakeFocusChange();
+    // Whether PumpEvents saw the window's size change since the previous call; cleared by the call.
+    bool TakeSizeChange();
 
 private:
     SDL_Window* m_Window = nullptr;
     std::string m_VideoDriver;
     bool m_CloseRequested = false;
     FocusChange m_FocusChange = kFocusUnchanged;
+    bool m_SizeChanged = false;
 };

@@ -1,0 +1,9 @@
+#pragma once
+// The present of a surface whose context draws into a window: the frame framebuffer is copied
+// (scaled to the window, linear filtering) into the window surface's back buffer, then swapped.
+
+struct MirelRenderingSurface;
+
+// False when the surface's context has no window surface or the copy is not available (an
+// OpenGL ES 1.1 context); the caller then shows the frame another way.
+bool PresentSurfaceToWindow(const MirelRenderingSurface& surface);
