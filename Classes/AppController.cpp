@@ -263,19 +263,6 @@ void ApplyScreenChanges()
         screen->Update();
 }
 
-void GetMainWindowRect(int& x, int& y, int& width, int& height)
-{
-    const MirelRenderingSurface* surface = GetMainRenderingSurface();
-    x = y = 0;
-    width = surface ? int(surface->targetW) : 0;
-    height = surface ? int(surface->targetH) : 0;
-}
-
-bool ReadFramePixels(Image& image, int x, int y, int width, int height)
-{
-    return IsGfxDeviceValid() && GetGfxDevice().ReadbackImage(image, x, y, width, height, 0, 0);
-}
-
 void InstallScreenServices()
 {
     EngineInitializationSteps steps;
@@ -288,9 +275,7 @@ void InstallScreenServices()
     static ScreenQualityServices qualityServices;
     SetQualitySettingsServices(&qualityServices);
     GetPlayerLoopSteps().screenApplyPendingChanges = &ApplyScreenChanges;
-    ScreenshotServices& screenshots = GetScreenshotServices();
-    screenshots.getWindowRect = &GetMainWindowRect;
-    screenshots.readPixels = &ReadFramePixels;
+    InstallScreenshotServices();
 }
 
 // The main surface's size is the screen manager's native and current size and the engine's

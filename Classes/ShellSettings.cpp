@@ -5,9 +5,12 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PlayerSettings.h"
 #include "Runtime/BaseClasses/QualitySettings.h"
+#include "Platform/EAGL/MirelRenderingSurface.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/Screenshot.h"
+#include "Runtime/Textures/Image.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -20,6 +23,19 @@ float g_ScreenScale = 1.0f;
 const PlayerSettings* Settings()
 {
     return static_cast<const PlayerSettings*>(GetPlayerSettingsIfExists());
+}
+
+void GetMainWindowRect(int& x, int& y, int& width, int& height)
+{
+    const MirelRenderingSurface* surface = GetMainRenderingSurface();
+    x = y = 0;
+    width = surface ? int(surface->targetW) : 0;
+    height = surface ? int(surface->targetH) : 0;
+}
+
+bool ReadFramePixels(Image& image, int x, int y, int width, int height)
+{
+    return IsGfxDeviceValid() && GetGfxDevice().ReadbackImage(image, x, y, width, height, 0, 0);
 }
 }
 
@@ -147,6 +163,13 @@ bool HasPendingScreenshot()
 void CapturePendingScreenshot()
 {
     CaptureScreenshotNow();
+}
+
+void InstallScreenshotServices()
+{
+    ScreenshotServices& screenshots = GetScreenshotServices();
+    screenshots.getWindowRect = &GetMainWindowRect;
+    screenshots.readPixels = &ReadFramePixels;
 }
 
 int RequestedOrientationFromDefault(int defaultScreenOrientation)

@@ -36,6 +36,8 @@ float GetScreenDpi();
 
 bool HasPendingScreenshot();
 void CapturePendingScreenshot();
+// Screenshots read the main surface's frame at its render size through the graphics device.
+void InstallScreenshotServices();
 
 // At engine start: the player settings' allowed orientations 0..3 become the screen manager's bits
 // 1, 2, 8 and 4, and the default orientation 0..4 becomes the requested orientation 1, 2, 4, 3, 5
