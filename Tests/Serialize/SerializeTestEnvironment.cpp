@@ -28,7 +28,6 @@ public:
         CallPostInitializeClassCallbacks();
         CallInitializeGraphicsClassCallbacks();
         BuildMessageHandlerTables();
-        RegisterObjectModelTransfers();
         RegisterObjectTransfer<TestFieldKinds>();
         RegisterObjectTransfer<TestLinkObject>();
     }
