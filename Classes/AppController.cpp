@@ -2,6 +2,7 @@
 
 #include "Classes/DisplayLinkFrameInterval.h"
 #include "Classes/DisplayManager.h"
+#include "Classes/MainSurfaceCheck.h"
 #include "Classes/NativeMessageDelivery.h"
 #include "Classes/PluginEntryPoints.h"
 #include "Classes/PresentedFrame.h"
@@ -157,7 +158,8 @@ void PresentMainDisplay()
     ShellState& shell = *g_Shell;
     if (shell.recreatingSurface || shell.applicationPaused)
         return;
-    if (DisplayConnection* main = DisplayManager::Instance().GetMainDisplay())
+    DisplayManager* displays = DisplayManager::InstanceIfExists();
+    if (DisplayConnection* main = displays ? displays->GetMainDisplay() : nullptr)
         main->Present();
     ++shell.presented;
 }
@@ -208,6 +210,34 @@ void StartManagedRuntime(const std::string& managedPath)
 
 // The main screen is the device's own (the profile's size); further host screens of a windowed
 // run become further displays.
+// A further host screen: SDL display index i is the screen with id i + 1 (the device's own screen
+// has id 1 and stands for index 0).
+ShellScreen HostScreen(int index)
+{
+    ShellScreen screen;
+    screen.id = uintptr_t(index + 1);
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(index, &mode) == 0)
+    {
+        screen.modeWidth = mode.w;
+        screen.modeHeight = mode.h;
+    }
+    return screen;
+}
+
+void ApplyDisplayChanges()
+{
+    for (const ShellWindow::DisplayChange& change : g_Shell->window.TakeDisplayChanges())
+    {
+        if (change.displayIndex < 1)
+            continue; // the device's own screen never goes
+        if (change.connected)
+            DisplayManager::Instance().ScreenDidConnect(HostScreen(change.displayIndex));
+        else
+            DisplayManager::Instance().ScreenDidDisconnect(uintptr_t(change.displayIndex + 1));
+    }
+}
+
 void CreateDisplays(float scale)
 {
     ShellState& shell = *g_Shell;
@@ -219,17 +249,7 @@ void CreateDisplays(float scale)
     screens[0].scale = scale;
     if (!shell.options.offscreen)
         for (int index = 1; index < SDL_GetNumVideoDisplays(); ++index)
-        {
-            SDL_DisplayMode mode;
-            ShellScreen screen;
-            screen.id = uintptr_t(index + 1);
-            if (SDL_GetCurrentDisplayMode(index, &mode) == 0)
-            {
-                screen.modeWidth = mode.w;
-                screen.modeHeight = mode.h;
-            }
-            screens.push_back(screen);
-        }
+            screens.push_back(HostScreen(index));
     DisplayManager::Initialize(screens);
     DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
     main->SetViewSizeFunction([](int& width, int& height) {
@@ -387,14 +407,8 @@ void RunPlayerLoopStep()
 bool MainSurfaceNeedsRecreate()
 {
     const MirelRenderingSurface* surface = GetMainRenderingSurface();
-    if (!surface)
-        return false;
-    int renderW = 0, renderH = 0;
-    GetRequestedRenderSize(renderW, renderH);
-    return surface->use32bitColor != UseColor32Bit() || surface->use24bitDepth != UseDepth24Bit() ||
-           (renderW > 0 && surface->targetW != uint32_t(renderW)) ||
-           (renderH > 0 && surface->targetH != uint32_t(renderH)) ||
-           (g_Shell->multisampleExtension && surface->msaaSamples != GetMsaaSampleCount(0)) || g_Shell->viewResized;
+    return surface &&
+           MainSurfaceNeedsRecreate(*surface, CurrentMainSurfaceRequest(g_Shell->multisampleExtension, g_Shell->viewResized));
 }
 
 // A rebuilt surface is rendered into once before it is shown: that frame is not presented.
@@ -436,7 +450,8 @@ void Repaint()
         shell.viewResized = false;
     }
     RunPlayerLoopStep();
-    DisplayManager::Instance().PresentAllButMain();
+    if (DisplayManager* displays = DisplayManager::InstanceIfExists())
+        displays->PresentAllButMain();
     BindMainFrameFramebuffer();
 }
 
@@ -511,6 +526,7 @@ void PrepareRunLoop()
         }
         if (shell.window.TakeSizeChange())
             shell.viewResized = true;
+        ApplyDisplayChanges();
         switch (shell.window.TakeFocusChange())
         {
         case ShellWindow::kFocusLost: ApplicationWillResignActive(); break;
@@ -594,6 +610,7 @@ void RunApplication(const AppOptions& options)
     InstallScreenServices();
     InstallNativeMessageDelivery();
     InitEngineApplication();
+    DisplayManager::Instance().UpdateDisplayListInMirel();
     PrepareRunLoop();
     // Two frames before the first tick, as the display link's first refresh would find them.
     Repaint();

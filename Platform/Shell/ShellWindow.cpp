@@ -108,6 +108,9 @@ bool ShellWindow::PumpEvents()
             m_FocusChange = kFocusGained;
         else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             m_SizeChanged = true;
+        else if (event.type == SDL_DISPLAYEVENT && (event.display.event == SDL_DISPLAYEVENT_CONNECTED ||
+                                                    event.display.event == SDL_DISPLAYEVENT_DISCONNECTED))
+            m_DisplayChanges.push_back({int(event.display.display), event.display.event == SDL_DISPLAYEVENT_CONNECTED});
     }
     return !m_CloseRequested;
 }
@@ -139,4 +142,11 @@ bool ShellWindow::GetX11Handles(void*& display, unsigned long& window) const
     display = info.info.x11.display;
     window = static_cast<unsigned long>(info.info.x11.window);
     return true;
+}
+
+std::vector<ShellWindow::DisplayChange> ShellWindow::TakeDisplayChanges()
+{
+    std::vector<DisplayChange> changes;
+    changes.swap(m_DisplayChanges);
+    return changes;
 }

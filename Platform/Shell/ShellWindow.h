@@ -4,6 +4,7 @@
 // rendering surfaces. Supports: create/destroy, size, driver query, event pumping with close.
 
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -52,10 +53,20 @@ public:
     // Whether PumpEvents saw the window's size change since the previous call; cleared by the call.
     bool TakeSizeChange();
 
+    // Host screens PumpEvents saw being connected or disconnected (by SDL display index), in
+    // order, since the previous call; cleared by the call.
+    struct DisplayChange
+    {
+        int displayIndex;
+        bool connected;
+    };
+    std::vector<DisplayChange> TakeDisplayChanges();
+
 private:
     SDL_Window* m_Window = nullptr;
     std::string m_VideoDriver;
     bool m_CloseRequested = false;
     FocusChange m_FocusChange = kFocusUnchanged;
     bool m_SizeChanged = false;
+    std::vector<DisplayChange> m_DisplayChanges;
 };

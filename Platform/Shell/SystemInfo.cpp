@@ -28,8 +28,7 @@ std::string& CopyBuffer()
 // driver, or no video at all) it stays inside the process.
 bool UseDisplayClipboard()
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
-        return false;
+    // Null until the shell's window has started SDL's video.
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && std::string(driver) != "offscreen" && std::string(driver) != "dummy";
 }

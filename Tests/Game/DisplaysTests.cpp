@@ -2,6 +2,8 @@
 // rendering-resolution request takes effect after its next present, disconnecting it drops it,
 // and the main display's present serves a pending screenshot at the render size.
 #include "Classes/DisplayManager.h"
+#include "Classes/MainSurfaceCheck.h"
+#include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenManager.h"
 #include "Classes/ShellSettings.h"
 #include "Platform/EAGL/EaglContext.h"
@@ -167,4 +169,30 @@ TEST_F(DisplaysTest, MainPresentServesAPendingScreenshotAtTheRenderSize)
     };
     EXPECT_EQ(64u, readInt(16));
     EXPECT_EQ(48u, readInt(20));
+}
+
+TEST_F(DisplaysTest, MainResolutionRequestRebuildsTheMainSurfaceAtTheRequestedRenderSize)
+{
+    ScreenManagerIPhone& screen = static_cast<ScreenManagerIPhone&>(GetScreenManager());
+    screen.SetNativeSize(64, 48);
+    screen.SetScreenOrientation(kLandscapeLeft);
+    const MirelRenderingSurface& surface = *GetMainRenderingSurface();
+    EXPECT_FALSE(MainSurfaceNeedsRecreate(surface, CurrentMainSurfaceRequest(false, false)));
+
+    SetDisplayRenderingResolution(kMainScreen, 24, 32);
+    screen.Update();
+    EXPECT_EQ(32, screen.GetWidth()) << "landscape: the longer side is the width";
+    EXPECT_EQ(24, screen.GetHeight());
+    const MainSurfaceRequest request = CurrentMainSurfaceRequest(false, false);
+    ASSERT_TRUE(MainSurfaceNeedsRecreate(surface, request));
+    RenderSurfaceBase* colorBefore = surface.mirelColorBuffer;
+    DisplayManager::Instance().GetMainDisplay()->RecreateSurface(request.use32bitColor, request.use24bitDepth,
+                                                                 request.msaaSamples, request.renderWidth,
+                                                                 request.renderHeight);
+    EXPECT_EQ(32u, surface.targetW);
+    EXPECT_EQ(24u, surface.targetH);
+    EXPECT_EQ(128u, surface.systemW) << "the system buffer keeps the screen's size";
+    EXPECT_NE(0u, surface.targetFB);
+    EXPECT_EQ(colorBefore, surface.mirelColorBuffer) << "the engine's handle is reused";
+    EXPECT_FALSE(MainSurfaceNeedsRecreate(surface, CurrentMainSurfaceRequest(false, false)));
 }

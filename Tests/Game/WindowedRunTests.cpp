@@ -1,6 +1,12 @@
 // The game in a real window (run under an X server, e.g. xvfb-run): the presented frame reaches
-// the window itself, and closing the window ends the game with status 0.
+// the window itself, closing the window ends the game with status 0, and the copy buffer is the
+// display's clipboard.
+#include "Platform/Shell/ShellWindow.h"
+#include "Platform/Shell/SystemInfo.h"
+
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -97,4 +103,25 @@ TEST(WindowedRun, PresentedFrameIsShownInTheWindowAndClosingQuitsWithStatus0)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
     std::system((std::string("rm -rf '") + home + "'").c_str());
+}
+
+TEST(WindowedRun, CopyBufferIsTheDisplaysClipboardWhileAWindowIsOpen)
+{
+    const char* displayName = std::getenv("DISPLAY");
+    if (!displayName || !*displayName)
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    ShellWindow window;
+    ASSERT_TRUE(window.Create("clipboard", 64, 64));
+    if (window.IsOffscreen())
+        GTEST_SKIP() << "the display did not open";
+    SetSystemCopyBuffer("copied in the game");
+    char* text = SDL_GetClipboardText();
+    EXPECT_STREQ("copied in the game", text);
+    SDL_free(text);
+    SDL_SetClipboardText("from another program");
+    EXPECT_EQ("from another program", GetSystemCopyBuffer());
+    window.Destroy();
+    // Without the display the process keeps its own buffer again.
+    SetSystemCopyBuffer("inside");
+    EXPECT_EQ("inside", GetSystemCopyBuffer());
 }
