@@ -64,6 +64,7 @@ struct ShellState
     int tick = 0;         // display-link ticks so far
     int presented = 0;    // frames presented to the main display
     int shotsWritten = 0;
+    int windowPath = 0; // how the first shown frame reached the window: 0 not yet, 1 GL surface, 2 pixels
 };
 ShellState* g_Shell = nullptr;
 
@@ -140,6 +141,11 @@ void ShowMainFrame()
     const bool shot = shell.ticking && shell.options.offscreen && frames > 0 && IsScreenshotFrame(shell.tick, frames);
     const MirelRenderingSurface* surface = GetMainRenderingSurface();
     const bool shownInWindow = !shell.options.offscreen && surface && PresentSurfaceToWindow(*surface);
+    if (!shell.options.offscreen && shell.windowPath == 0)
+    {
+        shell.windowPath = shownInWindow ? 1 : 2;
+        Line(shownInWindow ? "-> frames go to the window's GL surface" : "-> frames go to the window's pixel buffer");
+    }
     if (shot || (!shell.options.offscreen && !shownInWindow))
     {
         Image image;

@@ -13,6 +13,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <sys/wait.h>
@@ -60,7 +62,7 @@ TEST(WindowedRun, PresentedFrameIsShownInTheWindowAndClosingQuitsWithStatus0)
         setenv("MIREL_HOME", home, 1);
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("MIREL_FRAMES");
-        if (!freopen("/dev/null", "w", stdout))
+        if (!freopen((std::string(home) + "/stdout.txt").c_str(), "w", stdout))
             _exit(126);
         execl(MIREL_EXECUTABLE, MIREL_EXECUTABLE, static_cast<char*>(nullptr));
         _exit(127);
@@ -102,6 +104,9 @@ TEST(WindowedRun, PresentedFrameIsShownInTheWindowAndClosingQuitsWithStatus0)
     ASSERT_EQ(child, waitpid(child, &status, 0));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
+    std::ifstream output(std::string(home) + "/stdout.txt");
+    const std::string text((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("-> frames go to the window's GL surface\n")) << text.substr(0, 2000);
     std::system((std::string("rm -rf '") + home + "'").c_str());
 }
 
