@@ -96,6 +96,7 @@ void DisplayConnection::Present()
             m_ShowFrame();
         else if (!PresentSurfaceToWindow(surface))
             GLES2().glFinish();
+        DiscardPresentedAttachments(surface);
     }
     if (m_NeedRecreateSurface)
     {

@@ -21,12 +21,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
+#include <string>
 #include <iterator>
 #include <vector>
 
 namespace
 {
+std::vector<std::string> g_Console;
+
+void RecordConsole(int, const char* format, va_list arguments)
+{
+    char line[512];
+    std::vsnprintf(line, sizeof(line), format, arguments);
+    g_Console.push_back(line);
+}
+
 const uintptr_t kMainScreen = 1;
 const uintptr_t kExternalScreen = 2;
 
@@ -195,4 +207,19 @@ TEST_F(DisplaysTest, MainResolutionRequestRebuildsTheMainSurfaceAtTheRequestedRe
     EXPECT_NE(0u, surface.targetFB);
     EXPECT_EQ(colorBefore, surface.mirelColorBuffer) << "the engine's handle is reused";
     EXPECT_FALSE(MainSurfaceNeedsRecreate(surface, CurrentMainSurfaceRequest(false, false)));
+}
+
+TEST_F(DisplaysTest, PresentingAndDiscardingLeaveNoGlError)
+{
+    int width = 0, height = 0;
+    ASSERT_TRUE(GetDisplaySystemSize(kExternalScreen, &width, &height));
+    SetDisplayRenderingResolution(kExternalScreen, 100, 60);
+    g_Console.clear();
+    SetConsoleOutputCallback(&RecordConsole);
+    DisplayManager::Instance().PresentAll();
+    DisplayManager::Instance().PresentAll();
+    SetConsoleOutputCallback(nullptr);
+    EXPECT_TRUE(g_Console.empty()) << g_Console.front();
+    EXPECT_NE(0u, GetMainRenderingSurface()->targetFB) << "the main surface has a lower render size to discard";
+    EXPECT_EQ(100u, DisplayManager::Instance().GetDisplay(kExternalScreen)->GetSurface().targetW);
 }
