@@ -1,6 +1,8 @@
 // The game in a real window (run under an X server, e.g. xvfb-run): the presented frame reaches
 // the window itself, closing the window ends the game with status 0, and the copy buffer is the
 // display's clipboard.
+// Built only where the X11 client library is (MIREL_HAVE_X11).
+#if MIREL_HAVE_X11
 #include "Platform/Shell/ShellWindow.h"
 #include "Platform/Shell/SystemInfo.h"
 
@@ -130,3 +132,4 @@ TEST(WindowedRun, CopyBufferIsTheDisplaysClipboardWhileAWindowIsOpen)
     SetSystemCopyBuffer("inside");
     EXPECT_EQ("inside", GetSystemCopyBuffer());
 }
+#endif // MIREL_HAVE_X11
