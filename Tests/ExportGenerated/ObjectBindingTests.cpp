@@ -5,7 +5,6 @@
 #include "Tests/ExportGenerated/BindingsTestHost.h"
 
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -27,18 +26,6 @@
 
 namespace
 {
-// While the class list still registers stand-ins for the script classes, the host produces the
-// real ones.
-template<class T>
-void UseRealClass()
-{
-    if (RTTI* rtti = Object::ClassIDToRTTI(T::kClassID))
-    {
-        rtti->factory = &ProduceObjectOfClass<T>;
-        rtti->size = int(sizeof(T));
-    }
-}
-
 // Every test of the host sees the default tags and a delayed-call manager, as a player does.
 class ObjectBindingEnvironment : public ::testing::Environment
 {
@@ -53,8 +40,6 @@ public:
                 Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
             SetGameManager(kDelayedCallManager, m_Calls);
         }
-        UseRealClass<MonoBehaviour>();
-        UseRealClass<MonoScript>();
         CreateScriptsOfTestClasses();
     }
 
