@@ -35,6 +35,20 @@ namespace MirelTests
     {
     }
 
+    // Detaches its parent's children while the parent's hierarchy is being deactivated, which the
+    // engine refuses child by child.
+    public class DetachParentOnDisable : MonoBehaviour
+    {
+        public static int Calls;
+
+        void OnDisable()
+        {
+            ++Calls;
+            if (transform.parent != null)
+                transform.parent.DetachChildren();
+        }
+    }
+
     // Script components seen through the object bindings: added and found by their managed type
     // (an interface too), by name and by type search, destroyed, and reached by the messages.
     [TestFixture]
@@ -152,6 +166,32 @@ namespace MirelTests
             child.SetActive(false);
             root.BroadcastMessage("OnHit", 5);
             Assert.AreEqual("root:5;", HitReceiver.Log, "an inactive object receives nothing");
+        }
+
+        [Test]
+        public void DetachChildrenThatTheEngineRefusesEndsAndKeepsTheChildren()
+        {
+            var first = new GameObject("first");
+            first.transform.parent = root.transform;
+            first.AddComponent<DetachParentOnDisable>();
+            var second = new GameObject("second");
+            second.transform.parent = root.transform;
+            DetachParentOnDisable.Calls = 0;
+            Native.WatchLog();
+            try
+            {
+                root.SetActive(false);
+                Assert.AreEqual(1, DetachParentOnDisable.Calls);
+                Assert.AreEqual("Cannot change GameObject hierarchy while activating or deactivating the parent.",
+                                Native.WatchedLogMessage());
+            }
+            finally
+            {
+                Native.UnwatchLog();
+            }
+            Assert.AreEqual(2, root.transform.childCount, "every refused child stays where it was");
+            Assert.AreSame(root.transform, first.transform.parent);
+            Assert.AreSame(root.transform, second.transform.parent);
         }
 
         [Test]
