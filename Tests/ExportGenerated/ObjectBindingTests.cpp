@@ -16,6 +16,7 @@
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/ManagedTestRegistration.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,23 @@ TEST(ObjectDestroyFromScripts, DestroyingAComponentStopsOnlyThatComponent)
     EXPECT_EQ(nullptr, owner.QueryComponent<Behaviour>());
     EXPECT_FALSE(IsNullForScripts(&owner)) << "its game object stays";
     DestroyObjectHighLevel(&owner);
+}
+
+TEST(ObjectDestroyFromScripts, WithoutADelayedCallManagerTheObjectGoesAtOnceWithOneError)
+{
+    Object* calls = GetDelayedCallManagerIfExists();
+    SetGameManager(kDelayedCallManager, nullptr);
+    GameObject& target = CreateGameObjectWithTransform("undeferred");
+    const int targetID = target.GetInstanceID();
+    float delay = 1.0f;
+    void* arguments[] = {ObjectToScriptingObject(&target), &delay};
+    {
+        LogCapture log;
+        EXPECT_TRUE(CallProbeBool("DestroyAndCompareWithNull", arguments));
+        EXPECT_TRUE(log.ExactlyOneError("Destroy: no DelayedCallManager"));
+    }
+    EXPECT_EQ(nullptr, InstanceIDToObjectThreadSafe(targetID));
+    SetGameManager(kDelayedCallManager, calls);
 }
 
 TEST(ComponentWithoutGameObject, GameObjectIsNullWhileEveryGameObjectCallRaisesTheEngineException)
