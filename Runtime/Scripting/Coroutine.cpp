@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/Coroutine.h"
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -45,9 +46,16 @@ int BehaviourInstanceID(Coroutine* coroutine)
 
 void Schedule(Coroutine* coroutine, float delay, int mode)
 {
+    DelayedCallManager* calls = static_cast<DelayedCallManager*>(GetGameManagerIfExists(kDelayedCallManager));
+    if (!calls)
+    {
+        // A host without the delayed-call manager cannot continue coroutines: this one ends.
+        ErrorStringObject("Coroutine can't be continued: there is no DelayedCallManager", BehaviourInstanceID(coroutine));
+        return;
+    }
     ++coroutine->refCount;
-    CallDelayed(&Coroutine::ContinueCoroutine, PPtr<Object>(BehaviourInstanceID(coroutine)), delay, coroutine, 0.0f,
-                &Coroutine::CleanupCoroutine, mode);
+    calls->CallDelayed(&Coroutine::ContinueCoroutine, PPtr<Object>(BehaviourInstanceID(coroutine)), delay, coroutine,
+                       0.0f, &Coroutine::CleanupCoroutine, mode);
 }
 
 MonoClassField* PointerField(MonoClass* klass, const char* name)
