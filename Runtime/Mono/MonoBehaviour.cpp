@@ -703,7 +703,11 @@ bool MonoBehaviour::InvokeDelayed(const std::string& methodName, float delay, fl
         return false;
     DelayedCallManager* calls = DelayedCalls();
     if (!calls)
+    {
+        ErrorStringObject(Format("Invoke of '%s' can't be scheduled: there is no DelayedCallManager", methodName.c_str()),
+                          GetInstanceID());
         return true;
+    }
     char* name = strdup(methodName.c_str());
     calls->CallDelayed(&InvokeDelayedCallback, PPtr<Object>(this), delay, name, repeatRate, &FreeNameCopy,
                        DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate);
