@@ -24,6 +24,7 @@ std::vector<InternalCallEntry> BuildTable()
     AppendBehaviourBindings(table);
     AppendMonoBehaviourBindings(table);
     AppendTextAssetBindings(table);
+    AppendGUIStyleBindings(table);
     return table;
 }
 

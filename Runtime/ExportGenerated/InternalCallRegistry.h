@@ -42,3 +42,4 @@ void AppendPlayerPrefsBindings(std::vector<InternalCallEntry>& table);
 void AppendBehaviourBindings(std::vector<InternalCallEntry>& table);
 void AppendMonoBehaviourBindings(std::vector<InternalCallEntry>& table);
 void AppendTextAssetBindings(std::vector<InternalCallEntry>& table);
+void AppendGUIStyleBindings(std::vector<InternalCallEntry>& table);
