@@ -52,3 +52,4 @@ void AppendTransformBindings(std::vector<InternalCallEntry>& table);
 void AppendBehaviourBindings(std::vector<InternalCallEntry>& table);
 void AppendMonoBehaviourBindings(std::vector<InternalCallEntry>& table);
 void AppendTextAssetBindings(std::vector<InternalCallEntry>& table);
+void AppendGUIStyleBindings(std::vector<InternalCallEntry>& table);

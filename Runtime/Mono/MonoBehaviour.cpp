@@ -565,8 +565,10 @@ void MonoBehaviour::CallUpdateMethod(int slot)
     ScriptingMethod* method = m_Methods ? m_Methods[slot] : nullptr;
     if (!method)
         return;
-    GameObject* gameObject = GetGameObject();
-    if (gameObject && gameObject->IsActive())
+    // A behaviour in the managers' lists has an active GameObject (Behaviour keeps membership
+    // exactly while enabled and active), so the per-frame path skips the GameObject lookup.
+    GameObject* gameObject = IsAddedToManager() ? nullptr : GetGameObject();
+    if (IsAddedToManager() || (gameObject && gameObject->IsActive()))
     {
         ScriptingInvocationNoArgs invocation(method);
         invocation.object = instance;
@@ -701,7 +703,11 @@ bool MonoBehaviour::InvokeDelayed(const std::string& methodName, float delay, fl
         return false;
     DelayedCallManager* calls = DelayedCalls();
     if (!calls)
+    {
+        ErrorStringObject(Format("Invoke of '%s' can't be scheduled: there is no DelayedCallManager", methodName.c_str()),
+                          GetInstanceID());
         return true;
+    }
     char* name = strdup(methodName.c_str());
     calls->CallDelayed(&InvokeDelayedCallback, PPtr<Object>(this), delay, name, repeatRate, &FreeNameCopy,
                        DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate);

@@ -62,11 +62,20 @@ bool IsDelegate(MonoClass* klass, const ScriptFieldClasses& c)
     return c.multicastDelegate && mono_class_is_subclass_of(klass, c.multicastDelegate, false);
 }
 
-// The engine value classes that point at a native record are not transferred until the native
-// records exist (curves, gradients and GUI styles belong to their own subsystems).
-bool IsEngineValueClass(MonoClass* klass, const ScriptFieldClasses& c)
+// Curves and gradients point at native records of subsystems not written yet: their fields are
+// not transferred until those records exist.
+bool IsUnsupportedEngineValueClass(MonoClass* klass, const ScriptFieldClasses& c)
 {
-    return klass && (klass == c.animationCurve || klass == c.gradient || klass == c.rectOffset || klass == c.guiStyle);
+    return klass && (klass == c.animationCurve || klass == c.gradient);
+}
+
+ScriptFieldDetail::Kind ClassifyGUIRecord(MonoClass* klass, const ScriptFieldClasses& c)
+{
+    if (klass && klass == c.rectOffset)
+        return ScriptFieldDetail::kRectOffset;
+    if (klass && klass == c.guiStyle)
+        return ScriptFieldDetail::kGUIStyle;
+    return ScriptFieldDetail::kSkip;
 }
 } // namespace
 
@@ -186,8 +195,10 @@ Kind ClassifyField(MonoType* type, MonoClass* walked, const ScriptFieldClasses& 
             return kSkip;
         if (ScriptingClassToClassID(klass) != -1)
             return kReference;
-        if (IsEngineValueClass(klass, classes))
+        if (IsUnsupportedEngineValueClass(klass, classes))
             return kSkip;
+        if (const Kind record = ClassifyGUIRecord(klass, classes))
+            return record;
         // A field of the walked class's own type would recurse without end.
         if (klass == walked)
             return kSkip;
@@ -216,8 +227,10 @@ Kind ClassifyArrayElement(MonoClass* elementClass, const ScriptFieldClasses& cla
     case MONO_TYPE_STRING: return kString;
     case MONO_TYPE_VALUETYPE: return ClassifyValueClass(elementClass, classes, true);
     case MONO_TYPE_CLASS:
-        if (IsDelegate(elementClass, classes) || IsEngineValueClass(elementClass, classes))
+        if (IsDelegate(elementClass, classes) || IsUnsupportedEngineValueClass(elementClass, classes))
             return kSkip;
+        if (const Kind record = ClassifyGUIRecord(elementClass, classes))
+            return record;
         if (ScriptingClassToClassID(elementClass) != -1)
             return kReference;
         return QualifiesAsNestedClass(elementClass) ? kNestedClass : kSkip;
@@ -264,11 +277,32 @@ void LogUnsupportedEnum(const char* fieldName)
 void ApplyGUIStyleAfterRead(const ScriptFieldWalkState& state)
 {
     MonoClass* guiStyle = state.classes->guiStyle;
-    if (!guiStyle || state.klass != guiStyle || !state.instance)
+    if (!guiStyle || state.klass != guiStyle || !state.instance || !mono_class_get_method_from_name(guiStyle, "Apply", 0))
         return;
     ScriptingInvocationNoArgs apply("MirelEngine", "GUIStyle", "Apply");
     apply.object = state.instance;
     apply.InvokeIgnoringResult();
+}
+
+void* GetNativeRecord(MonoObject* object)
+{
+    if (!object)
+        return nullptr;
+    // The first instance field holds the record's address.
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(mono_object_get_class(object), &iterator))
+        if (!(mono_field_get_flags(field) & kFieldStatic))
+        {
+            void* record = nullptr;
+            std::memcpy(&record, reinterpret_cast<char*>(object) + mono_field_get_offset(field), sizeof(record));
+            return record;
+        }
+    return nullptr;
+}
+
+void* GetFieldNativeObject(MonoClass* fieldClass, MonoClassField* field, MonoObject* holder)
+{
+    return GetNativeRecord(GetOrCreateFieldObject(fieldClass, field, holder));
 }
 
 MonoObject* GetReferenceField(MonoObject* holder, MonoClassField* field)

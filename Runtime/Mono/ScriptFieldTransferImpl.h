@@ -2,6 +2,8 @@
 // host for the four engine visitors, the data builder for its JSON reader.
 #pragma once
 
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/RectOffset.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Utilities/AABB.h"
@@ -50,6 +52,8 @@ enum Kind
     kArray,
     kList,
     kUnsupportedEnum,
+    kRectOffset,
+    kGUIStyle,
 };
 
 inline bool IsFixedSize(Kind kind) { return kind >= kBool && kind <= kLayerMask; }
@@ -71,6 +75,11 @@ MonoObject* ReferenceFromInstanceID(int instanceID, MonoClass* declared);
 void LogUnsupportedEnum(const char* fieldName);
 // Invokes GUIStyle.Apply on the instance when the walked class is GUIStyle itself.
 void ApplyGUIStyleAfterRead(const ScriptFieldWalkState& state);
+
+// The native record a managed RectOffset or GUIStyle points to (its first field), or null.
+void* GetNativeRecord(MonoObject* object);
+// GetOrCreateFieldObject, then the native record of the field's object; null without a holder.
+void* GetFieldNativeObject(MonoClass* fieldClass, MonoClassField* field, MonoObject* holder);
 
 MonoObject* GetReferenceField(MonoObject* holder, MonoClassField* field);
 void SetReferenceField(MonoObject* holder, MonoClassField* field, MonoObject* value);
@@ -315,6 +324,273 @@ void TransferReferenceField(T& transfer, const char* name, MonoClass* klass, Mon
     }
 }
 
+
+// ---- GUIStyle and RectOffset records ----
+
+template<class T>
+void GUIInt(T& transfer, const char* name, int32_t& value, const char* typeName = "int")
+{
+    if constexpr (kIsTypeTree<T>)
+        TypeTreeLeaf(transfer, name, typeName, 4, 0);
+    else if constexpr (kIsRead<T>)
+        transfer.ReadDirect(&value, 4);
+    else if constexpr (kIsWrite<T>)
+        transfer.WriteDirect(&value, 4);
+    else if constexpr (kIsValueReader<T>)
+        transfer.Transfer(value, name);
+}
+
+template<class T>
+void GUIFloat(T& transfer, const char* name, float& value)
+{
+    if constexpr (kIsTypeTree<T>)
+        TypeTreeLeaf(transfer, name, "float", 4, 0);
+    else if constexpr (kIsRead<T>)
+        transfer.ReadDirect(&value, 4);
+    else if constexpr (kIsWrite<T>)
+        transfer.WriteDirect(&value, 4);
+    else if constexpr (kIsValueReader<T>)
+        transfer.Transfer(value, name);
+}
+
+template<class T>
+void GUIBool(T& transfer, const char* name, bool& value)
+{
+    if constexpr (kIsTypeTree<T>)
+        TypeTreeLeaf(transfer, name, "bool", 1, 0);
+    else if constexpr (kIsRead<T>)
+    {
+        uint8_t byte = 0;
+        transfer.ReadDirect(&byte, 1);
+        value = byte != 0;
+    }
+    else if constexpr (kIsWrite<T>)
+    {
+        uint8_t byte = value ? 1 : 0;
+        transfer.WriteDirect(&byte, 1);
+    }
+    else if constexpr (kIsValueReader<T>)
+        transfer.Transfer(value, name);
+}
+
+// A reference member held as an instance ID.
+template<class T>
+void GUIReference(T& transfer, const char* name, const char* typeName, int32_t& instanceID)
+{
+    if constexpr (kIsTypeTree<T>)
+    {
+        transfer.BeginTransfer(name, typeName, nullptr, 0);
+        TypeTreeLeaf(transfer, "m_FileID", "SInt32", 4, 1);
+        TypeTreeLeaf(transfer, "m_PathID", "SInt32", 4, 1);
+        transfer.EndTransfer();
+    }
+    else if constexpr (kIsRead<T>)
+        instanceID = transfer.TransferPPtrInstanceID();
+    else if constexpr (kIsWrite<T>)
+        transfer.TransferPPtrInstanceID(instanceID);
+    else if constexpr (kIsRemap<T>)
+    {
+        const int remapped = transfer.RemapInstanceID(instanceID, 0);
+        if (transfer.IsReadingPPtr())
+            instanceID = remapped;
+    }
+    else if constexpr (kIsValueReader<T>)
+    {
+        PPtr<Object> reference;
+        reference.SetInstanceID(instanceID);
+        transfer.Transfer(reference, name);
+        instanceID = reference.GetInstanceID();
+    }
+}
+
+template<class T>
+void GUIValue(T& transfer, const char* name, Kind kind, void* memory)
+{
+    if constexpr (kIsTypeTree<T>)
+        TypeTreeValue(transfer, name, kind, 0);
+    else if constexpr (kIsRead<T> || kIsWrite<T>)
+        StreamValue(transfer, kind, static_cast<char*>(memory));
+    else if constexpr (kIsValueReader<T>)
+        ReadDescribedValue(transfer, name, kind, static_cast<char*>(memory));
+}
+
+// A named node around members: a type-tree node, a described object, or nothing in a stream.
+template<class T, class Body>
+void GUINode(T& transfer, const char* name, const char* typeName, int metaFlags, Body body)
+{
+    if constexpr (kIsTypeTree<T>)
+    {
+        transfer.BeginTransfer(name, typeName, nullptr, metaFlags);
+        body();
+        transfer.EndTransfer();
+    }
+    else if constexpr (kIsValueReader<T>)
+    {
+        if (transfer.BeginDescribedObject(name))
+        {
+            body();
+            transfer.EndDescribedObject();
+        }
+    }
+    else
+        body();
+}
+
+// The four 32-bit values in the order left, right, top, bottom.
+template<class T>
+void TransferRecordMembers(T& transfer, RectOffset& offset)
+{
+    GUIInt(transfer, "m_Left", offset.left);
+    GUIInt(transfer, "m_Right", offset.right);
+    GUIInt(transfer, "m_Top", offset.top);
+    GUIInt(transfer, "m_Bottom", offset.bottom);
+}
+
+// The 26 members of a style in their fixed order; after the name a style always streams 308
+// bytes. The remap visitor sees the eight backgrounds, then the font.
+template<class T>
+void TransferRecordMembers(T& transfer, GUIStyle& style)
+{
+    if constexpr (kIsTypeTree<T>)
+    {
+        transfer.TransferString(style.m_Name, "m_Name", 0);
+        transfer.Align();
+    }
+    else if constexpr (kIsRead<T> || kIsWrite<T>)
+        transfer.TransferString(style.m_Name);
+    else if constexpr (kIsValueReader<T>)
+        transfer.Transfer(style.m_Name, "m_Name");
+    for (int i = 0; i < 8; ++i)
+    {
+        GUIStyleState& state = style.m_States[i];
+        GUINode(transfer, GUIStyleStateName(i), "GUIStyleState", 0, [&] {
+            GUIReference(transfer, "m_Background", "PPtr<Texture2D>", state.m_Background);
+            GUIValue(transfer, "m_TextColor", kColor, &state.m_TextColor);
+        });
+    }
+    GUINode(transfer, "m_Border", "RectOffset", 0, [&] { TransferRecordMembers(transfer, style.m_Border); });
+    GUINode(transfer, "m_Margin", "RectOffset", 0, [&] { TransferRecordMembers(transfer, style.m_Margin); });
+    GUINode(transfer, "m_Padding", "RectOffset", 0, [&] { TransferRecordMembers(transfer, style.m_Padding); });
+    GUINode(transfer, "m_Overflow", "RectOffset", 0, [&] { TransferRecordMembers(transfer, style.m_Overflow); });
+    GUIReference(transfer, "m_Font", "PPtr<Font>", style.m_Font);
+    GUIInt(transfer, "m_FontSize", style.m_FontSize);
+    GUIInt(transfer, "m_FontStyle", style.m_FontStyle);
+    GUIInt(transfer, "m_Alignment", style.m_Alignment);
+    GUIBool(transfer, "m_WordWrap", style.m_WordWrap);
+    GUIBool(transfer, "m_RichText", style.m_RichText);
+    transfer.Align();
+    GUIInt(transfer, "m_TextClipping", style.m_TextClipping);
+    GUIInt(transfer, "m_ImagePosition", style.m_ImagePosition);
+    GUIValue(transfer, "m_ContentOffset", kVector2, &style.m_ContentOffset);
+    GUIFloat(transfer, "m_FixedWidth", style.m_FixedWidth);
+    GUIFloat(transfer, "m_FixedHeight", style.m_FixedHeight);
+    GUIBool(transfer, "m_StretchWidth", style.m_StretchWidth);
+    GUIBool(transfer, "m_StretchHeight", style.m_StretchHeight);
+    transfer.Align();
+}
+
+template<class Record> constexpr const char* RecordTypeName();
+template<> constexpr const char* RecordTypeName<RectOffset>() { return "RectOffset"; }
+template<> constexpr const char* RecordTypeName<GUIStyle>() { return "GUIStyle"; }
+
+// A single RectOffset or GUIStyle field: the members of the native record behind the field's
+// object (made when the field is null). A RectOffset holds no reference for the remap visitor.
+template<class T, class Record>
+void TransferRecordField(T& transfer, const char* name, MonoClass* klass, MonoClassField* field, MonoObject* holder)
+{
+    Record* native = static_cast<Record*>(GetFieldNativeObject(klass, field, holder));
+    Record fallback; // keeps the stream in step when there is no record
+    Record& record = native ? *native : fallback;
+    if constexpr (kIsRemap<T>)
+    {
+        if constexpr (std::is_same<Record, GUIStyle>::value)
+        {
+            transfer.PushMetaFlag(kScriptFieldMetaFlag);
+            TransferRecordMembers(transfer, record);
+            transfer.PopMetaFlag();
+        }
+    }
+    else
+        GUINode(transfer, name, RecordTypeName<Record>(), kScriptFieldMetaFlag, [&] { TransferRecordMembers(transfer, record); });
+}
+
+// Arrays of RectOffset or GUIStyle: elements without header; a read or described element gets a
+// new object whose native record receives the values.
+template<class T, class Record>
+void TransferRecordArray(T& transfer, const char* name, const ArrayField& array)
+{
+    if constexpr (kIsTypeTree<T>)
+    {
+        transfer.BeginTransfer(name, "vector", nullptr, kScriptFieldMetaFlag);
+        transfer.BeginArrayTransfer("Array", "Array", nullptr, 0);
+        Record element;
+        GUINode(transfer, "data", RecordTypeName<Record>(), 0, [&] { TransferRecordMembers(transfer, element); });
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+    }
+    else if constexpr (kIsWrite<T>)
+    {
+        MonoArray* managed = GetArray(array);
+        int32_t count = ManagedCount(array, managed);
+        transfer.WriteDirect(&count, sizeof(count));
+        for (int i = 0; i < count; ++i)
+        {
+            Record* native = static_cast<Record*>(GetNativeRecord(GetArrayReference(managed, i)));
+            Record empty; // a null element is written as a default record
+            TransferRecordMembers(transfer, native ? *native : empty);
+        }
+    }
+    else if constexpr (kIsRemap<T>)
+    {
+        if constexpr (std::is_same<Record, GUIStyle>::value)
+        {
+            MonoArray* managed = GetArray(array);
+            const int count = ManagedCount(array, managed);
+            transfer.PushMetaFlag(kScriptFieldMetaFlag);
+            for (int i = 0; i < count; ++i)
+                if (Record* native = static_cast<Record*>(GetNativeRecord(GetArrayReference(managed, i))))
+                    TransferRecordMembers(transfer, *native);
+            transfer.PopMetaFlag();
+        }
+    }
+    else
+    {
+        int32_t count;
+        if constexpr (kIsRead<T>)
+            count = transfer.ReadCount(std::is_same<Record, GUIStyle>::value ? 4 + 308 : 16);
+        else
+        {
+            count = transfer.BeginDescribedArray(name);
+            if (count < 0)
+                return;
+        }
+        MonoArray* managed = NewArray(array.elementClass, count);
+        for (int i = 0; managed && i < count; ++i)
+        {
+            MonoObject* item = NewScriptObject(array.elementClass);
+            SetArrayReference(managed, i, item);
+            Record* native = static_cast<Record*>(GetNativeRecord(item));
+            Record unused;
+            Record& record = native ? *native : unused;
+            if constexpr (kIsRead<T>)
+                TransferRecordMembers(transfer, record);
+            else
+            {
+                transfer.BeginDescribedElement(i);
+                transfer.BeginDescribedObjectElement();
+                TransferRecordMembers(transfer, record);
+                transfer.EndDescribedObjectElement();
+                transfer.EndDescribedElement();
+            }
+        }
+        if constexpr (kIsValueReader<T>)
+            transfer.EndDescribedArray();
+        SetArray(array, managed);
+        if (array.listSize)
+            *array.listSize = managed ? count : 0;
+    }
+}
+
 // ---- arrays and lists ----
 
 void TypeTreeArrayElement(TypeTreeTransfer& transfer, Kind kind, MonoClass* elementClass);
@@ -535,9 +811,9 @@ void TransferClassArray(T& transfer, const char* name, const ScriptFieldWalkStat
     }
 }
 
-template<class T>
-void TransferArrayField(T& transfer, const char* name, Kind fieldKind, MonoClass* fieldClass, MonoClassField* field,
-                        const ScriptFieldWalkState& state)
+template<class TransferFunction>
+void TransferArrayField(TransferFunction& transfer, const char* name, Kind fieldKind, MonoClass* fieldClass,
+                        MonoClassField* field, const ScriptFieldWalkState& state)
 {
     ArrayField array;
     if (!PrepareArrayField(fieldKind, fieldClass, field, state.instance, array))
@@ -550,7 +826,11 @@ void TransferArrayField(T& transfer, const char* name, Kind fieldKind, MonoClass
     }
     if (element == kSkip)
         return;
-    if (element == kNestedClass)
+    if (element == kRectOffset)
+        TransferRecordArray<TransferFunction, RectOffset>(transfer, name, array);
+    else if (element == kGUIStyle)
+        TransferRecordArray<TransferFunction, GUIStyle>(transfer, name, array);
+    else if (element == kNestedClass)
     {
         // The depth of the holder decides; a class that does not qualify was already refused.
         if (state.depth > kScriptFieldMaxNestingDepth)
@@ -645,6 +925,12 @@ bool TransferScriptFieldsOfClass(ScriptFieldWalkState& state, TransferFunction& 
         case kArray:
         case kList:
             TransferArrayField(transfer, name, kind, fieldClass, field, state);
+            break;
+        case kRectOffset:
+            TransferRecordField<TransferFunction, RectOffset>(transfer, name, fieldClass, field, state.instance);
+            break;
+        case kGUIStyle:
+            TransferRecordField<TransferFunction, GUIStyle>(transfer, name, fieldClass, field, state.instance);
             break;
         default:
             TransferFixedField(transfer, name, kind, FieldMemory(state.instance, field),

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/Coroutine.h"
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -26,6 +27,25 @@ std::atomic<bool> s_HasPendingReleases{false};
 
 void ReleaseOnMainThread(Coroutine* coroutine);
 
+// Offset of the managed Coroutine's native pointer, published by the main thread when it makes
+// the first handle: the finaliser thread reads it without touching the MonoManager.
+std::atomic<int> s_ManagedPointerOffset{-1};
+
+int ManagedPointerOffset()
+{
+    int offset = s_ManagedPointerOffset.load(std::memory_order_acquire);
+    if (offset >= 0 || !CurrentThreadIsMainThread())
+        return offset;
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass = manager ? manager->GetCommonClasses().coroutine : nullptr;
+    MonoClassField* field = klass ? mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
+    if (!field)
+        return -1;
+    offset = int(mono_field_get_offset(field));
+    s_ManagedPointerOffset.store(offset, std::memory_order_release);
+    return offset;
+}
+
 // Modes of the continuations: the after-Update pass of a later frame, the next fixed step, the
 // end of this frame.
 const int kNextFrameMode = DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame;
@@ -45,24 +65,21 @@ int BehaviourInstanceID(Coroutine* coroutine)
 
 void Schedule(Coroutine* coroutine, float delay, int mode)
 {
+    DelayedCallManager* calls = static_cast<DelayedCallManager*>(GetGameManagerIfExists(kDelayedCallManager));
+    if (!calls)
+    {
+        // A host without the delayed-call manager cannot continue coroutines: this one ends.
+        ErrorStringObject("Coroutine can't be continued: there is no DelayedCallManager", BehaviourInstanceID(coroutine));
+        return;
+    }
     ++coroutine->refCount;
-    CallDelayed(&Coroutine::ContinueCoroutine, PPtr<Object>(BehaviourInstanceID(coroutine)), delay, coroutine, 0.0f,
-                &Coroutine::CleanupCoroutine, mode);
+    calls->CallDelayed(&Coroutine::ContinueCoroutine, PPtr<Object>(BehaviourInstanceID(coroutine)), delay, coroutine,
+                       0.0f, &Coroutine::CleanupCoroutine, mode);
 }
 
 MonoClassField* PointerField(MonoClass* klass, const char* name)
 {
     return klass ? mono_class_get_field_from_name(klass, name) : nullptr;
-}
-
-void* ReadFirstPointerField(MonoObject* object, MonoClass* klass, const char* fieldName)
-{
-    MonoClassField* field = PointerField(klass, fieldName);
-    if (!field)
-        return nullptr;
-    void* pointer = nullptr;
-    std::memcpy(&pointer, reinterpret_cast<char*>(object) + mono_field_get_offset(field), sizeof(pointer));
-    return pointer;
 }
 
 bool IsInstanceOf(MonoObject* object, MonoClass* klass)
@@ -325,21 +342,23 @@ MonoObject* CreateManagedCoroutine(Coroutine* coroutine)
         return nullptr;
     MonoManager* manager = GetMonoManagerPtr();
     MonoClass* klass = manager ? manager->GetCommonClasses().coroutine : nullptr;
-    MonoClassField* field = PointerField(klass, "m_Ptr");
-    if (!field)
+    const int offset = ManagedPointerOffset();
+    if (!klass || offset < 0)
         return nullptr;
     MonoObject* managed = mono_object_new(mono_domain_get(), klass);
     if (!managed)
         return nullptr;
-    std::memcpy(reinterpret_cast<char*>(managed) + mono_field_get_offset(field), &coroutine, sizeof(coroutine));
+    std::memcpy(reinterpret_cast<char*>(managed) + offset, &coroutine, sizeof(coroutine));
     coroutine->managedHandleExists = true;
     return managed;
 }
 
 Coroutine* GetCoroutineFromManaged(MonoObject* managedCoroutine)
 {
-    MonoManager* manager = GetMonoManagerPtr();
-    if (!managedCoroutine || !manager)
+    const int offset = ManagedPointerOffset();
+    if (!managedCoroutine || offset < 0)
         return nullptr;
-    return static_cast<Coroutine*>(ReadFirstPointerField(managedCoroutine, manager->GetCommonClasses().coroutine, "m_Ptr"));
+    Coroutine* coroutine = nullptr;
+    std::memcpy(&coroutine, reinterpret_cast<char*>(managedCoroutine) + offset, sizeof(coroutine));
+    return coroutine;
 }

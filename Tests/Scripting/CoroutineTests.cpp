@@ -3,7 +3,9 @@
 // deactivation.
 #include "Tests/Scripting/ScriptSceneFixture.h"
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Coroutine.h"
@@ -230,6 +232,21 @@ TEST_F(Coroutines, StartingIsRefusedForANullRoutineAnUnknownMethodAndAnInactiveO
     EXPECT_TRUE(capture.ExactlyOneError(
         "Coroutine 'Immediate' couldn't be started because the the game object 'runner' is inactive!"));
     EXPECT_EQ(Events(), "");
+}
+
+TEST_F(Coroutines, WithoutADelayedCallManagerACoroutineRunsItsFirstStepAndEndsWithAnError)
+{
+    SetGameManager(kDelayedCallManager, nullptr);
+    {
+        LogCapture capture;
+        StartByNameWith("Ticker", "T");
+        EXPECT_TRUE(capture.ExactlyOneError("Coroutine can't be continued: there is no DelayedCallManager"));
+    }
+    SetGameManager(kDelayedCallManager, m_Calls);
+    EXPECT_EQ(Events(), "T0");
+    EXPECT_EQ(m_Runner->GetCoroutineCount(), 0);
+    Frames(2);
+    EXPECT_EQ(Events(), "Update,Update");
 }
 
 TEST_F(Coroutines, BindingsCheckTheirArgumentsBeforeTheBehaviourAndRefuseADestroyedOne)

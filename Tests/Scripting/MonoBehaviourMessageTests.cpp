@@ -3,7 +3,9 @@
 // Invoke, InvokeRepeating and CancelInvoke through the delayed calls.
 #include "Tests/Scripting/ScriptSceneFixture.h"
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -252,6 +254,18 @@ TEST_F(Invokes, ADisabledBehaviourStillRunsItsInvokesAndADestroyedOneNever)
     Frames(2, 0.15);
     EXPECT_EQ(Events(), "");
     EXPECT_TRUE(capture.NothingLogged());
+}
+
+TEST_F(Invokes, WithoutADelayedCallManagerAnInvokeIsRefusedWithAnError)
+{
+    SetGameManager(kDelayedCallManager, nullptr);
+    LogCapture capture;
+    ScheduleOnce(0.1f);
+    EXPECT_TRUE(capture.ExactlyOneError("Invoke of 'Tick' can't be scheduled: there is no DelayedCallManager"));
+    EXPECT_FALSE(Pending("Tick"));
+    SetGameManager(kDelayedCallManager, m_Calls);
+    Frames(2, 0.1);
+    EXPECT_EQ(Events(), "");
 }
 
 TEST_F(Invokes, ARepeatRateThatIsNeitherZeroNorAboveTheMinimumRaisesAndSchedulesNothing)

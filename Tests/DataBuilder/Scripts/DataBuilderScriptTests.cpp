@@ -26,7 +26,7 @@ std::string FromEnvironment(const char* name)
 
 std::string TestDataFolder()
 {
-    return FromEnvironment("MIREL_BUILD_DIR") + "/TestData";
+    return MIREL_TEST_DATA_DIR;
 }
 
 json SceneDescription()

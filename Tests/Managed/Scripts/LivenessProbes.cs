@@ -93,3 +93,28 @@ namespace MirelTests
         }
     }
 }
+
+namespace MirelTests
+{
+    // A behaviour that holds an asset in a field, through a static, or in a suspended coroutine.
+    public class CollectorScript : MonoBehaviour
+    {
+        public TextAsset m_Asset;
+        public static TextAsset s_Static;
+        public static TextAsset s_ForCoroutine;
+        public static int s_Disabled;
+
+        System.Collections.IEnumerator Start()
+        {
+            TextAsset held = s_ForCoroutine;
+            s_ForCoroutine = null;
+            yield return new WaitForSeconds(1000);
+            m_Asset = held;
+        }
+
+        void OnDisable()
+        {
+            ++s_Disabled;
+        }
+    }
+}

@@ -192,3 +192,15 @@ namespace MirelTests
         public int m_After = 3;
     }
 }
+
+namespace MirelTests
+{
+    public class GUIFieldsProbe : ScriptableObject
+    {
+        public RectOffset m_Offset;
+        public GUIStyle m_Style;
+        public RectOffset[] m_Offsets;
+        public List<GUIStyle> m_Styles;
+        public int m_After = 5;
+    }
+}
