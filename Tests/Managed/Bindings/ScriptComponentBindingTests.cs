@@ -101,6 +101,10 @@ namespace MirelTests
             Assert.AreEqual(2, root.GetComponents(typeof(MonoBehaviour)).Length);
             Assert.AreEqual(3, root.GetComponents(typeof(Component)).Length);
             Assert.AreEqual("root (MirelTests.HitReceiver)", receiver.ToString());
+            GameObject child = ChildWithReceiver("child", root);
+            IHitTarget[] targets = root.GetComponentsInChildren<IHitTarget>();
+            Assert.AreEqual(2, targets.Length, "an interface as the element type of a child search");
+            Assert.AreSame(child.GetComponent<HitReceiver>(), targets[1]);
         }
 
         [Test]
