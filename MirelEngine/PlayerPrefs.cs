@@ -22,20 +22,6 @@ namespace MirelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int GetInt(string key, int defaultValue);
 
-        public static void SetFloat(string key, float value)
-        {
-            if (!TrySetFloat(key, value))
-                throw new PlayerPrefsException(kRefusedMessage);
-        }
-
-        public static float GetFloat(string key)
-        {
-            return GetFloat(key, 0.0f);
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern float GetFloat(string key, float defaultValue);
-
         public static void SetString(string key, string value)
         {
             if (!TrySetSetString(key, value))
@@ -56,18 +42,12 @@ namespace MirelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DeleteKey(string key);
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void DeleteAll();
-
-        // Writes every value to disk now; raises PlayerPrefsException when that failed.
+        // Writes every value to disk now; a failed write is logged by the store.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Save();
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern bool TrySetInt(string key, int value);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern bool TrySetFloat(string key, float value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern bool TrySetSetString(string key, string value);

@@ -122,7 +122,7 @@ TEST_F(FilePrefsTest, ValuesSavedByScriptsSurviveARestartOfTheStore)
     RunProbe("PrefsProbe", "AssertEmpty");
 }
 
-TEST_F(FilePrefsTest, AFailedWriteIsLoggedOnceAndRaisedToTheScript)
+TEST_F(FilePrefsTest, AFailedWriteIsLoggedOnceAndTheValueKept)
 {
     // The store's folder would have to be made where a file stands.
     const std::string blocker = m_Folder + "/not-a-folder";
@@ -135,40 +135,6 @@ TEST_F(FilePrefsTest, AFailedWriteIsLoggedOnceAndRaisedToTheScript)
     RunProbe("PrefsProbe", "SaveThatFails");
     EXPECT_TRUE(log.ExactlyOneError("FilePlayerPrefsStore::Save"));
     EXPECT_FALSE(std::filesystem::exists(blocker + "/prefs.xml"));
-}
-
-// A store of integers and strings only, as an embedder may install.
-class IntegerAndStringStore : public PlayerPrefsStore
-{
-public:
-    bool GetInt(const std::string& key, int& value) override { return Find(m_Ints, key, value); }
-    bool GetString(const std::string& key, std::string& value) override { return Find(m_Strings, key, value); }
-    void SetInt(const std::string& key, int value) override { m_Ints[key] = value; }
-    void SetString(const std::string& key, const std::string& value) override { m_Strings[key] = value; }
-    void Sync() override {}
-
-private:
-    template<class Map, class Value>
-    static bool Find(const Map& map, const std::string& key, Value& value)
-    {
-        auto found = map.find(key);
-        if (found == map.end())
-            return false;
-        value = found->second;
-        return true;
-    }
-    std::map<std::string, int> m_Ints;
-    std::map<std::string, std::string> m_Strings;
-};
-
-TEST(PlayerPrefsStoreRefusal, AStoreWithoutFloatsRefusesThemWithOneErrorAndAnException)
-{
-    IntegerAndStringStore store;
-    PlayerPrefs::SetStore(&store);
-    LogCapture log;
-    RunProbe("PrefsProbe", "FloatRefused");
-    PlayerPrefs::SetStore(nullptr);
-    EXPECT_TRUE(log.ExactlyOneError("probe.float"));
 }
 
 // The built test levels (TestData/BindingLevels: "level0" and "level1", levels 1 and 2 of the

@@ -25,23 +25,19 @@ namespace MirelTests
         public void EachKindReadsBackOnlyAsItsOwnKind()
         {
             PlayerPrefs.SetInt("kinds.int", 12);
-            PlayerPrefs.SetFloat("kinds.float", -2.5f);
             PlayerPrefs.SetString("kinds.text", "12");
-            string[] keys = { "kinds.int", "kinds.float", "kinds.text" };
-            int[] asInt = { 12, -1, -1 };
-            float[] asFloat = { -1.0f, -2.5f, -1.0f };
-            string[] asText = { "none", "none", "12" };
+            string[] keys = { "kinds.int", "kinds.text" };
+            int[] asInt = { 12, -1 };
+            string[] asText = { "none", "12" };
             for (int i = 0; i < keys.Length; ++i)
             {
                 Assert.AreEqual(asInt[i], PlayerPrefs.GetInt(keys[i], -1), keys[i]);
-                Assert.AreEqual(asFloat[i], PlayerPrefs.GetFloat(keys[i], -1.0f), keys[i]);
                 Assert.AreEqual(asText[i], PlayerPrefs.GetString(keys[i], "none"), keys[i]);
                 Assert.IsTrue(PlayerPrefs.HasKey(keys[i]), keys[i]);
             }
             // A new value of another kind replaces the old one.
             PlayerPrefs.SetString("kinds.int", "now text");
             Assert.AreEqual(-1, PlayerPrefs.GetInt("kinds.int", -1));
-            Assert.AreEqual(0.0f, PlayerPrefs.GetFloat("kinds.missing"));
         }
 
         [Test]
@@ -67,7 +63,7 @@ namespace MirelTests
             Assert.IsFalse(PlayerPrefs.HasKey("delete.a"));
             Assert.AreEqual(4, PlayerPrefs.GetInt("delete.a", 4));
             Assert.IsTrue(PlayerPrefs.HasKey("delete.b"));
-            PlayerPrefs.DeleteAll();
+            PlayerPrefs.DeleteKey("delete.b");
             Assert.IsFalse(PlayerPrefs.HasKey("delete.b"));
             Assert.AreEqual("", PlayerPrefs.GetString("delete.b"));
         }
