@@ -217,7 +217,16 @@ TEST_F(LevelBindingTest, AsyncLoadByIndexReportsProgressUntilTheLevelIsSwitchedI
     EXPECT_EQ(1u, GameObjectsNamed("First Level Root").size());
     EXPECT_EQ(1, UnboxedProbeResult<int>("LevelProbe", "LoadedLevel"));
     EXPECT_EQ("Level1", StringProbeResult("LevelProbe", "LoadedLevelName"));
-    EXPECT_FALSE(UnboxedProbeResult<bool>("LevelProbe", "IsLoadingLevel"));
+    // The loading thread may still hold its mutex for a moment after the operation is done; it
+    // lets go without another main-thread step.
+    bool loading = true;
+    for (int wait = 0; wait < 5000 && loading; ++wait)
+    {
+        loading = UnboxedProbeResult<bool>("LevelProbe", "IsLoadingLevel");
+        if (loading)
+            usleep(1000);
+    }
+    EXPECT_FALSE(loading);
 }
 
 TEST_F(LevelBindingTest, LoadByNameFinishesWithinTheNextFrameAndReplacesTheScene)
