@@ -182,6 +182,15 @@ PathNamePersistentManager::StreamEntry& PathNamePersistentManager::GetStream(int
         return entry;
     uint32_t options = IsBuiltinResourcesPath(path) ? uint32_t(kBuiltinResourcesFlag) : 0u;
     std::unique_ptr<SerializedFile> file(new SerializedFile());
+    // The side images that class transfers read large blobs from; the streamed one keeps its path.
+    std::unique_ptr<ResourceImage> images[ResourceImageGroup::kCount];
+    for (int slot = 0; slot < ResourceImageGroup::kCount; ++slot)
+    {
+        std::string imagePath = full + "." + kResourceImageExtensions[slot];
+        if (IsFileCreated(imagePath))
+            images[slot].reset(new ResourceImage(imagePath, slot == ResourceImageGroup::kStreamed));
+    }
+    file->AdoptResourceImages(images);
     if (!file->InitializeRead(full, kCacheBlockSize, size_t(m_CacheBlockCount), options, 0))
         return entry; // the reader has reported why; the next call tries again
     entry.file = std::move(file);

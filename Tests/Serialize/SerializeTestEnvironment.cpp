@@ -22,6 +22,7 @@ public:
         RegisterAllClasses();
         MIREL_REGISTER_CLASS(TestFieldKinds);
         MIREL_REGISTER_CLASS(TestLinkObject);
+        MIREL_REGISTER_CLASS(TestBlobObject);
         InitializeAllClasses();
         CreateMessageHandlers();
         InitializeGameManagerTable();
@@ -31,6 +32,7 @@ public:
         RegisterObjectModelTransfers();
         RegisterObjectTransfer<TestFieldKinds>();
         RegisterObjectTransfer<TestLinkObject>();
+        RegisterObjectTransfer<TestBlobObject>();
     }
 };
 
