@@ -67,7 +67,6 @@ void StartEngineAndWriteLevel()
     CallPostInitializeClassCallbacks();
     CallInitializeGraphicsClassCallbacks();
     BuildMessageHandlerTables();
-    RegisterObjectModelTransfers();
     RegisterObjectTransfer<BenchPayload>();
 
     ReferenceTablePersistentManager table;

@@ -64,7 +64,6 @@ struct Fixture
         InitializeGameManagerTable();
         CallPostInitializeClassCallbacks();
         BuildMessageHandlerTables();
-        RegisterObjectModelTransfers();
         RegisterObjectTransfer<BenchRecord>();
         references = new ReferenceTablePersistentManager();
         for (int i = 0; i < kObjectCount; ++i)

@@ -1,5 +1,5 @@
 // Registration of engine classes: the record chain (bases first), the per-class callbacks of the
-// four start/stop phases, and the phase runners. RegisterAllClasses.cpp holds the one list.
+// four start/stop phases, and the phase runners. Runtime/Registration/ClassList.h holds the one list.
 #pragma once
 
 #include "Runtime/BaseClasses/BaseObject.h"

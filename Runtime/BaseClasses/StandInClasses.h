@@ -2,8 +2,8 @@
 // managers...): they take their place in the class table with their IDs, names and bases, so that
 // derivation answers, requirement tables and the manager slots work; a concrete stand-in can be
 // produced and carries its registered class ID, but has none of its class's behaviour. When a
-// class is written, its line in RegisterAllClasses.cpp changes from MIREL_REGISTER_STANDIN to
-// MIREL_REGISTER_CLASS.
+// class is written, its line in Runtime/Registration/ClassList.h changes from MIREL_STANDIN to
+// MIREL_CLASS.
 #pragma once
 
 #include "Runtime/BaseClasses/ClassRegistration.h"

@@ -102,7 +102,6 @@ bool InitializeEngine()
         ErrorString("InitializeEngine: InitializeAllClasses failed");
         return false;
     }
-    RegisterObjectModelTransfers();
     CreateMessageHandlers();
     InitializeGameManagerTable();
     if (!RunStep(gSteps.createTemporaryRenderTexturePool, "InitializeEngine", "CreateTemporaryRenderTexturePool") ||

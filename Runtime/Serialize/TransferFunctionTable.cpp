@@ -3,20 +3,6 @@
 #include <map>
 #include <mutex>
 
-#include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/BuildSettings.h"
-#include "Runtime/BaseClasses/Component.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GlobalGameManager.h"
-#include "Runtime/BaseClasses/InputManager.h"
-#include "Runtime/BaseClasses/LevelGameManager.h"
-#include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/BaseClasses/PlayerSettings.h"
-#include "Runtime/BaseClasses/QualitySettings.h"
-#include "Runtime/BaseClasses/StandInClasses.h"
-#include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/BaseClasses/TimeManager.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -56,30 +42,6 @@ const ObjectTransferFunctions* FindObjectTransferFunctions(int classID)
     std::lock_guard<std::mutex> guard(TableMutex());
     auto found = Table().find(classID);
     return found == Table().end() ? nullptr : &found->second;
-}
-
-void RegisterObjectModelTransfers()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        RegisterObjectTransfer<GameObject>();
-        RegisterObjectTransfer<Component>();
-        RegisterObjectTransfer<Transform>();
-        RegisterObjectTransfer<Behaviour>();
-        RegisterObjectTransfer<NamedObject>();
-        RegisterObjectTransfer<GlobalGameManager>();
-        RegisterObjectTransfer<LevelGameManager>();
-        RegisterObjectTransfer<TagManager>();
-        // The settings managers that start-up loads from "mainData".
-        RegisterObjectTransfer<PlayerSettings>();
-        RegisterObjectTransfer<InputManager>();
-        RegisterObjectTransfer<BuildSettings>();
-        RegisterObjectTransfer<QualitySettings>();
-        RegisterObjectTransfer<TimeManager>();
-        // The render manager (slot 6) is preloaded before graphics; until rendering exists it
-        // has no settings of its own.
-        RegisterStandInObjectTransfer<30, StandInGlobalManagerBase>();
-    });
 }
 
 bool TransferObjectWrite(Object& object, BinaryWriteTransfer& transfer)

@@ -50,10 +50,6 @@ void RegisterStandInObjectTransfer()
     RegisterObjectTransferFunctions(ClassID, functions);
 }
 
-// Registers the object model's serialisable classes (GameObject, Component, Transform, TagManager,
-// ...); idempotent. Anything that reads or writes objects calls it first.
-void RegisterObjectModelTransfers();
-
 // Run the object's own transfer; false with one logged error when its class has none registered.
 bool TransferObjectWrite(Object& object, BinaryWriteTransfer& transfer);
 bool TransferObjectRead(Object& object, BinaryReadTransfer& transfer);

@@ -27,7 +27,6 @@ void StartObjectModel()
     InitializeGameManagerTable();
     CallPostInitializeClassCallbacks();
     BuildMessageHandlerTables();
-    RegisterObjectModelTransfers();
     SetLogEntryHandler(&IgnoreLogEntry, true);
 }
 } // namespace

@@ -58,7 +58,6 @@ public:
         CallPostInitializeClassCallbacks();
         CallInitializeGraphicsClassCallbacks();
         BuildMessageHandlerTables();
-        RegisterObjectModelTransfers();
         RegisterObjectTransfer<PlayerTestAsset>();
         RegisterObjectTransfer<PlayerLinkComponent>();
         // Every slot gets a fresh manager, as the first scene's binding does.

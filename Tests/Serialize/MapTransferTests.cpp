@@ -179,7 +179,6 @@ TEST(MapTransfer, RemapPassesEveryReferenceOfTheMapWithItsMetaFlags)
 // The settings managers that start-up reads from "mainData" go through the transfer table.
 TEST(ManagerTransfers, SettingsManagersRoundTripThroughTheTransferTable)
 {
-    RegisterObjectModelTransfers();
     BuildSettings* build = NewTestObject<BuildSettings>();
     build->Reset();
     build->levels = {"Scenes/Launch.scene", "Scenes/Menu.scene"};

@@ -29,7 +29,6 @@ public:
         CallPostInitializeClassCallbacks();
         CallInitializeGraphicsClassCallbacks();
         BuildMessageHandlerTables();
-        RegisterObjectModelTransfers();
         RegisterObjectTransfer<TestFieldKinds>();
         RegisterObjectTransfer<TestLinkObject>();
         RegisterObjectTransfer<TestBlobObject>();

@@ -7,18 +7,10 @@
 #include <mutex>
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/InputManager.h"
-#include "Runtime/BaseClasses/PlayerSettings.h"
-#include "Runtime/BaseClasses/QualitySettings.h"
-#include "Runtime/BaseClasses/StandInClasses.h"
-#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Registration/ClassListIncludes.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctionTable.h"
@@ -54,6 +46,24 @@ template<int ClassID, class Base>
 void RegisterStandInJsonFiller()
 {
     JsonFillers()[ClassID] = [](Object& object, JsonReadTransfer& transfer) { static_cast<Base&>(object).Transfer(transfer); };
+}
+
+// Every serialised class of the class list can be described in JSON.
+void RegisterAllJsonFillers()
+{
+#define MIREL_CLASS(Name) RegisterJsonFiller<Name>();
+#define MIREL_CLASS_CALLBACKS(Name, post, gfx, cleanup) RegisterJsonFiller<Name>();
+#define MIREL_CLASS_NOT_SERIALIZED(Name)
+#define MIREL_BASE_ONLY(Name)
+#define MIREL_BASE_ONLY_SERIALIZED(Name) RegisterJsonFiller<Name>();
+#define MIREL_STANDIN(ID, Name, BaseID, IsAbstract, CppBase) RegisterStandInJsonFiller<ID, CppBase>();
+#include "Runtime/Registration/ClassList.h"
+#undef MIREL_CLASS
+#undef MIREL_CLASS_CALLBACKS
+#undef MIREL_CLASS_NOT_SERIALIZED
+#undef MIREL_BASE_ONLY
+#undef MIREL_BASE_ONLY_SERIALIZED
+#undef MIREL_STANDIN
 }
 
 struct DescribedObject
@@ -94,17 +104,7 @@ void DataBuilder::InitializeEngineForBuilding()
         InitializeGameManagerTable();
         CallPostInitializeClassCallbacks();
         BuildMessageHandlerTables();
-        RegisterObjectModelTransfers();
-        // Adding a serialisable class to the builder is one line here.
-        RegisterJsonFiller<GameObject>();
-        RegisterJsonFiller<Transform>();
-        RegisterJsonFiller<TagManager>();
-        RegisterJsonFiller<PlayerSettings>();
-        RegisterJsonFiller<InputManager>();
-        RegisterJsonFiller<BuildSettings>();
-        RegisterJsonFiller<QualitySettings>();
-        RegisterJsonFiller<TimeManager>();
-        RegisterStandInJsonFiller<30, StandInGlobalManagerBase>(); // RenderManager
+        RegisterAllJsonFillers();
     });
 }
 

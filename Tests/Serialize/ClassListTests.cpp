@@ -1,0 +1,45 @@
+// The class list registers a class and its transfer in one line: every concrete class that can be
+// produced can also be written and read back.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/TransferFunctionTable.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+TEST(ClassList, EveryConcreteClassButTheRuntimeOnlyManagersHasATransfer)
+{
+    // Classes with no fields of their own in files: they are created at run time only.
+    const std::set<int> runtimeOnly = {9 /* GameManager */, 18 /* EditorExtension */, 98 /* DelayedCallManager */};
+    std::vector<int> concrete;
+    Object::FindAllDerivedClasses(0, concrete, true);
+    ASSERT_GT(concrete.size(), 60u);
+    for (int classID : concrete)
+    {
+        SCOPED_TRACE(Object::ClassIDToString(classID));
+        if (runtimeOnly.count(classID))
+            continue;
+        EXPECT_NE(FindObjectTransferFunctions(classID), nullptr);
+    }
+    for (int classID : runtimeOnly)
+        EXPECT_TRUE(Object::ClassIDExists(classID)) << classID;
+}
+
+TEST(ClassList, AStandInStreamsWhatItsBaseStreams)
+{
+    // Camera (20) is a Behaviour stand-in: its type tree is rooted at its own name and holds the
+    // Behaviour's fields.
+    Object* camera = Object::Produce(20, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(camera, nullptr);
+    TypeTree tree;
+    GenerateTypeTree(*camera, tree, 0);
+    EXPECT_EQ(tree.m_Type, "Camera");
+    std::vector<std::string> names;
+    for (const auto& child : tree.m_Children)
+        names.push_back(child->m_Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled"}));
+    DestroySingleObject(camera);
+}
