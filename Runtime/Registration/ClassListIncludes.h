@@ -18,3 +18,5 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Serialize/ResourceManager.h"
