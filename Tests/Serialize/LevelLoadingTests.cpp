@@ -13,6 +13,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/LevelPhysicsHook.h"
 #include "Runtime/Serialize/LevelRenderingHook.h"
+#include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Tests/Serialize/LoadingTestSupport.h"
@@ -226,6 +227,46 @@ TEST_F(LevelLoadingTest, MissingSceneFileStillSwitchesToAnEmptyScene)
             EXPECT_NE(nullptr, GetGameManagerSlot(slot)) << slot;
         }
     }
+}
+
+TEST_F(LevelLoadingTest, ThePreloadListOfTheSharedAssetsLoadsItsAssetsWithTheLevel)
+{
+    // Local ID 1 of the shared assets lists an asset of another file that nothing else references.
+    std::string extra = PathOf("extra.assets");
+    ASSERT_TRUE(WriteLinkFile(extra, {{1, 77}, {2, 78}}));
+    {
+        ReferenceTablePersistentManager table;
+        table.Add(900000, 1, 1);
+        SerializedFileWriter writer;
+        FileIdentifier reference;
+        reference.pathName = extra;
+        writer.AddExternalRef(reference);
+        PreloadData* preload = static_cast<PreloadData*>(Object::Produce(150, 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(nullptr, preload);
+        EXPECT_TRUE(preload->IsSkippedByGarbageCollection());
+        preload->m_Assets.emplace_back(900000);
+        TestLinkObject* asset = NewTestObject<TestLinkObject>();
+        asset->m_Value = 12;
+        ASSERT_TRUE(writer.AddObject(*preload, 1));
+        ASSERT_TRUE(writer.AddObject(*asset, 2));
+        DestroySingleObject(preload);
+        DestroySingleObject(asset);
+        ASSERT_TRUE(writer.WriteToFile(m_Assets));
+    }
+    int listed = m_Manager->GetInstanceIDFromPathAndLocalID(extra, 1);
+    int unlisted = m_Manager->GetInstanceIDFromPathAndLocalID(extra, 2);
+    Track(listed);
+
+    LoadLevel(PreloadLevelOperation::kLoadLevel, m_Scene);
+
+    TestLinkObject* loaded = dynamic_pptr_cast<TestLinkObject>(FindObjectInIDMap(listed));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(77, loaded->m_Value);
+    EXPECT_EQ(nullptr, FindObjectInIDMap(unlisted));
+    PreloadData* list = dynamic_pptr_cast<PreloadData>(FindObjectInIDMap(m_Manager->GetInstanceIDFromPathAndLocalID(m_Assets, 1)));
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(1u, list->m_Assets.size());
+    EXPECT_EQ(listed, list->m_Assets[0].GetInstanceID());
 }
 
 namespace
