@@ -54,6 +54,11 @@ public:
     Range GetPathRange(const std::string& path) const;
     // Loads every object the object depends on, directly or through its dependencies.
     void PreloadDependencies(int instanceID);
+    // The lookup behind loading a resource by path and type: the path's entries in file order,
+    // each loaded with its dependencies; the first object of the class (or of a class derived
+    // from it) is the result, and a game object also answers with its first component of the
+    // class. Null when no entry matches.
+    Object* GetResource(const std::string& path, int classID);
 
     // Entries keep file order among equal paths; dependencies are sorted after every change.
     void AddResource(const std::string& path, PPtr<Object> object);
