@@ -6,8 +6,10 @@
 #include "Runtime/Utilities/Word.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/QualitySettings.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/EngineInitialization.h"
@@ -66,6 +68,16 @@ void MergeLightmaps(LevelRenderingHook& rendering, Object& current, Object& load
                 rendering.SetLightmapIndex(*object, index + shift);
         }
     rendering.AppendLightmaps(current, loaded);
+}
+
+// The last steps of every switch: delayed calls that wait for a load to complete, and the
+// quality level applied again for the new scene.
+void RunAfterLoadCallsAndApplyQuality()
+{
+    if (DelayedCallManager* calls = dynamic_pptr_cast<DelayedCallManager>(GetDelayedCallManagerIfExists()))
+        calls->Update(DelayedCallManager::kAfterLoadingCompleted);
+    if (QualitySettings* quality = dynamic_pptr_cast<QualitySettings>(GetQualitySettingsIfExists()))
+        quality->ApplySettings(-1, false);
 }
 
 void DestroyLevelManagers()
@@ -287,6 +299,7 @@ void IntegrateFirstScene(LoadedObjectActivationQueue& queue)
     FinishLevelObjects("mainData", queue);
     if (Object* physics = GetGameManagerIfExists(kPhysicsManagerSlot))
         physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+    RunAfterLoadCallsAndApplyQuality();
 }
 
 void CleanupAfterLevelLoad()
@@ -295,4 +308,5 @@ void CleanupAfterLevelLoad()
         cleanup();
     if (Object* physics = GetGameManagerIfExists(kPhysicsManagerSlot))
         physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+    RunAfterLoadCallsAndApplyQuality();
 }

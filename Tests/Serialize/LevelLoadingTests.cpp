@@ -7,7 +7,10 @@
 #include <map>
 #include <utility>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/QualitySettings.h"
+#include "Runtime/BaseClasses/QualitySettingsServices.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/StandInClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -267,6 +270,55 @@ TEST_F(LevelLoadingTest, ThePreloadListOfTheSharedAssetsLoadsItsAssetsWithTheLev
     ASSERT_NE(nullptr, list);
     ASSERT_EQ(1u, list->m_Assets.size());
     EXPECT_EQ(listed, list->m_Assets[0].GetInstanceID());
+}
+
+namespace
+{
+// Counts the quality levels applied.
+class CountingQualityServices : public QualitySettingsServices
+{
+public:
+    void SetAnisoLimit(int) override { ++applied; }
+    int applied = 0;
+};
+
+int gAfterLoadCalls = 0;
+void CountAfterLoadCall(Object*, void*)
+{
+    ++gAfterLoadCalls;
+}
+} // namespace
+
+TEST_F(LevelLoadingTest, EverySwitchRunsTheAfterLoadDelayedCallsAndAppliesTheQualityLevelOnce)
+{
+    DelayedCallManager* calls = static_cast<DelayedCallManager*>(
+        Object::Produce(DelayedCallManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    SetGameManager(kDelayedCallManager, calls);
+    SetGameManager(kQualitySettings, quality);
+    CountingQualityServices services;
+    SetQualitySettingsServices(&services);
+    for (PreloadLevelOperation::LoadingMode mode : {PreloadLevelOperation::kLoadLevel, PreloadLevelOperation::kLoadMainData})
+    {
+        SCOPED_TRACE(int(mode));
+        gAfterLoadCalls = 0;
+        services.applied = 0;
+        // One call waits for the load, one runs with the frame only.
+        calls->CallDelayed(&CountAfterLoadCall, PPtr<Object>(calls->GetInstanceID()), 0.0f, nullptr, 0.0f, nullptr,
+                           DelayedCallManager::kAfterLoadingCompleted);
+        calls->CallDelayed(&CountAfterLoadCall, PPtr<Object>(calls->GetInstanceID()), 0.0f, nullptr, 0.0f, nullptr,
+                           DelayedCallManager::kRunDynamicFrameRate);
+        LoadLevel(mode, m_Scene);
+        EXPECT_EQ(1, gAfterLoadCalls);
+        EXPECT_EQ(1, services.applied);
+        // The slots are bound again by the load: keep the test's managers in them.
+        SetGameManager(kDelayedCallManager, calls);
+        SetGameManager(kQualitySettings, quality);
+        calls->ClearAll();
+    }
+    SetQualitySettingsServices(nullptr);
 }
 
 namespace
