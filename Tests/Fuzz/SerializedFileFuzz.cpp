@@ -70,15 +70,19 @@ void StartObjectModel()
     SetLogEntryHandler(&IgnoreLogEntry, true);
 }
 
-std::string ImagePath()
+// A plain buffer, not a string: the exit handler that removes the file runs after static
+// destructors of objects made later than its registration.
+const char* ImagePath()
 {
-    static const std::string path = "/tmp/mirel-fuzz-image-" + std::to_string(::getpid()) + ".res";
+    static char path[64] = {0};
+    if (!path[0])
+        std::snprintf(path, sizeof(path), "/tmp/mirel-fuzz-image-%d.res", int(::getpid()));
     return path;
 }
 
 void RemoveImage()
 {
-    std::remove(ImagePath().c_str());
+    std::remove(ImagePath());
 }
 } // namespace
 
@@ -95,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&length, data + 4, 4);
         if (length > size - 8)
             return 0;
-        FILE* file = std::fopen(ImagePath().c_str(), "wb");
+        FILE* file = std::fopen(ImagePath(), "wb");
         if (!file)
             return 0;
         bool written = length == 0 || std::fwrite(data + 8, 1, length, file) == length;
