@@ -1,10 +1,25 @@
-// Update dispatch: 10,000 calls of an empty managed Update through the host's invocation against
-// 10,000 native virtual calls of an empty Update.
+// Script dispatch: the Update phase of 10,000 C# behaviours through the behaviour manager and
+// the method cache against 10,000 native virtual calls; one invocation of an empty managed
+// Update against a native virtual call; and the cost of resuming 1,000 coroutines that yield
+// null every frame against stepping the same enumerators with plain runtime invokes.
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Utilities/Thread.h"
+#include "Tests/TestSupport/ManualClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,46 +33,98 @@ namespace
 {
 constexpr int kCalls = 10000;
 constexpr int kBehaviours = 100;
+constexpr int kSceneBehaviours = 10000;
+constexpr int kCoroutines = 1000;
 
-MonoManager* StartRuntime()
+struct Engine
 {
-    static MonoManager* manager = [] {
+    MonoManager* manager = nullptr;
+    TimeManager* time = nullptr;
+    DelayedCallManager* calls = nullptr;
+    ManualClock* clock = nullptr;
+};
+
+Engine* StartEngine()
+{
+    static Engine* engine = [] {
         Thread::InitializeMainThreadID();
         RegisterAllClasses();
         InitializeAllClasses();
+        CreateMessageHandlers();
+        InitializeGameManagerTable();
+        CallPostInitializeClassCallbacks();
+        CallInitializeGraphicsClassCallbacks();
+        BuildMessageHandlerTables();
         RegisterMirelEngineAOTModule();
+        InstallInternalCallRegistration();
         char libraryFolder[PATH_MAX];
         if (!realpath(MIREL_MONO_LIBDIR, libraryFolder) ||
             !InitializeMonoFromMain({libraryFolder, std::string(libraryFolder) + "/mono/4.5"}, "/etc") ||
             chdir(MIREL_BENCH_DATA_DIR) != 0)
-            return static_cast<MonoManager*>(nullptr);
-        MonoManager* created = new MonoManager();
-        SetMonoManager(created);
-        created->GetAssemblyNames() = {"MirelEngine.dll", "", "MirelBenchScripts.dll"};
-        created->AwakeFromLoad();
-        return created->GetImage(2) ? created : nullptr;
+            return static_cast<Engine*>(nullptr);
+        InstallMonoScriptingHost();
+        Engine* created = new Engine();
+        created->manager = new MonoManager();
+        SetMonoManager(created->manager);
+        created->manager->GetAssemblyNames() = {"MirelEngine.dll", "", "MirelBenchScripts.dll"};
+        created->manager->AwakeFromLoad();
+        if (!created->manager->GetImage(2))
+            return static_cast<Engine*>(nullptr);
+        created->clock = new ManualClock();
+        created->time = static_cast<TimeManager*>(Object::Produce(TimeManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        created->calls = static_cast<DelayedCallManager*>(
+            Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+        SetGameManager(kTimeManager, created->time);
+        SetGameManager(kDelayedCallManager, created->calls);
+        return created;
     }();
-    return manager;
+    return engine;
 }
+
+MonoClass* BenchClass(Engine& engine, const char* name)
+{
+    return mono_class_from_name(engine.manager->GetImage(2), "MirelBench", name);
+}
+
+// Game objects with one script component each, destroyed with the scope.
+struct ScriptScene
+{
+    ScriptScene(Engine& engine, const char* className, int count)
+    {
+        script = CreateMonoScriptForClass(BenchClass(engine, className));
+        for (int i = 0; i < count; ++i)
+        {
+            GameObject& gameObject = CreateGameObjectWithTransform("bench");
+            gameObjects.push_back(gameObject.GetInstanceID());
+            behaviours.push_back(static_cast<MonoBehaviour*>(AddComponent(gameObject, MonoBehaviour::kClassID, script)));
+        }
+    }
+    ~ScriptScene()
+    {
+        for (int instanceID : gameObjects)
+            DestroyObjectHighLevel(FindObjectInIDMap(instanceID));
+        DestroySingleObject(script);
+    }
+    MonoScript* script;
+    std::vector<int> gameObjects;
+    std::vector<MonoBehaviour*> behaviours;
+};
 
 void InvokeUpdateMirel(benchmark::State& state)
 {
-    MonoManager* manager = StartRuntime();
-    if (!manager)
+    Engine* engine = StartEngine();
+    if (!engine)
     {
         state.SkipWithError("the managed runtime did not start");
         return;
     }
-    MonoClass* klass = mono_class_from_name(manager->GetImage(2), "MirelBench", "EmptyUpdate");
-    ScriptingMethod* update = manager->GetScriptingMethodRegistry().GetMethod(klass, "Update", kScriptingMethodInstanceOnly);
-    std::vector<uint32_t> handles;
+    MonoClass* klass = BenchClass(*engine, "EmptyUpdate");
+    ScriptingMethod* update =
+        engine->manager->GetScriptingMethodRegistry().GetMethod(klass, "Update", kScriptingMethodInstanceOnly);
+    ScriptScene scene(*engine, "EmptyUpdate", kBehaviours);
     std::vector<MonoObject*> instances;
-    for (int i = 0; i < kBehaviours; ++i)
-    {
-        MonoObject* instance = mono_object_new(mono_domain_get(), klass);
-        handles.push_back(mono_gchandle_new(instance, true));
-        instances.push_back(instance);
-    }
+    for (MonoBehaviour* behaviour : scene.behaviours)
+        instances.push_back(behaviour->GetInstance());
     for (auto _ : state)
     {
         for (int call = 0; call < kCalls; ++call)
@@ -67,8 +134,6 @@ void InvokeUpdateMirel(benchmark::State& state)
             invocation.InvokeIgnoringResult();
         }
     }
-    for (uint32_t handle : handles)
-        mono_gchandle_free(handle);
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
@@ -99,7 +164,111 @@ void InvokeUpdateNative(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
+
+// The whole Update phase: the behaviour manager walks 10,000 script components, each call going
+// through the deferred-start test, the method slot and the GameObject's activity.
+void UpdatePhaseMirel(benchmark::State& state)
+{
+    Engine* engine = StartEngine();
+    if (!engine)
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    ScriptScene scene(*engine, "EmptyUpdate", kSceneBehaviours);
+    GetBehaviourManager().Update();
+    for (auto _ : state)
+        GetBehaviourManager().Update();
+    state.SetItemsProcessed(state.iterations() * kSceneBehaviours);
+}
+
+void UpdatePhaseNative(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<NativeBehaviour>> behaviours;
+    for (int i = 0; i < kSceneBehaviours; ++i)
+        behaviours.emplace_back(new EmptyNativeBehaviour);
+    for (auto _ : state)
+        for (const std::unique_ptr<NativeBehaviour>& behaviour : behaviours)
+        {
+            NativeBehaviour* target = behaviour.get();
+            benchmark::DoNotOptimize(target);
+            target->Update();
+        }
+    state.SetItemsProcessed(state.iterations() * kSceneBehaviours);
+}
+
+// One frame's resumption of 1,000 coroutines: the delayed-call pass after Update runs each
+// continuation (MoveNext, Current, a new queue entry for the next frame).
+void CoroutineResumeMirel(benchmark::State& state)
+{
+    Engine* engine = StartEngine();
+    if (!engine)
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    ScriptScene scene(*engine, "EveryFrameCoroutine", kCoroutines);
+    std::vector<uint32_t> handles;
+    for (MonoBehaviour* behaviour : scene.behaviours)
+        if (MonoObject* coroutine = behaviour->StartCoroutineByName("Loop", nullptr))
+            handles.push_back(mono_gchandle_new(coroutine, false));
+    for (auto _ : state)
+    {
+        engine->clock->Advance(0.02);
+        engine->time->Update();
+        engine->calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    }
+    for (MonoBehaviour* behaviour : scene.behaviours)
+        behaviour->StopAllCoroutines();
+    for (uint32_t handle : handles)
+        mono_gchandle_free(handle);
+    state.SetItemsProcessed(state.iterations() * kCoroutines);
+}
+
+// The same enumerators stepped by hand: MoveNext and Current through the runtime only.
+void CoroutineResumeMono(benchmark::State& state)
+{
+    Engine* engine = StartEngine();
+    if (!engine)
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    MonoClass* klass = BenchClass(*engine, "EveryFrameCoroutine");
+    MonoMethod* loop = mono_class_get_method_from_name(klass, "Loop", 0);
+    MonoClass* enumeratorInterface = engine->manager->GetCommonClasses().enumerator;
+    MonoMethod* moveNextInterface = mono_class_get_method_from_name(enumeratorInterface, "MoveNext", 0);
+    MonoMethod* currentInterface = mono_class_get_method_from_name(enumeratorInterface, "get_Current", 0);
+    MonoObject* script = mono_object_new(mono_domain_get(), klass);
+    const uint32_t scriptHandle = mono_gchandle_new(script, true);
+    std::vector<MonoObject*> enumerators;
+    std::vector<uint32_t> handles;
+    for (int i = 0; i < kCoroutines; ++i)
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* enumerator = mono_runtime_invoke(loop, script, nullptr, &exception);
+        handles.push_back(mono_gchandle_new(enumerator, true));
+        enumerators.push_back(enumerator);
+    }
+    MonoMethod* moveNext = mono_object_get_virtual_method(enumerators[0], moveNextInterface);
+    MonoMethod* current = mono_object_get_virtual_method(enumerators[0], currentInterface);
+    for (auto _ : state)
+        for (MonoObject* enumerator : enumerators)
+        {
+            MonoObject* exception = nullptr;
+            benchmark::DoNotOptimize(mono_runtime_invoke(moveNext, enumerator, nullptr, &exception));
+            benchmark::DoNotOptimize(mono_runtime_invoke(current, enumerator, nullptr, &exception));
+        }
+    for (uint32_t handle : handles)
+        mono_gchandle_free(handle);
+    mono_gchandle_free(scriptHandle);
+    state.SetItemsProcessed(state.iterations() * kCoroutines);
+}
 }
 
 BENCHMARK(InvokeUpdateMirel)->Name("InvokeUpdate@mirel");
 BENCHMARK(InvokeUpdateNative)->Name("InvokeUpdate@native");
+BENCHMARK(UpdatePhaseMirel)->Name("UpdatePhase10000@mirel");
+BENCHMARK(UpdatePhaseNative)->Name("UpdatePhase10000@native");
+BENCHMARK(CoroutineResumeMirel)->Name("CoroutineResume1000@mirel");
+BENCHMARK(CoroutineResumeMono)->Name("CoroutineResume1000@mono");

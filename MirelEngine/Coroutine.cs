@@ -1,9 +1,11 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace MirelEngine
 {
-    // Handle of a running coroutine; the engine sets the native pointer when it starts one.
+    // Handle of a running coroutine: yield it to wait until that coroutine has ended. The engine
+    // sets the native pointer when it starts one; the field order is read by the engine.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class Coroutine : YieldInstruction
     {
@@ -11,6 +13,14 @@ namespace MirelEngine
 
         private Coroutine()
         {
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void ReleaseCoroutine();
+
+        ~Coroutine()
+        {
+            ReleaseCoroutine();
         }
     }
 }

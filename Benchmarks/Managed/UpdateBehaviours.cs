@@ -1,3 +1,4 @@
+using System.Collections;
 using MirelEngine;
 
 namespace MirelBench
@@ -6,5 +7,15 @@ namespace MirelBench
     public class EmptyUpdate : MonoBehaviour
     {
         public void Update() { }
+    }
+
+    // A coroutine that resumes every frame and does nothing else.
+    public class EveryFrameCoroutine : MonoBehaviour
+    {
+        public IEnumerator Loop()
+        {
+            while (true)
+                yield return null;
+        }
     }
 }

@@ -1,6 +1,8 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -85,13 +87,16 @@ mono_bool PlatformAssemblyCallback(const char* path)
 
 MonoManager* GetMonoManagerPtr()
 {
-    return s_MonoManager;
+    if (s_MonoManager)
+        return s_MonoManager;
+    return dynamic_pptr_cast<MonoManager>(GetGameManagerIfExists(kMonoManager));
 }
 
 MonoManager& GetMonoManager()
 {
-    MIREL_ASSERT(s_MonoManager != nullptr);
-    return *s_MonoManager;
+    MonoManager* manager = GetMonoManagerPtr();
+    MIREL_ASSERT(manager != nullptr);
+    return *manager;
 }
 
 void SetMonoManager(MonoManager* manager)
@@ -177,9 +182,14 @@ bool IsPlatformAssemblyCallback(const char* path)
     return found;
 }
 
-MonoManager::MonoManager() : m_TypeRegistry(this), m_MethodRegistry(&m_MethodFactory, &m_TypeRegistry)
+MonoManager::MonoManager(MemoryLabel label, ObjectCreationMode mode)
+    : ScriptingManager(label, mode), m_TypeRegistry(this), m_MethodRegistry(&m_MethodFactory, &m_TypeRegistry)
 {
     m_CommonClasses = CommonScriptingClasses();
+}
+
+MonoManager::MonoManager() : MonoManager(kMemBaseObject, kCreateObjectDefault)
+{
 }
 
 MonoManager::~MonoManager()
@@ -198,8 +208,9 @@ void MonoManager::InstallRuntimeHooks()
     mono_security_set_core_clr_platform_callback(&PlatformAssemblyCallback);
 }
 
-void MonoManager::AwakeFromLoad()
+void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
+    Super::AwakeFromLoad(mode);
     ReloadAssembly(GetAvailableAssemblyMask());
 }
 
@@ -214,6 +225,13 @@ uint32_t MonoManager::GetAvailableAssemblyMask() const
 
 int MonoManager::ReloadAssembly(uint32_t mask)
 {
+    // Hosts without scripts (tools, tests of other subsystems) load the manager from data files
+    // without ever starting the runtime: there is nothing to load into.
+    if (!s_RootDomain)
+    {
+        PrintfConsole("MonoManager: the managed runtime is not running; no script assemblies are loaded\n");
+        return 2;
+    }
     PrintfConsole("Begin MonoManager ReloadAssembly\n");
     if (s_StopLoadingThreadForReload)
         s_StopLoadingThreadForReload();
@@ -222,8 +240,16 @@ int MonoManager::ReloadAssembly(uint32_t mask)
     if (std::any_of(m_Images.begin(), m_Images.end(), [](MonoImage* image) { return image != nullptr; }))
         ErrorString("Reload Assembly may not be called multiple times in the player");
 
-    // Wrappers of the previous load must not point into classes that are about to go.
+    // Script instances and wrappers of the previous load must not point into classes that are
+    // about to go.
     std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(MonoBehaviour::kClassID, objects);
+    std::sort(objects.begin(), objects.end(),
+              [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    for (Object* object : objects)
+        if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(object))
+            behaviour->ReleaseScriptInstance();
+    objects.clear();
     Object::FindAllDerivedObjectPointers(0, objects);
     for (Object* object : objects)
         if (object->GetCachedScriptingObject())
@@ -258,6 +284,10 @@ int MonoManager::ReloadAssembly(uint32_t mask)
 
     RebuildClassTables();
     InitializeCommonClassesAndStackTrace();
+    if (Object::FindAllDerivedObjects(MonoBehaviour::kClassID, nullptr, false) != 0)
+        ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
+    if (Object::FindAllDerivedObjects(MonoScript::kClassID, nullptr, false) != 0)
+        ErrorString("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PrintfConsole("- Completed reload, in %6.3f seconds\n", seconds);
     return failed ? 1 : 0;
@@ -320,6 +350,19 @@ void MonoManager::ClearClassTables()
     }
     m_ClassIDToClass.clear();
     m_ClassVTables.clear();
+    m_ClassIDMap.clear();
+}
+
+MonoClass* MonoManager::FindEngineScriptingClassForClassID(int classID, MonoClass* baseClass) const
+{
+    MonoImage* engine = GetImage(0);
+    const std::string& name = Object::ClassIDToString(classID);
+    if (!engine || name.empty())
+        return nullptr;
+    MonoClass* klass = mono_class_from_name(engine, kEngineNamespace, name.c_str());
+    if (!klass || (baseClass && !mono_class_is_subclass_of(klass, baseClass, 0)))
+        return nullptr;
+    return klass;
 }
 
 void MonoManager::RebuildClassTables()
@@ -330,18 +373,35 @@ void MonoManager::RebuildClassTables()
         return;
     std::vector<int> classIDs;
     Object::FindAllDerivedClasses(0, classIDs, false);
+    std::sort(classIDs.begin(), classIDs.end());
     int maximum = 0;
     for (int classID : classIDs)
         maximum = std::max(maximum, classID + 1);
+    if (maximum == 0)
+        maximum = 1;
     m_ClassIDToClass.assign(size_t(maximum), nullptr);
     m_ClassVTables.assign(size_t(maximum), nullptr);
+    MonoClass* engineObject = mono_class_from_name(engine, kEngineNamespace, "Object");
     for (int classID : classIDs)
     {
-        const std::string& name = Object::ClassIDToString(classID);
-        MonoClass* klass = name.empty() ? nullptr : mono_class_from_name(engine, kEngineNamespace, name.c_str());
+        // A class without a managed class of its own is seen through its nearest ancestor's.
+        MonoClass* klass = nullptr;
+        for (int current = classID; current > 0 && !klass; current = Object::GetSuperClassID(current))
+            klass = FindEngineScriptingClassForClassID(current, engineObject);
         m_ClassIDToClass[size_t(classID)] = klass;
         if (klass)
             m_ClassVTables[size_t(classID)] = mono_class_vtable(mono_domain_get(), klass);
+        if (MonoClass* own = FindEngineScriptingClassForClassID(classID, engineObject))
+        {
+            auto position = std::lower_bound(m_ClassIDMap.begin(), m_ClassIDMap.end(), own,
+                                             [](const std::pair<MonoClass*, int>& entry, MonoClass* key) {
+                                                 return entry.first < key;
+                                             });
+            if (position != m_ClassIDMap.end() && position->first == own)
+                position->second = classID;
+            else
+                m_ClassIDMap.insert(position, std::make_pair(own, classID));
+        }
     }
     // Only the manager of the game-manager slot publishes its tables.
     if (!s_MonoManager || s_MonoManager == this)
@@ -349,6 +409,18 @@ void MonoManager::RebuildClassTables()
         s_ClassVTables = m_ClassVTables.data();
         s_ClassVTableCount = m_ClassVTables.size();
     }
+}
+
+int MonoManager::ClassIDForScriptingClass(MonoClass* klass) const
+{
+    auto position = std::lower_bound(m_ClassIDMap.begin(), m_ClassIDMap.end(), klass,
+                                     [](const std::pair<MonoClass*, int>& entry, MonoClass* key) { return entry.first < key; });
+    return position != m_ClassIDMap.end() && position->first == klass ? position->second : -1;
+}
+
+MonoObject* MonoManager::InstantiateClass(MonoClass* klass) const
+{
+    return klass ? mono_object_new(mono_domain_get(), klass) : nullptr;
 }
 
 void MonoManager::InitializeCommonClassesAndStackTrace()
@@ -361,7 +433,15 @@ void MonoManager::InitializeCommonClassesAndStackTrace()
     common.scriptableObject = GetEngineClass("ScriptableObject");
     common.yieldInstruction = GetEngineClass("YieldInstruction");
     common.waitForSeconds = GetEngineClass("WaitForSeconds");
+    common.waitForFixedUpdate = GetEngineClass("WaitForFixedUpdate");
+    common.waitForEndOfFrame = GetEngineClass("WaitForEndOfFrame");
     common.coroutine = GetEngineClass("Coroutine");
+    common.enumerator = mono_class_from_name(mono_get_corlib(), "System.Collections", "IEnumerator");
+    common.enumeratorMoveNext = common.enumerator ? mono_class_get_method_from_name(common.enumerator, "MoveNext", 0) : nullptr;
+    common.enumeratorGetCurrent =
+        common.enumerator ? mono_class_get_method_from_name(common.enumerator, "get_Current", 0) : nullptr;
+    if (!common.enumeratorMoveNext)
+        ErrorString("Unable to find method MoveNext in IEnumerator");
     common.mirelException = GetEngineClass("MirelException");
     common.invokeMember = GetEngineMethod("SetupCoroutine", "InvokeMember");
     common.invokeStatic = GetEngineMethod("SetupCoroutine", "InvokeStatic");

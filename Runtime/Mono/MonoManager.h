@@ -2,7 +2,10 @@
 // lookup of a managed class by name, by assembly or by engine class ID goes through it.
 #pragma once
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingMethodFactory_Mono.h"
 #include "Runtime/Scripting/ScriptingMethodRegistry.h"
 #include "Runtime/Scripting/ScriptingTypeRegistry.h"
@@ -11,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The managed classes and helper methods the host uses on every path, looked up once per load.
@@ -23,7 +27,12 @@ struct CommonScriptingClasses
     MonoClass* scriptableObject = nullptr;
     MonoClass* yieldInstruction = nullptr;
     MonoClass* waitForSeconds = nullptr;
+    MonoClass* waitForFixedUpdate = nullptr;
+    MonoClass* waitForEndOfFrame = nullptr;
     MonoClass* coroutine = nullptr;
+    MonoClass* enumerator = nullptr;
+    MonoMethod* enumeratorMoveNext = nullptr;
+    MonoMethod* enumeratorGetCurrent = nullptr;
     MonoClass* mirelException = nullptr;
     MonoMethod* invokeMember = nullptr;
     MonoMethod* invokeStatic = nullptr;
@@ -33,18 +42,20 @@ struct CommonScriptingClasses
     MonoMethod* setProjectFolder = nullptr;
 };
 
-class MonoManager : public IScriptingTypeProvider
+class MonoManager : public ScriptingManager, public IScriptingTypeProvider
 {
+    DECLARE_OBJECT_CLASS(MonoManager, ScriptingManager, 116, 0)
+    DECLARE_OBJECT_SERIALIZE()
 public:
+    MonoManager(MemoryLabel label, ObjectCreationMode mode);
+    // A manager made outside the loader (hosts that start the runtime themselves).
     MonoManager();
     ~MonoManager() override;
 
     std::vector<std::string>& GetAssemblyNames() { return m_AssemblyNames; }
-    // The instance ID that tags the script caches' messages; 0 while the manager is not an
-    // engine object of its own.
-    int GetInstanceID() const { return 0; }
 
-    void AwakeFromLoad();
+    // Loads the assemblies that exist in "Managed" (ReloadAssembly of the available mask).
+    void AwakeFromLoad(AwakeFromLoadMode mode = kDefaultAwakeFromLoad) override;
     // 0 loaded, 1 loaded but some selected assembly failed, 2 failed (no engine assembly).
     int ReloadAssembly(uint32_t mask);
     void LoadAssemblies(uint32_t mask);
@@ -60,7 +71,15 @@ public:
     int GetAssemblyIndexForImage(MonoImage* image) const;
     MonoImage* GetImage(int index) const;
 
+    // The managed class standing for the class ID: its own, else its nearest ancestor's.
     MonoClass* ClassIDToScriptingClass(int classID) const;
+    // The class ID whose engine class has exactly this managed class's name; -1 when none.
+    int ClassIDForScriptingClass(MonoClass* klass) const;
+    // The managed class of namespace MirelEngine named like the engine class, when it derives
+    // from baseClass (null: any).
+    MonoClass* FindEngineScriptingClassForClassID(int classID, MonoClass* baseClass) const;
+    // A new managed object of the class, its constructor not run; null for null.
+    MonoObject* InstantiateClass(MonoClass* klass) const;
     MonoVTable* ClassIDToVTable(int classID) const;
     const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
     ScriptingTypeRegistry& GetScriptingTypeRegistry() { return m_TypeRegistry; }
@@ -82,12 +101,33 @@ private:
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoVTable*> m_ClassVTables;
     std::vector<MonoClass*> m_ClassIDToClass;
+    // Sorted by class handle.
+    std::vector<std::pair<MonoClass*, int>> m_ClassIDMap;
     std::deque<std::string> m_SymbolData;
     CommonScriptingClasses m_CommonClasses;
     ScriptingMethodFactory_Mono m_MethodFactory;
     ScriptingTypeRegistry m_TypeRegistry;
     ScriptingMethodRegistry m_MethodRegistry;
 };
+
+template<class TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    std::vector<PPtr<MonoScript>> scripts;
+    for (int instanceID : m_Scripts)
+        scripts.push_back(PPtr<MonoScript>(instanceID));
+    transfer.Transfer(scripts, "m_Scripts");
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    if (transfer.IsReadingPPtr())
+    {
+        m_Scripts.clear();
+        for (const PPtr<MonoScript>& script : scripts)
+            if (script.GetInstanceID() != 0)
+                m_Scripts.insert(script.GetInstanceID());
+    }
+}
 
 // The manager of game-manager slot 5; null before it exists.
 MonoManager* GetMonoManagerPtr();

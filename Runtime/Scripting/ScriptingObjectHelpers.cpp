@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
+#include "Runtime/Mono/MonoBehaviourScriptingHost.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -16,33 +17,6 @@ char* FieldAddress(MonoObject* wrapper, int offset)
 {
     return reinterpret_cast<char*>(wrapper) + offset;
 }
-
-class MonoScriptingHost : public ScriptingHost
-{
-public:
-    ScriptingGCHandle GCHandleNew(ScriptingObjectPtr object) override
-    {
-        return ScriptingGCHandleNew(ToMono(object), true);
-    }
-    void GCHandleFree(ScriptingGCHandle handle) override { ScriptingGCHandleRelease(handle); }
-    void SetCachedPtr(ScriptingObjectPtr wrapper, Object* object) override
-    {
-        ScriptingObjectSetCachedPtr(ToMono(wrapper), object);
-    }
-    // Script components arrive with MonoScript; until then no object has a script.
-    int GetScriptType(MonoScript*) override { return -1; }
-    bool IsEditorScript(MonoScript*) override { return false; }
-    std::string GetScriptName(MonoScript*) override { return std::string(); }
-    void SetScript(Object*, MonoScript*) override {}
-    void CallResetMethod(Object*) override {}
-    bool IsBeingDestroyed(Object*) override { return false; }
-    MonoScript* FindScriptByClassName(const char*) override { return nullptr; }
-    MonoScript* GetBehaviourScript(Object*) override { return nullptr; }
-    std::vector<ScriptRequiredType> GetRequiredComponents(MonoScript*) override { return {}; }
-    bool IsComponentOfType(Object*, const void*) override { return false; }
-    bool IsInstanceOfScriptClass(Object*, MonoScript*) override { return false; }
-    std::string GetScriptFullClassName(Object*) override { return std::string(); }
-};
 }
 
 void InitializeScriptingObjectFieldOffsets(MonoClass* engineObjectClass)
@@ -191,6 +165,5 @@ MonoClass* ClassIDToScriptingClass(int classID)
 
 void InstallMonoScriptingHost()
 {
-    static MonoScriptingHost host;
-    SetScriptingHost(&host);
+    InstallMonoBehaviourScriptingHost();
 }

@@ -13,6 +13,8 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/Thread.h"
 
+#include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Tests/Scripting/ScriptSceneFixture.h"
 #include "Tests/TestSupport/ManagedTestRegistration.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,9 @@ void RegisterTestInternalCalls()
                            reinterpret_cast<const void*>(&Native_RaiseMirelExceptionOfLength));
     mono_add_internal_call("MirelTests.Native::RaiseNullReference", reinterpret_cast<const void*>(&Native_RaiseNullReference));
     mono_add_internal_call("MirelTests.Native::RoundTripString", reinterpret_cast<const void*>(&Native_RoundTripString));
+    // The engine's own bindings: the test scripts are behaviours that use them.
+    RegisterInternalCalls();
+    RegisterLifeCycleTestInternalCalls();
 }
 
 void StartObjectModel()

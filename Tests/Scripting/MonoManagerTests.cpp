@@ -201,6 +201,18 @@ TEST(ManagedRuntime, ClassLookupsByAssemblyNamespaceAndEngineNamespace)
         "Mono Class StackTraceUtility and method Nope couldn't be found! This might lead to random crashes later on!"));
 }
 
+TEST(ManagedRuntime, TheClassIDMapHoldsOnlyClassesNamedLikeTheirEngineClass)
+{
+    MonoManager& manager = GetMonoManager();
+    MonoClass* component = manager.GetEngineClass("Component");
+    MonoClass* gameObject = manager.GetEngineClass("GameObject");
+    EXPECT_EQ(manager.ClassIDForScriptingClass(component), 2);
+    EXPECT_EQ(manager.ClassIDForScriptingClass(gameObject), 1);
+    EXPECT_EQ(manager.ClassIDForScriptingClass(TestScriptClass("LifeCycleRecorder")), -1);
+    EXPECT_EQ(manager.ClassIDForScriptingClass(nullptr), -1);
+    EXPECT_EQ(manager.ClassIDToScriptingClass(0), nullptr);
+}
+
 TEST(ManagedRuntime, PlatformAssembliesAreThoseInTheRuntimeFolders)
 {
     EXPECT_TRUE(IsPlatformAssemblyCallback(mono_image_get_filename(mono_get_corlib())));
@@ -212,7 +224,13 @@ TEST(ManagedRuntime, WrappersAreInstantiatedOnlyForRegisteredClassIDs)
     MonoObject* wrapper = InstantiateScriptingWrapperForClassID(1);
     ASSERT_NE(wrapper, nullptr);
     EXPECT_STREQ(mono_class_get_name(mono_object_get_class(wrapper)), "GameObject");
-    EXPECT_EQ(InstantiateScriptingWrapperForClassID(4), nullptr);      // no managed Transform yet
+    // A class without a managed class of its own is seen through its nearest ancestor's; one
+    // whose only ancestor with a managed class would be Object itself gets none.
+    MonoObject* transform = InstantiateScriptingWrapperForClassID(4);
+    ASSERT_NE(transform, nullptr);
+    EXPECT_STREQ(mono_class_get_name(mono_object_get_class(transform)),
+                 GetMonoManager().FindEngineScriptingClassForClassID(4, nullptr) ? "Transform" : "Component");
+    EXPECT_EQ(InstantiateScriptingWrapperForClassID(130), nullptr); // NamedObject
     EXPECT_EQ(InstantiateScriptingWrapperForClassID(-1), nullptr);
     EXPECT_EQ(InstantiateScriptingWrapperForClassID(1 << 20), nullptr);
 }

@@ -5,11 +5,17 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Registration/ClassListIncludes.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
@@ -170,6 +176,56 @@ std::string ObjectContext(const DescribedObject& described)
     return "object '" + described.name + "' (" + described.className + ")";
 }
 
+// The managed runtime, started the first time a description holds scripts: the script classes
+// say which fields a behaviour serializes. The assemblies are those of <data folder>/Managed,
+// the engine's first; the runtime stays up for the rest of the process.
+bool StartScriptingForBuilding(const std::string& dataFolder, std::string& error)
+{
+    static int state = 0; // 0 not tried, 1 running, -1 failed
+    static std::string failure;
+    if (state == 0)
+    {
+        state = -1;
+        const fs::path managed = fs::path(dataFolder) / "Managed";
+        std::vector<std::string> scripts;
+        std::error_code ignored;
+        for (fs::directory_iterator it(managed, ignored), end; !ignored && it != end; it.increment(ignored))
+            if (it->path().extension() == ".dll" && it->path().filename() != "MirelEngine.dll" &&
+                it->path().filename() != "MirelEngine-firstpass.dll")
+                scripts.push_back(it->path().filename().string());
+        std::sort(scripts.begin(), scripts.end());
+        if (!fs::exists(managed / "MirelEngine.dll"))
+            failure = "describes scripts, but '" + (managed / "MirelEngine.dll").string() + "' does not exist";
+        else
+        {
+            SetRegisterInternalCallsCallback(&RegisterInternalCalls);
+            const std::string library = MIREL_MONO_LIBDIR;
+            if (!InitializeMonoFromMain({library, library + "/mono/4.5"}, "/etc"))
+                failure = "describes scripts, but the managed runtime did not start";
+            // The manager loads "Managed/<name>" relative to the working folder; every path the
+            // builder uses is absolute by now.
+            else if (chdir(dataFolder.c_str()) != 0)
+                failure = "describes scripts, but the data folder '" + dataFolder + "' cannot be entered";
+            else
+            {
+                InstallMonoScriptingHost();
+                MonoManager* manager = new MonoManager();
+                SetMonoManager(manager);
+                // Slot 1 is the first-pass assembly's, loaded only by the engine's own start-up.
+                manager->GetAssemblyNames() = {"MirelEngine.dll", "MirelEngine-firstpass.dll"};
+                manager->GetAssemblyNames().insert(manager->GetAssemblyNames().end(), scripts.begin(), scripts.end());
+                manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+                if (manager->GetImage(0))
+                    state = 1;
+                else
+                    failure = "describes scripts, but the engine assembly did not load from '" + managed.string() + "'";
+            }
+        }
+    }
+    error = failure;
+    return state == 1;
+}
+
 void DestroyAll(std::vector<DescribedObject>& objects)
 {
     for (DescribedObject& described : objects)
@@ -196,9 +252,16 @@ void DataBuilder::InitializeEngineForBuilding()
     });
 }
 
-bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std::string& outputFolder)
+void DataBuilder::SetManagedDataFolder(const std::string& folder)
+{
+    m_ManagedDataFolder = folder.empty() ? std::string() : fs::absolute(folder).string();
+}
+
+bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std::string& outputFolderGiven)
 {
     InitializeEngineForBuilding();
+    // Starting the managed runtime changes the working folder; the output stays where it was meant.
+    const std::string outputFolder = fs::absolute(outputFolderGiven).string();
     const std::string file = descriptionPath;
     auto fail = [&](const std::string& message) {
         m_Error = file + ": " + message;
@@ -291,6 +354,18 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         described.push_back(item);
     }
 
+    const bool hasScripts = std::any_of(described.begin(), described.end(), [](const DescribedObject& item) {
+        return item.classID == MonoBehaviour::GetClassIDStatic() || item.classID == MonoScript::GetClassIDStatic();
+    });
+    if (hasScripts)
+    {
+        std::string error;
+        if (m_ManagedDataFolder.empty())
+            return fail("describes scripts, but the builder was given no data folder with the managed assemblies");
+        if (!StartScriptingForBuilding(m_ManagedDataFolder, error))
+            return fail(error);
+    }
+
     ReferenceTablePersistentManager references;
     for (const DescribedObject& item : described)
         references.Add(item.instanceID, 0, item.localID);
@@ -329,7 +404,8 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         throw DescriptionError("a reference is null, {\"ref\": name} or {\"file\": n, \"pathID\": id}, got " + value.dump());
     };
 
-    // Second pass: produce, fill and write.
+    // Second pass: produce every object, so that script fields can hold any of them; then fill
+    // the scripts first (a behaviour's fields come from its script's class), then the rest.
     for (DescribedObject& item : described)
     {
         item.object = Object::Produce(item.classID, item.instanceID, kMemBaseObject, kCreateObjectDefault);
@@ -339,16 +415,35 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
             return fail(ObjectContext(item) + ": could not be produced");
         }
         item.object->Reset();
+    }
+    std::vector<DescribedObject*> fillOrder;
+    for (DescribedObject& item : described)
+        if (item.classID == MonoScript::GetClassIDStatic())
+            fillOrder.push_back(&item);
+    for (DescribedObject& item : described)
+        if (item.classID != MonoScript::GetClassIDStatic())
+            fillOrder.push_back(&item);
+    for (DescribedObject* item : fillOrder)
+    {
         try
         {
-            JsonReadTransfer transfer(*item.fields, resolve);
-            JsonFillers()[item.classID](*item.object, transfer);
+            JsonReadTransfer transfer(*item->fields, resolve);
+            JsonFillers()[item->classID](*item->object, transfer);
             transfer.CheckAllFieldsUsed();
+            if (MonoScript* script = dynamic_pptr_cast<MonoScript>(item->object))
+                script->Rebuild();
+            else if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(item->object))
+            {
+                MonoScript* script = behaviour->GetScript();
+                if (script && !behaviour->GetInstance())
+                    throw DescriptionError("field 'm_Script': no script class '" + script->GetScriptFullClassName() +
+                                           "' in assembly '" + script->GetAssemblyName() + "'");
+            }
         }
         catch (const DescriptionError& error)
         {
             DestroyAll(described);
-            return fail(ObjectContext(item) + ": " + error.what());
+            return fail(ObjectContext(*item) + ": " + error.what());
         }
     }
     for (DescribedObject& item : described)
@@ -368,8 +463,9 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
     return true;
 }
 
-bool DataBuilder::BuildFolder(const std::string& inputFolder, const std::string& outputFolder)
+bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::string& outputFolder)
 {
+    const std::string inputFolder = fs::absolute(inputFolderGiven).string();
     std::vector<std::string> descriptions;
     std::error_code error;
     for (fs::recursive_directory_iterator it(inputFolder, error), end; !error && it != end; it.increment(error))

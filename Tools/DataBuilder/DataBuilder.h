@@ -19,10 +19,14 @@ public:
     // Builds every *.json under inputFolder (sorted by path) into outputFolder; stops at the first error.
     bool BuildFolder(const std::string& inputFolder, const std::string& outputFolder);
 
+    // The folder whose Managed/ holds the assemblies that descriptions with scripts need.
+    void SetManagedDataFolder(const std::string& folder);
+
     const std::string& Error() const { return m_Error; }
     const std::vector<std::string>& WrittenFiles() const { return m_Written; }
 
 private:
     std::string m_Error;
+    std::string m_ManagedDataFolder;
     std::vector<std::string> m_Written;
 };

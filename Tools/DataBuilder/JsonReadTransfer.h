@@ -61,6 +61,71 @@ public:
     // Members of the top-level object that no transfer call named; call after the transfer.
     void CheckAllFieldsUsed() { CheckScope(m_Scopes.back()); }
 
+    // Script fields have no C++ type of their own: the script-field walker reads them through the
+    // calls below, which open a named object or array of the current scope.
+    // A failure at the named member of the current scope.
+    [[noreturn]] void FailField(const char* name, const std::string& reason)
+    {
+        m_Path.push_back(name);
+        Fail(reason);
+    }
+    // True (and the member becomes the scope) when the member is present; it must be an object.
+    bool BeginDescribedObject(const char* name)
+    {
+        const nlohmann::json* member = Member(name);
+        if (!member)
+            return false;
+        m_Path.push_back(name);
+        if (!member->is_object())
+            Fail("expected an object with the fields of the class, got " + member->dump());
+        m_Scopes.push_back(Scope{member, {}});
+        return true;
+    }
+    void EndDescribedObject()
+    {
+        CheckScope(m_Scopes.back());
+        m_Scopes.pop_back();
+        m_Path.pop_back();
+    }
+    // The element count of the member, or -1 when it is absent; it must be an array.
+    int BeginDescribedArray(const char* name)
+    {
+        const nlohmann::json* member = Member(name);
+        if (!member)
+            return -1;
+        m_Path.push_back(name);
+        if (!member->is_array())
+            Fail("expected an array, got " + member->dump());
+        m_Arrays.push_back(member);
+        return int(member->size());
+    }
+    void EndDescribedArray()
+    {
+        m_Arrays.pop_back();
+        m_Path.pop_back();
+    }
+    void BeginDescribedElement(int index)
+    {
+        m_Path.push_back("[" + std::to_string(index) + "]");
+        m_Element = &(*m_Arrays.back())[size_t(index)];
+    }
+    void EndDescribedElement() { m_Path.pop_back(); }
+    // The current element as a value, or as an object whose members are the class's fields.
+    template<class T>
+    void TransferElement(T& value) { Assign(value, *m_Element); }
+    [[noreturn]] void FailElement(const std::string& reason) { Fail(reason); }
+    void BeginDescribedObjectElement()
+    {
+        if (!m_Element->is_object())
+            Fail("expected an object with the fields of the class, got " + m_Element->dump());
+        m_Scopes.push_back(Scope{m_Element, {}});
+    }
+    void EndDescribedObjectElement()
+    {
+        CheckScope(m_Scopes.back());
+        m_Scopes.pop_back();
+    }
+
     std::string CurrentPath() const
     {
         std::string path;
@@ -83,6 +148,15 @@ private:
     [[noreturn]] void Fail(const std::string& reason) const
     {
         throw DescriptionError("field '" + CurrentPath() + "': " + reason);
+    }
+
+    // The member of the current scope, marked as named; null when absent.
+    const nlohmann::json* Member(const char* name)
+    {
+        Scope& scope = m_Scopes.back();
+        scope.visited.insert(name);
+        auto found = scope.object->find(name);
+        return found == scope.object->end() ? nullptr : &*found;
     }
 
     void CheckScope(const Scope& scope)
@@ -200,4 +274,6 @@ private:
     ReferenceResolver m_Resolver;
     std::vector<Scope> m_Scopes;
     std::vector<std::string> m_Path;
+    std::vector<const nlohmann::json*> m_Arrays; // the open described arrays
+    const nlohmann::json* m_Element = nullptr;   // the current element of the innermost one
 };

@@ -1,0 +1,157 @@
+// MonoBehaviour: the component through which a managed script lives on a GameObject. It binds the
+// component to its MonoScript, creates and connects the script instance, and turns the engine's
+// life cycle and messages into script calls (Awake, OnEnable, Start once, Update, FixedUpdate,
+// LateUpdate, OnDisable, OnDestroy, engine messages, calls by name and coroutines).
+#pragma once
+
+#include <string>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoScript.h"
+
+class MonoScriptCache;
+struct ScriptingMethod;
+struct Coroutine;
+struct MessageData;
+
+class MonoBehaviour : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour, 114, 0)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    MonoBehaviour(MemoryLabel label, ObjectCreationMode mode);
+    ~MonoBehaviour() override;
+
+    // Registration: the post-initialise callback makes the class the handler of every engine
+    // message that a script implements.
+    static void PostInitializeClass();
+
+    // The script's serialized fields, walked after the engine fields by Transfer; implemented
+    // with the script-field serialisation and instantiated there for each visitor.
+    template<class TransferFunction>
+    void TransferScriptFields(TransferFunction& transfer);
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Runs the script's Reset method (outside play mode only).
+    void SmartReset() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool IsScriptComponent() const override { return true; }
+    uint32_t GetSupportedMessages() override;
+    void WillDestroyComponent() override;
+    void Deactivate(DeactivateOperation mode) override;
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Script and instance.
+    void SetScript(MonoScript* script, MonoObject* instance = nullptr);
+    MonoScript* GetScript() const { return m_Script.Get(); }
+    PPtr<MonoScript> GetScriptPPtr() const { return m_Script; }
+    void SetupScriptInstance(MonoObject* instance = nullptr);
+    void ReleaseScriptInstance();
+    MonoObject* GetInstance() const;
+    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    MonoClass* GetClass() const;
+    std::string GetScriptClassName() const;
+    std::string GetScriptFullClassName() const;
+    ScriptingMethod* GetMethod(int slot) const;
+    // The instance method of that name from the cache's name map; null without instance.
+    ScriptingMethod* FindMethod(const char* name) const;
+
+    // Calls.
+    void CallUpdateMethod(int slot);
+    bool CallMethodInactive(ScriptingMethod* method);
+    bool CallMethodInactiveByName(const char* name);
+    void CallResetMethod();
+    // Calls a method with no or one argument; a thrown exception goes to *exception.
+    MonoObject* InvokeWithOptionalArgument(ScriptingMethod* method, MonoObject* argument, MonoObject** exception);
+    // As above with the exception logged; an enumerator returned becomes a coroutine.
+    Coroutine* InvokeMethodOrCoroutineChecked(ScriptingMethod* method, MonoObject* argument);
+    Coroutine* HandleCoroutineReturnValue(ScriptingMethod* method, MonoObject* returned);
+    // Main, then Start, once for the life of the instance.
+    void CallDelayedStart();
+    static void DelayedStartCall(Object* object, void* userData);
+
+    // Delayed invocation by name.
+    // False (nothing scheduled) for a repeat rate that is neither 0 nor above 0.00001.
+    bool InvokeDelayed(const std::string& methodName, float delay, float repeatRate);
+    void CancelInvoke(const std::string& methodName);
+    void CancelAllInvokes();
+    bool IsInvoking(const std::string& methodName) const;
+    bool IsInvokingAny() const;
+
+    // Coroutines.
+    Coroutine* CreateCoroutine(MonoObject* enumerator, ScriptingMethod* startedFrom);
+    MonoObject* StartCoroutineByName(const char* methodName, MonoObject* argument);
+    MonoObject* StartCoroutineFromEnumerator(MonoObject* enumerator);
+    void StopCoroutine(const char* methodName);
+    void StopAllCoroutines();
+    Coroutine* GetFirstCoroutine() const { return m_FirstCoroutine; }
+    int GetCoroutineCount() const;
+
+    bool GetDidAwake() const { return m_DidAwake; }
+    bool GetDidStart() const { return m_DidStart; }
+    bool IsDestroying() const { return m_IsDestroying; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+
+    // The coroutine list is intrusive; these keep it.
+    void LinkCoroutine(Coroutine* coroutine);
+    void UnlinkCoroutine(Coroutine* coroutine);
+
+    // Held around a transfer of script fields: a thread other than the main thread (the loading
+    // thread) is attached to the runtime for its duration. Allowed() is false when it could not
+    // attach (every attach slot taken); the fields are then left alone and that is logged.
+    class ScriptFieldsAttach
+    {
+    public:
+        explicit ScriptFieldsAttach(const MonoBehaviour& behaviour);
+        ~ScriptFieldsAttach();
+        ScriptFieldsAttach(const ScriptFieldsAttach&) = delete;
+        ScriptFieldsAttach& operator=(const ScriptFieldsAttach&) = delete;
+        bool Allowed() const { return m_Allowed; }
+
+    private:
+        bool m_Allowed = true;
+        bool m_Attached = false;
+    };
+
+private:
+    void AddToBehaviourManagers();
+    void RemoveNodesFromLists();
+
+    PPtr<MonoScript> m_Script;
+    std::string m_Name;
+    MonoScriptCache* m_ScriptCache = nullptr;
+    ScriptingMethod* const* m_Methods = nullptr;
+    Coroutine* m_FirstCoroutine = nullptr;
+    Coroutine* m_LastCoroutine = nullptr;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
+    bool m_UseGUILayout = true;
+    bool m_IsDestroying = false;
+};
+
+// Engine message delivery to a script (the handler registered for every message identifier).
+void MonoBehaviourHandleNotificationMessage(Object* receiver, int messageIndex, MessageData& data);
+bool MonoBehaviourCanHandleNotificationMessage(Object* receiver, int messageIndex, MessageData& data);
+
+template<class TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name", kHideInEditorMask);
+    transfer.Align();
+    ScriptFieldsAttach attach(*this);
+    if (attach.Allowed())
+        TransferScriptFields(transfer);
+}

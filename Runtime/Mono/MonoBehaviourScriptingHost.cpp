@@ -1,0 +1,119 @@
+#include "Runtime/Mono/MonoBehaviourScriptingHost.h"
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingObjectHelpers.h"
+
+namespace
+{
+MonoBehaviour* AsBehaviour(Object* object)
+{
+    return dynamic_pptr_cast<MonoBehaviour>(object);
+}
+
+bool ClassIsSubclassOf(MonoClass* klass, const void* type)
+{
+    MonoClass* base = static_cast<MonoClass*>(const_cast<void*>(type));
+    return klass && base && mono_class_is_subclass_of(klass, base, 1);
+}
+}
+
+ScriptingGCHandle MonoBehaviourScriptingHost::GCHandleNew(ScriptingObjectPtr object)
+{
+    return ScriptingGCHandleNew(ToMono(object), true);
+}
+
+void MonoBehaviourScriptingHost::GCHandleFree(ScriptingGCHandle handle)
+{
+    ScriptingGCHandleRelease(handle);
+}
+
+void MonoBehaviourScriptingHost::SetCachedPtr(ScriptingObjectPtr wrapper, Object* object)
+{
+    ScriptingObjectSetCachedPtr(ToMono(wrapper), object);
+}
+
+int MonoBehaviourScriptingHost::GetScriptType(MonoScript* script)
+{
+    return script ? script->GetScriptType() : -1;
+}
+
+bool MonoBehaviourScriptingHost::IsEditorScript(MonoScript* script)
+{
+    return script && script->IsEditorScript();
+}
+
+std::string MonoBehaviourScriptingHost::GetScriptName(MonoScript* script)
+{
+    if (!script)
+        return std::string();
+    // Scripts made at run time carry no asset name; their class name stands for it.
+    const char* name = script->GetName();
+    return name && *name ? std::string(name) : script->GetScriptClassName();
+}
+
+void MonoBehaviourScriptingHost::SetScript(Object* behaviour, MonoScript* script)
+{
+    if (MonoBehaviour* target = AsBehaviour(behaviour))
+        target->SetScript(script);
+}
+
+void MonoBehaviourScriptingHost::CallResetMethod(Object* behaviour)
+{
+    if (MonoBehaviour* target = AsBehaviour(behaviour))
+        target->CallResetMethod();
+}
+
+bool MonoBehaviourScriptingHost::IsBeingDestroyed(Object* behaviour)
+{
+    MonoBehaviour* target = AsBehaviour(behaviour);
+    return target && target->IsDestroying();
+}
+
+MonoScript* MonoBehaviourScriptingHost::FindScriptByClassName(const char* className)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager ? manager->FindScriptByClassName(className) : nullptr;
+}
+
+MonoScript* MonoBehaviourScriptingHost::GetBehaviourScript(Object* behaviour)
+{
+    MonoBehaviour* target = AsBehaviour(behaviour);
+    return target ? target->GetScript() : nullptr;
+}
+
+std::vector<ScriptRequiredType> MonoBehaviourScriptingHost::GetRequiredComponents(MonoScript*)
+{
+    // The managed API has no component-requirement attribute yet, so no script requires any.
+    return {};
+}
+
+bool MonoBehaviourScriptingHost::IsComponentOfType(Object* component, const void* type)
+{
+    if (!component || !type)
+        return false;
+    if (MonoBehaviour* behaviour = AsBehaviour(component))
+        return ClassIsSubclassOf(behaviour->GetClass(), type);
+    return ClassIsSubclassOf(ClassIDToScriptingClass(component->GetClassIDVirtual()), type);
+}
+
+bool MonoBehaviourScriptingHost::IsInstanceOfScriptClass(Object* behaviour, MonoScript* script)
+{
+    MonoBehaviour* target = AsBehaviour(behaviour);
+    MonoObject* instance = target ? target->GetInstance() : nullptr;
+    MonoClass* scriptClass = script ? script->GetClass() : nullptr;
+    return instance && scriptClass && mono_class_is_subclass_of(mono_object_get_class(instance), scriptClass, 1);
+}
+
+std::string MonoBehaviourScriptingHost::GetScriptFullClassName(Object* behaviour)
+{
+    MonoBehaviour* target = AsBehaviour(behaviour);
+    return target ? target->GetScriptFullClassName() : std::string();
+}
+
+void InstallMonoBehaviourScriptingHost()
+{
+    static MonoBehaviourScriptingHost host;
+    SetScriptingHost(&host);
+}

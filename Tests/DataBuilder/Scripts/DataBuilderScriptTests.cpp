@@ -1,0 +1,121 @@
+// Descriptions with script components: the builder reads a behaviour's fields through its script
+// class and stops, naming file, object and field, on a member the class does not serialize or a
+// value of the wrong kind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tests/TestSupport/UniqueTempPath.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace
+{
+std::string FromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : ".";
+}
+
+std::string TestDataFolder()
+{
+    return MIREL_TEST_DATA_DIR;
+}
+
+json SceneDescription()
+{
+    std::ifstream input(FromEnvironment("MIREL_SOURCE_DIR") + "/Tests/Fixtures/Scenes/ScriptFields/scene.json");
+    json scene;
+    input >> scene;
+    return scene;
+}
+
+json& ObjectNamed(json& scene, const std::string& name)
+{
+    for (json& object : scene["objects"])
+        if (object["name"] == name)
+            return object;
+    throw std::runtime_error("no object " + name);
+}
+
+// Writes the description into a fresh folder and builds it; the builder's error, or "" on success.
+std::string Build(const json& description, const char* folderName, bool withManagedFolder = true)
+{
+    const fs::path folder = UniqueTempPath(folderName);
+    fs::remove_all(folder);
+    fs::create_directories(folder / "in");
+    std::ofstream(folder / "in" / "scene.json") << description.dump(2);
+    DataBuilder builder;
+    if (withManagedFolder)
+        builder.SetManagedDataFolder(TestDataFolder());
+    if (builder.BuildFolder((folder / "in").string(), (folder / "out").string()))
+        return "";
+    return builder.Error();
+}
+} // namespace
+
+TEST(DataBuilderScripts, TheScriptFieldsSceneBuildsIntoAFileWithItsBehaviour)
+{
+    const fs::path out = UniqueTempPath("databuilder-scripts-ok");
+    fs::remove_all(out);
+    ASSERT_EQ(Build(SceneDescription(), "databuilder-scripts-ok"), "");
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeRead((out / "out" / "level0").string(), SerializedFile::kFileCacheBlockSize, 4, 0));
+    EXPECT_EQ(file.GetClassID(6), 114);
+    EXPECT_EQ(file.GetClassID(5), 115);
+}
+
+TEST(DataBuilderScripts, AMemberTheScriptDoesNotSerializeOrOfTheWrongKindStopsTheBuild)
+{
+    struct Case
+    {
+        const char* label;
+        const char* member;
+        json value;
+        const char* error; // after "<file>: object 'Truck Script' (MonoBehaviour): "
+    };
+    const Case cases[] = {
+        {"unknown member", "m_Wheels", 4, "field 'm_Wheels': the class has no such field"},
+        {"NonSerialized field", "m_RuntimeOnly", 1, "field 'm_RuntimeOnly': the class has no such field"},
+        {"string for an int", "m_Lives", "three", "field 'm_Lives': expected an integer, got \"three\""},
+        {"number for a string", "m_Title", 5, "field 'm_Title': expected a string, got 5"},
+        {"bad array element", "m_Checkpoints", json::array({1, "x"}), "field 'm_Checkpoints[1]': expected an integer, got \"x\""},
+        {"array for a list", "m_Tags", "red", "field 'm_Tags': expected an array, got \"red\""},
+        {"bad nested member", "m_Driver", json({{"m_Seat", 1}, {"m_Age", 3}}), "field 'm_Driver.m_Age': the class has no such field"},
+        {"bad element of a class list", "m_Passengers", json::array({json({{"m_Seat", true}})}),
+         "field 'm_Passengers[0].m_Seat': expected an integer, got true"},
+        {"reference of another class", "m_Target", json({{"ref", "Truck Transform"}}),
+         "field 'm_Target': the referenced object is missing from this description or is not a GameObject"},
+        {"vector without its fields", "m_Start", 3, "field 'm_Start': expected an object with the fields of Vector3f, got 3"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.label);
+        json scene = SceneDescription();
+        ObjectNamed(scene, "Truck Script")["fields"][test.member] = test.value;
+        const std::string error = Build(scene, "databuilder-scripts-bad");
+        EXPECT_NE(error.find("scene.json: object 'Truck Script' (MonoBehaviour): " + std::string(test.error)), std::string::npos)
+            << error;
+    }
+}
+
+TEST(DataBuilderScripts, AMissingScriptClassOrManagedFolderIsNamed)
+{
+    json scene = SceneDescription();
+    ObjectNamed(scene, "Script")["fields"]["m_ClassName"] = "NoSuchScript";
+    ObjectNamed(scene, "Truck Script")["fields"] = {{"m_Script", {{"ref", "Script"}}}};
+    EXPECT_NE(Build(scene, "databuilder-scripts-noclass")
+                  .find("object 'Truck Script' (MonoBehaviour): field 'm_Script': no script class 'MirelTests.NoSuchScript' in "
+                        "assembly 'MirelTestScripts.dll'"),
+              std::string::npos);
+    EXPECT_NE(Build(SceneDescription(), "databuilder-scripts-nofolder", false)
+                  .find("scene.json: describes scripts, but the builder was given no data folder with the managed assemblies"),
+              std::string::npos);
+}
