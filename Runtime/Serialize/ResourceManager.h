@@ -62,7 +62,7 @@ public:
     // The lookup behind loading a resource by path and type: the path's entries in file order,
     // each loaded with its dependencies; the first object of the class (or of a class derived
     // from it) is the result, and a game object also answers with its first component of the
-    // class. Null when no entry matches.
+    // class. Null when no entry matches. Main thread: it may load objects.
     Object* GetResource(const std::string& path, int classID);
 
     // Entries keep file order among equal paths; dependencies are sorted after every change.
