@@ -22,3 +22,5 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Serialize/ResourceManager.h"

@@ -57,17 +57,21 @@ int BinaryReadTransfer::TransferPPtrInstanceID()
 
 const uint8_t* BinaryReadTransfer::FetchResourceImageData(uint32_t offset, size_t size)
 {
+    if (m_Cache.IsOutOfRange())
+        return nullptr;
     std::string path = m_Cache.GetCacher() ? m_Cache.GetCacher()->GetPathName() : std::string();
     if (!m_ActiveImage || !m_ActiveImage->GetData())
     {
+        // The object's bytes are not all there: it must not load with this field left empty.
         ErrorString("Resource image for '" + path + "' couldn't be loaded!");
+        m_Cache.StopReading();
         return nullptr;
     }
     // The range comes from the file: keep it inside the image.
-    if (offset > m_ActiveImage->GetSize() || size > m_ActiveImage->GetSize() - offset)
+    if (!m_ActiveImage->ContainsRange(offset, size))
     {
-        m_Cache.FailCorrupt(Format("resource image range %u + %zu outside the image of %zu bytes", offset, size,
-                                   m_ActiveImage->GetSize()).c_str());
+        m_Cache.FailCorrupt(Format("resource image range %u + %zu outside the image '%s' of %zu bytes", offset, size,
+                                   m_ActiveImage->GetPath().c_str(), m_ActiveImage->GetSize()).c_str());
         return nullptr;
     }
     return m_ActiveImage->GetData() + offset;
@@ -78,7 +82,29 @@ void BinaryReadTransfer::AssignStreamedResource(StreamedResource& resource)
     int32_t size = 0, offset = 0;
     m_Cache.Read4(&size);
     m_Cache.Read4(&offset);
+    if (m_Cache.IsOutOfRange())
+        return;
+    // An empty resource needs no image.
+    if (size == 0 && offset == 0 && !m_ActiveImage)
+    {
+        resource = StreamedResource();
+        return;
+    }
+    if (!m_ActiveImage)
+    {
+        std::string path = m_Cache.GetCacher() ? m_Cache.GetCacher()->GetPathName() : std::string();
+        ErrorString("Resource image for '" + path + "' couldn't be loaded!");
+        m_Cache.StopReading();
+        return;
+    }
+    // Streaming reads these bytes later, straight from the file: check the range now.
+    if (size < 0 || offset < 0 || !m_ActiveImage->ContainsRange(uint64_t(offset), uint64_t(size)))
+    {
+        m_Cache.FailCorrupt(Format("streamed range %d + %d outside the image '%s' of %zu bytes", offset, size,
+                                   m_ActiveImage->GetPath().c_str(), m_ActiveImage->GetSize()).c_str());
+        return;
+    }
     resource.size = size;
     resource.offset = offset;
-    resource.path = m_ActiveImage ? m_ActiveImage->GetPath() : std::string();
+    resource.path = m_ActiveImage->GetPath();
 }

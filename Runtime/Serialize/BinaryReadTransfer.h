@@ -86,6 +86,9 @@ const Element* BinaryReadTransfer::ReadFromResourceImage(int32_t& count)
             m_Cache.FailCorrupt("negative resource image range");
             return nullptr;
         }
+        // An empty field needs no image.
+        if (count == 0)
+            return nullptr;
         const uint8_t* data = FetchResourceImageData(uint32_t(pair[1]), size_t(count) * sizeof(Element));
         return reinterpret_cast<const Element*>(data);
     }
@@ -130,6 +133,8 @@ void BinaryReadTransfer::Transfer(T& value, const char*, int)
             {
                 if (elements)
                     value.assign(elements, elements + count);
+                else if (count == 0)
+                    value.clear();
             }
             return;
         }

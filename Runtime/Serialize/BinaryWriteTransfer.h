@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Serialize/BlockCacheWriter.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TransferOptions.h"
@@ -49,7 +50,29 @@ public:
     }
     void TransferPPtrInstanceID(int instanceID);
 
+    // Resource images: the serialized-file writer hands over one byte sink per slot (borrowed;
+    // null slots have none). A class transfer activates a slot for its next container field,
+    // whose elements then go to that image while the stream holds (count, byte offset).
+    void SetResourceImageSinks(dynamic_array<uint8_t>* const sinks[ResourceImageGroup::kCount]);
+    void SetActiveResourceImage(int slot) { m_ActiveImage = slot; }
+    bool HasActiveResourceImage() const { return m_ActiveImage != -1; }
+    // The write side of a streamed resource: appends the bytes to the streamed image and writes
+    // their (size, offset) pair.
+    void WriteStreamedResource(const void* data, size_t size);
+    // True after a field could not be placed in its image (no sink, or the image would pass the
+    // 2 GB an offset can address); one error was logged.
+    bool HasFailed() const { return m_Failed; }
+
 private:
+    // Appends size bytes to the active image (each blob starts 16-byte aligned) and returns the
+    // offset, or -1 with one logged error; clears the active image.
+    int32_t AppendToResourceImage(int slot, const void* data, size_t size);
+    template<class Container>
+    void WriteToResourceImage(Container& value);
+
+    dynamic_array<uint8_t>* m_ImageSinks[ResourceImageGroup::kCount] = {nullptr, nullptr, nullptr};
+    int m_ActiveImage = -1;
+    bool m_Failed = false;
     BlockCacheWriter m_Cache;
     int m_Options;
     int m_TargetPlatform;
@@ -78,6 +101,11 @@ void BinaryWriteTransfer::Transfer(T& value, const char*, int)
     else if constexpr (ContainerTraits<T>::kIsContainer)
     {
         typedef typename ContainerTraits<T>::Element Element;
+        if (m_ActiveImage != -1)
+        {
+            WriteToResourceImage(value);
+            return;
+        }
         int32_t count = int32_t(value.size());
         m_Cache.Write4(&count);
         if constexpr (!ContainerTraits<T>::kIsSet && std::is_arithmetic<Element>::value && !std::is_same<Element, bool>::value)
@@ -97,4 +125,26 @@ void BinaryWriteTransfer::Transfer(T& value, const char*, int)
     {
         value.Transfer(*this);
     }
+}
+
+template<class Container>
+void BinaryWriteTransfer::WriteToResourceImage(Container& value)
+{
+    typedef typename ContainerTraits<Container>::Element Element;
+    int slot = m_ActiveImage;
+    int32_t pair[2] = {int32_t(value.size()), 0};
+    // Only arrays of plain values can live in an image; the reader leaves any other container as
+    // it is, so its elements are not written at all.
+    if constexpr (!ContainerTraits<Container>::kIsSet && std::is_arithmetic<Element>::value &&
+                  !std::is_same<Element, bool>::value)
+    {
+        int32_t offset = AppendToResourceImage(slot, value.data(), sizeof(Element) * value.size());
+        if (offset < 0)
+            pair[0] = 0;
+        else
+            pair[1] = offset;
+    }
+    m_ActiveImage = -1;
+    m_Cache.Write4(&pair[0]);
+    m_Cache.Write4(&pair[1]);
 }

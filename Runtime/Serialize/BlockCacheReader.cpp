@@ -40,8 +40,11 @@ bool BlockCacheReader::RangeCheck(size_t position, size_t n)
     if (m_OutOfRange)
         return false;
     size_t end = n > SIZE_MAX - position ? SIZE_MAX : position + n;
-    std::string path = m_Cacher ? m_Cacher->GetPathName() : std::string();
     size_t length = m_Cacher ? m_Cacher->GetStreamLength() : 0;
+    // Every seek passes here: the path is only fetched for a message.
+    if (end <= length && end <= m_RangeEnd && position >= m_RangeStart)
+        return true;
+    std::string path = m_Cacher ? m_Cacher->GetPathName() : std::string();
     // One message per fault: the first bound that the read crosses.
     const char* format = "The file '%s' is corrupted! Remove it and launch mirel again!\n[Position out of bounds! %zu %s %zu]";
     bool failed = true;

@@ -47,6 +47,13 @@ public:
     // Marks the data corrupt with one logged error naming the file and the reason; later reads
     // give zero bytes.
     void FailCorrupt(const char* reason);
+    // Stops the reader after its caller has logged why: later reads give zero bytes and the
+    // object counts as corrupt.
+    void StopReading()
+    {
+        if (!m_OutOfRange)
+            SetOutOfRange();
+    }
 
 private:
     void ReadSlow(void* destination, size_t n);

@@ -182,6 +182,15 @@ PathNamePersistentManager::StreamEntry& PathNamePersistentManager::GetStream(int
         return entry;
     uint32_t options = IsBuiltinResourcesPath(path) ? uint32_t(kBuiltinResourcesFlag) : 0u;
     std::unique_ptr<SerializedFile> file(new SerializedFile());
+    // The side images that class transfers read large blobs from; the streamed one keeps its path.
+    std::unique_ptr<ResourceImage> images[ResourceImageGroup::kCount];
+    for (int slot = 0; slot < ResourceImageGroup::kCount; ++slot)
+    {
+        std::string imagePath = full + "." + kResourceImageExtensions[slot];
+        if (IsFileCreated(imagePath))
+            images[slot].reset(new ResourceImage(imagePath, slot == ResourceImageGroup::kStreamed));
+    }
+    file->AdoptResourceImages(images);
     if (!file->InitializeRead(full, kCacheBlockSize, size_t(m_CacheBlockCount), options, 0))
         return entry; // the reader has reported why; the next call tries again
     entry.file = std::move(file);
@@ -495,12 +504,15 @@ bool PathNamePersistentManager::ReloadFromDisk(Object* object)
 // ---------------------------------------------------------------------------------------------
 // Loading-thread reads
 
-void PathNamePersistentManager::ReadThreadedRecord(SerializedFile& file, int fileIndex, int localID, int instanceID,
-                                                   bool persistent)
+bool PathNamePersistentManager::ReadThreadedRecord(SerializedFile& file, int fileIndex, int localID, int instanceID,
+                                                   bool persistent, bool unlessAlreadyReading)
 {
     IntegrationList::iterator record;
     {
+        // The check and the new record share one lock: batches take it per object.
         Mutex::AutoLock integration(m_IntegrationMutex);
+        if (unlessAlreadyReading && (m_IntegrationIndex.count(instanceID) != 0 || m_OnDemand.count(instanceID) != 0))
+            return false;
         record = m_IntegrationList.insert(m_IntegrationList.end(), IntegrationRecord{instanceID, nullptr, false});
         m_IntegrationIndex[instanceID] = record;
     }
@@ -514,6 +526,7 @@ void PathNamePersistentManager::ReadThreadedRecord(SerializedFile& file, int fil
     Mutex::AutoLock integration(m_IntegrationMutex);
     record->object = object;
     record->completed = true;
+    return true;
 }
 
 Object* PathNamePersistentManager::ReadObjectThreaded(int instanceID)
@@ -521,7 +534,7 @@ Object* PathNamePersistentManager::ReadObjectThreaded(int instanceID)
     Mutex::AutoLock lock(m_Mutex);
     {
         Mutex::AutoLock integration(m_IntegrationMutex);
-        std::map<int, IntegrationList::iterator>::iterator found = m_IntegrationIndex.find(instanceID);
+        IntegrationIndex::iterator found = m_IntegrationIndex.find(instanceID);
         if (found != m_IntegrationIndex.end())
             return found->second->object;
     }
@@ -536,7 +549,7 @@ Object* PathNamePersistentManager::ReadObjectThreaded(int instanceID)
         m_OnDemand.insert(instanceID);
     }
     PushActiveFile(fileIndex);
-    ReadThreadedRecord(*file, fileIndex, localID, instanceID, !m_Remapper.IsInPreallocatedRange(instanceID));
+    ReadThreadedRecord(*file, fileIndex, localID, instanceID, !m_Remapper.IsInPreallocatedRange(instanceID), false);
     PopActiveFile();
     Mutex::AutoLock integration(m_IntegrationMutex);
     return m_IntegrationIndex[instanceID]->object;
@@ -563,21 +576,15 @@ void PathNamePersistentManager::LoadObjectsThreaded(const int* instanceIDs, int 
     FilterAlreadyLoaded(ids);
     for (int id : ids)
     {
-        bool skip = id == 0;
-        if (!skip)
-        {
-            // On-demand reads inside the batch, and IDs named twice, already have a record.
-            Mutex::AutoLock integration(m_IntegrationMutex);
-            skip = m_OnDemand.count(id) != 0 || m_IntegrationIndex.count(id) != 0;
-        }
         int fileIndex = -1, localID = 0;
         SerializedFile* file = nullptr;
-        if (!skip && m_Remapper.InstanceIDToFileAndLocalID(id, fileIndex, localID))
+        if (id != 0 && m_Remapper.InstanceIDToFileAndLocalID(id, fileIndex, localID))
             file = GetOpenFile(fileIndex);
         if (file)
         {
+            // On-demand reads inside the batch, and IDs named twice, already have a record.
             PushActiveFile(fileIndex);
-            ReadThreadedRecord(*file, fileIndex, localID, id, true);
+            ReadThreadedRecord(*file, fileIndex, localID, id, true, true);
             PopActiveFile();
         }
         if (progress)
@@ -625,18 +632,16 @@ int PathNamePersistentManager::LoadFileCompletelyThreaded(const std::string& pat
         FilterAlreadyLoaded(instanceIDs);
     }
 
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        m_IntegrationIndex.reserve(m_IntegrationIndex.size() + localIDs.size());
+    }
     PushActiveFile(fileIndex);
     for (size_t i = 0; i < localIDs.size(); ++i)
     {
-        int id = instanceIDs[i];
-        bool skip = id == 0;
-        if (!skip)
-        {
-            Mutex::AutoLock integration(m_IntegrationMutex);
-            skip = m_OnDemand.count(id) != 0 || m_IntegrationIndex.count(id) != 0;
-        }
-        if (!skip)
-            ReadThreadedRecord(*file, fileIndex, localIDs[i], id, !asScene);
+        // Skipped: no object, an on-demand read inside the batch, or an ID named twice.
+        if (instanceIDs[i] != 0)
+            ReadThreadedRecord(*file, fileIndex, localIDs[i], instanceIDs[i], !asScene, true);
         if (progress)
             progress->AddProgress(1);
     }
@@ -736,7 +741,7 @@ PathNamePersistentManager::IntegrateResult PathNamePersistentManager::IntegrateT
 {
     result = nullptr;
     m_IntegrationMutex.Lock();
-    std::map<int, IntegrationList::iterator>::iterator found = m_IntegrationIndex.find(instanceID);
+    IntegrationIndex::iterator found = m_IntegrationIndex.find(instanceID);
     if (found == m_IntegrationIndex.end())
     {
         m_IntegrationMutex.Unlock();

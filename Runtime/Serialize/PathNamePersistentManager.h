@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
+#include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/Mutex.h"
 
 class LoadedObjectActivationQueue;
@@ -119,7 +121,12 @@ private:
         Object* object;
         bool completed;
     };
-    typedef std::list<IntegrationRecord> IntegrationList;
+    // Nodes of both come from pools, not from the general heap: a level adds and drops one of
+    // each per object.
+    typedef std::list<IntegrationRecord, memory_pool_allocator<IntegrationRecord>> IntegrationList;
+    typedef std::unordered_map<int, IntegrationList::iterator, std::hash<int>, std::equal_to<int>,
+                               memory_pool_allocator<std::pair<const int, IntegrationList::iterator>>>
+        IntegrationIndex;
     enum IntegrateResult { kNoRecord, kIntegrated, kReadFailed, kNotCompleted };
 
     void AddPathEntry();
@@ -130,8 +137,11 @@ private:
     void CloseFile(int fileIndex);
     int ActiveFile() const { return m_ActiveFiles.empty() ? -1 : m_ActiveFiles.back(); }
     void FilterAlreadyLoaded(std::vector<int>& instanceIDs);
-    // Reads one object of the open file off the main thread into a new integration record.
-    void ReadThreadedRecord(SerializedFile& file, int fileIndex, int localID, int instanceID, bool persistent);
+    // Reads one object of the open file off the main thread into a new integration record; with
+    // unlessAlreadyReading, an ID that has a record or is in the on-demand set is left alone
+    // (false).
+    bool ReadThreadedRecord(SerializedFile& file, int fileIndex, int localID, int instanceID, bool persistent,
+                            bool unlessAlreadyReading);
     IntegrateResult IntegrateThreadedObject(int instanceID, Object*& result);
     void EraseRecord(IntegrationList::iterator record);
 
@@ -150,7 +160,7 @@ private:
 
     std::atomic<bool> m_AllowIntegration;
     IntegrationList m_IntegrationList;
-    std::map<int, IntegrationList::iterator> m_IntegrationIndex;
+    IntegrationIndex m_IntegrationIndex;
     std::set<int> m_OnDemand;
 
     std::map<std::string, int> m_PathIndex; // lower-cased path -> file index

@@ -3,14 +3,21 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/QualitySettings.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/EngineInitialization.h"
+#include "Runtime/Serialize/LevelPhysicsHook.h"
+#include "Runtime/Serialize/LevelRenderingHook.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -18,6 +25,7 @@ const int kGlobalGameManagerClassID = 6;
 const int kLevelGameManagerClassID = 3;
 const int kLightmapSettingsClassID = 157;
 const int kPhysicsManagerSlot = 10;
+const int kPreloadDataLocalID = 1;
 const AwakeFromLoadMode kAwakeAfterLoad = AwakeFromLoadMode(3);
 
 void DefaultIntegrateLoadedLevel(int, const std::string& levelPath, LoadedObjectActivationQueue& queue)
@@ -28,6 +36,48 @@ void DefaultIntegrateLoadedLevel(int, const std::string& levelPath, LoadedObject
 
 std::atomic<IntegrateLoadedLevelFunction*> gIntegrateLoadedLevel{&DefaultIntegrateLoadedLevel};
 std::atomic<CleanupAfterLevelLoadFunction*> gCleanupAfterLevelLoad{nullptr};
+
+const int kRendererBucket = 3;
+// Renderers with an index from 254 up use no lightmap.
+const int kFirstNonLightmapIndex = 254;
+
+const char* LightmapsModeName(int mode)
+{
+    static const char* const kNames[] = {"Single Lightmaps", "Dual Lightmaps", "Directional Lightmaps", "RNM"};
+    return mode >= 0 && mode < 4 ? kNames[mode] : "Unknown";
+}
+
+// The additive level's lightmaps go after the current ones, so its lightmapped renderers move
+// their indices up by the current count; the current lightmaps mode stays.
+void MergeLightmaps(LevelRenderingHook& rendering, Object& current, Object& loaded, const std::vector<int>& sceneObjects)
+{
+    int currentMode = rendering.GetLightmapsMode(current);
+    int loadedMode = rendering.GetLightmapsMode(loaded);
+    if (currentMode != loadedMode)
+        WarningString(Format("The loaded level has a different lightmaps mode than the current one. Current: %s. "
+                             "Loaded: %s. Will use: %s.",
+                             LightmapsModeName(currentMode), LightmapsModeName(loadedMode), LightmapsModeName(currentMode)));
+    int shift = rendering.GetLightmapCount(current);
+    if (shift != 0)
+        for (int id : sceneObjects)
+        {
+            Object* object = FindObjectInIDMap(id);
+            int index = 0;
+            if (object && rendering.GetLightmapIndex(*object, index) && index < kFirstNonLightmapIndex)
+                rendering.SetLightmapIndex(*object, index + shift);
+        }
+    rendering.AppendLightmaps(current, loaded);
+}
+
+// The last steps of every switch: delayed calls that wait for a load to complete, and the
+// quality level applied again for the new scene.
+void RunAfterLoadCallsAndApplyQuality()
+{
+    if (DelayedCallManager* calls = dynamic_pptr_cast<DelayedCallManager>(GetDelayedCallManagerIfExists()))
+        calls->Update(DelayedCallManager::kAfterLoadingCompleted);
+    if (QualitySettings* quality = dynamic_pptr_cast<QualitySettings>(GetQualitySettingsIfExists()))
+        quality->ApplySettings(-1, false);
+}
 
 void DestroyLevelManagers()
 {
@@ -87,9 +137,16 @@ void PreloadLevelOperation::Perform()
         return;
     }
 
-    // The assets file's preload list (its object at local ID 1) names assets to read first; the
-    // class that holds it is not part of this build, so the list stays empty and those assets are
-    // read with the rest of the file.
+    // The assets file's preload list (its object at local ID 1) names assets to read first.
+    if (!m_AssetsPath.empty())
+    {
+        int id = manager->GetInstanceIDFromPathAndLocalID(m_AssetsPath, kPreloadDataLocalID);
+        Object* object = FindObjectInIDMapLocked(id);
+        if (!object)
+            object = manager->ReadObjectThreaded(id);
+        if (PreloadData* preload = dynamic_pptr_cast<PreloadData>(object))
+            preload->GetAssetInstanceIDs(m_PreloadList);
+    }
 
     std::vector<int> sceneLocalIDs;
     if (!m_LevelPath.empty())
@@ -157,6 +214,8 @@ void PreloadLevelOperation::IntegrateMainThread()
 
 void DestroyCurrentScene()
 {
+    if (LevelRenderingHook* rendering = GetLevelRenderingHook())
+        rendering->FlushCullingState();
     std::vector<int> ids;
     Object::FindAllDerivedObjects(GameObject::GetClassIDStatic(), &ids, true);
     std::vector<int> scene;
@@ -180,6 +239,9 @@ void DestroyCurrentScene()
         if (Object* object = FindObjectInIDMap(id))
             DestroyObjectHighLevel(object, true);
     DestroyLevelManagers();
+    if (Object* physics = GetGameManagerIfExists(kPhysicsManagerSlot))
+        if (LevelPhysicsHook* hook = GetLevelPhysicsHook())
+            hook->RecreateScene(*physics);
 }
 
 void FinishLevelObjects(const std::string& path, LoadedObjectActivationQueue& queue)
@@ -202,16 +264,30 @@ void IntegrateAdditiveLevel(const std::string& levelPath, LoadedObjectActivation
 {
     queue.RegisterAllInstanceIDs();
     // The level's lightmap settings are the only level manager an additive load reads; their
-    // lightmaps join the current settings and the loaded settings go.
+    // lightmaps join the current settings and the loaded settings go. Awakening empties the queue,
+    // so what the merge needs of it is taken first.
     std::vector<int> loadedLightmapSettings;
     for (const LoadedObjectActivationQueue::Entry& entry : queue.GetBucket(0))
         if (entry.classID == kLightmapSettingsClassID)
             loadedLightmapSettings.push_back(entry.instanceID);
+    std::vector<int> sceneObjects;
+    if (!loadedLightmapSettings.empty() && GetLevelRenderingHook())
+        for (const LoadedObjectActivationQueue::Entry& entry : queue.GetBucket(kRendererBucket))
+            sceneObjects.push_back(entry.instanceID);
     FinishLevelObjects(levelPath, queue);
-    for (int id : loadedLightmapSettings)
-        if (Object* settings = FindObjectInIDMap(id))
-            if (settings != GetGameManagerIfExists(kLightmapSettings))
-                DestroyObjectHighLevel(settings, true);
+
+    Object* current = GetGameManagerIfExists(kLightmapSettings);
+    for (size_t i = 0; i < loadedLightmapSettings.size(); ++i)
+    {
+        Object* loaded = FindObjectInIDMap(loadedLightmapSettings[i]);
+        if (!loaded || loaded == current)
+            continue;
+        // The first one found is the level's; it is merged, and every loaded one goes.
+        LevelRenderingHook* rendering = GetLevelRenderingHook();
+        if (i == 0 && rendering && current && rendering->GetLightmapCount(*loaded) > 0)
+            MergeLightmaps(*rendering, *current, *loaded, sceneObjects);
+        DestroyObjectHighLevel(loaded, true);
+    }
 }
 
 void IntegrateFirstScene(LoadedObjectActivationQueue& queue)
@@ -222,6 +298,7 @@ void IntegrateFirstScene(LoadedObjectActivationQueue& queue)
     FinishLevelObjects("mainData", queue);
     if (Object* physics = GetGameManagerIfExists(kPhysicsManagerSlot))
         physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+    RunAfterLoadCallsAndApplyQuality();
 }
 
 void CleanupAfterLevelLoad()
@@ -230,4 +307,5 @@ void CleanupAfterLevelLoad()
         cleanup();
     if (Object* physics = GetGameManagerIfExists(kPhysicsManagerSlot))
         physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+    RunAfterLoadCallsAndApplyQuality();
 }

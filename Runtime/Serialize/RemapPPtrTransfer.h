@@ -25,6 +25,8 @@ public:
     int GetFlags() const { return m_Options; }
     void SetVersion(int) {}
     void Align() {}
+    // Where a field's bytes are stored does not change what it is or what it references.
+    void SetActiveResourceImage(int) {}
     void TransferTypelessData(int32_t, const char*, int = 0) {}
     void TransferTypelessDataBytes(int32_t, void*) {}
 

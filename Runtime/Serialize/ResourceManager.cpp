@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -13,6 +14,31 @@ ResourceManager* GetResourceManager()
 ResourceManager::Range ResourceManager::GetPathRange(const std::string& path) const
 {
     return m_Container.equal_range(ToLowerString(path));
+}
+
+Object* ResourceManager::GetResource(const std::string& path, int classID)
+{
+    // Loading may change the container (a resource manager read again): work on a copy of the IDs.
+    std::vector<int> candidates;
+    for (Range range = GetPathRange(path); range.first != range.second; ++range.first)
+        candidates.push_back(range.first->second.GetInstanceID());
+    for (int id : candidates)
+    {
+        Object* object = ResolveInstanceID(id);
+        if (!object)
+            continue;
+        PreloadDependencies(id);
+        // The dependencies' awake code may have destroyed it.
+        object = FindObjectInIDMap(id);
+        if (!object)
+            continue;
+        if (object->IsDerivedFrom(classID))
+            return object;
+        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(object))
+            if (Component* component = gameObject->QueryComponentDerivedFrom(classID))
+                return component;
+    }
+    return nullptr;
 }
 
 void ResourceManager::AddResource(const std::string& path, PPtr<Object> object)

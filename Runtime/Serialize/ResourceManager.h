@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/GlobalGameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 class ResourceManager : public GlobalGameManager
 {
@@ -41,6 +42,10 @@ public:
             transfer.Transfer(second, "second");
         }
     };
+    // The container as it streams: its pairs in order, under the type name of a map.
+    struct ContainerPairs : std::vector<ContainerPair>
+    {
+    };
     typedef std::multimap<std::string, PPtr<Object>> Container;
     typedef std::pair<Container::const_iterator, Container::const_iterator> Range;
 
@@ -54,6 +59,11 @@ public:
     Range GetPathRange(const std::string& path) const;
     // Loads every object the object depends on, directly or through its dependencies.
     void PreloadDependencies(int instanceID);
+    // The lookup behind loading a resource by path and type: the path's entries in file order,
+    // each loaded with its dependencies; the first object of the class (or of a class derived
+    // from it) is the result, and a game object also answers with its first component of the
+    // class. Null when no entry matches. Main thread: it may load objects.
+    Object* GetResource(const std::string& path, int classID);
 
     // Entries keep file order among equal paths; dependencies are sorted after every change.
     void AddResource(const std::string& path, PPtr<Object> object);
@@ -68,6 +78,14 @@ private:
     std::vector<Dependency> m_DependentAssets;
 };
 
+template<>
+struct ContainerTraits<ResourceManager::ContainerPairs>
+{
+    enum { kIsContainer = 1, kIsSet = 0 };
+    typedef ResourceManager::ContainerPair Element;
+    static const char* Name() { return "map"; }
+};
+
 // The ResourceManager of its game-manager slot, or null.
 ResourceManager* GetResourceManager();
 
@@ -75,8 +93,9 @@ template<class TransferFunction>
 void ResourceManager::Transfer(TransferFunction& transfer)
 {
     GlobalGameManager::Transfer(transfer);
-    std::vector<ContainerPair> pairs;
-    if (transfer.IsWriting())
+    // Writing, describing and remapping all see the entries; only reading starts empty.
+    ContainerPairs pairs;
+    if (!transfer.IsReading())
         for (const Container::value_type& entry : m_Container)
             pairs.push_back(ContainerPair{entry.first, entry.second});
     transfer.Transfer(pairs, "m_Container");
@@ -86,6 +105,14 @@ void ResourceManager::Transfer(TransferFunction& transfer)
         m_Container.clear();
         for (const ContainerPair& pair : pairs)
             m_Container.emplace_hint(m_Container.upper_bound(pair.first), pair.first, pair.second);
+        SortDependencies();
+    }
+    else if (transfer.IsReadingPPtr())
+    {
+        // A remap that writes back: the pairs are in container order.
+        ContainerPairs::const_iterator pair = pairs.begin();
+        for (Container::value_type& entry : m_Container)
+            entry.second = (pair++)->second;
         SortDependencies();
     }
 }

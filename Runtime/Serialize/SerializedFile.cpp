@@ -359,6 +359,15 @@ bool SerializedFile::DestroyObject(int localID)
     return false;
 }
 
+void SerializedFile::AdoptResourceImages(std::unique_ptr<ResourceImage> (&images)[ResourceImageGroup::kCount])
+{
+    for (int slot = 0; slot < ResourceImageGroup::kCount; ++slot)
+    {
+        m_OwnedImages[slot] = std::move(images[slot]);
+        m_ResourceImages.images[slot] = m_OwnedImages[slot].get();
+    }
+}
+
 int SerializedFile::AddExternalRef(const FileIdentifier& reference)
 {
     m_Externals.push_back(reference);

@@ -46,6 +46,8 @@ public:
 
     // The side files handed to every object read (borrowed; they must outlive the file).
     void SetResourceImages(const ResourceImageGroup& images) { m_ResourceImages = images; }
+    // The same, owned by the file: they close with it. Any slot may be null.
+    void AdoptResourceImages(std::unique_ptr<ResourceImage> (&images)[ResourceImageGroup::kCount]);
 
     int AddExternalRef(const FileIdentifier& reference);
     const std::deque<FileIdentifier>& GetExternalRefs() const { return m_Externals; }
@@ -71,6 +73,7 @@ private:
     std::deque<FileIdentifier> m_Externals;    // growing never moves existing records
     std::string m_VersionText;
     ResourceImageGroup m_ResourceImages;
+    std::unique_ptr<ResourceImage> m_OwnedImages[ResourceImageGroup::kCount];
     uint32_t m_BaseOffset = 0;
     uint32_t m_Options = 0;
     int m_Version = 0;

@@ -91,16 +91,27 @@ private:
 bool SerializedFileWriter::AddObject(Object& object, int localID)
 {
     const size_t base = AlignUp(uint32_t(m_Data.size()), 8);
-    bool known;
+    size_t imageSizes[ResourceImageGroup::kCount];
+    dynamic_array<uint8_t>* sinks[ResourceImageGroup::kCount];
+    for (int slot = 0; slot < ResourceImageGroup::kCount; ++slot)
+    {
+        imageSizes[slot] = m_Images[slot].size();
+        sinks[slot] = &m_Images[slot];
+    }
+    bool written;
     {
         AppendingCacheWriter cacher(m_Data, base);
         BinaryWriteTransfer transfer(cacher, kReadWriteFromSerializedFile);
-        known = TransferObjectWrite(object, transfer);
+        transfer.SetResourceImageSinks(sinks);
+        written = TransferObjectWrite(object, transfer) && !transfer.HasFailed();
         transfer.CompleteWriting();
     }
-    if (!known)
+    if (!written)
     {
+        // Nothing of a failed object stays, in the file or in its images.
         m_Data.resize(base);
+        for (int slot = 0; slot < ResourceImageGroup::kCount; ++slot)
+            m_Images[slot].resize(imageSizes[slot]);
         return false;
     }
     m_Objects.push_back(PendingObject{localID, object.GetClassIDVirtual(), false, base, m_Data.size() - base});
@@ -234,11 +245,10 @@ bool SerializedFileWriter::Finish(dynamic_array<uint8_t>& output) const
     return true;
 }
 
-bool SerializedFileWriter::WriteToFile(const std::string& path) const
+namespace
 {
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    if (!Finish(bytes))
-        return false;
+bool WriteWholeFile(const std::string& path, const dynamic_array<uint8_t>& bytes)
+{
     std::string temporary = path + ".tmp";
     FILE* file = std::fopen(temporary.c_str(), "wb");
     bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -251,4 +261,22 @@ bool SerializedFileWriter::WriteToFile(const std::string& path) const
         return false;
     }
     return true;
+}
+} // namespace
+
+bool SerializedFileWriter::WriteToFile(const std::string& path) const
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    if (!Finish(bytes))
+        return false;
+    // The images go first, so the file never appears on disk without the images it points into.
+    for (int slot = 0; slot < ResourceImageGroup::kCount; ++slot)
+    {
+        std::string imagePath = path + "." + kResourceImageExtensions[slot];
+        if (m_Images[slot].empty())
+            std::remove(imagePath.c_str());
+        else if (!WriteWholeFile(imagePath, m_Images[slot]))
+            return false;
+    }
+    return WriteWholeFile(path, bytes);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -27,7 +28,8 @@ public:
     explicit SerializedFileWriter(const Options& options) : m_Options(options) {}
 
     // Streams the object under the local ID (with the file option, so references go through the
-    // installed persistent manager). False with a logged error when its class has no transfer.
+    // installed persistent manager); fields its class puts in a resource image go to that image.
+    // False with a logged error when its class has no transfer or an image overflows.
     bool AddObject(Object& object, int localID);
     // Adds raw object data (tests, corrupt fixtures).
     void AddObjectData(int localID, int classID, const dynamic_array<uint8_t>& data, bool destroyed = false);
@@ -36,7 +38,12 @@ public:
     // The whole file; objects sorted by local ID. False when two objects share a local ID.
     bool Finish(dynamic_array<uint8_t>& output) const;
     // Writes the file to disk (through a temporary name, then renamed); false with a logged error.
+    // Each non-empty resource image is written first, beside it as path + "." + its extension; a
+    // side file left from an earlier build of the path without that image is removed.
     bool WriteToFile(const std::string& path) const;
+
+    // The bytes written so far into one resource-image slot (ResourceImageGroup order).
+    const dynamic_array<uint8_t>& GetResourceImage(int slot) const { return m_Images[slot]; }
 
 private:
     // An object's stream lies in m_Data at [offset, offset + size).
@@ -55,4 +62,5 @@ private:
     std::vector<PendingObject> m_Objects;
     dynamic_array<uint8_t> m_Data;
     std::vector<FileIdentifier> m_Externals;
+    dynamic_array<uint8_t> m_Images[ResourceImageGroup::kCount];
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/TransferFunctionTable.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -20,6 +21,11 @@ std::map<int, ObjectTransferFunctions>& Table()
     return table;
 }
 
+// Every object read looks its class up: class IDs below this find their (never moving) map entry
+// without the lock.
+const int kDirectClassIDs = 4096;
+std::atomic<const ObjectTransferFunctions*> gDirect[kDirectClassIDs];
+
 const ObjectTransferFunctions* FunctionsOrLog(Object& object, const char* function)
 {
     const ObjectTransferFunctions* functions = FindObjectTransferFunctions(object.GetClassIDVirtual());
@@ -34,11 +40,16 @@ const ObjectTransferFunctions* FunctionsOrLog(Object& object, const char* functi
 void RegisterObjectTransferFunctions(int classID, const ObjectTransferFunctions& functions)
 {
     std::lock_guard<std::mutex> guard(TableMutex());
-    Table()[classID] = functions;
+    ObjectTransferFunctions& entry = Table()[classID];
+    entry = functions;
+    if (classID >= 0 && classID < kDirectClassIDs)
+        gDirect[classID].store(&entry, std::memory_order_release);
 }
 
 const ObjectTransferFunctions* FindObjectTransferFunctions(int classID)
 {
+    if (classID >= 0 && classID < kDirectClassIDs)
+        return gDirect[classID].load(std::memory_order_acquire);
     std::lock_guard<std::mutex> guard(TableMutex());
     auto found = Table().find(classID);
     return found == Table().end() ? nullptr : &found->second;

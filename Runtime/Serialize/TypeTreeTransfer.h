@@ -22,6 +22,8 @@ public:
     int GetFlags() const { return m_Options; }
     void SetVersion(int version) { if (m_Current) m_Current->m_Version = version; }
     void Align();
+    // Where a field's bytes are stored does not change what it is or what it references.
+    void SetActiveResourceImage(int) {}
 
     void BeginTransfer(const char* name, const char* typeName, const void* data, int metaFlags);
     void EndTransfer();

@@ -3,14 +3,24 @@
 // held at 0.9 until the main-thread step, and a missing scene file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <utility>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/QualitySettings.h"
+#include "Runtime/BaseClasses/QualitySettingsServices.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/StandInClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/LevelPhysicsHook.h"
+#include "Runtime/Serialize/LevelRenderingHook.h"
+#include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Tests/Serialize/LoadingTestSupport.h"
+#include "Tests/TestSupport/LogCapture.h"
 
 namespace
 {
@@ -219,5 +229,254 @@ TEST_F(LevelLoadingTest, MissingSceneFileStillSwitchesToAnEmptyScene)
         {
             EXPECT_NE(nullptr, GetGameManagerSlot(slot)) << slot;
         }
+    }
+}
+
+TEST_F(LevelLoadingTest, ThePreloadListOfTheSharedAssetsLoadsItsAssetsWithTheLevel)
+{
+    // Local ID 1 of the shared assets lists an asset of another file that nothing else references.
+    std::string extra = PathOf("extra.assets");
+    ASSERT_TRUE(WriteLinkFile(extra, {{1, 77}, {2, 78}}));
+    {
+        ReferenceTablePersistentManager table;
+        table.Add(900000, 1, 1);
+        SerializedFileWriter writer;
+        FileIdentifier reference;
+        reference.pathName = extra;
+        writer.AddExternalRef(reference);
+        PreloadData* preload = static_cast<PreloadData*>(Object::Produce(150, 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(nullptr, preload);
+        EXPECT_TRUE(preload->IsSkippedByGarbageCollection());
+        preload->m_Assets.emplace_back(900000);
+        TestLinkObject* asset = NewTestObject<TestLinkObject>();
+        asset->m_Value = 12;
+        ASSERT_TRUE(writer.AddObject(*preload, 1));
+        ASSERT_TRUE(writer.AddObject(*asset, 2));
+        DestroySingleObject(preload);
+        DestroySingleObject(asset);
+        ASSERT_TRUE(writer.WriteToFile(m_Assets));
+    }
+    int listed = m_Manager->GetInstanceIDFromPathAndLocalID(extra, 1);
+    int unlisted = m_Manager->GetInstanceIDFromPathAndLocalID(extra, 2);
+    Track(listed);
+
+    LoadLevel(PreloadLevelOperation::kLoadLevel, m_Scene);
+
+    TestLinkObject* loaded = dynamic_pptr_cast<TestLinkObject>(FindObjectInIDMap(listed));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(77, loaded->m_Value);
+    EXPECT_EQ(nullptr, FindObjectInIDMap(unlisted));
+    PreloadData* list = dynamic_pptr_cast<PreloadData>(FindObjectInIDMap(m_Manager->GetInstanceIDFromPathAndLocalID(m_Assets, 1)));
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(1u, list->m_Assets.size());
+    EXPECT_EQ(listed, list->m_Assets[0].GetInstanceID());
+}
+
+namespace
+{
+// Counts the quality levels applied.
+class CountingQualityServices : public QualitySettingsServices
+{
+public:
+    void SetAnisoLimit(int) override { ++applied; }
+    int applied = 0;
+};
+
+int gAfterLoadCalls = 0;
+void CountAfterLoadCall(Object*, void*)
+{
+    ++gAfterLoadCalls;
+}
+} // namespace
+
+TEST_F(LevelLoadingTest, EverySwitchRunsTheAfterLoadDelayedCallsAndAppliesTheQualityLevelOnce)
+{
+    DelayedCallManager* calls = static_cast<DelayedCallManager*>(
+        Object::Produce(DelayedCallManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    SetGameManager(kDelayedCallManager, calls);
+    SetGameManager(kQualitySettings, quality);
+    CountingQualityServices services;
+    SetQualitySettingsServices(&services);
+    for (PreloadLevelOperation::LoadingMode mode : {PreloadLevelOperation::kLoadLevel, PreloadLevelOperation::kLoadMainData})
+    {
+        SCOPED_TRACE(int(mode));
+        gAfterLoadCalls = 0;
+        services.applied = 0;
+        // One call waits for the load, one runs with the frame only.
+        calls->CallDelayed(&CountAfterLoadCall, PPtr<Object>(calls->GetInstanceID()), 0.0f, nullptr, 0.0f, nullptr,
+                           DelayedCallManager::kAfterLoadingCompleted);
+        calls->CallDelayed(&CountAfterLoadCall, PPtr<Object>(calls->GetInstanceID()), 0.0f, nullptr, 0.0f, nullptr,
+                           DelayedCallManager::kRunDynamicFrameRate);
+        LoadLevel(mode, m_Scene);
+        EXPECT_EQ(1, gAfterLoadCalls);
+        EXPECT_EQ(1, services.applied);
+        // The slots are bound again by the load: keep the test's managers in them.
+        SetGameManager(kDelayedCallManager, calls);
+        SetGameManager(kQualitySettings, quality);
+        calls->ClearAll();
+    }
+    SetQualitySettingsServices(nullptr);
+}
+
+namespace
+{
+const int kMeshRendererClass = 23, kPhysicsManagerClass = 55;
+
+// Stands in for rendering and physics: answers from its settings and records what level loading
+// asked of it, and in which order.
+class RecordingLevelHooks : public LevelRenderingHook, public LevelPhysicsHook
+{
+public:
+    int currentCount = 3, currentMode = 0, loadedCount = 2, loadedMode = 0;
+    std::vector<int> handOutIndices = {0, 254, 5}; // one per renderer, in the order they are asked
+    std::vector<std::string> calls;
+    std::vector<int> setIndices;
+    Object* appendedTo = nullptr;
+    int appendedFrom = 0;
+    Object* recreated = nullptr;
+    bool oldSceneAliveAtFlush = false, oldSceneAliveAtRecreate = false;
+
+    void FlushCullingState() override
+    {
+        calls.push_back("FlushCullingState");
+        oldSceneAliveAtFlush = !GameObjectsNamed("Old").empty();
+    }
+    int GetLightmapCount(Object& settings) override { return IsCurrent(settings) ? currentCount : loadedCount; }
+    int GetLightmapsMode(Object& settings) override { return IsCurrent(settings) ? currentMode : loadedMode; }
+    bool GetLightmapIndex(Object& object, int& index) override
+    {
+        if (object.GetClassIDVirtual() != kMeshRendererClass)
+            return false;
+        if (!m_Indices.count(object.GetInstanceID()))
+        {
+            m_Indices[object.GetInstanceID()] = handOutIndices.at(m_Indices.size());
+        }
+        index = m_Indices[object.GetInstanceID()];
+        return true;
+    }
+    void SetLightmapIndex(Object&, int index) override { setIndices.push_back(index); }
+    void AppendLightmaps(Object& current, Object& loaded) override
+    {
+        calls.push_back("AppendLightmaps");
+        appendedTo = &current;
+        appendedFrom = loaded.GetInstanceID();
+    }
+    void RecreateScene(Object& physicsManager) override
+    {
+        calls.push_back("RecreateScene");
+        recreated = &physicsManager;
+        oldSceneAliveAtRecreate = !GameObjectsNamed("Old").empty();
+    }
+
+private:
+    bool IsCurrent(Object& settings) const { return &settings == GetGameManagerSlot(kLightmapSettings); }
+    std::map<int, int> m_Indices;
+};
+
+class LevelLoadingHookTest : public LevelLoadingTest
+{
+protected:
+    void SetUp() override
+    {
+        LevelLoadingTest::SetUp();
+        // Renderers are stand-ins: they stream as plain components.
+        RegisterStandInObjectTransfer<kMeshRendererClass, StandInComponentBase>();
+        m_LitScene = PathOf("level2");
+        ASSERT_TRUE(WriteScene(m_LitScene, {"Lit"},
+                               {kMeshRendererClass, kMeshRendererClass, kMeshRendererClass, kLightmapSettingsClass}));
+        SetLevelRenderingHook(&m_Hooks);
+        SetLevelPhysicsHook(&m_Hooks);
+    }
+    void TearDown() override
+    {
+        SetLevelRenderingHook(nullptr);
+        SetLevelPhysicsHook(nullptr);
+        DestroyRenderers();
+        for (GameObject* gameObject : GameObjectsNamed("Lit"))
+            DestroyObjectHighLevel(gameObject, true);
+        LevelLoadingTest::TearDown();
+    }
+    static void DestroyRenderers()
+    {
+        std::vector<Object*> renderers;
+        Object::FindAllDerivedObjectPointers(kMeshRendererClass, renderers);
+        for (Object* renderer : renderers)
+            DestroySingleObject(renderer);
+    }
+
+    RecordingLevelHooks m_Hooks;
+    std::string m_LitScene;
+};
+} // namespace
+
+TEST_F(LevelLoadingHookTest, SingleLoadFlushesCullingFirstAndRecreatesThePhysicsSceneAfterTheOldSceneIsGone)
+{
+    MakeGameObject("Old");
+    Object* physics = Object::Produce(kPhysicsManagerClass, 0, kMemBaseObject, kCreateObjectDefault);
+    SetGameManager(kPhysicsManager, physics);
+
+    LoadLevel(PreloadLevelOperation::kLoadLevel, m_Scene);
+
+    EXPECT_EQ((std::vector<std::string>{"FlushCullingState", "RecreateScene"}), m_Hooks.calls);
+    EXPECT_TRUE(m_Hooks.oldSceneAliveAtFlush);
+    EXPECT_FALSE(m_Hooks.oldSceneAliveAtRecreate);
+    EXPECT_EQ(physics, m_Hooks.recreated);
+}
+
+TEST_F(LevelLoadingHookTest, AdditiveLoadShiftsLightmappedRenderersAndAppendsTheLoadedLightmaps)
+{
+    struct Case
+    {
+        const char* name;
+        int currentCount, currentMode, loadedCount, loadedMode;
+        std::vector<int> expectedIndices; // the renderers' new indices, sorted
+        bool appends;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"after three current lightmaps", 3, 0, 2, 0, {3, 8}, true, nullptr},
+        {"into a scene without lightmaps", 0, 0, 2, 0, {}, true, nullptr},
+        {"with another lightmaps mode", 3, 0, 2, 1, {3, 8}, true,
+         "different lightmaps mode than the current one. Current: Single Lightmaps. Loaded: Dual Lightmaps. Will use: "
+         "Single Lightmaps."},
+        {"a level without lightmaps", 3, 2, 0, 3, {}, false, nullptr},
+    };
+    Object* current = Object::Produce(kLightmapSettingsClass, 0, kMemBaseObject, kCreateObjectDefault);
+    SetGameManager(kLightmapSettings, current);
+    const int lightmapSettings = CountLive(kLightmapSettingsClass);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Hooks = RecordingLevelHooks();
+        m_Hooks.currentCount = c.currentCount;
+        m_Hooks.currentMode = c.currentMode;
+        m_Hooks.loadedCount = c.loadedCount;
+        m_Hooks.loadedMode = c.loadedMode;
+        LogCapture log;
+
+        LoadLevel(PreloadLevelOperation::kLoadAdditiveLevel, m_LitScene);
+
+        std::vector<int> indices = m_Hooks.setIndices;
+        std::sort(indices.begin(), indices.end());
+        EXPECT_EQ(c.expectedIndices, indices);
+        EXPECT_EQ(c.appends, m_Hooks.appendedTo == current);
+        if (c.appends)
+        {
+            EXPECT_NE(0, m_Hooks.appendedFrom);
+            EXPECT_EQ(nullptr, FindObjectInIDMap(m_Hooks.appendedFrom)) << "the loaded settings are destroyed";
+        }
+        if (c.warning)
+            EXPECT_TRUE(log.ExactlyOne(kLogTypeWarning, c.warning));
+        else
+            EXPECT_TRUE(log.NothingLogged());
+        EXPECT_EQ(current, GetGameManagerSlot(kLightmapSettings));
+        EXPECT_EQ(lightmapSettings, CountLive(kLightmapSettingsClass));
+        // An additive load neither destroys a scene nor makes a new physics scene.
+        EXPECT_EQ(0, std::count(m_Hooks.calls.begin(), m_Hooks.calls.end(), "FlushCullingState"));
+        EXPECT_EQ(0, std::count(m_Hooks.calls.begin(), m_Hooks.calls.end(), "RecreateScene"));
+        DestroyRenderers();
     }
 }

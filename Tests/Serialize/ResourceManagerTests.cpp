@@ -2,7 +2,10 @@
 // dependency preloading that loads through the persistent manager and ends on cycles.
 #include <gtest/gtest.h>
 
+#include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/ResourceManager.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Serialize/LoadingTestSupport.h"
 #include "Tests/Serialize/SerializeTestSupport.h"
 
@@ -83,5 +86,100 @@ TEST_F(ResourceManagerLoadingTest, PreloadDependenciesLoadsTheClosureAndEndsOnCy
     EXPECT_EQ(nullptr, FindObjectInIDMap(ids[4]));
     manager->PreloadDependencies(ids[4]); // no record: nothing happens
     EXPECT_EQ(nullptr, FindObjectInIDMap(ids[4]));
+    DeleteObjectNoUnregister(manager);
+}
+
+namespace
+{
+// "name:type" of the node and, in brackets, of its children: the layout as a file's type tree
+// would record it.
+std::string Layout(const TypeTree& node)
+{
+    std::string text = node.m_Name + ":" + node.m_Type;
+    if (!node.m_Children.empty())
+    {
+        text += "[";
+        for (size_t i = 0; i < node.m_Children.size(); ++i)
+            text += (i ? " " : "") + Layout(*node.m_Children[i]);
+        text += "]";
+    }
+    return text;
+}
+} // namespace
+
+TEST(ResourceManagerTest, TypeTreesOfTheResourceManagerAndThePreloadListHaveTheirFileLayout)
+{
+    struct Case
+    {
+        int classID;
+        const char* field;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {147, "m_Container",
+         "m_Container:map[Array:Array[size:SInt32 data:pair[first:string[Array:Array[size:SInt32 data:char]] "
+         "second:PPtr<Object>[m_FileID:SInt32 m_PathID:SInt32]]]]"},
+        {147, "m_DependentAssets",
+         "m_DependentAssets:vector[Array:Array[size:SInt32 data:ResourceManager_Dependency[m_Object:PPtr<Object>[m_FileID:SInt32 "
+         "m_PathID:SInt32] m_Dependencies:vector[Array:Array[size:SInt32 data:PPtr<Object>[m_FileID:SInt32 m_PathID:SInt32]]]]]]"},
+        {150, "m_Name", "m_Name:string[Array:Array[size:SInt32 data:char]]"},
+        {150, "m_Assets", "m_Assets:vector[Array:Array[size:SInt32 data:PPtr<Object>[m_FileID:SInt32 m_PathID:SInt32]]]"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.field);
+        Object* object = Object::Produce(c.classID, 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(nullptr, object);
+        TypeTree tree;
+        GenerateTypeTree(*object, tree, 0);
+        EXPECT_EQ(Object::ClassIDToString(c.classID), tree.m_Type);
+        const TypeTree* field = FindTypeTreeNodeByPath(tree, c.field);
+        ASSERT_NE(nullptr, field);
+        EXPECT_EQ(c.layout, Layout(*field));
+        DestroySingleObject(object);
+    }
+}
+
+namespace
+{
+// Moves every reference up by 1000 and records the IDs it saw.
+class ShiftingFunctor : public GenerateIDFunctor
+{
+public:
+    int GenerateInstanceID(int instanceID, int) override
+    {
+        seen.push_back(instanceID);
+        return instanceID == 0 ? 0 : instanceID + 1000;
+    }
+    std::vector<int> seen;
+};
+} // namespace
+
+TEST(ResourceManagerTest, TheReferenceWalkVisitsEveryEntryAndWritesRemappedReferencesBack)
+{
+    ResourceManager* manager = NewResourceManager();
+    manager->AddResource("textures/wheel", PPtr<Object>(12));
+    manager->AddResource("sounds/horn", PPtr<Object>(14));
+    manager->AddResource("textures/wheel", PPtr<Object>(10));
+    manager->SetDependencies({Depends(30, {10}), Depends(10, {12, 14})});
+
+    ShiftingFunctor look;
+    RemapPPtrTransfer readOnly(0, false);
+    readOnly.SetGenerateIDFunctor(&look);
+    manager->Transfer(readOnly);
+    // Container entries in container order (paths sorted), then each record's object and dependencies.
+    EXPECT_EQ((std::vector<int>{14, 12, 10, 10, 12, 14, 30, 10}), look.seen);
+    EXPECT_EQ((std::vector<int>{12, 10}), IDsOf(manager->GetPathRange("textures/wheel"))) << "read-only walk";
+
+    ShiftingFunctor shift;
+    RemapPPtrTransfer writeBack(0, true);
+    writeBack.SetGenerateIDFunctor(&shift);
+    manager->Transfer(writeBack);
+    EXPECT_EQ((std::vector<int>{1012, 1010}), IDsOf(manager->GetPathRange("textures/wheel")));
+    EXPECT_EQ((std::vector<int>{1014}), IDsOf(manager->GetPathRange("sounds/horn")));
+    ASSERT_EQ(2u, manager->GetDependentAssets().size());
+    EXPECT_EQ(1010, manager->GetDependentAssets()[0].m_Object.GetInstanceID());
+    EXPECT_EQ(1030, manager->GetDependentAssets()[1].m_Object.GetInstanceID());
+    EXPECT_EQ(1012, manager->GetDependentAssets()[0].m_Dependencies[0].GetInstanceID());
     DeleteObjectNoUnregister(manager);
 }

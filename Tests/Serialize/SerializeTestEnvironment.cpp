@@ -22,6 +22,7 @@ public:
         RegisterAllClasses();
         MIREL_REGISTER_CLASS(TestFieldKinds);
         MIREL_REGISTER_CLASS(TestLinkObject);
+        MIREL_REGISTER_CLASS(TestBlobObject);
         InitializeAllClasses();
         CreateMessageHandlers();
         InitializeGameManagerTable();
@@ -30,6 +31,7 @@ public:
         BuildMessageHandlerTables();
         RegisterObjectTransfer<TestFieldKinds>();
         RegisterObjectTransfer<TestLinkObject>();
+        RegisterObjectTransfer<TestBlobObject>();
     }
 };
 

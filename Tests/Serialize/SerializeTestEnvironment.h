@@ -7,6 +7,10 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -93,6 +97,46 @@ public:
         transfer.Transfer(m_Value, "m_Value");
         transfer.Transfer(m_Strong, "m_Strong", kStrongPPtrMask);
         transfer.Transfer(m_Weak, "m_Weak");
+    }
+};
+
+// An asset with large blobs as a texture or mesh has them: in a serialized file its vertices go
+// to the "res" image, its pixels to "resG" and its clip to the streamed "resS"; copied in memory
+// everything is inline (the clip then stays empty).
+class TestBlobObject : public EditorExtension
+{
+    DECLARE_OBJECT_CLASS(TestBlobObject, EditorExtension, 202, 0)
+public:
+    TestBlobObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    int32_t m_Value = 0;
+    dynamic_array<float> m_Vertices;
+    std::vector<uint8_t> m_Pixels;
+    std::vector<uint8_t> m_ClipBytes; // written to the streamed image
+    StreamedResource m_Clip;          // where a read found them
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Value, "m_Value");
+        const bool inFile = (transfer.GetFlags() & kReadWriteFromSerializedFile) != 0;
+        if (inFile)
+            transfer.SetActiveResourceImage(ResourceImageGroup::kDefault);
+        transfer.Transfer(m_Vertices, "m_Vertices");
+        if (inFile)
+            transfer.SetActiveResourceImage(ResourceImageGroup::kGPUData);
+        transfer.Transfer(m_Pixels, "m_Pixels");
+        if constexpr (std::is_same<TransferFunction, BinaryWriteTransfer>::value)
+        {
+            if (inFile)
+                transfer.WriteStreamedResource(m_ClipBytes.data(), m_ClipBytes.size());
+        }
+        else if constexpr (std::is_same<TransferFunction, BinaryReadTransfer>::value)
+        {
+            if (inFile)
+            {
+                transfer.SetActiveResourceImage(ResourceImageGroup::kStreamed);
+                transfer.AssignStreamedResource(m_Clip);
+            }
+        }
     }
 };
 

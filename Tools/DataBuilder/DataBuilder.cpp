@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctionTable.h"
 #include "Runtime/Utilities/Thread.h"
+#include "Runtime/Utilities/Word.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +71,93 @@ void RegisterAllJsonFillers()
 #undef MIREL_BASE_ONLY
 #undef MIREL_BASE_ONLY_SERIALIZED
 #undef MIREL_STANDIN
+}
+
+// The local IDs the loaders look these objects up by: the ResourceManager is the global manager
+// of game-manager slot 13 (local ID slot + 1), the preload list is local ID 1 of a shared-assets file.
+const int kResourceManagerLocalID = 14;
+const int kPreloadDataLocalID = 1;
+
+bool Refuse(std::string& error, const std::string& message)
+{
+    error = message;
+    return false;
+}
+
+bool LocalIDTaken(const json& objects, int localID)
+{
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const json& entry = objects[i];
+        int id = int(i + 1);
+        if (entry.is_object() && entry.contains("localID") && entry["localID"].is_number_integer())
+            id = entry["localID"].get<int>();
+        if (id == localID)
+            return true;
+    }
+    return false;
+}
+
+// "resources": [{"path": "Levels/Tutorial01", "object": <reference>, "dependencies": [<reference>, ...]}]
+// becomes the file's ResourceManager: each path lower-cased (scripts load by any spelling), entries
+// in description order, one dependency record per entry that lists any.
+bool AddResourceContainer(const json& description, json& objects, std::string& error)
+{
+    if (!description.contains("resources"))
+        return true;
+    const json& resources = description["resources"];
+    if (!resources.is_array())
+        return Refuse(error, "'resources' must be an array");
+    if (LocalIDTaken(objects, kResourceManagerLocalID))
+        return Refuse(error, "'resources' needs local ID " + std::to_string(kResourceManagerLocalID) +
+                       " for the ResourceManager, but an object has it");
+    json container = json::array();
+    json dependencies = json::array();
+    for (size_t i = 0; i < resources.size(); ++i)
+    {
+        const json& entry = resources[i];
+        const std::string where = "resources[" + std::to_string(i) + "]";
+        if (!entry.is_object())
+            return Refuse(error, where + ": must be a JSON object");
+        for (const auto& member : entry.items())
+            if (member.key() != "path" && member.key() != "object" && member.key() != "dependencies")
+                return Refuse(error, where + ": unknown member '" + member.key() + "'");
+        if (!entry.contains("path") || !entry["path"].is_string() || entry["path"].get<std::string>().empty())
+            return Refuse(error, where + ": needs a non-empty string 'path'");
+        if (!entry.contains("object"))
+            return Refuse(error, where + ": needs a reference 'object'");
+        container.push_back({{"first", ToLowerString(entry["path"].get<std::string>())}, {"second", entry["object"]}});
+        if (entry.contains("dependencies"))
+        {
+            if (!entry["dependencies"].is_array())
+                return Refuse(error, where + ": 'dependencies' must be an array of references");
+            if (!entry["dependencies"].empty())
+                dependencies.push_back({{"m_Object", entry["object"]}, {"m_Dependencies", entry["dependencies"]}});
+        }
+    }
+    objects.push_back({{"name", "ResourceManager"},
+                       {"class", "ResourceManager"},
+                       {"localID", kResourceManagerLocalID},
+                       {"fields", {{"m_Container", container}, {"m_DependentAssets", dependencies}}}});
+    return true;
+}
+
+// "preload": [<reference>, ...] becomes the PreloadData at local ID 1 that a level load reads first.
+bool AddPreloadList(const json& description, json& objects, std::string& error)
+{
+    if (!description.contains("preload"))
+        return true;
+    const json& preload = description["preload"];
+    if (!preload.is_array())
+        return Refuse(error, "'preload' must be an array of references");
+    if (LocalIDTaken(objects, kPreloadDataLocalID))
+        return Refuse(error, "'preload' needs local ID " + std::to_string(kPreloadDataLocalID) +
+                       " for the PreloadData, but an object has it");
+    objects.push_back({{"name", "PreloadData"},
+                       {"class", "PreloadData"},
+                       {"localID", kPreloadDataLocalID},
+                       {"fields", {{"m_Assets", preload}}}});
+    return true;
 }
 
 struct DescribedObject
@@ -200,7 +288,8 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
     if (output.empty() || output.find("..") != std::string::npos || output.front() == '/')
         return fail("'output' must be a plain name inside the output folder, got '" + output + "'");
     for (const auto& member : description.items())
-        if (member.key() != "output" && member.key() != "externals" && member.key() != "objects")
+        if (member.key() != "output" && member.key() != "externals" && member.key() != "objects" &&
+            member.key() != "resources" && member.key() != "preload")
             return fail("unknown member '" + member.key() + "'");
 
     SerializedFileWriter writer;
@@ -216,9 +305,14 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         writer.AddExternalRef(reference);
     }
 
-    const json objects = description.value("objects", json::array());
+    json objects = description.value("objects", json::array());
     if (!objects.is_array())
         return fail("'objects' must be an array");
+    {
+        std::string error;
+        if (!AddResourceContainer(description, objects, error) || !AddPreloadList(description, objects, error))
+            return fail(error);
+    }
 
     // First pass: every object's name, class and local ID, so that references may point forward.
     std::vector<DescribedObject> described;

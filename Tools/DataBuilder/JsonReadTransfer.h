@@ -42,6 +42,8 @@ public:
     int GetFlags() const { return 0; }
     void SetVersion(int) {}
     void Align() {}
+    // A description gives every value inline; the file writer decides where a blob is stored.
+    void SetActiveResourceImage(int) {}
 
     template<class T>
     void Transfer(T& value, const char* name, int = 0)
