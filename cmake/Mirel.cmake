@@ -62,8 +62,19 @@ function(mirel_add_gtest name)
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "MIREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};MIREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+  mirel_gtest_environment(${name} "MIREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};MIREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# mirel_gtest_environment(<target> "<VAR=value>;<VAR=value>...")
+# Gives every test discovered from <target> these environment variables. A list passed through
+# gtest_discover_tests' PROPERTIES keeps only its first entry, so the whole list is set by a
+# script that ctest reads after the discovered tests (their names are in <target>_TESTS there).
+function(mirel_gtest_environment target environment)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(WRITE ${script}
+       "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # mirel_add_fuzz_target(<name> SOURCES ... LIBS ... CORPUS dir)
