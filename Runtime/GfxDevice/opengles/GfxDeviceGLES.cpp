@@ -1,5 +1,10 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include "External/prismal/Library/ShaderParserTree.h"
+#include "Runtime/GfxDevice/opengles/DynamicGLESVBO.h"
+#include "Runtime/GfxDevice/opengles/GLESVBO.h"
+#include "Runtime/Shaders/PropertySheet.h"
+
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Runtime/GfxDevice/GLEnumTables.h"
@@ -250,6 +255,10 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    for (VBO& vbo : m_VBOList)
+        vbo.ReleaseGLObjects();
+    MIREL_DELETE(m_DynamicVBO, kMemGfxDevice);
+    m_DynamicVBO = nullptr;
     m_CachedBlendStates.clear();
     m_CachedDepthStates.clear();
     m_CachedStencilStates.clear();
@@ -842,7 +851,7 @@ void GfxDeviceGLES::SetTextureTransform(int unit, int, int texGen, bool identity
     m_State.normalTexGen = record.nrmForTexGen ? (m_State.normalTexGen | bit) : (m_State.normalTexGen & ~bit);
 }
 
-void GfxDeviceGLES::BeforeDrawCall()
+void GfxDeviceGLES::BeforeDrawCall(bool)
 {
     GLESFunctions& gl = GLES2();
     const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
@@ -1142,10 +1151,69 @@ void GfxDeviceGLES::DisableLights(int startLight)
     }
 }
 
-void GfxDeviceGLES::SetShaders(const void* vertexProgram, const void* fragmentProgram)
+void GfxDeviceGLES::SetShaders(GpuProgram* const programs[kShaderTypeCount], Prismal::PropertySheet*)
 {
-    if (vertexProgram != nullptr || fragmentProgram != nullptr)
-        ErrorString("Shaders are not supported by OpenGLES!");
+    if (programs == nullptr)
+        return;
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        if (programs[stage] != nullptr)
+        {
+            ErrorString("Shaders are not supported by OpenGLES!");
+            return;
+        }
+}
+
+TextureCombinersSetup* GfxDeviceGLES::CreateTextureCombiners(int count, const Prismal::ParserTextureStage* stages,
+                                                             const Prismal::PropertySheet* sheet)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (count < 0 || count > caps.maxTexUnits || (count > 0 && stages == nullptr))
+        return nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!IsCombinerSupported(stages[i].colorCombiner))
+            return nullptr;
+        int dimension = kTexDim2D, texGen = 0;
+        if (sheet != nullptr)
+            sheet->GetTexEnvKind(stages[i].textureProperty, &dimension, &texGen);
+        if ((dimension == kTexDimCUBE && !caps.hasCubemaps) || (dimension == kTexDim3D && !caps.has3DTextures))
+            return nullptr;
+    }
+    TextureCombinersSetup* setup = MIREL_NEW(TextureCombinersSetup, kMemGfxDevice)();
+    setup->stageCount = count;
+    setup->stages = stages;
+    return setup;
+}
+
+void GfxDeviceGLES::DeleteTextureCombiners(TextureCombinersSetup*& setup)
+{
+    MIREL_DELETE(setup, kMemGfxDevice);
+    setup = nullptr;
+}
+
+void GfxDeviceGLES::SetTextureCombiners(TextureCombinersSetup* setup, Prismal::PropertySheet* sheet)
+{
+    if (setup == nullptr)
+        return;
+    const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
+    const int count = std::min(setup->stageCount, units);
+    for (int unit = 0; unit < count; ++unit)
+    {
+        const Prismal::ParserTextureStage& stage = setup->stages[unit];
+        ApplyTextureStage(unit, stage, sheet);
+        float constant[4];
+        if (stage.hasConstantColor)
+        {
+            const Vector4f color = ResolveVectorFromSheet(stage.constantColor, sheet);
+            constant[0] = color.x;
+            constant[1] = color.y;
+            constant[2] = color.z;
+            constant[3] = color.w;
+        }
+        SetTextureCombinerWords(unit, stage.colorCombiner, stage.alphaCombiner,
+                                stage.hasConstantColor ? constant : nullptr);
+    }
+    DisableTextureUnits(count);
 }
 
 bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
@@ -1160,6 +1228,8 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8
 void GfxDeviceGLES::ResetClientArrays()
 {
     GLESFunctions& gl = GLES2();
+    if (GetGraphicsCaps().hasVertexArrayObject && gl.glBindVertexArrayOES != nullptr)
+        gl.glBindVertexArrayOES(0);
     gl.glDisableClientState(GL_VERTEX_ARRAY);
     gl.glDisableClientState(GL_COLOR_ARRAY);
     gl.glDisableClientState(GL_NORMAL_ARRAY);
@@ -1216,7 +1286,14 @@ void GfxDeviceGLES::ImmediateColor(float r, float g, float b, float a)
     m_ImmColor[3] = pack(a);
 }
 
-void GfxDeviceGLES::ImmediateTexCoord(int unit, float s, float t)
+void GfxDeviceGLES::ImmediateTexCoordAll(float s, float t, float r)
+{
+    const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
+    for (int unit = 0; unit < units; ++unit)
+        ImmediateTexCoord(unit, s, t, r);
+}
+
+void GfxDeviceGLES::ImmediateTexCoord(int unit, float s, float t, float)
 {
     if (unit < 0 || unit >= DeviceStateGLES::kMaxTextureUnits)
     {
@@ -1255,7 +1332,7 @@ void GfxDeviceGLES::ImmediateFlush()
         gl.glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(ImmediateVertexGLES, texCoords) + unit * 8);
         m_ClientArrayMask |= 0x20u << unit;
     }
-    BeforeDrawCall();
+    BeforeDrawCall(true);
 
     const int vertexCount = static_cast<int>(m_ImmVertices.size());
     int primitives = 0;
@@ -1425,4 +1502,25 @@ int GfxDeviceGLES::GetDefaultRTFormat() const
 int GfxDeviceGLES::GetDefaultHDRRTFormat() const
 {
     return GetDefaultRTFormat();
+}
+
+VBO* GfxDeviceGLES::CreateVBO()
+{
+    GLESVBO* vbo = MIREL_NEW(GLESVBO, kMemGfxDevice)();
+    RegisterVBO(*vbo);
+    return vbo;
+}
+
+DynamicVBO& GfxDeviceGLES::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = MIREL_NEW(DynamicGLESVBO, kMemGfxDevice)();
+    return *m_DynamicVBO;
+}
+
+void GfxDeviceGLES::ReloadResources()
+{
+    ReleaseVBOResources();
+    ResetTextureCombinerCache();
+    InvalidateState();
 }

@@ -4,6 +4,8 @@
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Runtime/GfxDevice/GLEnumTables.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/opengles20/DynamicGLES2VBO.h"
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -273,10 +275,23 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     m_CurrStencilState = nullptr;
     m_CurrRasterState = nullptr;
     m_State.scratchFramebuffer = 0;
+    for (int quad = 0; quad < kImmediateQuads; ++quad)
+    {
+        static const uint16_t kPattern[6] = {1, 2, 0, 2, 3, 0};
+        for (int i = 0; i < 6; ++i)
+            m_ImmQuadIndices[quad * 6 + i] = static_cast<uint16_t>(kPattern[i] + quad * 4);
+    }
 }
 
 GfxDeviceGLES20::~GfxDeviceGLES20()
 {
+    // Buffers first: their destructors reach the device's dynamic buffer and attribute cache.
+    for (VBO& vbo : m_VBOList)
+        vbo.ReleaseGLObjects();
+    MIREL_DELETE(m_DynamicVBO, kMemGfxDevice);
+    m_DynamicVBO = nullptr;
+    if (m_ImmQuadBuffer != 0 && GLES2().glDeleteBuffers != nullptr)
+        GLES2().glDeleteBuffers(1, &m_ImmQuadBuffer);
     if (m_State.scratchFramebuffer != 0 && GLES2().glDeleteFramebuffers != nullptr)
         GLES2().glDeleteFramebuffers(1, &m_State.scratchFramebuffer);
 }
@@ -290,6 +305,9 @@ void GfxDeviceGLES20::InvalidateState()
     fog.start = fog.end = fog.density = -1.0f;
 
     m_State.Invalidate();
+    // The attribute cache now says "all off": make it true, so that no array enabled earlier keeps
+    // pointing at memory that may be gone.
+    DisableVertexAttributes();
     ApplyFrontFace();
     m_CurrBlendState = nullptr;
     m_CurrDepthState = nullptr;

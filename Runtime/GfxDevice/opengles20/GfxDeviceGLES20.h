@@ -6,6 +6,8 @@
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles20/FixedFunctionProgramCacheGLES20.h"
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
+#include "Runtime/Utilities/Matrix4x4.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstring>
 #include <map>
@@ -57,6 +59,7 @@ struct DeviceStateGLES20
     float matSpecular[4] = {-1, -1, -1, -1};
     float matEmissive[4] = {-1, -1, -1, -1};
     float matShininess = -1.0f;
+    float ambient[4] = {0, 0, 0, 0};
     int colorMaterial = -1;
     float offsetFactor = -1000.0f;
     float offsetUnits = -1000.0f;
@@ -80,6 +83,11 @@ struct DeviceStateGLES20
         scratchFramebuffer = framebuffer;
     }
 };
+
+class DynamicGLES2VBO;
+class GpuProgramParameters;
+class FixedFunctionProgramGLES20;
+class GlslGpuProgramGLES20;
 
 class GfxDeviceGLES20 : public GfxDevice
 {
@@ -163,6 +171,71 @@ public:
     int GetDefaultRTFormat() const override;
     int GetDefaultHDRRTFormat() const override;
 
+    // Transforms: the view lives in the built-in "mirel_MatrixV", the projection also in
+    // "glstate_matrix_projection"; world-view is recomputed lazily (dirty bits 1 world, 2 view, 4 projection).
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const float matrix[16]) override;
+    void GetWorldViewMatrix(float matrix[16]) const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_WorldMatrix; }
+    const Matrix4x4f& GetViewMatrix() const override;
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_ProjectionMatrix; }
+
+    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
+                     float shininess) override;
+    void SetColor(const float color[4]) override;
+    void SetAmbient(const float ambient[4]) override;
+    void SetLight(int light, const GfxVertexLight& data) override;
+    void DisableLights(int startLight) override;
+
+    TextureCombinersSetup* CreateTextureCombiners(int count, const Prismal::ParserTextureStage* stages,
+                                                  const Prismal::PropertySheet* sheet) override;
+    void DeleteTextureCombiners(TextureCombinersSetup*& setup) override;
+    void SetTextureCombiners(TextureCombinersSetup* setup, Prismal::PropertySheet* sheet) override;
+    void SetTextureTransform(int unit, int dimension, int texGen, bool identity, const float matrix[16]) override;
+    bool IsPositionRequiredForTexGen(int unit) const override;
+    bool IsNormalRequiredForTexGen(int unit) const override;
+    bool IsPositionRequiredForTexGenAny() const override;
+    bool IsNormalRequiredForTexGenAny() const override;
+
+    void SetMaterialProperties(const CustomPropertyBlock& block) override;
+    void SetShaders(GpuProgram* const programs[kShaderTypeCount], Prismal::PropertySheet* sheet) override;
+    bool IsShaderActive() const override { return m_ActiveProgram != nullptr; }
+    void BeforeDrawCall(bool immediate) override;
+
+    void ImmediateBegin(int primitive) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float s, float t, float r) override;
+    void ImmediateTexCoord(int unit, float s, float t, float r = 0.0f) override;
+    void ImmediateEnd() override;
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    size_t GetImmediateVertexCount() const { return m_ImmVertices.size(); }
+
+    VBO* CreateVBO() override;
+    DynamicVBO& GetDynamicVBO() override;
+    void ReloadResources() override;
+
+    // Fixed-function key of the current state (what BeforeDrawCall looks programs up by).
+    FixedFunctionStateGLES20 BuildFixedFunctionState() const;
+    // Draws record whether the mesh's colour channel feeds the colour input.
+    void SetVertexColorBound(bool bound) { m_State.vertexColorBound = bound; }
+    // The attribute-array cache: glEnable/DisableVertexAttribArray only on change.
+    void SetVertexAttributeEnabled(int location, bool enabled);
+    bool IsVertexAttributeEnabled(int location) const
+    {
+        return location >= 0 && location < DeviceStateGLES20::kMaxVertexAttributes &&
+               m_State.vertexAttributeEnabled[location];
+    }
+    // Unbinds any VAO and disables every attribute array the device may have enabled.
+    void DisableVertexAttributes();
+    // Forgets the attribute cache (a VAO was bound, whose arrays start disabled) and gives it back.
+    void SaveVertexAttributeState(bool saved[DeviceStateGLES20::kMaxVertexAttributes]) const;
+    void RestoreVertexAttributeState(const bool saved[DeviceStateGLES20::kMaxVertexAttributes]);
+    void ForgetVertexAttributeState();
+
     const DeviceStateGLES20& GetState() const { return m_State; }
     // glUseProgram through the cache.
     void UseProgram(uint32_t program)
@@ -207,6 +280,44 @@ private:
     int m_Viewport[4] = {0, 0, 0, 0};
     int m_ScissorRect[4] = {0, 0, 0, 0};
     FixedFunctionProgramCacheGLES20 m_FixedFunctionPrograms;
+
+    // Draw path (GfxDeviceGLES20Draw.cpp).
+    struct ImmediateVertexGLES20
+    {
+        float position[3];
+        float normal[3];
+        uint8_t color[4];
+        float texCoords[DeviceStateGLES20::kMaxTextureUnits][3];
+    };
+    static_assert(sizeof(ImmediateVertexGLES20) == 124, "the immediate vertex stride is 124 bytes");
+    enum
+    {
+        kImmediateQuads = 2048
+    };
+    void UploadPerDrawMatrices(const BuiltinShaderParamIndices& indices);
+    void UploadMaterialOverrides(GpuProgramParameters& parameters);
+
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_WorldViewMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_ViewMatrixCopy; // GetViewMatrix's answer, read from the built-in
+    uint32_t m_MatrixDirty = 0;
+    GlslGpuProgramGLES20* m_ActiveProgram = nullptr; // not owned
+    Prismal::PropertySheet* m_ActiveSheet = nullptr; // not owned
+    struct OverrideEntry
+    {
+        int32_t name;
+        int32_t kind;
+        int32_t offset;
+    };
+    dynamic_array<OverrideEntry> m_OverrideEntries{kMemGfxDevice};
+    dynamic_array<float> m_OverrideValues{kMemGfxDevice};
+    dynamic_array<ImmediateVertexGLES20> m_ImmVertices{kMemGfxDevice};
+    ImmediateVertexGLES20 m_ImmCurrent = {};
+    int m_ImmMode = 0;
+    uint16_t m_ImmQuadIndices[kImmediateQuads * 6];
+    uint32_t m_ImmQuadBuffer = 0;
+    DynamicGLES2VBO* m_DynamicVBO = nullptr; // owned, created on first use
 };
 
 // Allocates the device after probing the capabilities of the current ES 2.0 context; null (logged)
