@@ -97,6 +97,27 @@ bool IsIdentity(const float m[16])
 
 // The 8x8 framebuffer on which the probe test-renders the 16-bit colour formats; restores the
 // previous framebuffer and renderbuffer bindings when done.
+// Some drivers list GL_OES_vertex_array_object on ES 1.1 contexts whose dispatch lacks the
+// functions (Mesa answers every call with GL_INVALID_OPERATION): try one before relying on it.
+bool VertexArrayObjectsWorkGLES()
+{
+    GLESFunctions& gl = GLES2();
+    if (gl.glGenVertexArraysOES == nullptr || gl.glDeleteVertexArraysOES == nullptr)
+        return false;
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
+    GLuint vao = 0;
+    gl.glGenVertexArraysOES(1, &vao);
+    const bool works = gl.glGetError() == GL_NO_ERROR && vao != 0;
+    if (vao != 0)
+        gl.glDeleteVertexArraysOES(1, &vao);
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
+    return works;
+}
+
 bool TestRenderTextureFormatGLES(GLenum format, GLenum type)
 {
     GLESFunctions& gl = GLES2();
@@ -188,7 +209,7 @@ void GfxDeviceGLES::ProbeCapabilities()
     formats[kTexFormatETC_RGB4] = IsGLExtensionSupported("GL_OES_compressed_ETC1_RGB8_texture");
     formats[kTexFormatATC_RGB4] = formats[kTexFormatATC_RGBA8] =
         IsGLExtensionSupported("GL_AMD_compressed_ATC_texture") || IsGLExtensionSupported("GL_ATI_texture_compression_atitc");
-    caps.hasVertexArrayObject = IsGLExtensionSupported("GL_OES_vertex_array_object");
+    caps.hasVertexArrayObject = IsGLExtensionSupported("GL_OES_vertex_array_object") && VertexArrayObjectsWorkGLES();
     caps.has24BitDepth = IsGLExtensionSupported("GL_OES_depth24");
     caps.hasMultiSample = false;
     caps.hasBlendMinMax = false;
