@@ -276,8 +276,7 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
-    for (VBO& vbo : m_VBOList)
-        vbo.ReleaseGLObjects();
+    ReleaseBuffersBeforeShutdown();
     MIREL_DELETE(m_DynamicVBO, kMemGfxDevice);
     m_DynamicVBO = nullptr;
     m_CachedBlendStates.clear();
@@ -292,11 +291,8 @@ void GfxDeviceGLES::ResetState()
     const uint32_t savedMask = m_ClientArrayMask;
     m_State = DeviceStateGLES();
     m_ClientArrayMask = savedMask;
-    m_CurrBlendState = nullptr;
-    m_CurrDepthState = nullptr;
-    m_CurrStencilState = nullptr;
-    m_CurrRasterState = nullptr;
-    m_CurrStencilRef = -1;
+    ForgetScissorState();
+    ForgetCurrentStateObjects();
 
     const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
     for (int unit = 0; unit < units; ++unit)
@@ -433,14 +429,6 @@ DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& sta
         record.glDepthFailBack = op(state.depthFailOpBack);
         record.glPassBack = op(state.stencilPassOpBack);
     }
-    return &inserted.first->second;
-}
-
-DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
-{
-    auto inserted = m_CachedRasterStates.emplace(state, DeviceRasterState());
-    if (inserted.second)
-        inserted.first->second.sourceState = state;
     return &inserted.first->second;
 }
 
@@ -645,54 +633,6 @@ void GfxDeviceGLES::SetNormalizationBackface(int mode, bool backface)
         m_State.normalizationBackface = backface;
         ApplyFrontFace();
     }
-}
-
-void GfxDeviceGLES::SetViewport(int x, int y, int width, int height)
-{
-    m_Viewport[0] = x;
-    m_Viewport[1] = y;
-    m_Viewport[2] = width;
-    m_Viewport[3] = height;
-    GLES2().glViewport(x, y, width, height);
-}
-
-void GfxDeviceGLES::GetViewport(int* values) const
-{
-    std::copy(m_Viewport, m_Viewport + 4, values);
-}
-
-void GfxDeviceGLES::SetScissorRect(int x, int y, int width, int height)
-{
-    GLESFunctions& gl = GLES2();
-    if (m_State.scissor != 1)
-    {
-        gl.glEnable(GL_SCISSOR_TEST);
-        m_State.scissor = 1;
-    }
-    m_ScissorRect[0] = x;
-    m_ScissorRect[1] = y;
-    m_ScissorRect[2] = width;
-    m_ScissorRect[3] = height;
-    gl.glScissor(x, y, width, height);
-}
-
-void GfxDeviceGLES::DisableScissor()
-{
-    if (m_State.scissor != 0)
-    {
-        GLES2().glDisable(GL_SCISSOR_TEST);
-        m_State.scissor = 0;
-    }
-}
-
-bool GfxDeviceGLES::IsScissorEnabled() const
-{
-    return m_State.scissor == 1;
-}
-
-void GfxDeviceGLES::GetScissorRect(int values[4]) const
-{
-    std::copy(m_ScissorRect, m_ScissorRect + 4, values);
 }
 
 void GfxDeviceGLES::SetTexture(int, int unit, int, TextureID texture, int, float bias)
@@ -1237,15 +1177,6 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombinersSetup* setup, Prismal::P
     DisableTextureUnits(count);
 }
 
-bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
-{
-    if (rgba32 == nullptr || width <= 0 || height <= 0)
-        return false;
-    GLES2().glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    GLES2().glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return true;
-}
-
 void GfxDeviceGLES::ResetClientArrays()
 {
     GLESFunctions& gl = GLES2();
@@ -1294,17 +1225,10 @@ void GfxDeviceGLES::ImmediateNormal(float x, float y, float z)
 
 void GfxDeviceGLES::ImmediateColor(float r, float g, float b, float a)
 {
-    auto pack = [](float value) -> uint8_t {
-        if (!(value >= 0.0f))
-            return 0;
-        if (value > 1.0f)
-            return 255;
-        return static_cast<uint8_t>(value * 255.0f);
-    };
-    m_ImmColor[0] = pack(r);
-    m_ImmColor[1] = pack(g);
-    m_ImmColor[2] = pack(b);
-    m_ImmColor[3] = pack(a);
+    m_ImmColor[0] = PackColorComponent(r);
+    m_ImmColor[1] = PackColorComponent(g);
+    m_ImmColor[2] = PackColorComponent(b);
+    m_ImmColor[3] = PackColorComponent(a);
 }
 
 void GfxDeviceGLES::ImmediateTexCoordAll(float s, float t, float r)

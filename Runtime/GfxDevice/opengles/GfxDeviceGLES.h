@@ -3,7 +3,7 @@
 // so that a GL call is made only when a value changes.
 #pragma once
 
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceGLESBase.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -70,13 +70,12 @@ struct DeviceStateGLES
     uint32_t normalTexGen = 0;
     int activeTextureUnit = -1;
 
-    int scissor = -1;
     float color[4] = {-1, -1, -1, -1};
 };
 
 class DynamicGLESVBO;
 
-class GfxDeviceGLES : public GfxDevice
+class GfxDeviceGLES : public GfxDeviceGLESBase
 {
 public:
     GfxDeviceGLES();
@@ -87,31 +86,18 @@ public:
 
     void InvalidateState() override;
     void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
-    void SetInvertProjectionMatrix(bool) override {}
-    bool GetInvertProjectionMatrix() const override { return false; }
 
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
 
     void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool) override {}
-    bool GetSRGBWrite() override { return false; }
     void SetUserBackfaceMode(bool enable) override;
-    void SetDeviceRenderFlag(bool) override {}
-    bool GetDeviceRenderFlag() const override { return false; }
     void SetNormalizationBackface(int mode, bool backface) override;
 
-    void SetViewport(int x, int y, int width, int height) override;
-    void GetViewport(int* values) const override;
-    void SetScissorRect(int x, int y, int width, int height) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() const override;
-    void GetScissorRect(int values[4]) const override;
 
     void SetTexture(int shaderType, int unit, int samplerUnit, TextureID texture, int dimension, float bias) override;
     void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
@@ -133,7 +119,6 @@ public:
     void GetRenderSurfaceSize(RenderSurfaceHandle surface, int* outWidth, int* outHeight) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y,
                                int width, int height) override;
-    void SetRenderSurfaceFlags(RenderSurfaceHandle, uint32_t, uint32_t) override {}
 
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height,
                          TextureFormat format, int mipCount, int levelsToSkip, int colorSpace) override;
@@ -144,11 +129,7 @@ public:
     void UploadTexture3D() override;
     void DeleteTexture(TextureID texture) override;
 
-    bool IsValidState() override { return true; }
-    void BeginFrame() override { m_InsideFrame = true; }
-    void EndFrame() override { m_InsideFrame = false; }
     void PresentFrame() override;
-    bool IsReadyToRender() const override { return true; }
     void FinishRendering() override;
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
 
@@ -199,7 +180,6 @@ public:
     // ES 1.1 runs no GPU programs: any program given is refused with an error.
     void SetShaders(GpuProgram* const programs[kShaderTypeCount], Prismal::PropertySheet* sheet) override;
     bool IsShaderActive() const override { return false; }
-    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
 
     // Immediate mode: primitive 0 triangles, 1 triangle strip, 2 quads, 3 lines.
     void ImmediateBegin(int primitive) override;
@@ -224,14 +204,6 @@ public:
     const DeviceStateGLES& GetState() const { return m_State; }
 
 private:
-    struct ByteLess
-    {
-        template <class T>
-        bool operator()(const T& a, const T& b) const
-        {
-            return std::memcmp(&a, &b, sizeof(T)) < 0;
-        }
-    };
     struct ImmediateVertexGLES
     {
         float position[3];
@@ -257,17 +229,6 @@ private:
 
     DeviceStateGLES m_State;
     std::map<GfxBlendState, DeviceBlendStateGLES, ByteLess> m_CachedBlendStates;
-    std::map<GfxDepthState, DeviceDepthState, ByteLess> m_CachedDepthStates;
-    std::map<GfxStencilState, DeviceStencilState, ByteLess> m_CachedStencilStates;
-    std::map<GfxRasterState, DeviceRasterState, ByteLess> m_CachedRasterStates;
-    const DeviceBlendState* m_CurrBlendState = nullptr;
-    const DeviceDepthState* m_CurrDepthState = nullptr;
-    const DeviceStencilState* m_CurrStencilState = nullptr;
-    const DeviceRasterState* m_CurrRasterState = nullptr;
-    float m_CurrBlendAlphaRef = 0.0f;
-    int m_CurrStencilRef = -1;
-    int m_Viewport[4] = {0, 0, 0, 0};
-    int m_ScissorRect[4] = {0, 0, 0, 0};
 
     Matrix4x4f m_WorldMatrix;
     Matrix4x4f m_ViewMatrix;

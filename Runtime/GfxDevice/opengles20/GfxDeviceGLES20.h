@@ -2,7 +2,7 @@
 // state through which every state call is filtered (a GL call only when the value changes).
 #pragma once
 
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceGLESBase.h"
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles20/FixedFunctionProgramCacheGLES20.h"
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
@@ -51,7 +51,6 @@ struct DeviceStateGLES20
     bool appBackfaceMode = false;
     bool userBackfaceMode = false;
     int normalization = 0;
-    int scissor = -1;
     bool lighting = false;
     bool separateSpecular = false;
     float matAmbient[4] = {-1, -1, -1, -1};
@@ -89,7 +88,7 @@ class GpuProgramParameters;
 class FixedFunctionProgramGLES20;
 class GlslGpuProgramGLES20;
 
-class GfxDeviceGLES20 : public GfxDevice
+class GfxDeviceGLES20 : public GfxDeviceGLESBase
 {
 public:
     GfxDeviceGLES20();
@@ -100,31 +99,17 @@ public:
 
     void InvalidateState() override;
     void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
-    void SetInvertProjectionMatrix(bool) override {}
-    bool GetInvertProjectionMatrix() const override { return false; }
 
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
 
     void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool) override {}
-    bool GetSRGBWrite() override { return false; }
     void SetUserBackfaceMode(bool enable) override;
-    void SetDeviceRenderFlag(bool) override {}
-    bool GetDeviceRenderFlag() const override { return false; }
     void SetNormalizationBackface(int mode, bool backface) override;
-
-    void SetViewport(int x, int y, int width, int height) override;
-    void GetViewport(int* values) const override;
-    void SetScissorRect(int x, int y, int width, int height) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() const override;
-    void GetScissorRect(int values[4]) const override;
 
     void SetTexture(int shaderType, int unit, int samplerUnit, TextureID texture, int dimension, float bias) override;
     void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
@@ -144,7 +129,6 @@ public:
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() override;
     void GetRenderSurfaceSize(RenderSurfaceHandle surface, int* outWidth, int* outHeight) override;
-    void SetRenderSurfaceFlags(RenderSurfaceHandle, uint32_t, uint32_t) override {}
     void GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y,
                                int width, int height) override
     {
@@ -161,11 +145,7 @@ public:
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     void DeleteTexture(TextureID texture) override;
 
-    bool IsValidState() override { return true; }
-    void BeginFrame() override { m_InsideFrame = true; }
-    void EndFrame() override { m_InsideFrame = false; }
     void PresentFrame() override;
-    bool IsReadyToRender() const override { return true; }
     void FinishRendering() override;
 
     int GetDefaultRTFormat() const override;
@@ -211,7 +191,6 @@ public:
     void ImmediateTexCoordAll(float s, float t, float r) override;
     void ImmediateTexCoord(int unit, float s, float t, float r = 0.0f) override;
     void ImmediateEnd() override;
-    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
     size_t GetImmediateVertexCount() const { return m_ImmVertices.size(); }
 
     VBO* CreateVBO() override;
@@ -255,30 +234,10 @@ public:
     }
 
 private:
-    struct ByteLess
-    {
-        template <class T>
-        bool operator()(const T& a, const T& b) const
-        {
-            return std::memcmp(&a, &b, sizeof(T)) < 0;
-        }
-    };
-
     void ApplyFrontFace();
 
     DeviceStateGLES20 m_State;
     std::map<GfxBlendState, DeviceBlendState, ByteLess> m_CachedBlendStates;
-    std::map<GfxDepthState, DeviceDepthState, ByteLess> m_CachedDepthStates;
-    std::map<GfxStencilState, DeviceStencilState, ByteLess> m_CachedStencilStates;
-    std::map<GfxRasterState, DeviceRasterState, ByteLess> m_CachedRasterStates;
-    const DeviceBlendState* m_CurrBlendState = nullptr;
-    const DeviceDepthState* m_CurrDepthState = nullptr;
-    const DeviceStencilState* m_CurrStencilState = nullptr;
-    const DeviceRasterState* m_CurrRasterState = nullptr;
-    float m_CurrBlendAlphaRef = 0.0f;
-    int m_CurrStencilRef = -1;
-    int m_Viewport[4] = {0, 0, 0, 0};
-    int m_ScissorRect[4] = {0, 0, 0, 0};
     FixedFunctionProgramCacheGLES20 m_FixedFunctionPrograms;
 
     // Draw path (GfxDeviceGLES20Draw.cpp).

@@ -94,14 +94,6 @@ void UploadVector(int location, int dimension, const float* value)
     }
 }
 
-uint8_t PackColorComponent(float value)
-{
-    if (!(value >= 0.0f))
-        return 0;
-    if (value > 1.0f)
-        return 255;
-    return static_cast<uint8_t>(value * 255.0f);
-}
 } // namespace
 
 // ---- Transforms
@@ -695,15 +687,6 @@ void GfxDeviceGLES20::ImmediateEnd()
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     DisableVertexAttributes();
     m_ImmVertices.clear();
-}
-
-bool GfxDeviceGLES20::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
-{
-    if (rgba32 == nullptr || width <= 0 || height <= 0)
-        return false;
-    GLES2().glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    GLES2().glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return true;
 }
 
 // ---- Vertex attributes and buffers
