@@ -1,6 +1,8 @@
 // Draws through the ES 2.0 device's buffers and generated fixed-function programs on llvmpipe,
 // read back from the 64x64 surface; colours within 3 of 255 of the fixed-function equations.
 #include "Runtime/GfxDevice/CustomPropertyBlock.h"
+#include "Runtime/GfxDevice/SubProgram.h"
+#include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/opengles20/DynamicGLES2VBO.h"
 #include "Runtime/GfxDevice/opengles20/GLES2VBO.h"
 #include "Tests/GfxDevice/DrawTestSupport.h"
@@ -576,4 +578,81 @@ TEST_F(DrawPathGLES20Test, WorldViewMatrixIsRecomputedAfterEitherChanges)
     m_Device->SetWorldMatrixAndType(world.GetPtr(), 5);
     EXPECT_EQ(m_Device->GetState().normalization, 1);
     EXPECT_TRUE(m_Device->GetState().appBackfaceMode);
+}
+
+TEST_F(DrawPathGLES20Test, StageTextureOffsetsBecomeTheUnitsTextureMatrix)
+{
+    Textures textures(*m_Device);
+    // uv0 (0.25, 0.25) reads texel (0, 0) of the second texture, black; shifted by half the
+    // texture it reads texel (1, 1).
+    const LayoutCase sampled = {"second texture", kPosition | kUV0, 1, false, {0, 0, 0}};
+    Prismal::ParserTextureStage stage = textures.stages[1];
+    stage.colorCombiner = stage.alphaCombiner = 0x01010000u;
+    textures.stages[0] = stage;
+    DrawLayout(*m_Device, sampled, true, textures);
+    ExpectFilled(sampled.expected);
+    textures.sheet->SetTextureOffset(stage.textureProperty, 0.5f, 0.5f);
+    DrawLayout(*m_Device, sampled, true, textures);
+    const uint8_t shifted[3] = {128, 255, 64};
+    ExpectFilled(shifted);
+}
+
+TEST_F(DrawPathGLES20Test, GlslProgramsGetPerDrawMatricesAndOneDrawOfOverrides)
+{
+    const char* text = "#ifdef VERTEX\n"
+                       "attribute vec4 _glesVertex;\n"
+                       "uniform mat4 glstate_matrix_mvp;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "uniform lowp vec4 _Color;\n"
+                       "uniform lowp vec4 _Tint;\n"
+                       "void main() { gl_FragColor = _Color * _Tint; }\n"
+                       "#endif\n";
+    Prismal::SubProgram sub;
+    GlslGpuProgramGLES20* program = new GlslGpuProgramGLES20(text, sub);
+    ASSERT_TRUE(program->IsSupported());
+    const int color = FastPropertyName::GetID("_Color"), tint = FastPropertyName::GetID("_Tint");
+    Prismal::PropertySheet* sheet = new Prismal::PropertySheet();
+    sheet->SetVector(color, 1, 0, 0, 1);
+    sheet->SetVector(tint, 1, 1, 1, 1);
+
+    PrepareState(*m_Device);
+    // The world matrix puts the quad into the upper right quarter.
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+    world.Scale(Vector3f(0.5f, 0.5f, 1.0f));
+    m_Device->SetWorldMatrix(world.GetPtr());
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program, nullptr};
+    m_Device->SetShaders(programs, sheet);
+    EXPECT_TRUE(m_Device->IsShaderActive());
+    CustomPropertyBlock overrides;
+    const float green[4] = {0, 1, 0, 1};
+    overrides.AddVector(color, green);
+    const float halves[16] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                              0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    overrides.AddMatrix(tint, halves); // a matrix for a vector parameter: skipped
+    m_Device->SetMaterialProperties(overrides);
+
+    Mesh mesh = QuadMesh(kPosition);
+    VBO* vbo = m_Device->CreateVBO();
+    vbo->UpdateVertexData(mesh.data);
+    vbo->UpdateIndexData(mesh.Indices());
+    const ChannelAssigns channels = sub.GetChannels();
+    vbo->DrawVBO(channels, 0, 6, kPrimitiveTriangles, 0, 4);
+    // A matrix sent to the vector would have been refused by the GL with an error.
+    EXPECT_EQ(GLES2().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const uint8_t greenRGB[3] = {0, 255, 0}, black[3] = {0, 0, 0}, red[3] = {255, 0, 0};
+    ExpectColor(ReadPixel(48, 48), greenRGB, kTolerance);
+    ExpectColor(ReadPixel(16, 16), black, kTolerance);
+    // The overrides lived for one draw: the next one reads the sheet.
+    vbo->DrawVBO(channels, 0, 6, kPrimitiveTriangles, 0, 4);
+    ExpectColor(ReadPixel(48, 48), red, kTolerance);
+
+    m_Device->DeleteVBO(vbo);
+    GpuProgram* owned = program;
+    m_Device->SetShaders(nullptr, nullptr);
+    m_Device->DestroySubProgram(owned);
+    EXPECT_EQ(owned, nullptr);
+    sheet->Release();
 }
