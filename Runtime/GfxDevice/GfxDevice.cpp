@@ -130,7 +130,8 @@ void GfxDevice::ApplyTextureStage(int unit, const Prismal::ParserTextureStage& s
 
 void GfxDevice::DestroySubProgram(GpuProgram*& program)
 {
-    delete program;
+    // Programs come from CreateGpuProgramFromText, under the device's label.
+    MIREL_DELETE(program, kMemGfxDevice);
     program = nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/CustomPropertyBlock.h"
 #include "Runtime/GfxDevice/SubProgram.h"
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
+#include "Runtime/Utilities/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles20/DynamicGLES2VBO.h"
 #include "Runtime/GfxDevice/opengles20/GLES2VBO.h"
 #include "Tests/GfxDevice/DrawTestSupport.h"
@@ -610,7 +611,7 @@ TEST_F(DrawPathGLES20Test, GlslProgramsGetPerDrawMatricesAndOneDrawOfOverrides)
                        "void main() { gl_FragColor = _Color * _Tint; }\n"
                        "#endif\n";
     Prismal::SubProgram sub;
-    GlslGpuProgramGLES20* program = new GlslGpuProgramGLES20(text, sub);
+    GlslGpuProgramGLES20* program = MIREL_NEW(GlslGpuProgramGLES20, kMemGfxDevice)(text, sub);
     ASSERT_TRUE(program->IsSupported());
     const int color = FastPropertyName::GetID("_Color"), tint = FastPropertyName::GetID("_Tint");
     Prismal::PropertySheet* sheet = new Prismal::PropertySheet();
@@ -655,4 +656,31 @@ TEST_F(DrawPathGLES20Test, GlslProgramsGetPerDrawMatricesAndOneDrawOfOverrides)
     m_Device->DestroySubProgram(owned);
     EXPECT_EQ(owned, nullptr);
     sheet->Release();
+}
+
+TEST_F(DrawPathGLES20Test, AChunkThatCannotBeMappedIsRefusedAndLeavesTheBufferUsable)
+{
+    GetGraphicsCaps().useClientArraysForDynamicGeometry = false;
+    GetGraphicsCaps().useSingleMappedDynamicBuffer = true;
+    DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    auto map = GLES2().glMapBufferOES;
+    GLES2().glMapBufferOES = nullptr; // a driver without buffer mapping
+    EXPECT_FALSE(dynamic.GetChunk(kPosition, 4, 6, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices));
+    GLES2().glMapBufferOES = map;
+    EXPECT_FALSE(dynamic.IsLocked());
+    ASSERT_TRUE(dynamic.GetChunk(kPosition, 4, 6, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices));
+    uint8_t* out = static_cast<uint8_t*>(vertices);
+    for (const Vertex& v : QuadCorners())
+        out = WriteVertex(out, kPosition, v);
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(indices, quad, sizeof(quad));
+    dynamic.ReleaseChunk(4, 6);
+    PrepareState(*m_Device);
+    const float flat[4] = {1, 1, 0, 1};
+    m_Device->SetColor(flat);
+    dynamic.DrawChunk(StandardChannels());
+    const uint8_t yellow[3] = {255, 255, 0};
+    ExpectFilled(yellow);
 }

@@ -31,7 +31,9 @@ bool DynamicGLESVBO::Grow(uint8_t*& memory, size_t& size, size_t bytes)
 {
     if (size >= bytes && memory != nullptr)
         return true;
-    uint8_t* grown = static_cast<uint8_t*>(MIREL_MALLOC_ALIGNED(kMemDynamicGeometry, bytes, 32));
+    // A chunk too big for memory is refused (the caller skips its draw), not fatal.
+    uint8_t* grown = static_cast<uint8_t*>(
+        AllocateMemory(bytes, 32, kMemDynamicGeometry, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
     if (grown == nullptr)
         return false;
     if (memory != nullptr)
@@ -39,6 +41,14 @@ bool DynamicGLESVBO::Grow(uint8_t*& memory, size_t& size, size_t bytes)
     memory = grown;
     size = bytes;
     return true;
+}
+
+bool DynamicGLESVBO::FailChunk()
+{
+    // The caller skips its draw and releases nothing: the buffer must not stay locked.
+    m_Locked = false;
+    m_ChannelMask = 0;
+    return false;
 }
 
 bool DynamicGLESVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t maxIndices, int renderMode,
@@ -53,14 +63,14 @@ bool DynamicGLESVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32
     if (vertexBytes % 8 != 0)
         vertexBytes += 4;
     if (!Grow(m_Vertices, m_VertexSize, vertexBytes))
-        return false;
+        return FailChunk();
     *outVertices = m_Vertices;
     if (outIndices != nullptr)
         *outIndices = nullptr;
     if (maxIndices != 0 && (renderMode == kDrawIndexedTriangles || renderMode == kDrawIndexedTriangleStrip))
     {
         if (!Grow(m_Indices, m_IndexSize, static_cast<size_t>(maxIndices) * 2))
-            return false;
+            return FailChunk();
         if (outIndices != nullptr)
             *outIndices = m_Indices;
     }

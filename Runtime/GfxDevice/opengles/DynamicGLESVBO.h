@@ -23,6 +23,7 @@ public:
     void DrawChunk(const ChannelAssigns& channels) override;
 
 private:
+    bool FailChunk();
     bool Grow(uint8_t*& memory, size_t& size, size_t bytes);
 
     const uint8_t* m_ChannelAddresses[kVertexChannelCount] = {};

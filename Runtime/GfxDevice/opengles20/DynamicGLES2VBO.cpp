@@ -96,6 +96,14 @@ void* DynamicGLES2VBO::GrowClientMemory(uint8_t*& memory, size_t& size, size_t b
     return memory;
 }
 
+bool DynamicGLES2VBO::FailChunk()
+{
+    // The caller skips its draw and releases nothing: the buffer must not stay locked.
+    m_Locked = false;
+    m_ChannelMask = 0;
+    return false;
+}
+
 bool DynamicGLES2VBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t maxIndices, int renderMode,
                                void** outVertices, void** outIndices)
 {
@@ -114,7 +122,7 @@ bool DynamicGLES2VBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint3
         m_VertexRing = ChooseVertexRing(vertexBytes);
         *outVertices = m_VertexRing->BeginWrite(vertexBytes);
         if (*outVertices == nullptr)
-            return false;
+            return FailChunk();
     }
     if (outIndices != nullptr)
         *outIndices = nullptr;
@@ -132,7 +140,7 @@ bool DynamicGLES2VBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint3
         m_ChunkIndices = static_cast<const uint16_t*>(indices);
         if (outIndices != nullptr)
             *outIndices = indices;
-        return indices != nullptr;
+        return indices != nullptr ? true : FailChunk();
     }
     return true;
 }

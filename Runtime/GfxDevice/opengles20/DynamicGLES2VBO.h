@@ -42,6 +42,7 @@ public:
 private:
     DynamicBufferRingGLES20* ChooseVertexRing(size_t bytes) const;
     DynamicBufferRingGLES20* ChooseIndexRing(size_t bytes) const;
+    bool FailChunk();
     void* GrowClientMemory(uint8_t*& memory, size_t& size, size_t bytes);
 
     const uint8_t* m_ChannelOffsets[kVertexChannelCount] = {};
