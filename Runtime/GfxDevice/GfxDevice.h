@@ -137,7 +137,6 @@ public:
     virtual DynamicVBO& GetDynamicVBO() = 0;
     void RegisterVBO(VBO& vbo);
     void UnregisterVBO(VBO& vbo);
-    size_t GetVBOCount() { return m_VBOList.size_slow(); }
     // Every vertex buffer drops its GL objects, then the dynamic buffer does.
     void ReleaseVBOResources();
     // Drops and rebuilds what the device holds in GL (after the context went away).

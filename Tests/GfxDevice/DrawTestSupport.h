@@ -82,9 +82,8 @@ struct Mesh
     VertexBufferData data;
     std::vector<uint16_t> indices;
 
-    Mesh(uint32_t mask, const std::vector<Vertex>& vertices, int streamMode = kStreamModeStatic)
+    Mesh(uint32_t mask, const std::vector<Vertex>& vertices)
     {
-        (void)streamMode;
         const int stride = GetDynamicVertexStride(mask);
         bytes.resize(static_cast<size_t>(stride) * vertices.size());
         uint8_t* out = bytes.data();
