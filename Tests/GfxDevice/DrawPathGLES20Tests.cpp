@@ -684,3 +684,21 @@ TEST_F(DrawPathGLES20Test, AChunkThatCannotBeMappedIsRefusedAndLeavesTheBufferUs
     const uint8_t yellow[3] = {255, 255, 0};
     ExpectFilled(yellow);
 }
+
+TEST_F(DrawPathGLES20Test, QuadChunksLargerThanTheQuadIndexTableDrawOnlyWhatItHolds)
+{
+    const uint32_t quads = DynamicGLES2VBO::kQuadCount + 1;
+    DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+    void* vertices = nullptr;
+    ASSERT_TRUE(dynamic.GetChunk(kPosition, quads * 4, 0, DynamicVBO::kDrawQuads, &vertices, nullptr));
+    std::memset(vertices, 0, static_cast<size_t>(quads) * 4 * 12);
+    dynamic.ReleaseChunk(quads * 4, 0);
+    LogCapture log;
+    GLCallRecorder recorder;
+    dynamic.DrawChunk(StandardChannels());
+    const GLCallRecorder::Call* draw = recorder.Find("glDrawElements");
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->args[1], static_cast<double>(DynamicGLES2VBO::kQuadCount * 6));
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(GLES2().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

@@ -1,9 +1,11 @@
 // Draws through the ES 1.1 device's client arrays, buffers and dynamic chunks on llvmpipe, read
 // back from a 16x16 render texture; colours within 3 of 255 of the fixed-function equations.
+#include "Runtime/GfxDevice/opengles/DynamicGLESVBO.h"
 #include "Runtime/GfxDevice/opengles/GLESVBO.h"
 #include "Tests/GfxDevice/DrawTestSupport.h"
 #include "Tests/GfxDevice/GLCallRecorder.h"
 #include "Tests/GfxDevice/GLES1DeviceFixture.h"
+#include "Tests/TestSupport/LogCapture.h"
 
 using namespace DrawTest;
 
@@ -154,4 +156,21 @@ TEST_F(DrawPathGLESTest, CombinerSetupsTheGLCannotDoAreRefused)
         EXPECT_EQ(setup != nullptr, c.accepted);
         m_Device->DeleteTextureCombiners(setup);
     }
+}
+
+TEST_F(DrawPathGLESTest, QuadChunksLargerThanTheQuadIndexTableDrawOnlyWhatItHolds)
+{
+    const uint32_t quads = DynamicGLESVBO::kQuadCount + 1;
+    DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+    void* vertices = nullptr;
+    ASSERT_TRUE(dynamic.GetChunk(kPosition, quads * 4, 0, DynamicVBO::kDrawQuads, &vertices, nullptr));
+    std::memset(vertices, 0, static_cast<size_t>(quads) * 4 * 12);
+    dynamic.ReleaseChunk(quads * 4, 0);
+    LogCapture log;
+    GLCallRecorder recorder;
+    dynamic.DrawChunk(StandardChannels());
+    const GLCallRecorder::Call* draw = recorder.Find("glDrawElements");
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->args[1], static_cast<double>(DynamicGLESVBO::kQuadCount * 6));
+    EXPECT_EQ(log.Count(), 1u);
 }
