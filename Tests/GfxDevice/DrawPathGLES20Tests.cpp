@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/opengles20/GlslGpuProgramGLES20.h"
 #include "Runtime/Utilities/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles20/DynamicGLES2VBO.h"
+#include "Runtime/GfxDevice/opengles20/FixedFunctionProgramGLES20.h"
 #include "Runtime/GfxDevice/opengles20/GLES2VBO.h"
 #include "Tests/GfxDevice/DrawTestSupport.h"
 #include "Tests/GfxDevice/GLCallRecorder.h"
@@ -701,4 +702,50 @@ TEST_F(DrawPathGLES20Test, QuadChunksLargerThanTheQuadIndexTableDrawOnlyWhatItHo
     EXPECT_EQ(draw->args[1], static_cast<double>(DynamicGLES2VBO::kQuadCount * 6));
     EXPECT_EQ(log.Count(), 1u);
     EXPECT_EQ(GLES2().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(DrawPathGLES20Test, TexGenModesShapeTheUploadedTextureMatrix)
+{
+    Textures textures(*m_Device);
+    TextureCombinersSetup* setup = m_Device->CreateTextureCombiners(1, textures.stages, textures.sheet);
+    // World-view: translate by 1 in x after scaling by 2.
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(1, 0, 0));
+    world.Scale(Vector3f(2, 2, 2));
+    struct Case
+    {
+        const char* name;
+        int mode;
+        float m0, m10, m12; // elements 0, 10 and 12 of the uploaded matrix
+        int errors;
+    } cases[] = {
+        {"none: the unit's matrix", kTexGenNone, 1, 1, 0, 0},
+        {"sphere map: 0.5 / scale, no z, centred", kTexGenSphereMap, 0.5f, 0, 0.5f, 0},
+        {"eye linear: the world-view matrix", kTexGenEyeLinear, 2, 2, 1, 0},
+        {"cube reflection: rotation only, scale divided out", kTexGenCubeReflect, 1, 1, 0, 0},
+        {"unknown mode: identity", 7, 1, 1, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device->SetTextureCombiners(setup, textures.sheet);
+        m_Device->SetTextureTransform(0, kTexDim2D, c.mode, true, nullptr);
+        m_Device->SetViewMatrix(Matrix4x4f().GetPtr());
+        m_Device->SetWorldMatrix(world.GetPtr());
+        LogCapture log;
+        m_Device->BeforeDrawCall(false);
+        EXPECT_EQ(log.CountMatching(LogModeToSeverity(kLogModeError), "Unknown TexGen mode"),
+                  static_cast<size_t>(c.errors));
+        const GLuint program =
+            m_Device->GetFixedFunctionPrograms().GetProgram(m_Device->BuildFixedFunctionState()).GetGLProgram();
+        ASSERT_NE(program, 0u);
+        const GLint location = GLES2().glGetUniformLocation(program, "glstate_matrix_texture0");
+        ASSERT_NE(location, -1);
+        float matrix[16] = {};
+        GLES2().glGetUniformfv(program, location, matrix);
+        EXPECT_NEAR(matrix[0], c.m0, 1e-6f);
+        EXPECT_NEAR(matrix[10], c.m10, 1e-6f);
+        EXPECT_NEAR(matrix[12], c.m12, 1e-6f);
+    }
+    m_Device->DeleteTextureCombiners(setup);
 }
