@@ -179,6 +179,8 @@ TEST_F(BatchingTest, RebasedIndicesShiftByTheVerticesAlreadyWritten)
         {"triangles after 100 vertices", {10, 11, 12, 12, 11, 13}, 10, 100, false, {100, 101, 102, 102, 101, 103}},
         {"odd count rebases its last index alone", {10, 11, 12}, 10, 100, false, {100, 101, 102}},
         {"first vertex above the written count", {50, 51, 52, 53}, 50, 2, false, {2, 3, 4, 5}},
+        // An index below the first vertex wraps on its own; its neighbour keeps its value.
+        {"index below the first vertex", {5, 20}, 10, 0, false, {65531, 10}},
         {"first strip of a batch, odd", {0, 1, 2}, 0, 0, true, {0, 1, 2, 2}},
         {"joined strip", {4, 5, 6, 7}, 4, 10, true, {99, 10, 10, 11, 12, 13}},
     };
