@@ -98,7 +98,7 @@ void FixedFunctionDrawsMirel(benchmark::State& state)
             s.device->EnableFog(s.fog);
             s.device->SetColor(kColor);
             s.device->SetTexture(0, 0, 0, s.texture, kTexDim2D, 0.0f);
-            s.device->BeforeDrawCall();
+            s.device->BeforeDrawCall(false);
             s.Draw();
         }
         GLES2().glFinish();

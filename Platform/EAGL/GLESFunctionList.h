@@ -21,6 +21,7 @@ MIREL_GLES2_FUNCTION(void, glBindTexture, (GLenum target, GLuint texture), (targ
 MIREL_GLES2_FUNCTION(void, glBlendEquationSeparate, (GLenum modeRGB, GLenum modeAlpha), (modeRGB, modeAlpha))
 MIREL_GLES2_FUNCTION(void, glBlendFuncSeparate, (GLenum sfactorRGB, GLenum dfactorRGB, GLenum sfactorAlpha, GLenum dfactorAlpha), (sfactorRGB, dfactorRGB, sfactorAlpha, dfactorAlpha))
 MIREL_GLES2_FUNCTION(void, glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage), (target, size, data, usage))
+MIREL_GLES2_FUNCTION(void, glBufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data), (target, offset, size, data))
 MIREL_GLES2_FUNCTION(GLenum, glCheckFramebufferStatus, (GLenum target), (target))
 MIREL_GLES2_FUNCTION(void, glClear, (GLbitfield mask), (mask))
 MIREL_GLES2_FUNCTION(void, glClearColor, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha), (red, green, blue, alpha))
@@ -100,6 +101,14 @@ MIREL_GLES2_FUNCTION(void, glUseProgram, (GLuint program), (program))
 MIREL_GLES2_FUNCTION(void, glVertexAttrib4f, (GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w), (index, x, y, z, w))
 MIREL_GLES2_FUNCTION(void, glVertexAttribPointer, (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer), (index, size, type, normalized, stride, pointer))
 MIREL_GLES2_FUNCTION(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
+
+// Buffer mapping and vertex-array objects (GL_OES_mapbuffer, GL_OES_vertex_array_object); Mesa
+// resolves them on both context kinds, and the device uses them only when the extensions are reported.
+MIREL_GLES2_FUNCTION(void*, glMapBufferOES, (GLenum target, GLenum access), (target, access))
+MIREL_GLES2_FUNCTION(GLboolean, glUnmapBufferOES, (GLenum target), (target))
+MIREL_GLES2_FUNCTION(void, glGenVertexArraysOES, (GLsizei n, GLuint* arrays), (n, arrays))
+MIREL_GLES2_FUNCTION(void, glBindVertexArrayOES, (GLuint array), (array))
+MIREL_GLES2_FUNCTION(void, glDeleteVertexArraysOES, (GLsizei n, const GLuint* arrays), (n, arrays))
 
 MIREL_GLES1_FUNCTION(void, glAlphaFunc, (GLenum func, GLfloat ref), (func, ref))
 MIREL_GLES1_FUNCTION(void, glBlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))

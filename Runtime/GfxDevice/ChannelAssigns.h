@@ -31,6 +31,18 @@ public:
         return vertexInput >= 0 && vertexInput < kInputCount ? m_Source[vertexInput] : -1;
     }
     uint32_t GetTargetMask() const { return m_TargetMask; }
+    // True when every bound input reads the channel of its own kind (position to vertex, normal to
+    // normal, colour to colour, uv0 and uv1 to the first two texture coordinates, tangent to the
+    // third), so that a vertex-array object recorded for one source mask fits every such draw.
+    bool IsDirectlyWired() const
+    {
+        static const int kNatural[kInputCount] = {-1, 0, 2, 1, -1, 3, 4, 5, -1, -1, -1, -1, -1,
+                                                  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        for (int input = 0; input < kInputCount; ++input)
+            if (m_Source[input] != -1 && m_Source[input] != kNatural[input])
+                return false;
+        return true;
+    }
     uint32_t GetSourceMask() const { return m_SourceMask; }
 
 private:

@@ -2,13 +2,26 @@
 
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "External/prismal/Library/PropertyRefValue.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/SkinMeshInfo.h"
+#include "Runtime/GfxDevice/TransformAndCopyVertices.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Utilities/JobScheduler.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "External/prismal/Library/ShaderParserTree.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
+#include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -37,7 +50,19 @@ GfxDevice::GfxDevice() : m_BuiltinParamValues(GetBuiltinShaderParamValues())
     ResetDeviceRecords();
 }
 
-GfxDevice::~GfxDevice() = default;
+GfxDevice::~GfxDevice()
+{
+    m_VBOList.clear();
+    if (m_StaticBatch.indices != nullptr)
+        MIREL_FREE(kMemGfxDevice, m_StaticBatch.indices);
+    MIREL_DELETE(m_StaticBatch.channels, kMemGfxDevice);
+    MIREL_DELETE(m_DynamicBatch.channels, kMemGfxDevice);
+    for (SkinJob& job : m_SkinJobs)
+    {
+        FreeSkinBoneMatrices(*job.info);
+        MIREL_DELETE(job.info, kMemGfxDevice);
+    }
+}
 
 void GfxDevice::ResetDeviceRecords()
 {
@@ -47,6 +72,92 @@ void GfxDevice::ResetDeviceRecords()
     m_InsideFrame = false;
     for (BuiltinShaderParamIndices*& indices : m_BuiltinParamIndices)
         indices = &m_NullParamIndices;
+}
+
+void GfxDevice::SetWorldMatrixAndType(const float matrix[16], int transformType)
+{
+    SetWorldMatrix(matrix);
+    SetNormalizationBackface(transformType & 3, ((transformType >> 2) & 1) != 0);
+}
+
+void GfxDevice::SetMaterialFromSheet(const Prismal::VectorRefValue& ambient, const Prismal::VectorRefValue& diffuse,
+                                     const Prismal::VectorRefValue& specular, const Prismal::VectorRefValue& emissive,
+                                     const Prismal::PropertyRefValue& shininess, const Prismal::PropertySheet* sheet)
+{
+    const Vector4f a = ResolveVector(ambient, sheet), d = ResolveVector(diffuse, sheet);
+    const Vector4f s = ResolveVector(specular, sheet), e = ResolveVector(emissive, sheet);
+    const float av[4] = {a.x, a.y, a.z, a.w}, dv[4] = {d.x, d.y, d.z, d.w};
+    const float sv[4] = {s.x, s.y, s.z, s.w}, ev[4] = {e.x, e.y, e.z, e.w};
+    SetMaterial(av, dv, sv, ev, ResolveFloat(shininess, sheet));
+}
+
+void GfxDevice::SetColorFromSheet(const Prismal::VectorRefValue& color, const Prismal::PropertySheet* sheet)
+{
+    const Vector4f c = ResolveVector(color, sheet);
+    const float value[4] = {c.x, c.y, c.z, c.w};
+    SetColor(value);
+}
+
+Vector4f GfxDevice::ResolveVectorFromSheet(const Prismal::VectorRefValue& value, const Prismal::PropertySheet* sheet)
+{
+    return ResolveVector(value, sheet);
+}
+
+void GfxDevice::ApplyTextureStage(int unit, const Prismal::ParserTextureStage& stage, Prismal::PropertySheet* sheet)
+{
+    Prismal::TexEnv* env = sheet != nullptr ? sheet->GetTexEnv(stage.textureProperty, kTexDimAny) : nullptr;
+    const Prismal::TexEnv& texture = env != nullptr ? *env : Prismal::GetDefaultTexEnv(kTexDim2D);
+    const int dimension = texture.dimension != kTexDimNone ? texture.dimension : kTexDim2D;
+    SetTexture(0, unit, unit, static_cast<TextureID>(texture.textureID), dimension,
+               std::numeric_limits<float>::infinity());
+    float scale[2] = {texture.scale[0], texture.scale[1]};
+    float offset[2] = {texture.offset[0], texture.offset[1]};
+    if (texture.scaleOffset != nullptr)
+    {
+        scale[0] = texture.scaleOffset[0];
+        scale[1] = texture.scaleOffset[1];
+        offset[0] = texture.scaleOffset[2];
+        offset[1] = texture.scaleOffset[3];
+    }
+    Matrix4x4f matrix;
+    matrix[0] = scale[0];
+    matrix[5] = scale[1];
+    matrix[12] = offset[0];
+    matrix[13] = offset[1];
+    const bool identity = scale[0] == 1.0f && scale[1] == 1.0f && offset[0] == 0.0f && offset[1] == 0.0f;
+    SetTextureTransform(unit, dimension, texture.texGenMode, identity, matrix.GetPtr());
+}
+
+void GfxDevice::DestroySubProgram(GpuProgram*& program)
+{
+    // Programs come from CreateGpuProgramFromText, under the device's label.
+    MIREL_DELETE(program, kMemGfxDevice);
+    program = nullptr;
+}
+
+void GfxDevice::RegisterVBO(VBO& vbo)
+{
+    m_VBOList.push_back(vbo);
+}
+
+void GfxDevice::UnregisterVBO(VBO& vbo)
+{
+    vbo.RemoveFromList();
+}
+
+void GfxDevice::DeleteVBO(VBO* vbo)
+{
+    if (vbo == nullptr)
+        return;
+    UnregisterVBO(*vbo);
+    MIREL_DELETE(vbo, kMemGfxDevice);
+}
+
+void GfxDevice::ReleaseVBOResources()
+{
+    for (VBO& vbo : m_VBOList)
+        vbo.ReleaseGLObjects();
+    GetDynamicVBO().ReleaseGLObjects();
 }
 
 void GfxDevice::SetInverseScale(float invScale)
@@ -156,4 +267,242 @@ GpuProgram* GfxDevice::CreateGpuProgram(Prismal::SubProgram& subProgram, const s
                                         Prismal::ParserErrors& errors)
 {
     return CreateGpuProgramFromText(subProgram, text, errors, GetRenderer());
+}
+
+int64_t GetGfxTicks()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+namespace
+{
+// Strip joins and parity padding as both batchers need them; `written` indices are already at dst.
+int AppendStrip(uint16_t* destination, uint32_t written, const uint16_t* source, int count, int offset)
+{
+    int out = 0;
+    if (count <= 0)
+        return 0;
+    if (written > 0)
+    {
+        destination[out] = destination[-1];
+        ++out;
+        destination[out++] = static_cast<uint16_t>(source[0] + offset);
+    }
+    for (int i = 0; i < count; ++i)
+        destination[out++] = static_cast<uint16_t>(source[i] + offset);
+    if (count & 1)
+    {
+        destination[out] = destination[out - 1];
+        ++out;
+    }
+    return out;
+}
+} // namespace
+
+int AppendRebasedIndices(uint16_t* destination, const uint16_t* source, int count, int firstVertex,
+                         int verticesWritten, bool strip)
+{
+    // Each index wraps within its own 16 bits, so an index below the first vertex cannot disturb
+    // its neighbour (as adding to pairs packed in one 32-bit word would).
+    const int offset = verticesWritten - firstVertex;
+    if (strip)
+        return AppendStrip(destination, static_cast<uint32_t>(verticesWritten), source, count, offset);
+    const uint16_t delta = static_cast<uint16_t>(offset);
+    for (int i = 0; i < count; ++i)
+        destination[i] = static_cast<uint16_t>(source[i] + delta);
+    return count;
+}
+
+void GfxDevice::BeginSkinning(int jobCount)
+{
+    m_SkinJobs.clear();
+    m_SkinJobs.reserve(static_cast<size_t>(std::max(jobCount, 0)));
+    JobScheduler* scheduler = GetJobScheduler();
+    m_SkinJobGroup = scheduler != nullptr ? scheduler->BeginGroup(std::max(jobCount, 1)) : -1;
+}
+
+bool GfxDevice::SkinMesh(const SkinMeshInfo& info, VBO* destination)
+{
+    SkinMeshInfo* job = MIREL_NEW(SkinMeshInfo, kMemGfxDevice)(info);
+    if (destination != nullptr)
+    {
+        VertexStreamData stream;
+        if (!destination->MapVertexStream(stream, 0))
+        {
+            FreeSkinBoneMatrices(*job);
+            MIREL_DELETE(job, kMemGfxDevice);
+            return false;
+        }
+        job->outVertices = stream.buffer;
+    }
+    m_SkinJobs.push_back(SkinJob{job, destination});
+    JobScheduler* scheduler = GetJobScheduler();
+    // Without a scheduler (or a group) the job runs here; either way it is done by EndSkinning.
+    if (scheduler == nullptr || m_SkinJobGroup < 0 || !scheduler->SubmitJob(m_SkinJobGroup, SkinMeshJob, job, nullptr))
+        SkinMeshJob(job);
+    return true;
+}
+
+void GfxDevice::EndSkinning()
+{
+    JobScheduler* scheduler = GetJobScheduler();
+    if (scheduler != nullptr && m_SkinJobGroup >= 0)
+        scheduler->WaitForGroup(m_SkinJobGroup);
+    m_SkinJobGroup = -1;
+    for (SkinJob& job : m_SkinJobs)
+    {
+        if (job.destination != nullptr)
+            job.destination->UnmapVertexStream(0);
+        FreeSkinBoneMatrices(*job.info);
+        MIREL_DELETE(job.info, kMemGfxDevice);
+    }
+    m_SkinJobs.clear();
+}
+
+bool GfxDevice::BeginStaticBatching(const ChannelAssigns& channels, int topology)
+{
+    StaticBatchState& batch = m_StaticBatch;
+    if (batch.indices == nullptr)
+        batch.indices = static_cast<uint16_t*>(
+            MIREL_MALLOC_ALIGNED(kMemGfxDevice, kStaticBatchIndexCapacity * sizeof(uint16_t), 32));
+    batch.startTime = GetGfxTicks();
+    if (batch.channels == nullptr)
+        batch.channels = MIREL_NEW(ChannelAssigns, kMemGfxDevice)();
+    *batch.channels = channels;
+    batch.indexCount = 0;
+    batch.vertexSum = 0;
+    batch.meshCount = 0;
+    batch.topology = topology;
+    batch.lowestVertex = ~0u;
+    batch.highestVertex = 0;
+    batch.insideBatch = true;
+    return true;
+}
+
+int GfxDevice::StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+                               uint32_t firstIndexByte, uint32_t indexCount)
+{
+    StaticBatchState& batch = m_StaticBatch;
+    batch.vertexSum += vertexCount;
+    batch.lowestVertex = std::min(batch.lowestVertex, firstVertex);
+    batch.highestVertex = std::max(batch.highestVertex, firstVertex + vertexCount);
+    const uint16_t* source = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(indices) + firstIndexByte);
+    const bool strip = batch.topology == 1;
+    // The mesh code keeps batches within the capacity; a caller that does not is cut off here
+    // rather than writing past the scratch buffer.
+    const uint32_t worstCase = indexCount + (strip ? 3u : 0u);
+    if (batch.indexCount + worstCase > static_cast<uint32_t>(kStaticBatchIndexCapacity))
+    {
+        ErrorString(Format("GfxDevice::StaticBatchMesh: %u indices do not fit the static batch (%u of %d used)",
+                           indexCount, batch.indexCount, kStaticBatchIndexCapacity));
+        return static_cast<int>(++batch.meshCount);
+    }
+    uint16_t* destination = batch.indices + batch.indexCount;
+    if (strip)
+        batch.indexCount += AppendStrip(destination, batch.indexCount, source, static_cast<int>(indexCount), 0);
+    else
+    {
+        std::memcpy(destination, source, indexCount * sizeof(uint16_t));
+        batch.indexCount += indexCount;
+    }
+    return static_cast<int>(++batch.meshCount);
+}
+
+void GfxDevice::EndStaticBatching(VBO& vbo, const float worldMatrix[16], int transformType)
+{
+    StaticBatchState& batch = m_StaticBatch;
+    SetWorldMatrixAndType(worldMatrix, transformType);
+    vbo.DrawCustomIndexed(*batch.channels, batch.indices, batch.indexCount, batch.topology, batch.lowestVertex,
+                          batch.highestVertex, batch.vertexSum);
+    GfxDeviceStats::DrawStats& stats = m_Stats.GetDraw();
+    ++stats.batches;
+    stats.batchedDrawCalls += static_cast<int>(batch.meshCount);
+    stats.batchedTriangles += GetPrimitiveCount(static_cast<int>(batch.indexCount), batch.topology);
+    stats.batchedVertices += static_cast<int>(batch.vertexSum);
+    stats.batchingTicks += GetGfxTicks() - batch.startTime;
+    batch.insideBatch = false;
+}
+
+bool GfxDevice::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t maxVertices,
+                                     uint32_t maxIndices, int topology)
+{
+    DynamicBatchState& batch = m_DynamicBatch;
+    batch.startTime = GetGfxTicks();
+    if (batch.channels == nullptr)
+        batch.channels = MIREL_NEW(ChannelAssigns, kMemGfxDevice)();
+    *batch.channels = channels;
+    batch.channelMask = channelMask;
+    batch.maxVertices = maxVertices;
+    batch.maxIndices = maxIndices;
+    batch.vertices = batch.indices = batch.meshCount = 0;
+    batch.topology = topology;
+    batch.stride = static_cast<uint32_t>(GetDynamicVertexStride(channelMask));
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    const int mode = topology == 1 ? DynamicVBO::kDrawIndexedTriangleStrip : DynamicVBO::kDrawIndexedTriangles;
+    batch.chunkOpen = GetDynamicVBO().GetChunk(channelMask, maxVertices, maxIndices, mode, &vertices, &indices);
+    batch.vertexWrite = static_cast<uint8_t*>(vertices);
+    batch.indexWrite = static_cast<uint16_t*>(indices);
+    return batch.chunkOpen;
+}
+
+int GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& data, uint32_t firstVertex,
+                                uint32_t vertexCount, const uint16_t* indices, uint32_t firstIndexByte,
+                                uint32_t indexCount)
+{
+    DynamicBatchState& batch = m_DynamicBatch;
+    if (!batch.chunkOpen)
+        return static_cast<int>(++batch.meshCount);
+    // Joins and parity can add three indices to a strip.
+    const uint32_t indexRoom = indexCount + (batch.topology == 1 ? 3u : 0u);
+    if (batch.vertices + vertexCount > batch.maxVertices || batch.indices + indexRoom > batch.maxIndices ||
+        firstVertex + vertexCount > static_cast<uint32_t>(std::max(data.vertexCount, 0)))
+    {
+        ErrorString(Format("GfxDevice::DynamicBatchMesh: a mesh of %u vertices and %u indices exceeds the batch or "
+                           "its vertex data",
+                           vertexCount, indexCount));
+        return static_cast<int>(++batch.meshCount);
+    }
+    const uint16_t* source = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(indices) + firstIndexByte);
+    const int written = AppendRebasedIndices(batch.indexWrite, source, static_cast<int>(indexCount),
+                                             static_cast<int>(firstVertex), static_cast<int>(batch.vertices),
+                                             batch.topology == 1);
+    const uint8_t* sources[kVertexChannelCount] = {};
+    int strides[kVertexChannelCount] = {};
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if ((batch.channelMask & (1u << channel)) == 0)
+            continue;
+        const ChannelInfo& info = data.channels[channel];
+        const StreamInfo& stream = data.streams[info.stream < kMaxVertexStreams ? info.stream : 0];
+        sources[channel] = data.buffer + stream.offset + static_cast<size_t>(firstVertex) * stream.stride + info.offset;
+        strides[channel] = stream.stride;
+    }
+    const size_t bytes = TransformAndCopyVertices(sources, strides, batch.channelMask, matrix,
+                                                  static_cast<int>(vertexCount), batch.vertexWrite);
+    batch.vertexWrite += bytes;
+    batch.indexWrite += written;
+    batch.vertices += vertexCount;
+    batch.indices += static_cast<uint32_t>(written);
+    return static_cast<int>(++batch.meshCount);
+}
+
+void GfxDevice::EndDynamicBatching(int transformType)
+{
+    DynamicBatchState& batch = m_DynamicBatch;
+    DynamicVBO& dynamic = GetDynamicVBO();
+    if (batch.chunkOpen)
+        dynamic.ReleaseChunk(batch.vertices, batch.indices);
+    const Matrix4x4f identity;
+    SetWorldMatrixAndType(identity.GetPtr(), transformType);
+    if (batch.chunkOpen)
+        dynamic.DrawChunk(*batch.channels);
+    GfxDeviceStats::DrawStats& stats = m_Stats.GetDraw();
+    ++stats.batches;
+    stats.batchedDrawCalls += static_cast<int>(batch.meshCount);
+    stats.batchedTriangles += GetPrimitiveCount(static_cast<int>(batch.indices), batch.topology);
+    stats.batchedVertices += static_cast<int>(batch.vertices);
+    stats.batchingTicks += GetGfxTicks() - batch.startTime;
+    batch.chunkOpen = false;
 }

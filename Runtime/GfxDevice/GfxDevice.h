@@ -8,13 +8,22 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
+#include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/Vector4.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
 #include <string>
 
+class ChannelAssigns;
+class CustomPropertyBlock;
+class DynamicVBO;
 class ImageReference;
 class GpuProgram;
+class VBO;
+struct SkinMeshInfo;
+struct VertexBufferData;
 namespace Prismal
 {
 class ParserErrors;
@@ -59,6 +68,99 @@ public:
     virtual void SetUserBackfaceMode(bool enable) = 0;
     virtual void SetDeviceRenderFlag(bool enable) = 0;
     virtual bool GetDeviceRenderFlag() const = 0;
+
+    // SetWorldMatrix, then the normalization mode (type bits 0-1) and backface flip (bit 2).
+    void SetWorldMatrixAndType(const float matrix[16], int transformType);
+    virtual void SetWorldMatrix(const float matrix[16]) = 0;
+    // Also resets the world matrix to identity.
+    virtual void SetViewMatrix(const float matrix[16]) = 0;
+    virtual void SetProjectionMatrix(const float matrix[16]) = 0;
+    virtual void GetWorldViewMatrix(float matrix[16]) const = 0;
+    virtual const Matrix4x4f& GetWorldMatrix() const = 0;
+    virtual const Matrix4x4f& GetViewMatrix() const = 0;
+    virtual const Matrix4x4f& GetProjectionMatrix() const = 0;
+    // Both OpenGL ES devices draw with the projection as given.
+    const Matrix4x4f& GetDeviceProjectionMatrix() const { return GetProjectionMatrix(); }
+
+    // colorMaterial: 0 none, 1 emission, 2 ambient and diffuse.
+    virtual void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) = 0;
+    void SetMaterialFromSheet(const Prismal::VectorRefValue& ambient, const Prismal::VectorRefValue& diffuse,
+                              const Prismal::VectorRefValue& specular, const Prismal::VectorRefValue& emissive,
+                              const Prismal::PropertyRefValue& shininess, const Prismal::PropertySheet* sheet);
+    // shininess 0-1 (stored scaled to 0-128).
+    virtual void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                             const float emissive[4], float shininess) = 0;
+    void SetColorFromSheet(const Prismal::VectorRefValue& color, const Prismal::PropertySheet* sheet);
+    virtual void SetColor(const float color[4]) = 0;
+    virtual void SetAmbient(const float ambient[4]) = 0;
+    virtual void SetLight(int light, const GfxVertexLight& data) = 0;
+    virtual void DisableLights(int startLight) = 0;
+
+    // The pass's texture stages as a device setup, or null when the device cannot combine them
+    // (the caller falls back to another pass). The stages must outlive the setup.
+    virtual TextureCombinersSetup* CreateTextureCombiners(int count, const Prismal::ParserTextureStage* stages,
+                                                          const Prismal::PropertySheet* sheet) = 0;
+    virtual void DeleteTextureCombiners(TextureCombinersSetup*& setup) = 0;
+    // Binds each stage's texture from the sheet and sets its combiners; fixed-function drawing follows.
+    virtual void SetTextureCombiners(TextureCombinersSetup* setup, Prismal::PropertySheet* sheet) = 0;
+    // texGen: TexGenMode; a null matrix or the identity flag means identity.
+    virtual void SetTextureTransform(int unit, int dimension, int texGen, bool identity, const float matrix[16]) = 0;
+    virtual bool IsPositionRequiredForTexGen(int unit) const = 0;
+    virtual bool IsNormalRequiredForTexGen(int unit) const = 0;
+    virtual bool IsPositionRequiredForTexGenAny() const = 0;
+    virtual bool IsNormalRequiredForTexGenAny() const = 0;
+
+    // Per-renderer overrides for the next draw's GLSL program.
+    virtual void SetMaterialProperties(const CustomPropertyBlock& block) = 0;
+    // programs indexed by ShaderType; a GLSL program comes in the vertex slot.
+    virtual void SetShaders(GpuProgram* const programs[kShaderTypeCount], Prismal::PropertySheet* sheet) = 0;
+    virtual bool IsShaderActive() const = 0;
+    virtual void DestroySubProgram(GpuProgram*& program);
+    // Applies pending state (programs, matrices, uniforms) right before a GL draw.
+    virtual void BeforeDrawCall(bool immediate) = 0;
+
+    // Immediate mode: primitive 0 triangles, 1 triangle strip, 2 quads, 3 lines.
+    virtual void ImmediateBegin(int primitive) = 0;
+    virtual void ImmediateVertex(float x, float y, float z) = 0;
+    virtual void ImmediateNormal(float x, float y, float z) = 0;
+    // Components clamp to 0-1 and pack to bytes (red lowest).
+    virtual void ImmediateColor(float r, float g, float b, float a) = 0;
+    virtual void ImmediateTexCoordAll(float s, float t, float r) = 0;
+    virtual void ImmediateTexCoord(int unit, float s, float t, float r = 0.0f) = 0;
+    virtual void ImmediateEnd() = 0;
+    // Reads RGBA bytes of the bound framebuffer.
+    virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) = 0;
+
+    // Vertex buffers: created and deleted through the device, which keeps them in its list.
+    virtual VBO* CreateVBO() = 0;
+    void DeleteVBO(VBO* vbo);
+    virtual DynamicVBO& GetDynamicVBO() = 0;
+    void RegisterVBO(VBO& vbo);
+    void UnregisterVBO(VBO& vbo);
+    // Every vertex buffer drops its GL objects, then the dynamic buffer does.
+    void ReleaseVBOResources();
+    // Drops and rebuilds what the device holds in GL (after the context went away).
+    virtual void ReloadResources() = 0;
+
+    // CPU skinning on the job scheduler: Begin, any number of SkinMesh, End (which waits).
+    void BeginSkinning(int jobCount);
+    // False when the destination cannot be mapped: the job is dropped and its bone matrices freed.
+    bool SkinMesh(const SkinMeshInfo& info, VBO* destination);
+    void EndSkinning();
+
+    // Static batching: meshes sharing one vertex buffer drawn with their index ranges concatenated.
+    bool BeginStaticBatching(const ChannelAssigns& channels, int topology);
+    int StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t firstIndexByte,
+                        uint32_t indexCount);
+    void EndStaticBatching(VBO& vbo, const float worldMatrix[16], int transformType);
+    // Dynamic batching: small meshes transformed on the CPU into one chunk of the dynamic buffer.
+    bool BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t maxVertices,
+                              uint32_t maxIndices, int topology);
+    int DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, uint32_t firstVertex,
+                         uint32_t vertexCount, const uint16_t* indices, uint32_t firstIndexByte, uint32_t indexCount);
+    void EndDynamicBatching(int transformType);
+    // Indices one static batch holds.
+    static int GetMaxStaticBatchIndices() { return kStaticBatchIndexCapacity; }
 
     // Per-draw vector "mirel_Scale" := (0, 0, 0, inverse scale).
     virtual void SetInverseScale(float invScale);
@@ -170,7 +272,15 @@ public:
     const BuiltinShaderParamIndices& GetBuiltinParamIndices(int program) const { return *m_BuiltinParamIndices[program]; }
 
 protected:
+    enum
+    {
+        kStaticBatchIndexCapacity = 0xC000
+    };
     void ResetDeviceRecords();
+    // Binds a combiner stage's texture from the sheet (the default 2D texture when it has none) on
+    // the unit, with the texture's scale and offset as the unit's matrix and its texgen mode.
+    void ApplyTextureStage(int unit, const Prismal::ParserTextureStage& stage, Prismal::PropertySheet* sheet);
+    static Vector4f ResolveVectorFromSheet(const Prismal::VectorRefValue& value, const Prismal::PropertySheet* sheet);
 
     BuiltinShaderParamValues& m_BuiltinParamValues; // first member; the storage is process-wide
     Vector4f m_InstanceScale;
@@ -188,7 +298,55 @@ protected:
     GfxDeviceRenderer m_Renderer = kGfxRendererOpenGLES20;
     bool m_UsesOpenGLTextureCoords = true; // render textures keep the screen's orientation
     bool m_UsesHalfTexelOffset = false;
+    List<VBO> m_VBOList; // live vertex buffers, not owned
+
+private:
+    struct StaticBatchState
+    {
+        ChannelAssigns* channels = nullptr; // copy, owned
+        uint32_t indexCount = 0;
+        uint32_t vertexSum = 0;
+        uint32_t meshCount = 0;
+        int topology = 0;
+        uint32_t lowestVertex = ~0u;
+        uint32_t highestVertex = 0;
+        uint16_t* indices = nullptr; // kStaticBatchIndexCapacity entries, 32-byte aligned, freed with the device
+        int64_t startTime = 0;
+        bool insideBatch = false;
+    };
+    struct DynamicBatchState
+    {
+        ChannelAssigns* channels = nullptr; // copy, owned
+        uint32_t channelMask = 0;
+        uint32_t maxVertices = 0;
+        uint32_t maxIndices = 0;
+        uint32_t vertices = 0;
+        uint32_t indices = 0;
+        uint32_t meshCount = 0;
+        int topology = 0;
+        uint32_t stride = 0;
+        uint8_t* vertexWrite = nullptr;
+        uint16_t* indexWrite = nullptr;
+        bool chunkOpen = false;
+        int64_t startTime = 0;
+    };
+    struct SkinJob
+    {
+        SkinMeshInfo* info; // owned
+        VBO* destination;   // may be null
+    };
+    StaticBatchState m_StaticBatch;
+    DynamicBatchState m_DynamicBatch;
+    dynamic_array<SkinJob> m_SkinJobs{kMemDynamicArray};
+    int m_SkinJobGroup = -1;
 };
+
+// Nanoseconds of a monotonic clock: the tick unit of the draw and batching timers.
+int64_t GetGfxTicks();
+// Appends `count` indices rebased by (verticesWritten - firstVertex); a strip joins the previous
+// one with two degenerate triangles and is padded to even length. Returns the indices written.
+int AppendRebasedIndices(uint16_t* destination, const uint16_t* source, int count, int firstVertex,
+                         int verticesWritten, bool strip);
 
 GfxDevice& GetGfxDevice();
 GfxDevice& GetGfxDeviceDirect();

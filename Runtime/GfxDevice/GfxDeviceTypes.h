@@ -141,6 +141,41 @@ struct DeviceRasterState
     GfxRasterState sourceState;
 };
 
+// Shader stages of a pass's GPU programs; the OpenGL ES 2.0 device takes its GLSL program (both
+// stages in one text) from the vertex slot.
+enum ShaderType
+{
+    kShaderNone = 0,
+    kShaderVertex = 1,
+    kShaderFragment = 2,
+    kShaderTypeCount = 3
+};
+
+// A light as the fixed-function paths receive it. The ES 1.1 device reads w = 0 of the position as
+// directional; the ES 2.0 device reads the type.
+struct GfxVertexLight
+{
+    float position[4] = {0, 0, 1, 0};
+    float spotDirection[4] = {0, 0, -1, 0};
+    float color[4] = {1, 1, 1, 1};
+    float quadAtten = 0.0f;
+    float spotAngle = -1.0f; // degrees; -1: not a spot light
+    float range = 0.0f;      // world units
+    int32_t type = 2;        // 0 spot, 1 directional, 2 point
+};
+
+// A pass's texture stages as the device keeps them between CreateTextureCombiners and
+// DeleteTextureCombiners: the stages belong to the pass and outlive the setup.
+namespace Prismal
+{
+struct ParserTextureStage;
+}
+struct TextureCombinersSetup
+{
+    int32_t stageCount = 0;
+    const Prismal::ParserTextureStage* stages = nullptr;
+};
+
 // Fog as the device receives it (EnableFog) and keeps it among the built-in values.
 
 struct GfxFogParams

@@ -1,6 +1,7 @@
 // The OpenGL ES 1.1 device on a real ES 1.1 context: creation, the state cache (through the call
 // recorder) and the fixed-function state it hands to the GL.
 #include "Tests/GfxDevice/GLCallRecorder.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Tests/GfxDevice/GLES1DeviceFixture.h"
 #include "Tests/TestSupport/LogCapture.h"
 
@@ -338,8 +339,12 @@ TEST_F(GLES1DeviceTest, MatricesReachModelViewAndProjection)
 TEST_F(GLES1DeviceTest, RefusesWhatES11CannotDo)
 {
     LogCapture log;
-    int program = 0;
-    m_Device->SetShaders(&program, nullptr);
+    struct AnyProgram : GpuProgram
+    {
+        void ApplyGpuProgram(int) override {}
+    } program;
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, &program, nullptr};
+    m_Device->SetShaders(programs, nullptr);
     m_Device->UploadTextureCube(GfxDevice::CreateTextureID(), nullptr, 0, 4, kTexFormatRGBA32, 1, 0);
     m_Device->UploadTexture3D();
     const int error = LogModeToSeverity(kLogModeError);

@@ -1,5 +1,10 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include "External/prismal/Library/ShaderParserTree.h"
+#include "Runtime/GfxDevice/opengles/DynamicGLESVBO.h"
+#include "Runtime/GfxDevice/opengles/GLESVBO.h"
+#include "Runtime/Shaders/PropertySheet.h"
+
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Runtime/GfxDevice/GLEnumTables.h"
@@ -92,6 +97,27 @@ bool IsIdentity(const float m[16])
 
 // The 8x8 framebuffer on which the probe test-renders the 16-bit colour formats; restores the
 // previous framebuffer and renderbuffer bindings when done.
+// Some drivers list GL_OES_vertex_array_object on ES 1.1 contexts whose dispatch lacks the
+// functions (Mesa answers every call with GL_INVALID_OPERATION): try one before relying on it.
+bool VertexArrayObjectsWorkGLES()
+{
+    GLESFunctions& gl = GLES2();
+    if (gl.glGenVertexArraysOES == nullptr || gl.glDeleteVertexArraysOES == nullptr)
+        return false;
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
+    GLuint vao = 0;
+    gl.glGenVertexArraysOES(1, &vao);
+    const bool works = gl.glGetError() == GL_NO_ERROR && vao != 0;
+    if (vao != 0)
+        gl.glDeleteVertexArraysOES(1, &vao);
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
+    return works;
+}
+
 bool TestRenderTextureFormatGLES(GLenum format, GLenum type)
 {
     GLESFunctions& gl = GLES2();
@@ -183,7 +209,7 @@ void GfxDeviceGLES::ProbeCapabilities()
     formats[kTexFormatETC_RGB4] = IsGLExtensionSupported("GL_OES_compressed_ETC1_RGB8_texture");
     formats[kTexFormatATC_RGB4] = formats[kTexFormatATC_RGBA8] =
         IsGLExtensionSupported("GL_AMD_compressed_ATC_texture") || IsGLExtensionSupported("GL_ATI_texture_compression_atitc");
-    caps.hasVertexArrayObject = IsGLExtensionSupported("GL_OES_vertex_array_object");
+    caps.hasVertexArrayObject = IsGLExtensionSupported("GL_OES_vertex_array_object") && VertexArrayObjectsWorkGLES();
     caps.has24BitDepth = IsGLExtensionSupported("GL_OES_depth24");
     caps.hasMultiSample = false;
     caps.hasBlendMinMax = false;
@@ -250,6 +276,9 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    ReleaseBuffersBeforeShutdown();
+    MIREL_DELETE(m_DynamicVBO, kMemGfxDevice);
+    m_DynamicVBO = nullptr;
     m_CachedBlendStates.clear();
     m_CachedDepthStates.clear();
     m_CachedStencilStates.clear();
@@ -262,11 +291,8 @@ void GfxDeviceGLES::ResetState()
     const uint32_t savedMask = m_ClientArrayMask;
     m_State = DeviceStateGLES();
     m_ClientArrayMask = savedMask;
-    m_CurrBlendState = nullptr;
-    m_CurrDepthState = nullptr;
-    m_CurrStencilState = nullptr;
-    m_CurrRasterState = nullptr;
-    m_CurrStencilRef = -1;
+    ForgetScissorState();
+    ForgetCurrentStateObjects();
 
     const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
     for (int unit = 0; unit < units; ++unit)
@@ -403,14 +429,6 @@ DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& sta
         record.glDepthFailBack = op(state.depthFailOpBack);
         record.glPassBack = op(state.stencilPassOpBack);
     }
-    return &inserted.first->second;
-}
-
-DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
-{
-    auto inserted = m_CachedRasterStates.emplace(state, DeviceRasterState());
-    if (inserted.second)
-        inserted.first->second.sourceState = state;
     return &inserted.first->second;
 }
 
@@ -617,54 +635,6 @@ void GfxDeviceGLES::SetNormalizationBackface(int mode, bool backface)
     }
 }
 
-void GfxDeviceGLES::SetViewport(int x, int y, int width, int height)
-{
-    m_Viewport[0] = x;
-    m_Viewport[1] = y;
-    m_Viewport[2] = width;
-    m_Viewport[3] = height;
-    GLES2().glViewport(x, y, width, height);
-}
-
-void GfxDeviceGLES::GetViewport(int* values) const
-{
-    std::copy(m_Viewport, m_Viewport + 4, values);
-}
-
-void GfxDeviceGLES::SetScissorRect(int x, int y, int width, int height)
-{
-    GLESFunctions& gl = GLES2();
-    if (m_State.scissor != 1)
-    {
-        gl.glEnable(GL_SCISSOR_TEST);
-        m_State.scissor = 1;
-    }
-    m_ScissorRect[0] = x;
-    m_ScissorRect[1] = y;
-    m_ScissorRect[2] = width;
-    m_ScissorRect[3] = height;
-    gl.glScissor(x, y, width, height);
-}
-
-void GfxDeviceGLES::DisableScissor()
-{
-    if (m_State.scissor != 0)
-    {
-        GLES2().glDisable(GL_SCISSOR_TEST);
-        m_State.scissor = 0;
-    }
-}
-
-bool GfxDeviceGLES::IsScissorEnabled() const
-{
-    return m_State.scissor == 1;
-}
-
-void GfxDeviceGLES::GetScissorRect(int values[4]) const
-{
-    std::copy(m_ScissorRect, m_ScissorRect + 4, values);
-}
-
 void GfxDeviceGLES::SetTexture(int, int unit, int, TextureID texture, int, float bias)
 {
     if (unit < 0 || unit >= DeviceStateGLES::kMaxTextureUnits)
@@ -842,7 +812,7 @@ void GfxDeviceGLES::SetTextureTransform(int unit, int, int texGen, bool identity
     m_State.normalTexGen = record.nrmForTexGen ? (m_State.normalTexGen | bit) : (m_State.normalTexGen & ~bit);
 }
 
-void GfxDeviceGLES::BeforeDrawCall()
+void GfxDeviceGLES::BeforeDrawCall(bool)
 {
     GLESFunctions& gl = GLES2();
     const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
@@ -1142,24 +1112,76 @@ void GfxDeviceGLES::DisableLights(int startLight)
     }
 }
 
-void GfxDeviceGLES::SetShaders(const void* vertexProgram, const void* fragmentProgram)
+void GfxDeviceGLES::SetShaders(GpuProgram* const programs[kShaderTypeCount], Prismal::PropertySheet*)
 {
-    if (vertexProgram != nullptr || fragmentProgram != nullptr)
-        ErrorString("Shaders are not supported by OpenGLES!");
+    if (programs == nullptr)
+        return;
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        if (programs[stage] != nullptr)
+        {
+            ErrorString("Shaders are not supported by OpenGLES!");
+            return;
+        }
 }
 
-bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
+TextureCombinersSetup* GfxDeviceGLES::CreateTextureCombiners(int count, const Prismal::ParserTextureStage* stages,
+                                                             const Prismal::PropertySheet* sheet)
 {
-    if (rgba32 == nullptr || width <= 0 || height <= 0)
-        return false;
-    GLES2().glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    GLES2().glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return true;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (count < 0 || count > caps.maxTexUnits || (count > 0 && stages == nullptr))
+        return nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!IsCombinerSupported(stages[i].colorCombiner))
+            return nullptr;
+        int dimension = kTexDim2D, texGen = 0;
+        if (sheet != nullptr)
+            sheet->GetTexEnvKind(stages[i].textureProperty, &dimension, &texGen);
+        if ((dimension == kTexDimCUBE && !caps.hasCubemaps) || (dimension == kTexDim3D && !caps.has3DTextures))
+            return nullptr;
+    }
+    TextureCombinersSetup* setup = MIREL_NEW(TextureCombinersSetup, kMemGfxDevice)();
+    setup->stageCount = count;
+    setup->stages = stages;
+    return setup;
+}
+
+void GfxDeviceGLES::DeleteTextureCombiners(TextureCombinersSetup*& setup)
+{
+    MIREL_DELETE(setup, kMemGfxDevice);
+    setup = nullptr;
+}
+
+void GfxDeviceGLES::SetTextureCombiners(TextureCombinersSetup* setup, Prismal::PropertySheet* sheet)
+{
+    if (setup == nullptr)
+        return;
+    const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
+    const int count = std::min(setup->stageCount, units);
+    for (int unit = 0; unit < count; ++unit)
+    {
+        const Prismal::ParserTextureStage& stage = setup->stages[unit];
+        ApplyTextureStage(unit, stage, sheet);
+        float constant[4];
+        if (stage.hasConstantColor)
+        {
+            const Vector4f color = ResolveVectorFromSheet(stage.constantColor, sheet);
+            constant[0] = color.x;
+            constant[1] = color.y;
+            constant[2] = color.z;
+            constant[3] = color.w;
+        }
+        SetTextureCombinerWords(unit, stage.colorCombiner, stage.alphaCombiner,
+                                stage.hasConstantColor ? constant : nullptr);
+    }
+    DisableTextureUnits(count);
 }
 
 void GfxDeviceGLES::ResetClientArrays()
 {
     GLESFunctions& gl = GLES2();
+    if (GetGraphicsCaps().hasVertexArrayObject && gl.glBindVertexArrayOES != nullptr)
+        gl.glBindVertexArrayOES(0);
     gl.glDisableClientState(GL_VERTEX_ARRAY);
     gl.glDisableClientState(GL_COLOR_ARRAY);
     gl.glDisableClientState(GL_NORMAL_ARRAY);
@@ -1203,20 +1225,20 @@ void GfxDeviceGLES::ImmediateNormal(float x, float y, float z)
 
 void GfxDeviceGLES::ImmediateColor(float r, float g, float b, float a)
 {
-    auto pack = [](float value) -> uint8_t {
-        if (!(value >= 0.0f))
-            return 0;
-        if (value > 1.0f)
-            return 255;
-        return static_cast<uint8_t>(value * 255.0f);
-    };
-    m_ImmColor[0] = pack(r);
-    m_ImmColor[1] = pack(g);
-    m_ImmColor[2] = pack(b);
-    m_ImmColor[3] = pack(a);
+    m_ImmColor[0] = PackColorComponent(r);
+    m_ImmColor[1] = PackColorComponent(g);
+    m_ImmColor[2] = PackColorComponent(b);
+    m_ImmColor[3] = PackColorComponent(a);
 }
 
-void GfxDeviceGLES::ImmediateTexCoord(int unit, float s, float t)
+void GfxDeviceGLES::ImmediateTexCoordAll(float s, float t, float r)
+{
+    const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
+    for (int unit = 0; unit < units; ++unit)
+        ImmediateTexCoord(unit, s, t, r);
+}
+
+void GfxDeviceGLES::ImmediateTexCoord(int unit, float s, float t, float)
 {
     if (unit < 0 || unit >= DeviceStateGLES::kMaxTextureUnits)
     {
@@ -1255,7 +1277,7 @@ void GfxDeviceGLES::ImmediateFlush()
         gl.glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(ImmediateVertexGLES, texCoords) + unit * 8);
         m_ClientArrayMask |= 0x20u << unit;
     }
-    BeforeDrawCall();
+    BeforeDrawCall(true);
 
     const int vertexCount = static_cast<int>(m_ImmVertices.size());
     int primitives = 0;
@@ -1425,4 +1447,25 @@ int GfxDeviceGLES::GetDefaultRTFormat() const
 int GfxDeviceGLES::GetDefaultHDRRTFormat() const
 {
     return GetDefaultRTFormat();
+}
+
+VBO* GfxDeviceGLES::CreateVBO()
+{
+    GLESVBO* vbo = MIREL_NEW(GLESVBO, kMemGfxDevice)();
+    RegisterVBO(*vbo);
+    return vbo;
+}
+
+DynamicVBO& GfxDeviceGLES::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = MIREL_NEW(DynamicGLESVBO, kMemGfxDevice)();
+    return *m_DynamicVBO;
+}
+
+void GfxDeviceGLES::ReloadResources()
+{
+    ReleaseVBOResources();
+    ResetTextureCombinerCache();
+    InvalidateState();
 }

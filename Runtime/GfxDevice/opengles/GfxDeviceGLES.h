@@ -3,22 +3,12 @@
 // so that a GL call is made only when a value changes.
 #pragma once
 
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceGLESBase.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstring>
 #include <map>
-
-// A light as the fixed-function path receives it (w = 0 in position: directional).
-struct GfxVertexLight
-{
-    float position[4] = {0, 0, 1, 0};
-    float spotDirection[4] = {0, 0, -1, 0};
-    float color[4] = {1, 1, 1, 1};
-    float quadAtten = 0.0f;
-    float spotAngle = -1.0f; // -1: not a spot light
-};
 
 struct DeviceStateGLES
 {
@@ -80,11 +70,12 @@ struct DeviceStateGLES
     uint32_t normalTexGen = 0;
     int activeTextureUnit = -1;
 
-    int scissor = -1;
     float color[4] = {-1, -1, -1, -1};
 };
 
-class GfxDeviceGLES : public GfxDevice
+class DynamicGLESVBO;
+
+class GfxDeviceGLES : public GfxDeviceGLESBase
 {
 public:
     GfxDeviceGLES();
@@ -95,31 +86,18 @@ public:
 
     void InvalidateState() override;
     void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
-    void SetInvertProjectionMatrix(bool) override {}
-    bool GetInvertProjectionMatrix() const override { return false; }
 
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
 
     void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool) override {}
-    bool GetSRGBWrite() override { return false; }
     void SetUserBackfaceMode(bool enable) override;
-    void SetDeviceRenderFlag(bool) override {}
-    bool GetDeviceRenderFlag() const override { return false; }
     void SetNormalizationBackface(int mode, bool backface) override;
 
-    void SetViewport(int x, int y, int width, int height) override;
-    void GetViewport(int* values) const override;
-    void SetScissorRect(int x, int y, int width, int height) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() const override;
-    void GetScissorRect(int values[4]) const override;
 
     void SetTexture(int shaderType, int unit, int samplerUnit, TextureID texture, int dimension, float bias) override;
     void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
@@ -141,7 +119,6 @@ public:
     void GetRenderSurfaceSize(RenderSurfaceHandle surface, int* outWidth, int* outHeight) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y,
                                int width, int height) override;
-    void SetRenderSurfaceFlags(RenderSurfaceHandle, uint32_t, uint32_t) override {}
 
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height,
                          TextureFormat format, int mipCount, int levelsToSkip, int colorSpace) override;
@@ -152,11 +129,7 @@ public:
     void UploadTexture3D() override;
     void DeleteTexture(TextureID texture) override;
 
-    bool IsValidState() override { return true; }
-    void BeginFrame() override { m_InsideFrame = true; }
-    void EndFrame() override { m_InsideFrame = false; }
     void PresentFrame() override;
-    bool IsReadyToRender() const override { return true; }
     void FinishRendering() override;
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
 
@@ -165,23 +138,29 @@ public:
     void ResetTextureCombinerCache() override {}
 
     // Fixed-function slots this device hands to the GL directly.
-    void SetWorldMatrix(const float matrix[16]);
-    void SetViewMatrix(const float matrix[16]);
-    void SetProjectionMatrix(const float matrix[16]);
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const float matrix[16]) override;
     // Reads GL_MODELVIEW_MATRIX back from the GL.
-    void GetWorldViewMatrix(float matrix[16]) const;
-    const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
-    const Matrix4x4f& GetViewMatrix() const { return m_ViewMatrix; }
-    const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
+    void GetWorldViewMatrix(float matrix[16]) const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_WorldMatrix; }
+    const Matrix4x4f& GetViewMatrix() const override { return m_ViewMatrix; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_ProjectionMatrix; }
 
     // colorMaterial: 0 off, 2 ambient and diffuse (the only mode ES 1.1 has; others warn).
-    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial);
+    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
     void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
-                     const float emissive[4], float shininess);
-    void SetColor(const float color[4]);
-    void SetAmbient(const float ambient[4]);
-    void SetLight(int light, const GfxVertexLight& data);
-    void DisableLights(int startLight);
+                     const float emissive[4], float shininess) override;
+    void SetColor(const float color[4]) override;
+    void SetAmbient(const float ambient[4]) override;
+    void SetLight(int light, const GfxVertexLight& data) override;
+    void DisableLights(int startLight) override;
+    // Null when the GL cannot combine the stages: more stages than units, a three-argument stage
+    // other than lerp, or a cube map without cube-map support.
+    TextureCombinersSetup* CreateTextureCombiners(int count, const Prismal::ParserTextureStage* stages,
+                                                  const Prismal::PropertySheet* sheet) override;
+    void DeleteTextureCombiners(TextureCombinersSetup*& setup) override;
+    void SetTextureCombiners(TextureCombinersSetup* setup, Prismal::PropertySheet* sheet) override;
     // A pass's stage the GL cannot combine: a three-argument word with any function but lerp.
     static bool IsCombinerSupported(uint32_t colorWord);
     // One stage's colour and alpha combiner words (layout of the pass's texture stages) as GL_COMBINE
@@ -189,38 +168,42 @@ public:
     void SetTextureCombinerWords(int unit, uint32_t colorWord, uint32_t alphaWord, const float* constant);
     // Turns texturing off on the units from firstUnit on (the units a pass's stages leave unused).
     void DisableTextureUnits(int firstUnit);
-    void SetTextureTransform(int unit, int dimension, int texGen, bool identity, const float matrix[16]);
+    void SetTextureTransform(int unit, int dimension, int texGen, bool identity, const float matrix[16]) override;
     // Loads the texture matrices of the enabled units, then returns to GL_MODELVIEW.
-    void BeforeDrawCall();
-    bool IsPositionRequiredForTexGen(int unit) const;
-    bool IsNormalRequiredForTexGen(int unit) const;
-    bool IsPositionRequiredForTexGen() const { return m_State.positionTexGen != 0; }
-    bool IsNormalRequiredForTexGen() const { return m_State.normalTexGen != 0; }
+    void BeforeDrawCall(bool immediate) override;
+    bool IsPositionRequiredForTexGen(int unit) const override;
+    bool IsNormalRequiredForTexGen(int unit) const override;
+    bool IsPositionRequiredForTexGenAny() const override { return m_State.positionTexGen != 0; }
+    bool IsNormalRequiredForTexGenAny() const override { return m_State.normalTexGen != 0; }
+    // ES 1.1 has no programs: overrides have nothing to go to.
+    void SetMaterialProperties(const CustomPropertyBlock&) override {}
     // ES 1.1 runs no GPU programs: any program given is refused with an error.
-    void SetShaders(const void* vertexProgram, const void* fragmentProgram);
-    bool IsShaderActive() const { return false; }
-    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32);
+    void SetShaders(GpuProgram* const programs[kShaderTypeCount], Prismal::PropertySheet* sheet) override;
+    bool IsShaderActive() const override { return false; }
 
     // Immediate mode: primitive 0 triangles, 1 triangle strip, 2 quads, 3 lines.
-    void ImmediateBegin(int primitive);
-    void ImmediateVertex(float x, float y, float z);
-    void ImmediateNormal(float x, float y, float z);
-    void ImmediateColor(float r, float g, float b, float a);
-    void ImmediateTexCoord(int unit, float s, float t);
-    void ImmediateEnd();
+    void ImmediateBegin(int primitive) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float s, float t, float r) override;
+    // r is dropped: this device's texture coordinates have two components.
+    void ImmediateTexCoord(int unit, float s, float t, float r = 0.0f) override;
+    void ImmediateEnd() override;
     size_t GetImmediateVertexCount() const { return m_ImmVertices.size(); }
+
+    VBO* CreateVBO() override;
+    DynamicVBO& GetDynamicVBO() override;
+    void ReloadResources() override;
+    // Client arrays: bit 1 vertex, 2 colour, 3 normal, 5-12 texture units 0-7.
+    uint32_t GetClientArrayMask() const { return m_ClientArrayMask; }
+    void SetClientArrayMask(uint32_t mask) { m_ClientArrayMask = mask; }
+    // Disables every client array (and unbinds any VAO).
+    void ResetClientArrays();
 
     const DeviceStateGLES& GetState() const { return m_State; }
 
 private:
-    struct ByteLess
-    {
-        template <class T>
-        bool operator()(const T& a, const T& b) const
-        {
-            return std::memcmp(&a, &b, sizeof(T)) < 0;
-        }
-    };
     struct ImmediateVertexGLES
     {
         float position[3];
@@ -243,21 +226,9 @@ private:
     void ApplyFrontFace();
     void ActivateTextureUnit(int unit);
     void ImmediateFlush();
-    void ResetClientArrays();
 
     DeviceStateGLES m_State;
     std::map<GfxBlendState, DeviceBlendStateGLES, ByteLess> m_CachedBlendStates;
-    std::map<GfxDepthState, DeviceDepthState, ByteLess> m_CachedDepthStates;
-    std::map<GfxStencilState, DeviceStencilState, ByteLess> m_CachedStencilStates;
-    std::map<GfxRasterState, DeviceRasterState, ByteLess> m_CachedRasterStates;
-    const DeviceBlendState* m_CurrBlendState = nullptr;
-    const DeviceDepthState* m_CurrDepthState = nullptr;
-    const DeviceStencilState* m_CurrStencilState = nullptr;
-    const DeviceRasterState* m_CurrRasterState = nullptr;
-    float m_CurrBlendAlphaRef = 0.0f;
-    int m_CurrStencilRef = -1;
-    int m_Viewport[4] = {0, 0, 0, 0};
-    int m_ScissorRect[4] = {0, 0, 0, 0};
 
     Matrix4x4f m_WorldMatrix;
     Matrix4x4f m_ViewMatrix;
@@ -271,6 +242,7 @@ private:
     uint16_t m_QuadIndices[kQuadTableQuads * 6];
     uint32_t m_ClientArrayMask = 0; // bit 1 vertex, 2 colour, 3 normal, 5-12 texture units 0-7
     bool m_IsPowerVR = false;
+    DynamicGLESVBO* m_DynamicVBO = nullptr; // owned, created on first use
 };
 
 // Probes the capabilities of the current ES 1.1 context and allocates the device; null (logged)

@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/DXTDecompressor.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureLevelPreparer.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Textures/PVRTCDecompressor.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
@@ -66,98 +68,6 @@ const FormatRowGLES kFormatTableGLES[kTextureFormatCount] = {
     {-1, -1, -1, 0}, {-1, -1, -1, 0}, {-1, -1, -1, 0},
 };
 
-bool IsCompressedGLES(TextureFormat format)
-{
-    return (format >= 10 && format <= 12) || (format >= 30 && format <= 36) || (format >= 38 && format <= 40);
-}
-
-bool IsValidFormatGLES(TextureFormat format)
-{
-    return format >= 0 && format < static_cast<TextureFormat>(kTextureFormatCount);
-}
-
-int CompressedImageSizeGLES(TextureFormat format, int width, int height)
-{
-    const int blocks = ((width + 3) / 4) * ((height + 3) / 4);
-    switch (format)
-    {
-    case kTexFormatDXT1:
-    case kTexFormatATC_RGB4:
-    case kTexFormatETC_RGB4:
-        return blocks * 8;
-    case kTexFormatDXT3:
-    case kTexFormatDXT5:
-    case kTexFormatATC_RGBA8:
-        return blocks * 16;
-    case kTexFormatPVRTC_RGB2:
-    case kTexFormatPVRTC_RGBA2:
-        return (std::max(width, 16) * std::max(height, 8) * 2 + 7) / 8;
-    case kTexFormatPVRTC_RGB4:
-    case kTexFormatPVRTC_RGBA4:
-        return (std::max(width, 8) * std::max(height, 8) * 4 + 7) / 8;
-    default:
-        return 0;
-    }
-}
-
-// CPU memory for decoded or converted levels, reused by the smaller levels of one upload.
-class ScratchGLES
-{
-public:
-    ScratchGLES() = default;
-    ScratchGLES(const ScratchGLES&) = delete;
-    ScratchGLES& operator=(const ScratchGLES&) = delete;
-    ~ScratchGLES() { MIREL_FREE(kMemTexture, m_Data); }
-    uint8_t* Get(size_t bytes)
-    {
-        if (bytes > m_Size)
-        {
-            MIREL_FREE(kMemTexture, m_Data);
-            m_Data = static_cast<uint8_t*>(MIREL_MALLOC(kMemTexture, bytes));
-            m_Size = bytes;
-        }
-        return m_Data;
-    }
-
-private:
-    uint8_t* m_Data = nullptr;
-    size_t m_Size = 0;
-};
-
-// The pixels to send for one level in the upload format, or null (logged) when they cannot be made.
-const uint8_t* PrepareLevelGLES(const UploadFormatChoiceGLES& choice, TextureFormat format, const uint8_t* source,
-                                int width, int height, ScratchGLES& scratch)
-{
-    if (choice.decompress)
-    {
-        // Decoders may write whole 4x4 blocks: room for at least 4x4 pixels at every level.
-        const size_t pixelCount = static_cast<size_t>(std::max(width, 4)) * std::max(height, 4);
-        uint8_t* pixels = scratch.Get(pixelCount * 4);
-        // Both decoders write RGBA in true channel order, so no channel swap follows.
-        const bool decoded = (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
-                                 ? DecompressDXT(format, width, height, source, pixels)
-                                 : DecompressNativeTextureFormat(format, width, height, source, pixels);
-        if (!decoded)
-        {
-            ErrorString(Format("UploadTexture2DGLES: no CPU decoder for texture format %d; level %dx%d not uploaded",
-                               format, width, height));
-            return nullptr;
-        }
-        return pixels;
-    }
-    if (choice.uploadFormat != format)
-    {
-        uint8_t* pixels = scratch.Get(CalculateImageSize(width, height, choice.uploadFormat));
-        ImageReference destination(width, height, GetRowBytesFromWidthAndFormat(width, choice.uploadFormat),
-                                   choice.uploadFormat, pixels);
-        ImageReference sourceImage(width, height, GetRowBytesFromWidthAndFormat(width, format), format,
-                                   const_cast<uint8_t*>(source));
-        destination.BlitImage(sourceImage, kBlitNoScale);
-        return pixels;
-    }
-    return source;
-}
-
 void BindForUpload(int textureID)
 {
     GetGfxDevice().SetTexture(0, 0, 0, textureID, kTexDim2D, std::numeric_limits<float>::infinity());
@@ -179,7 +89,7 @@ int Log2Floor(int value)
 UploadFormatChoiceGLES ChooseUploadFormatGLES(TextureFormat format)
 {
     UploadFormatChoiceGLES choice;
-    if (!IsValidFormatGLES(format))
+    if (!IsValidTextureFormatGLES(format))
     {
         choice.uploadFormat = kTexFormatRGBA32;
         return choice;
@@ -188,20 +98,13 @@ UploadFormatChoiceGLES ChooseUploadFormatGLES(TextureFormat format)
     if (row.internalFormat > 0 && GetGraphicsCaps().supportsTextureFormat[format])
     {
         choice.uploadFormat = format;
-        choice.compressed = IsCompressedGLES(format);
+        choice.compressed = IsCompressedTextureFormatGLES(format);
         return choice;
     }
-    if (IsCompressedGLES(format))
+    if (IsCompressedTextureFormatGLES(format))
     {
         choice.decompress = true;
-        if (format >= 30 && format <= 33)
-            PrintfConsole("WARNING: PVRTC texture format is not supported, decompressing texture\n");
-        else if (format >= 10 && format <= 12)
-            PrintfConsole("WARNING: DXT texture format is not supported, decompressing texture\n");
-        else if (format == 34)
-            PrintfConsole("WARNING: ETC texture format is not supported, decompressing texture\n");
-        else if (format == 35 || format == 36)
-            PrintfConsole("WARNING: ATC texture format is not supported, decompressing texture\n");
+        PrintTextureDecompressionWarning(format);
     }
     choice.uploadFormat = row.fallback != 0 ? row.fallback : kTexFormatRGBA32;
     return choice;
@@ -215,7 +118,7 @@ void UploadTexture2DGLES(int textureID, int dimension, const uint8_t* data, int 
         ErrorString(Format("Incorrect texture dimension! (dimension = %d)", dimension));
         return;
     }
-    if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0 || !IsValidFormatGLES(format))
+    if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0 || !IsValidTextureFormatGLES(format))
     {
         ErrorString(Format("UploadTexture2DGLES: bad arguments for texture %d (%dx%d, format %d, %d levels)",
                            textureID, width, height, format, mipCount));
@@ -231,7 +134,7 @@ void UploadTexture2DGLES(int textureID, int dimension, const uint8_t* data, int 
     const int skip = std::min(mipCount - 1, std::max(levelsToSkip, 0));
     const int maxLevel = Log2Floor(std::max(caps.maxTextureSize, 1));
     const int32_t internalFormat = kFormatTableGLES[choice.uploadFormat].internalFormat;
-    ScratchGLES scratch;
+    TextureLevelPreparer preparer("UploadTexture2DGLES");
     const uint8_t* source = data;
     for (int level = 0; level < mipCount; ++level)
     {
@@ -244,12 +147,12 @@ void UploadTexture2DGLES(int textureID, int dimension, const uint8_t* data, int 
                 ErrorString(Format("Format not supported: %d!", choice.uploadFormat));
                 return;
             }
-            const uint8_t* pixels = PrepareLevelGLES(choice, format, source, width, height, scratch);
+            const uint8_t* pixels = preparer.Prepare(choice, format, source, width, height);
             if (pixels == nullptr)
                 return;
             if (choice.compressed)
                 gl.glCompressedTexImage2D(GL_TEXTURE_2D, glLevel, static_cast<GLenum>(internalFormat), width, height,
-                                          0, CompressedImageSizeGLES(choice.uploadFormat, width, height), pixels);
+                                          0, CompressedTextureLevelSizeGLES(choice.uploadFormat, width, height), pixels);
             else
             {
                 const FormatRowGLES& row = kFormatTableGLES[choice.uploadFormat];
@@ -266,7 +169,7 @@ void UploadTexture2DGLES(int textureID, int dimension, const uint8_t* data, int 
 void UploadTextureSubData2DGLES(int textureID, const uint8_t* data, int mipLevel, int x, int y, int width, int height,
                                 TextureFormat format)
 {
-    if (data == nullptr || width <= 0 || height <= 0 || !IsValidFormatGLES(format))
+    if (data == nullptr || width <= 0 || height <= 0 || !IsValidTextureFormatGLES(format))
     {
         ErrorString(Format("UploadTextureSubData2DGLES: bad arguments for texture %d", textureID));
         return;
@@ -284,8 +187,8 @@ void UploadTextureSubData2DGLES(int textureID, const uint8_t* data, int mipLevel
         return;
     }
     BindForUpload(textureID);
-    ScratchGLES scratch;
-    const uint8_t* pixels = PrepareLevelGLES(choice, format, data, width, height, scratch);
+    TextureLevelPreparer preparer("UploadTextureSubData2DGLES");
+    const uint8_t* pixels = preparer.Prepare(choice, format, data, width, height);
     if (pixels == nullptr)
         return;
     GLES2().glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, static_cast<GLenum>(row.format),
@@ -343,8 +246,9 @@ bool ReadbackImageGLES(ImageReference& image, int x, int y, int width, int heigh
                         destination.GetImageData());
         return true;
     }
-    ScratchGLES scratch;
-    uint8_t* pixels = scratch.Get(static_cast<size_t>(width) * height * 4);
+    dynamic_array<uint8_t> rgba(kMemTexture);
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    uint8_t* pixels = rgba.data();
     gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     ImageReference read(width, height, width * 4, kTexFormatRGBA32, pixels);
     destination.BlitImage(read, kBlitNoScale);

@@ -2,17 +2,13 @@
 // fallback for formats the GPU lacks (decoded or converted on the CPU) and the mip-level loop.
 #pragma once
 
+#include "Runtime/GfxDevice/TextureLevelPreparer.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <cstdint>
 
-struct UploadFormatChoiceGLES
-{
-    TextureFormat uploadFormat = 0;
-    bool compressed = false; // sent with glCompressedTexImage2D
-    bool decompress = false; // decoded on the CPU into RGBA32 first
-};
+typedef TextureUploadChoice UploadFormatChoiceGLES;
 
 // Prints the decompression warning of the format's family when it has to be decoded.
 UploadFormatChoiceGLES ChooseUploadFormatGLES(TextureFormat format);

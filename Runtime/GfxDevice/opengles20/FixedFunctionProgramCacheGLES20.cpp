@@ -9,12 +9,19 @@ FixedFunctionProgramCacheGLES20::FixedFunctionProgramCacheGLES20() = default;
 
 FixedFunctionProgramCacheGLES20::~FixedFunctionProgramCacheGLES20()
 {
+    Clear();
+}
+
+void FixedFunctionProgramCacheGLES20::Clear()
+{
     m_Programs.clear();
     GLESFunctions& gl = GLES2();
     for (const auto& entry : m_VertexShaders)
         gl.glDeleteShader(entry.second);
     for (const auto& entry : m_FragmentShaders)
         gl.glDeleteShader(entry.second);
+    m_VertexShaders.clear();
+    m_FragmentShaders.clear();
 }
 
 FixedFunctionProgramGLES20& FixedFunctionProgramCacheGLES20::GetProgram(const FixedFunctionStateGLES20& state)

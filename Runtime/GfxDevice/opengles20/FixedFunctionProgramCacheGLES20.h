@@ -22,6 +22,9 @@ public:
     // links stay cached (a program without a GL program) and are not retried.
     FixedFunctionProgramGLES20& GetProgram(const FixedFunctionStateGLES20& state);
 
+    // Deletes every program and shader (the device's resource reload).
+    void Clear();
+
     size_t GetProgramCount() const { return m_Programs.size(); }
     size_t GetVertexShaderCount() const { return m_VertexShaders.size(); }
     size_t GetFragmentShaderCount() const { return m_FragmentShaders.size(); }

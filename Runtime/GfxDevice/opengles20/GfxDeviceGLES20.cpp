@@ -4,6 +4,8 @@
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Runtime/GfxDevice/GLEnumTables.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/opengles20/DynamicGLES2VBO.h"
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 #include "Runtime/GfxDevice/opengles20/TexturesGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -273,10 +275,22 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     m_CurrStencilState = nullptr;
     m_CurrRasterState = nullptr;
     m_State.scratchFramebuffer = 0;
+    for (int quad = 0; quad < kImmediateQuads; ++quad)
+    {
+        static const uint16_t kPattern[6] = {1, 2, 0, 2, 3, 0};
+        for (int i = 0; i < 6; ++i)
+            m_ImmQuadIndices[quad * 6 + i] = static_cast<uint16_t>(kPattern[i] + quad * 4);
+    }
 }
 
 GfxDeviceGLES20::~GfxDeviceGLES20()
 {
+    // Buffers first: their destructors reach the device's dynamic buffer and attribute cache.
+    ReleaseBuffersBeforeShutdown();
+    MIREL_DELETE(m_DynamicVBO, kMemGfxDevice);
+    m_DynamicVBO = nullptr;
+    if (m_ImmQuadBuffer != 0 && GLES2().glDeleteBuffers != nullptr)
+        GLES2().glDeleteBuffers(1, &m_ImmQuadBuffer);
     if (m_State.scratchFramebuffer != 0 && GLES2().glDeleteFramebuffers != nullptr)
         GLES2().glDeleteFramebuffers(1, &m_State.scratchFramebuffer);
 }
@@ -290,12 +304,12 @@ void GfxDeviceGLES20::InvalidateState()
     fog.start = fog.end = fog.density = -1.0f;
 
     m_State.Invalidate();
+    ForgetScissorState();
+    // The attribute cache now says "all off": make it true, so that no array enabled earlier keeps
+    // pointing at memory that may be gone.
+    DisableVertexAttributes();
     ApplyFrontFace();
-    m_CurrBlendState = nullptr;
-    m_CurrDepthState = nullptr;
-    m_CurrStencilState = nullptr;
-    m_CurrRasterState = nullptr;
-    m_CurrStencilRef = -1;
+    ForgetCurrentStateObjects();
 
     for (int i = kShaderVecFFMatEmission; i <= kShaderVecFFMatShininess; ++i)
         SetBuiltinVector(i, 1, 1, 1, 1);
@@ -351,14 +365,6 @@ DeviceStencilState* GfxDeviceGLES20::CreateStencilState(const GfxStencilState& s
         record.glDepthFailBack = op(state.depthFailOpBack);
         record.glPassBack = op(state.stencilPassOpBack);
     }
-    return &inserted.first->second;
-}
-
-DeviceRasterState* GfxDeviceGLES20::CreateRasterState(const GfxRasterState& state)
-{
-    auto inserted = m_CachedRasterStates.emplace(state, DeviceRasterState());
-    if (inserted.second)
-        inserted.first->second.sourceState = state;
     return &inserted.first->second;
 }
 
@@ -589,54 +595,6 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
         bits |= GL_STENCIL_BUFFER_BIT;
     }
     gl.glClear(bits);
-}
-
-void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
-{
-    m_Viewport[0] = x;
-    m_Viewport[1] = y;
-    m_Viewport[2] = width;
-    m_Viewport[3] = height;
-    GLES2().glViewport(x, y, width, height);
-}
-
-void GfxDeviceGLES20::GetViewport(int* values) const
-{
-    std::copy(m_Viewport, m_Viewport + 4, values);
-}
-
-void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
-{
-    GLESFunctions& gl = GLES2();
-    if (m_State.scissor != 1)
-    {
-        gl.glEnable(GL_SCISSOR_TEST);
-        m_State.scissor = 1;
-    }
-    m_ScissorRect[0] = x;
-    m_ScissorRect[1] = y;
-    m_ScissorRect[2] = width;
-    m_ScissorRect[3] = height;
-    gl.glScissor(x, y, width, height);
-}
-
-void GfxDeviceGLES20::DisableScissor()
-{
-    if (m_State.scissor != 0)
-    {
-        GLES2().glDisable(GL_SCISSOR_TEST);
-        m_State.scissor = 0;
-    }
-}
-
-bool GfxDeviceGLES20::IsScissorEnabled() const
-{
-    return m_State.scissor == 1;
-}
-
-void GfxDeviceGLES20::GetScissorRect(int values[4]) const
-{
-    std::copy(m_ScissorRect, m_ScissorRect + 4, values);
 }
 
 void GfxDeviceGLES20::SetTexture(int, int unit, int, TextureID texture, int dimension, float)

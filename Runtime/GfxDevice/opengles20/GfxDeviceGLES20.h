@@ -2,10 +2,12 @@
 // state through which every state call is filtered (a GL call only when the value changes).
 #pragma once
 
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceGLESBase.h"
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles20/FixedFunctionProgramCacheGLES20.h"
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
+#include "Runtime/Utilities/Matrix4x4.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstring>
 #include <map>
@@ -49,7 +51,6 @@ struct DeviceStateGLES20
     bool appBackfaceMode = false;
     bool userBackfaceMode = false;
     int normalization = 0;
-    int scissor = -1;
     bool lighting = false;
     bool separateSpecular = false;
     float matAmbient[4] = {-1, -1, -1, -1};
@@ -57,6 +58,7 @@ struct DeviceStateGLES20
     float matSpecular[4] = {-1, -1, -1, -1};
     float matEmissive[4] = {-1, -1, -1, -1};
     float matShininess = -1.0f;
+    float ambient[4] = {0, 0, 0, 0};
     int colorMaterial = -1;
     float offsetFactor = -1000.0f;
     float offsetUnits = -1000.0f;
@@ -81,7 +83,12 @@ struct DeviceStateGLES20
     }
 };
 
-class GfxDeviceGLES20 : public GfxDevice
+class DynamicGLES2VBO;
+class GpuProgramParameters;
+class FixedFunctionProgramGLES20;
+class GlslGpuProgramGLES20;
+
+class GfxDeviceGLES20 : public GfxDeviceGLESBase
 {
 public:
     GfxDeviceGLES20();
@@ -92,31 +99,17 @@ public:
 
     void InvalidateState() override;
     void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
-    void SetInvertProjectionMatrix(bool) override {}
-    bool GetInvertProjectionMatrix() const override { return false; }
 
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
 
     void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool) override {}
-    bool GetSRGBWrite() override { return false; }
     void SetUserBackfaceMode(bool enable) override;
-    void SetDeviceRenderFlag(bool) override {}
-    bool GetDeviceRenderFlag() const override { return false; }
     void SetNormalizationBackface(int mode, bool backface) override;
-
-    void SetViewport(int x, int y, int width, int height) override;
-    void GetViewport(int* values) const override;
-    void SetScissorRect(int x, int y, int width, int height) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() const override;
-    void GetScissorRect(int values[4]) const override;
 
     void SetTexture(int shaderType, int unit, int samplerUnit, TextureID texture, int dimension, float bias) override;
     void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
@@ -136,7 +129,6 @@ public:
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() override;
     void GetRenderSurfaceSize(RenderSurfaceHandle surface, int* outWidth, int* outHeight) override;
-    void SetRenderSurfaceFlags(RenderSurfaceHandle, uint32_t, uint32_t) override {}
     void GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y,
                                int width, int height) override
     {
@@ -153,15 +145,75 @@ public:
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     void DeleteTexture(TextureID texture) override;
 
-    bool IsValidState() override { return true; }
-    void BeginFrame() override { m_InsideFrame = true; }
-    void EndFrame() override { m_InsideFrame = false; }
     void PresentFrame() override;
-    bool IsReadyToRender() const override { return true; }
     void FinishRendering() override;
 
     int GetDefaultRTFormat() const override;
     int GetDefaultHDRRTFormat() const override;
+
+    // Transforms: the view lives in the built-in "mirel_MatrixV", the projection also in
+    // "glstate_matrix_projection"; world-view is recomputed lazily (dirty bits 1 world, 2 view, 4 projection).
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const float matrix[16]) override;
+    void GetWorldViewMatrix(float matrix[16]) const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_WorldMatrix; }
+    const Matrix4x4f& GetViewMatrix() const override;
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_ProjectionMatrix; }
+
+    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
+                     float shininess) override;
+    void SetColor(const float color[4]) override;
+    void SetAmbient(const float ambient[4]) override;
+    void SetLight(int light, const GfxVertexLight& data) override;
+    void DisableLights(int startLight) override;
+
+    TextureCombinersSetup* CreateTextureCombiners(int count, const Prismal::ParserTextureStage* stages,
+                                                  const Prismal::PropertySheet* sheet) override;
+    void DeleteTextureCombiners(TextureCombinersSetup*& setup) override;
+    void SetTextureCombiners(TextureCombinersSetup* setup, Prismal::PropertySheet* sheet) override;
+    void SetTextureTransform(int unit, int dimension, int texGen, bool identity, const float matrix[16]) override;
+    bool IsPositionRequiredForTexGen(int unit) const override;
+    bool IsNormalRequiredForTexGen(int unit) const override;
+    bool IsPositionRequiredForTexGenAny() const override;
+    bool IsNormalRequiredForTexGenAny() const override;
+
+    void SetMaterialProperties(const CustomPropertyBlock& block) override;
+    void SetShaders(GpuProgram* const programs[kShaderTypeCount], Prismal::PropertySheet* sheet) override;
+    bool IsShaderActive() const override { return m_ActiveProgram != nullptr; }
+    void BeforeDrawCall(bool immediate) override;
+
+    void ImmediateBegin(int primitive) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float s, float t, float r) override;
+    void ImmediateTexCoord(int unit, float s, float t, float r = 0.0f) override;
+    void ImmediateEnd() override;
+    size_t GetImmediateVertexCount() const { return m_ImmVertices.size(); }
+
+    VBO* CreateVBO() override;
+    DynamicVBO& GetDynamicVBO() override;
+    void ReloadResources() override;
+
+    // Fixed-function key of the current state (what BeforeDrawCall looks programs up by).
+    FixedFunctionStateGLES20 BuildFixedFunctionState() const;
+    // Draws record whether the mesh's colour channel feeds the colour input.
+    void SetVertexColorBound(bool bound) { m_State.vertexColorBound = bound; }
+    // The attribute-array cache: glEnable/DisableVertexAttribArray only on change.
+    void SetVertexAttributeEnabled(int location, bool enabled);
+    bool IsVertexAttributeEnabled(int location) const
+    {
+        return location >= 0 && location < DeviceStateGLES20::kMaxVertexAttributes &&
+               m_State.vertexAttributeEnabled[location];
+    }
+    // Unbinds any VAO and disables every attribute array the device may have enabled.
+    void DisableVertexAttributes();
+    // Forgets the attribute cache (a VAO was bound, whose arrays start disabled) and gives it back.
+    void SaveVertexAttributeState(bool saved[DeviceStateGLES20::kMaxVertexAttributes]) const;
+    void RestoreVertexAttributeState(const bool saved[DeviceStateGLES20::kMaxVertexAttributes]);
+    void ForgetVertexAttributeState();
 
     const DeviceStateGLES20& GetState() const { return m_State; }
     // glUseProgram through the cache.
@@ -182,31 +234,49 @@ public:
     }
 
 private:
-    struct ByteLess
-    {
-        template <class T>
-        bool operator()(const T& a, const T& b) const
-        {
-            return std::memcmp(&a, &b, sizeof(T)) < 0;
-        }
-    };
-
     void ApplyFrontFace();
 
     DeviceStateGLES20 m_State;
     std::map<GfxBlendState, DeviceBlendState, ByteLess> m_CachedBlendStates;
-    std::map<GfxDepthState, DeviceDepthState, ByteLess> m_CachedDepthStates;
-    std::map<GfxStencilState, DeviceStencilState, ByteLess> m_CachedStencilStates;
-    std::map<GfxRasterState, DeviceRasterState, ByteLess> m_CachedRasterStates;
-    const DeviceBlendState* m_CurrBlendState = nullptr;
-    const DeviceDepthState* m_CurrDepthState = nullptr;
-    const DeviceStencilState* m_CurrStencilState = nullptr;
-    const DeviceRasterState* m_CurrRasterState = nullptr;
-    float m_CurrBlendAlphaRef = 0.0f;
-    int m_CurrStencilRef = -1;
-    int m_Viewport[4] = {0, 0, 0, 0};
-    int m_ScissorRect[4] = {0, 0, 0, 0};
     FixedFunctionProgramCacheGLES20 m_FixedFunctionPrograms;
+
+    // Draw path (GfxDeviceGLES20Draw.cpp).
+    struct ImmediateVertexGLES20
+    {
+        float position[3];
+        float normal[3];
+        uint8_t color[4];
+        float texCoords[DeviceStateGLES20::kMaxTextureUnits][3];
+    };
+    static_assert(sizeof(ImmediateVertexGLES20) == 124, "the immediate vertex stride is 124 bytes");
+    enum
+    {
+        kImmediateQuads = 2048
+    };
+    void UploadPerDrawMatrices(const BuiltinShaderParamIndices& indices);
+    void UploadMaterialOverrides(GpuProgramParameters& parameters);
+
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_WorldViewMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_ViewMatrixCopy; // GetViewMatrix's answer, read from the built-in
+    uint32_t m_MatrixDirty = 0;
+    GlslGpuProgramGLES20* m_ActiveProgram = nullptr; // not owned
+    Prismal::PropertySheet* m_ActiveSheet = nullptr; // not owned
+    struct OverrideEntry
+    {
+        int32_t name;
+        int32_t kind;
+        int32_t offset;
+    };
+    dynamic_array<OverrideEntry> m_OverrideEntries{kMemGfxDevice};
+    dynamic_array<float> m_OverrideValues{kMemGfxDevice};
+    dynamic_array<ImmediateVertexGLES20> m_ImmVertices{kMemGfxDevice};
+    ImmediateVertexGLES20 m_ImmCurrent = {};
+    int m_ImmMode = 0;
+    uint16_t m_ImmQuadIndices[kImmediateQuads * 6];
+    uint32_t m_ImmQuadBuffer = 0;
+    DynamicGLES2VBO* m_DynamicVBO = nullptr; // owned, created on first use
 };
 
 // Allocates the device after probing the capabilities of the current ES 2.0 context; null (logged)

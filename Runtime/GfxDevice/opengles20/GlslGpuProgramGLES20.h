@@ -36,6 +36,7 @@ public:
     int ApplyGpuProgram(Prismal::PropertySheet& sheet);
 
     uint32_t GetGLProgram(int fogVariant) const { return m_Programs[fogVariant]; }
+    Prismal::SubProgram& GetSubProgram() { return m_SubProgram; }
     const std::string& GetVertexSource() const { return m_VertexSource; }
     const std::string& GetFragmentSource() const { return m_SourceText; }
 

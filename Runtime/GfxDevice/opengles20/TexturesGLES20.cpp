@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/DXTDecompressor.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureLevelPreparer.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Textures/PVRTCDecompressor.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
@@ -65,76 +67,10 @@ const FormatRow kFormatTable[kTextureFormatCount] = {
     {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
 };
 
-bool IsCompressedGLES20(TextureFormat format)
-{
-    return (format >= 10 && format <= 12) || (format >= 30 && format <= 36) || (format >= 38 && format <= 40);
-}
-
-bool IsValidFormat(TextureFormat format)
-{
-    return format >= 0 && format < static_cast<TextureFormat>(kTextureFormatCount);
-}
-
 int32_t GLFormat(TextureFormat format, int colorSpace)
 {
     const FormatRow& row = kFormatTable[format];
     return (colorSpace == 1 || colorSpace == 2) ? row.srgb : row.linear;
-}
-
-// CPU scratch for decoded or converted levels: allocated once for the first level that needs it
-// and reused by the smaller ones.
-class Scratch
-{
-public:
-    ~Scratch() { MIREL_FREE(kMemTexture, m_Data); }
-    uint8_t* Get(size_t bytes)
-    {
-        if (bytes > m_Size)
-        {
-            MIREL_FREE(kMemTexture, m_Data);
-            m_Data = static_cast<uint8_t*>(MIREL_MALLOC(kMemTexture, bytes));
-            m_Size = bytes;
-        }
-        return m_Data;
-    }
-
-private:
-    uint8_t* m_Data = nullptr;
-    size_t m_Size = 0;
-};
-
-// The pixels to send for one level, or null (logged) when the level cannot be made.
-const uint8_t* PrepareLevel(const UploadFormatChoiceGLES20& choice, TextureFormat format, const uint8_t* source,
-                            int width, int height, Scratch& scratch)
-{
-    if (choice.decompress)
-    {
-        // Block decoders may write whole 4x4 blocks: the scratch holds max(w, 4) x max(h, 4) pixels
-        // for every level. Every decoder writes RGBA in true channel order.
-        const int decodedWidth = std::max(width, 4), decodedHeight = std::max(height, 4);
-        uint8_t* pixels = scratch.Get(static_cast<size_t>(decodedWidth) * decodedHeight * 4);
-        const bool decoded = (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
-                                 ? DecompressDXT(format, width, height, source, pixels)
-                                 : DecompressNativeTextureFormat(format, width, height, source, pixels);
-        if (!decoded)
-        {
-            ErrorString(Format("UploadTexture2DGLES20: no CPU decoder for texture format %d; level %dx%d not uploaded",
-                               format, width, height));
-            return nullptr;
-        }
-        return pixels;
-    }
-    if (choice.uploadFormat != format)
-    {
-        uint8_t* pixels = scratch.Get(CalculateImageSize(width, height, choice.uploadFormat));
-        ImageReference destination(width, height, GetRowBytesFromWidthAndFormat(width, choice.uploadFormat),
-                                   choice.uploadFormat, pixels);
-        ImageReference sourceImage(width, height, GetRowBytesFromWidthAndFormat(width, format), format,
-                                   const_cast<uint8_t*>(source));
-        destination.BlitImage(sourceImage, kBlitNoScale);
-        return pixels;
-    }
-    return source;
 }
 
 // False (logged) when the format has no GL format: the upload stops there.
@@ -162,7 +98,7 @@ bool UploadLevel(GLenum target, int level, const UploadFormatChoiceGLES20& choic
 UploadFormatChoiceGLES20 ChooseUploadFormatGLES20(TextureFormat format)
 {
     UploadFormatChoiceGLES20 choice;
-    if (!IsValidFormat(format))
+    if (!IsValidTextureFormatGLES(format))
     {
         choice.uploadFormat = kTexFormatRGBA32;
         return choice;
@@ -171,20 +107,13 @@ UploadFormatChoiceGLES20 ChooseUploadFormatGLES20(TextureFormat format)
     if (row.linear > 0 && GetGraphicsCaps().supportsTextureFormat[format])
     {
         choice.uploadFormat = format;
-        choice.compressed = IsCompressedGLES20(format);
+        choice.compressed = IsCompressedTextureFormatGLES(format);
         return choice;
     }
-    if (IsCompressedGLES20(format))
+    if (IsCompressedTextureFormatGLES(format))
     {
         choice.decompress = true;
-        if (format >= 30 && format <= 33)
-            PrintfConsole("WARNING: PVRTC texture format is not supported, decompressing texture\n");
-        else if (format >= 10 && format <= 12)
-            PrintfConsole("WARNING: DXT texture format is not supported, decompressing texture\n");
-        else if (format == 34)
-            PrintfConsole("WARNING: ETC texture format is not supported, decompressing texture\n");
-        else if (format == 35 || format == 36)
-            PrintfConsole("WARNING: ATC texture format is not supported, decompressing texture\n");
+        PrintTextureDecompressionWarning(format);
     }
     choice.uploadFormat = row.fallback != 0 ? row.fallback : kTexFormatRGBA32;
     return choice;
@@ -192,27 +121,7 @@ UploadFormatChoiceGLES20 ChooseUploadFormatGLES20(TextureFormat format)
 
 int CompressedImageSizeGLES20(TextureFormat format, int width, int height)
 {
-    const int blocks = ((width + 3) / 4) * ((height + 3) / 4);
-    switch (format)
-    {
-    case kTexFormatDXT1:
-    case kTexFormatATC_RGB4:
-        return blocks * 8;
-    case kTexFormatDXT3:
-    case kTexFormatDXT5:
-    case kTexFormatATC_RGBA8:
-        return blocks * 16;
-    case kTexFormatPVRTC_RGB2:
-    case kTexFormatPVRTC_RGBA2:
-        return (std::max(width, 16) * std::max(height, 8) * 2 + 7) / 8;
-    case kTexFormatPVRTC_RGB4:
-    case kTexFormatPVRTC_RGBA4:
-        return (std::max(width, 8) * std::max(height, 8) * 4 + 7) / 8;
-    case kTexFormatETC_RGB4:
-        return ((width + 3) / 4) * 8 * ((height + 3) / 4);
-    default:
-        return 0;
-    }
+    return CompressedTextureLevelSizeGLES(format, width, height);
 }
 
 void UploadTexture2DGLES20(int textureID, int dimension, const uint8_t* data, int width, int height,
@@ -223,7 +132,7 @@ void UploadTexture2DGLES20(int textureID, int dimension, const uint8_t* data, in
         ErrorString(Format("Incorrect texture dimension! (dimension = %d)", dimension));
         return;
     }
-    if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0 || !IsValidFormat(format))
+    if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0 || !IsValidTextureFormatGLES(format))
     {
         ErrorString(Format("UploadTexture2DGLES20: bad arguments for texture %d (%dx%d, format %d, %d levels)",
                            textureID, width, height, format, mipCount));
@@ -239,7 +148,7 @@ void UploadTexture2DGLES20(int textureID, int dimension, const uint8_t* data, in
     if (caps.hasMipMaxLevel)
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, mipCount - 1 - first);
 
-    Scratch scratch;
+    TextureLevelPreparer preparer("UploadTexture2DGLES20");
     int extraSkips = 0;
     const uint8_t* source = data;
     for (int i = 0; i < mipCount; ++i)
@@ -251,7 +160,7 @@ void UploadTexture2DGLES20(int textureID, int dimension, const uint8_t* data, in
                 ++extraSkips;
             else
             {
-                const uint8_t* pixels = PrepareLevel(choice, format, source, width, height, scratch);
+                const uint8_t* pixels = preparer.Prepare(choice, format, source, width, height);
                 if (pixels == nullptr)
                     return;
                 if (!UploadLevel(GL_TEXTURE_2D, i - first - extraSkips, choice, colorSpace, width, height, pixels))
@@ -267,7 +176,7 @@ void UploadTexture2DGLES20(int textureID, int dimension, const uint8_t* data, in
 void UploadTextureSubData2DGLES20(int textureID, const uint8_t* data, int mipLevel, int x, int y, int width,
                                   int height, TextureFormat format, int colorSpace)
 {
-    if (data == nullptr || width <= 0 || height <= 0 || !IsValidFormat(format))
+    if (data == nullptr || width <= 0 || height <= 0 || !IsValidTextureFormatGLES(format))
     {
         ErrorString(Format("UploadTextureSubData2DGLES20: bad arguments for texture %d", textureID));
         return;
@@ -282,8 +191,8 @@ void UploadTextureSubData2DGLES20(int textureID, const uint8_t* data, int mipLev
     GLESFunctions& gl = GLES2();
     device.SetTexture(0, 0, 0, textureID, kTexDim2D, std::numeric_limits<float>::infinity());
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    Scratch scratch;
-    const uint8_t* pixels = PrepareLevel(choice, format, data, width, height, scratch);
+    TextureLevelPreparer preparer("UploadTextureSubData2DGLES20");
+    const uint8_t* pixels = preparer.Prepare(choice, format, data, width, height);
     const int32_t glFormat = GLFormat(choice.uploadFormat, colorSpace);
     if (pixels == nullptr || glFormat < 1)
         return;
@@ -294,7 +203,7 @@ void UploadTextureSubData2DGLES20(int textureID, const uint8_t* data, int mipLev
 void UploadTextureCubeGLES20(int textureID, const uint8_t* data, int faceDataSize, int size, TextureFormat format,
                              int mipCount, int colorSpace)
 {
-    if (data == nullptr || size <= 0 || mipCount <= 0 || !IsValidFormat(format))
+    if (data == nullptr || size <= 0 || mipCount <= 0 || !IsValidTextureFormatGLES(format))
     {
         ErrorString(Format("UploadTextureCubeGLES20: bad arguments for texture %d", textureID));
         return;
@@ -302,14 +211,14 @@ void UploadTextureCubeGLES20(int textureID, const uint8_t* data, int faceDataSiz
     const UploadFormatChoiceGLES20 choice = ChooseUploadFormatGLES20(format);
     GetGfxDevice().SetTexture(0, 0, 0, textureID, kTexDimCUBE, std::numeric_limits<float>::infinity());
     GLES2().glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    Scratch scratch;
+    TextureLevelPreparer preparer("UploadTextureCubeGLES20");
     for (int face = 0; face < 6; ++face)
     {
         const uint8_t* source = data + static_cast<size_t>(face) * faceDataSize;
         int levelSize = size;
         for (int level = 0; level < mipCount; ++level)
         {
-            const uint8_t* pixels = PrepareLevel(choice, format, source, levelSize, levelSize, scratch);
+            const uint8_t* pixels = preparer.Prepare(choice, format, source, levelSize, levelSize);
             if (pixels == nullptr ||
                 !UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, choice, colorSpace, levelSize, levelSize, pixels))
                 return;
@@ -371,8 +280,9 @@ bool ReadbackImageGLES20(ImageReference& image, int x, int y, int width, int hei
         gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination.GetImageData());
         return true;
     }
-    Scratch scratch;
-    uint8_t* pixels = scratch.Get(static_cast<size_t>(width) * height * 4);
+    dynamic_array<uint8_t> rgba(kMemTexture);
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    uint8_t* pixels = rgba.data();
     gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     ImageReference read(width, height, width * 4, kTexFormatRGBA32, pixels);
     destination.BlitImage(read, kBlitNoScale);

@@ -3,17 +3,13 @@
 // the mip-level loop and the read-back into images.
 #pragma once
 
+#include "Runtime/GfxDevice/TextureLevelPreparer.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <cstdint>
 
-struct UploadFormatChoiceGLES20
-{
-    TextureFormat uploadFormat = 0;
-    bool compressed = false; // sent with glCompressedTexImage2D
-    bool decompress = false; // decoded on the CPU into RGBA32 first
-};
+typedef TextureUploadChoice UploadFormatChoiceGLES20;
 
 UploadFormatChoiceGLES20 ChooseUploadFormatGLES20(TextureFormat format);
 // Bytes of one compressed level; 0 for formats that are not compressed.
