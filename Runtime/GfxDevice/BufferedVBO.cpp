@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/BufferedVBO.h"
 
+#include "Runtime/GfxDevice/GLEnumTables.h"
 #include "Runtime/Utilities/MemoryManager.h"
 
 #include <algorithm>
@@ -122,4 +123,19 @@ void BufferedVBO::UnmapVertexStream(unsigned stream)
 {
     if (stream < kMaxVertexStreams)
         m_StreamMapped[stream] = false;
+}
+
+void BufferedVBO::GetVertexArrays(bool fromBuffer, VertexArrays& arrays) const
+{
+    if (fromBuffer)
+        GetChannelOffsets(arrays.pointers, arrays.strides);
+    else
+        GetChannelPointers(arrays.pointers, arrays.strides);
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if (!m_Channels[channel].IsValid())
+            continue;
+        arrays.components[channel] = m_Channels[channel].format == kChannelFormatColor ? 4 : m_Channels[channel].dimension;
+        arrays.types[channel] = GetVertexChannelGLType(m_Channels[channel].format);
+    }
 }

@@ -4,6 +4,16 @@
 
 #include "Runtime/GfxDevice/VBO.h"
 
+// What a draw hands to GL per channel: the address (an offset into the bound buffer, or into the
+// copy when no buffer is bound), the stride, the component count and the GL component type.
+struct VertexArrays
+{
+    const uint8_t* pointers[kVertexChannelCount];
+    int strides[kVertexChannelCount];
+    int components[kVertexChannelCount] = {};
+    uint32_t types[kVertexChannelCount] = {};
+};
+
 class BufferedVBO : public VBO
 {
 public:
@@ -20,6 +30,9 @@ public:
     void GetChannelPointers(const uint8_t* pointers[kVertexChannelCount], int strides[kVertexChannelCount]) const;
     // The same as byte offsets for a GL buffer that holds the copy.
     void GetChannelOffsets(const uint8_t* offsets[kVertexChannelCount], int strides[kVertexChannelCount]) const;
+
+    // The arrays of every present channel, as offsets when a GL buffer holds the copy.
+    void GetVertexArrays(bool fromBuffer, VertexArrays& arrays) const;
 
     const uint8_t* GetCopy() const { return m_Copy; }
     int GetUsedSize() const { return m_UsedSize; }

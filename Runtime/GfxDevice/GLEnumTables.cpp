@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/GLEnumTables.h"
 
 #include "Platform/EAGL/GLESFunctions.h"
+#include "Runtime/GfxDevice/VertexBufferData.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 const GLEnumTables kGLEnumTables = {
     {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS},
@@ -12,3 +14,21 @@ const GLEnumTables kGLEnumTables = {
     {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR},
     {GL_REPEAT, GL_CLAMP_TO_EDGE},
 };
+
+uint32_t GetVertexChannelGLType(int format)
+{
+    switch (format)
+    {
+    case kChannelFormatFloat:
+        return GL_FLOAT;
+    case kChannelFormatFloat16:
+        return 0x8D61; // GL_HALF_FLOAT_OES
+    case kChannelFormatColor:
+        return GL_UNSIGNED_BYTE;
+    case kChannelFormatByte:
+        return GL_BYTE;
+    default:
+        ErrorString("Vertex channel has invalid type for GLES");
+        return 0;
+    }
+}

@@ -16,3 +16,7 @@ struct GLEnumTables
 };
 
 extern const GLEnumTables kGLEnumTables;
+
+// The GL component type of a vertex channel format (kChannelFormat...); 0 with one error for an
+// unknown format.
+uint32_t GetVertexChannelGLType(int format);

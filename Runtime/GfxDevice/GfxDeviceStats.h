@@ -33,6 +33,16 @@ public:
         int32_t further3 = 0;
         int32_t padding2 = 0;
         int64_t clearTicks = 0;        // nanoseconds clearing camera targets
+
+        // One draw call of this many primitives (counted as triangles too) and vertices.
+        void AddDrawCall(int primitiveCount, int vertexCount, int64_t ticks)
+        {
+            ++drawCalls;
+            triangles += primitiveCount;
+            primitives += primitiveCount;
+            vertices += vertexCount;
+            drawCallTicks += ticks;
+        }
     };
 
     struct MemoryStats
@@ -46,13 +56,7 @@ public:
     };
 
     void ResetDrawStats() { m_Draw = DrawStats(); }
-    void AddDrawCall(int primitives, int vertices)
-    {
-        ++m_Draw.drawCalls;
-        m_Draw.triangles += primitives;
-        m_Draw.primitives += primitives;
-        m_Draw.vertices += vertices;
-    }
+    void AddDrawCall(int primitives, int vertices, int64_t ticks = 0) { m_Draw.AddDrawCall(primitives, vertices, ticks); }
 
     DrawStats& GetDraw() { return m_Draw; }
     const DrawStats& GetDraw() const { return m_Draw; }

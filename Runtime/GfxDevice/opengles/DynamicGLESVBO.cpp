@@ -160,10 +160,5 @@ void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels)
     default:
         break;
     }
-    GfxDeviceStats::DrawStats& stats = device.GetFrameStats().GetDraw();
-    ++stats.drawCalls;
-    stats.triangles += primitives;
-    stats.primitives += primitives;
-    stats.vertices += vertices;
-    stats.drawCallTicks += GetGfxTicks() - start;
+    device.GetFrameStats().AddDrawCall(primitives, vertices, GetGfxTicks() - start);
 }

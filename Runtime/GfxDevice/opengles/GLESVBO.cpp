@@ -42,23 +42,6 @@ uint32_t ArrayBitOfInput(int input)
     return 0;
 }
 
-uint32_t ChannelGLType(int format)
-{
-    switch (format)
-    {
-    case kChannelFormatFloat:
-        return GL_FLOAT;
-    case kChannelFormatFloat16:
-        return 0x8D61; // GL_HALF_FLOAT_OES
-    case kChannelFormatColor:
-        return GL_UNSIGNED_BYTE;
-    case kChannelFormatByte:
-        return GL_BYTE;
-    default:
-        ErrorString("Vertex channel has invalid type for GLES");
-        return 0;
-    }
-}
 
 void SwitchArray(uint32_t bit, bool enable)
 {
@@ -193,34 +176,15 @@ void DrawVertexArrayGLES(const BufferedVBO& vbo, uint32_t vertexBuffer, const Ch
     if (record)
     {
         gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-        const uint8_t* pointers[kVertexChannelCount];
-        int strides[kVertexChannelCount];
-        if (vertexBuffer != 0)
-            vbo.GetChannelOffsets(pointers, strides);
-        else
-            vbo.GetChannelPointers(pointers, strides);
-        int components[kVertexChannelCount] = {};
-        uint32_t types[kVertexChannelCount] = {};
-        const ChannelInfo* info = vbo.GetChannels();
-        for (int channel = 0; channel < kVertexChannelCount; ++channel)
-        {
-            if (!info[channel].IsValid())
-                continue;
-            components[channel] = info[channel].format == kChannelFormatColor ? 4 : info[channel].dimension;
-            types[channel] = ChannelGLType(info[channel].format);
-        }
-        SetupClientArraysGLES(channels, pointers, strides, components, types, missing);
+        VertexArrays arrays;
+        vbo.GetVertexArrays(vertexBuffer != 0, arrays);
+        SetupClientArraysGLES(channels, arrays.pointers, arrays.strides, arrays.components, arrays.types, missing);
     }
     device.BeforeDrawCall(false);
     const int64_t start = GetGfxTicks();
     gl.glDrawElements(GetGLPrimitiveMode(topology), count, GL_UNSIGNED_SHORT, indices);
-    GfxDeviceStats::DrawStats& stats = device.GetFrameStats().GetDraw();
     const int primitives = GetPrimitiveCount(count, topology == kPrimitiveQuads ? kPrimitiveTriangles : topology);
-    ++stats.drawCalls;
-    stats.triangles += primitives;
-    stats.primitives += primitives;
-    stats.vertices += vertexCount;
-    stats.drawCallTicks += GetGfxTicks() - start;
+    device.GetFrameStats().AddDrawCall(primitives, vertexCount, GetGfxTicks() - start);
     if (usesVAO)
     {
         gl.glBindVertexArrayOES(0);

@@ -264,12 +264,7 @@ void DynamicGLES2VBO::DrawChunk(const ChannelAssigns& channels)
     default:
         break;
     }
-    GfxDeviceStats::DrawStats& stats = device.GetFrameStats().GetDraw();
-    ++stats.drawCalls;
-    stats.triangles += primitives;
-    stats.primitives += primitives;
-    stats.vertices += vertices;
-    stats.drawCallTicks += GetGfxTicks() - start;
+    device.GetFrameStats().AddDrawCall(primitives, vertices, GetGfxTicks() - start);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
 }

@@ -36,24 +36,6 @@ int AttributeLocationOfInput(int input)
 }
 } // namespace
 
-uint32_t GetVertexChannelGLTypeGLES20(int format)
-{
-    switch (format)
-    {
-    case kChannelFormatFloat:
-        return GL_FLOAT;
-    case kChannelFormatFloat16:
-        return GL_HALF_FLOAT_OES;
-    case kChannelFormatColor:
-        return GL_UNSIGNED_BYTE;
-    case kChannelFormatByte:
-        return GL_BYTE;
-    default:
-        ErrorString("Vertex channel has invalid type for GLES");
-        return 0;
-    }
-}
-
 void SetupVertexAttributesGLES20(const ChannelAssigns& channels, const uint8_t* const pointers[kVertexChannelCount],
                                  const int strides[kVertexChannelCount], const int components[kVertexChannelCount],
                                  const uint32_t types[kVertexChannelCount], uint32_t missingChannels)
@@ -140,35 +122,16 @@ void DrawVertexArrayGLES20(const BufferedVBO& vbo, uint32_t vertexBuffer, uint32
     if (recordAttributes)
     {
         gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-        const uint8_t* pointers[kVertexChannelCount];
-        int strides[kVertexChannelCount];
-        if (vertexBuffer != 0)
-            vbo.GetChannelOffsets(pointers, strides);
-        else
-            vbo.GetChannelPointers(pointers, strides);
-        int components[kVertexChannelCount] = {};
-        uint32_t types[kVertexChannelCount] = {};
-        const ChannelInfo* info = vbo.GetChannels();
-        for (int channel = 0; channel < kVertexChannelCount; ++channel)
-        {
-            if (!info[channel].IsValid())
-                continue;
-            components[channel] = info[channel].format == kChannelFormatColor ? 4 : info[channel].dimension;
-            types[channel] = GetVertexChannelGLTypeGLES20(info[channel].format);
-        }
-        SetupVertexAttributesGLES20(channels, pointers, strides, components, types, missing);
+        VertexArrays arrays;
+        vbo.GetVertexArrays(vertexBuffer != 0, arrays);
+        SetupVertexAttributesGLES20(channels, arrays.pointers, arrays.strides, arrays.components, arrays.types, missing);
     }
 
     device.BeforeDrawCall(false);
     const int64_t start = GetGfxTicks();
     gl.glDrawElements(GetGLPrimitiveMode(topology), count, GL_UNSIGNED_SHORT, indices);
-    GfxDeviceStats::DrawStats& stats = device.GetFrameStats().GetDraw();
     const int primitives = GetPrimitiveCount(count, topology == kPrimitiveQuads ? kPrimitiveTriangles : topology);
-    ++stats.drawCalls;
-    stats.triangles += primitives;
-    stats.primitives += primitives;
-    stats.vertices += vertexCount;
-    stats.drawCallTicks += GetGfxTicks() - start;
+    device.GetFrameStats().AddDrawCall(primitives, vertexCount, GetGfxTicks() - start);
 
     if (usesVAO)
     {

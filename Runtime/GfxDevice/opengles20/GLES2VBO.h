@@ -72,5 +72,3 @@ void DrawVertexArrayGLES20(const BufferedVBO& vbo, uint32_t vertexBuffer, uint32
 void SetupVertexAttributesGLES20(const ChannelAssigns& channels, const uint8_t* const pointers[kVertexChannelCount],
                                  const int strides[kVertexChannelCount], const int components[kVertexChannelCount],
                                  const uint32_t types[kVertexChannelCount], uint32_t missingChannels);
-// The GL type of a vertex channel format (0 after an error for unknown formats).
-uint32_t GetVertexChannelGLTypeGLES20(int format);

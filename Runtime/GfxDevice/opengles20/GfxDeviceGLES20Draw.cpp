@@ -677,12 +677,7 @@ void GfxDeviceGLES20::ImmediateEnd()
         ErrorString(Format("GfxDeviceGLES20::ImmediateEnd: unknown primitive mode %d", m_ImmMode));
         break;
     }
-    GfxDeviceStats::DrawStats& stats = m_Stats.GetDraw();
-    ++stats.drawCalls;
-    stats.triangles += primitives;
-    stats.primitives += primitives;
-    stats.vertices += count;
-    stats.drawCallTicks += GetGfxTicks() - start;
+    m_Stats.AddDrawCall(primitives, count, GetGfxTicks() - start);
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     DisableVertexAttributes();
