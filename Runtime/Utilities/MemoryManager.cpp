@@ -40,11 +40,12 @@ struct DeferredFreeList
 // in ways the race detector cannot see; it also formats a few texts through the C library with
 // frames that cannot be walked back to it (nothing of ours uses vasprintf). The software GL
 // driver's own worker threads race in the same way, and a windowed player carries the window
-// system's session-bus client, which keeps a buffer until exit. Our own code is still checked.
+// system's session-bus client, which keeps a buffer until exit; the window library keeps a
+// per-thread error text that no thread frees. Our own code is still checked.
 #if defined(MIREL_ASAN)
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libmonosgen-2.0.so\nleak:__vasprintf_internal\nleak:libdbus-1.so\n";
+    return "leak:libmonosgen-2.0.so\nleak:__vasprintf_internal\nleak:libdbus-1.so\nleak:libSDL2-2.0.so\n";
 }
 #endif
 #if defined(MIREL_TSAN)

@@ -135,13 +135,14 @@ TEST_F(UnloadUnusedAssetsTest, AnAssetInAScriptFieldSurvivesWithAndWithoutTheMan
         mono_field_set_value(behaviour->GetInstance(), field, GetScriptingWrapperForObject(held));
         // A wrapper alone (not stored anywhere the walk looks) keeps nothing.
         GetScriptingWrapperForObject(dropped);
+        // IDs only from here: an unloaded asset's memory is gone.
+        const int heldID = held->GetInstanceID(), droppedID = dropped->GetInstanceID();
         UnloadUnusedAssets(includeScripts);
-        EXPECT_TRUE(Alive(held->GetInstanceID()));
-        EXPECT_FALSE(Alive(dropped->GetInstanceID()));
+        EXPECT_TRUE(Alive(heldID));
+        EXPECT_FALSE(Alive(droppedID));
         EXPECT_TRUE(Alive(behaviour->GetInstanceID()));
         EXPECT_TRUE(Alive(behaviour->GetScriptPPtr().GetInstanceID())) << "the behaviour keeps its script";
         mono_field_set_value(behaviour->GetInstance(), field, nullptr);
-        const int heldID = held->GetInstanceID();
         UnloadUnusedAssets(includeScripts);
         EXPECT_FALSE(Alive(heldID));
     }
