@@ -557,3 +557,21 @@ TEST(ScriptFieldArrays, ACorruptCountIsRefusedBeforeAnyArrayIsMade)
     ASSERT_NE(ints, nullptr);
     EXPECT_EQ(mono_array_length(ints), 0u);
 }
+
+TEST(ScriptFieldArrays, AClassArrayCountBeyondWhatTheDataCanHoldIsRefused)
+{
+    // Elements of a nested class could take no bytes, so the count is bounded by a limit of its own.
+    Probe target("ClassArrayProbe");
+    const std::vector<int32_t> words = {1 << 24, 0};
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    LogCapture log;
+    MemoryCacheReader reader(bytes.data(), bytes.size());
+    BinaryReadTransfer transfer(reader, 0, bytes.size(), 0);
+    TransferScriptFields(transfer, target.Get(), target.Class());
+    EXPECT_TRUE(transfer.HasFailed());
+    EXPECT_EQ(log.Count(), 1u);
+    MonoArray* array = reinterpret_cast<MonoArray*>(target.Reference("m_Array"));
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(mono_array_length(array), 0u);
+}
