@@ -1,19 +1,30 @@
 #include "Classes/AppController.h"
 
 #include "Classes/DisplayLinkFrameInterval.h"
+#include "Classes/DisplayManager.h"
+#include "Classes/MainSurfaceCheck.h"
+#include "Classes/NativeMessageDelivery.h"
+#include "Classes/PluginEntryPoints.h"
 #include "Classes/PresentedFrame.h"
+#include "Classes/ScreenManagerIPhone.h"
+#include "Classes/ShellSettings.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
+#include "Platform/EAGL/WindowPresent.h"
+#include "Platform/Shell/DeviceInfo.h"
 #include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/FilePlayerPrefsStore.h"
 #include "Platform/Shell/FrameTimer.h"
 #include "Platform/Shell/ShellWindow.h"
 #include "Runtime/BaseClasses/InputManager.h"
+#include "Runtime/BaseClasses/QualitySettingsServices.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Screenshot.h"
+#include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -27,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <climits>
 #include <stdlib.h>
@@ -45,10 +57,14 @@ struct ShellState
     bool applicationPaused = false;
     bool runLoopPrepared = false;
     bool recreatingSurface = false;
+    bool mainSurfaceCreated = false;
+    bool viewResized = false;          // the window's size changed since the last surface check
+    bool multisampleExtension = false; // found by DetectGlExtensions
     bool ticking = false; // inside the display link's ticks (not the two frames before them)
     int tick = 0;         // display-link ticks so far
     int presented = 0;    // frames presented to the main display
     int shotsWritten = 0;
+    int windowPath = 0; // how the first shown frame reached the window: 0 not yet, 1 GL surface, 2 pixels
 };
 ShellState* g_Shell = nullptr;
 
@@ -116,24 +132,41 @@ void ShowInWindow(const Image& image)
     }
 }
 
-void PresentMainDisplay()
+// The main display's way of showing a frame: into the window's EGL surface when there is one,
+// else read back (screenshots of an offscreen run, or SDL's software buffer of the window).
+void ShowMainFrame()
 {
     ShellState& shell = *g_Shell;
-    if (shell.recreatingSurface || shell.applicationPaused)
-        return;
     const int frames = shell.options.maxFrames;
     const bool shot = shell.ticking && shell.options.offscreen && frames > 0 && IsScreenshotFrame(shell.tick, frames);
-    if (shot || !shell.options.offscreen)
+    const MirelRenderingSurface* surface = GetMainRenderingSurface();
+    const bool shownInWindow = !shell.options.offscreen && surface && PresentSurfaceToWindow(*surface);
+    if (!shell.options.offscreen && shell.windowPath == 0)
+    {
+        shell.windowPath = shownInWindow ? 1 : 2;
+        Line(shownInWindow ? "-> frames go to the window's GL surface" : "-> frames go to the window's pixel buffer");
+    }
+    if (shot || (!shell.options.offscreen && !shownInWindow))
     {
         Image image;
         if (ReadPresentedFrame(image))
         {
             if (shot)
                 WriteScreenshot(image);
-            if (!shell.options.offscreen)
+            if (!shell.options.offscreen && !shownInWindow)
                 ShowInWindow(image);
         }
     }
+}
+
+void PresentMainDisplay()
+{
+    ShellState& shell = *g_Shell;
+    if (shell.recreatingSurface || shell.applicationPaused)
+        return;
+    DisplayManager* displays = DisplayManager::InstanceIfExists();
+    if (DisplayConnection* main = displays ? displays->GetMainDisplay() : nullptr)
+        main->Present();
     ++shell.presented;
 }
 
@@ -181,6 +214,111 @@ void StartManagedRuntime(const std::string& managedPath)
     GetPlayerServices().cleanupManagedRuntime = &CleanupMono;
 }
 
+// The main screen is the device's own (the profile's size); further host screens of a windowed
+// run become further displays.
+// A further host screen: SDL display index i is the screen with id i + 1 (the device's own screen
+// has id 1 and stands for index 0).
+ShellScreen HostScreen(int index)
+{
+    ShellScreen screen;
+    screen.id = uintptr_t(index + 1);
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(index, &mode) == 0)
+    {
+        screen.modeWidth = mode.w;
+        screen.modeHeight = mode.h;
+    }
+    return screen;
+}
+
+void ApplyDisplayChanges()
+{
+    for (const ShellWindow::DisplayChange& change : g_Shell->window.TakeDisplayChanges())
+    {
+        if (change.displayIndex < 1)
+            continue; // the device's own screen never goes
+        if (change.connected)
+            DisplayManager::Instance().ScreenDidConnect(HostScreen(change.displayIndex));
+        else
+            DisplayManager::Instance().ScreenDidDisconnect(uintptr_t(change.displayIndex + 1));
+    }
+}
+
+void CreateDisplays(float scale)
+{
+    ShellState& shell = *g_Shell;
+    const DeviceProfile& profile = GetDeviceProfile();
+    std::vector<ShellScreen> screens(1);
+    screens[0].id = 1;
+    screens[0].modeWidth = profile.screenWidth > 0 ? profile.screenWidth : 1024;
+    screens[0].modeHeight = profile.screenHeight > 0 ? profile.screenHeight : 768;
+    screens[0].scale = scale;
+    if (!shell.options.offscreen)
+        for (int index = 1; index < SDL_GetNumVideoDisplays(); ++index)
+            screens.push_back(HostScreen(index));
+    DisplayManager::Initialize(screens);
+    DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
+    main->SetViewSizeFunction([](int& width, int& height) {
+        width = g_Shell->window.GetWidth();
+        height = g_Shell->window.GetHeight();
+    });
+    main->SetShowFrameFunction(&ShowMainFrame);
+    main->CreateView(true, false);
+}
+
+// What the quality settings need of the screen: the screen manager's requests and sizes.
+class ScreenQualityServices : public QualitySettingsServices
+{
+public:
+    bool HasScreenManager() override { return GetScreenManagerPtr() != nullptr; }
+    int GetRequestedWidth() override { return GetScreenManager().GetRequestedWidth(); }
+    int GetRequestedHeight() override { return GetScreenManager().GetRequestedHeight(); }
+    int GetWidth() override { return GetScreenManager().GetWidth(); }
+    int GetHeight() override { return GetScreenManager().GetHeight(); }
+    bool IsFullScreen() override { return GetScreenManager().GetFullscreen(); }
+    int GetCurrentRefreshRate() override { return GetScreenManager().GetCurrentResolution().refreshRate; }
+    void RequestResolution(int width, int height, bool fullScreen, int refreshRate) override
+    {
+        GetScreenManager().RequestResolution(width, height, fullScreen, refreshRate);
+    }
+};
+
+void ApplyScreenChanges()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->Update();
+}
+
+void InstallScreenServices()
+{
+    EngineInitializationSteps steps;
+    steps.createScreenManager = [] {
+        CreateScreenManager();
+        return GetScreenManagerPtr() != nullptr;
+    };
+    steps.releaseScreenManager = &ReleaseScreenManager;
+    SetEngineInitializationSteps(steps);
+    static ScreenQualityServices qualityServices;
+    SetQualitySettingsServices(&qualityServices);
+    GetPlayerLoopSteps().screenApplyPendingChanges = &ApplyScreenChanges;
+    InstallScreenshotServices();
+}
+
+// The main surface's size is the screen manager's native and current size and the engine's
+// window rectangle; the screen starts in the orientation the surface's shape gives.
+void AdoptMainSurfaceSize()
+{
+    ShellState& shell = *g_Shell;
+    const MirelRenderingSurface* surface = GetMainRenderingSurface();
+    ScreenManagerIPhone* screen = static_cast<ScreenManagerIPhone*>(GetScreenManagerPtr());
+    if (!surface || !screen)
+        return;
+    shell.mainSurfaceCreated = true;
+    screen->SetNativeSize(int(surface->targetW), int(surface->targetH));
+    SetRenderWindowRect(0, 0, int(surface->targetW), int(surface->targetH));
+    screen->SetScreenOrientation(surface->systemW > surface->systemH ? kLandscapeLeft : kPortrait);
+}
+
 void CreateMainWindow()
 {
     ShellState& shell = *g_Shell;
@@ -199,9 +337,17 @@ void CreateMainWindow()
         shell.options.maxFrames = kDefaultOffscreenFrames;
     shell.options.offscreen = shell.window.IsOffscreen();
     MainSurfaceSettings settings;
+    settings.api = IsGLESApiSelected(2) ? 2 : IsGLESApiSelected(1) ? 1 : 2;
     settings.systemWidth = pixelsW;
     settings.systemHeight = pixelsH;
+    settings.use32bitColor = UseColor32Bit();
+    settings.use24bitDepth = UseDepth24Bit();
+    ComputeMainRenderSize(GetTargetResolutionSetting(), GetDeviceGeneration(), pixelsW, pixelsH, settings.renderWidth,
+                          settings.renderHeight);
+    if (!shell.options.offscreen)
+        shell.window.GetX11Handles(settings.nativeDisplay, settings.nativeWindow);
     SetMainSurfaceSettings(settings);
+    CreateDisplays(scale);
 }
 
 void InitEngineApplication()
@@ -211,9 +357,11 @@ void InitEngineApplication()
     StartManagedRuntime(managedPath);
     if (!PlayerInitEngineNoGraphics(options.dataFolder, options.applicationFolder))
         FailEngineStart("   engine intialization failed\n");
+    ApplyOrientationsFromPlayerSettings();
     CreateMainWindow();
     if (!InitializeGfxDevice())
         FailEngineStart("   gfx device intialization failed\n");
+    AdoptMainSurfaceSize();
     if (!PlayerInitEngineGraphics())
         FailEngineStart("   gfx intialization failed\n");
 }
@@ -229,6 +377,8 @@ void InstallPreferences()
 
 void ShutdownEngine()
 {
+    // Further displays' surfaces go before the device that wraps their buffers.
+    DisplayManager::Release();
     PlayerCleanup(true, true);
     PlayerStaticCleanup();
 }
@@ -260,13 +410,55 @@ void RunPlayerLoopStep()
     }
 }
 
-void Repaint()
+bool MainSurfaceNeedsRecreate()
 {
-    if (g_Shell->applicationPaused)
+    const MirelRenderingSurface* surface = GetMainRenderingSurface();
+    return surface &&
+           MainSurfaceNeedsRecreate(*surface, CurrentMainSurfaceRequest(g_Shell->multisampleExtension, g_Shell->viewResized));
+}
+
+// A rebuilt surface is rendered into once before it is shown: that frame is not presented.
+void RecreateMainSurface()
+{
+    ShellState& shell = *g_Shell;
+    if (!shell.mainSurfaceCreated)
         return;
+    int renderW = 0, renderH = 0;
+    GetRequestedRenderSize(renderW, renderH);
+    DisplayManager::Instance().GetMainDisplay()->RecreateSurface(UseColor32Bit(), UseDepth24Bit(),
+                                                                 GetMsaaSampleCount(0), renderW, renderH);
+    if (!shell.runLoopPrepared)
+        return;
+    shell.recreatingSurface = true;
     if (const MirelRenderingSurface* surface = GetMainRenderingSurface())
         BindFrameFramebuffer(*surface);
     RunPlayerLoopStep();
+    if (IsGfxDeviceValid())
+        GetGfxDevice().FinishRendering();
+    shell.recreatingSurface = false;
+}
+
+void BindMainFrameFramebuffer()
+{
+    if (const MirelRenderingSurface* surface = GetMainRenderingSurface())
+        BindFrameFramebuffer(*surface);
+}
+
+void Repaint()
+{
+    ShellState& shell = *g_Shell;
+    if (shell.applicationPaused)
+        return;
+    BindMainFrameFramebuffer();
+    if (MainSurfaceNeedsRecreate())
+    {
+        RecreateMainSurface();
+        shell.viewResized = false;
+    }
+    RunPlayerLoopStep();
+    if (DisplayManager* displays = DisplayManager::InstanceIfExists())
+        displays->PresentAllButMain();
+    BindMainFrameFramebuffer();
 }
 
 void SetEnginePaused(bool paused)
@@ -294,12 +486,21 @@ void StartEngineRunning()
 {
     PlayerLoadFirstScene();
     GetGfxDevice().BeginFrameStats();
+    SetEngineRunning(true);
+}
+
+void DetectGlExtensions()
+{
+    g_Shell->multisampleExtension = HasGLExtension("GL_APPLE_framebuffer_multisample");
 }
 
 void PrepareRunLoop()
 {
     ShellState& shell = *g_Shell;
+    const DeviceProfile& profile = GetDeviceProfile();
+    SetScreenScale(profile.screenScale >= 1.0f ? profile.screenScale : 1.0f);
     StartEngineRunning();
+    DetectGlExtensions();
     shell.runLoopPrepared = true;
     const int interval = FrameIntervalAtStartup(GetTargetFrameRate());
     if (interval < 1)
@@ -329,6 +530,9 @@ void PrepareRunLoop()
             ShutdownEngine();
             Quit();
         }
+        if (shell.window.TakeSizeChange())
+            shell.viewResized = true;
+        ApplyDisplayChanges();
         switch (shell.window.TakeFocusChange())
         {
         case ShellWindow::kFocusLost: ApplicationWillResignActive(); break;
@@ -397,6 +601,7 @@ void RegisterManagedModules()
     // Our own assemblies run from the images linked into this program, registered before the
     // runtime starts; the class libraries run under the JIT.
     RegisterMirelEngineAOTModule();
+    RegisterNativeEntryPointsWithRuntime();
     std::printf("-> registered mono modules %p\n", mono_aot_module_MirelEngine_info);
     std::fflush(stdout);
 }
@@ -408,7 +613,10 @@ void RunApplication(const AppOptions& options)
     Line("-> applicationDidFinishLaunching()");
     InstallPreferences();
     InstallGraphicsSteps();
+    InstallScreenServices();
+    InstallNativeMessageDelivery();
     InitEngineApplication();
+    DisplayManager::Instance().UpdateDisplayListInMirel();
     PrepareRunLoop();
     // Two frames before the first tick, as the display link's first refresh would find them.
     Repaint();

@@ -24,7 +24,8 @@ constexpr int kDefaultOffscreenFrames = 300;
 int ScreenshotCount(int frames);
 bool IsScreenshotFrame(int frameIndex, int frames);
 
-// Registers the static AOT images with the managed runtime; before RunApplication.
+// Registers the static AOT images and the plug-in entry points with the managed runtime; before
+// RunApplication.
 void RegisterManagedModules();
 // Starts everything and runs the loop; returns only by ending the process (0 after a quit).
 [[noreturn]] void RunApplication(const AppOptions& options);

@@ -1,6 +1,7 @@
 // mirel: the game's executable. Pre-initialises the engine, then hands the process to the
 // application, which ends it (status 0 after a quit, 1 after a failed engine start).
 #include "Classes/AppController.h"
+#include "Classes/OsVersionFlags.h"
 #include "Runtime/Player/Player.h"
 
 #include <string>
@@ -24,6 +25,7 @@ std::string ExecutableFolder()
 
 int main(int, char**)
 {
+    DetectOsVersionFlags();
     PlayerPreInitialize();
     RegisterManagedModules();
     RunApplication(AppOptionsFromEnvironment(ExecutableFolder()));

@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace MirelEngine
@@ -12,5 +13,9 @@ namespace MirelEngine
 
         public static implicit operator int(LayerMask mask) { return mask.m_Mask; }
         public static implicit operator LayerMask(int bits) { LayerMask mask; mask.m_Mask = bits; return mask; }
+
+        // The layer number of a name, -1 when no layer has it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int NameToLayer(string layerName);
     }
 }

@@ -2,13 +2,44 @@ using System.Runtime.CompilerServices;
 
 namespace MirelEngine
 {
-    // Persistent key/value preferences, kept by the engine's preference store.
+    // Persistent key/value preferences, kept by the engine's preference store. Keys that differ
+    // only by '@' against '_' name the same entry.
     public sealed class PlayerPrefs
     {
+        const string kRefusedMessage = "Could not store preference value";
+
+        public static void SetInt(string key, int value)
+        {
+            if (!TrySetInt(key, value))
+                throw new PlayerPrefsException(kRefusedMessage);
+        }
+
+        public static int GetInt(string key)
+        {
+            return GetInt(key, 0);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GetInt(string key, int defaultValue);
+
+        public static void SetFloat(string key, float value)
+        {
+            if (!TrySetFloat(key, value))
+                throw new PlayerPrefsException(kRefusedMessage);
+        }
+
+        public static float GetFloat(string key)
+        {
+            return GetFloat(key, 0.0f);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float GetFloat(string key, float defaultValue);
+
         public static void SetString(string key, string value)
         {
             if (!TrySetSetString(key, value))
-                throw new PlayerPrefsException("Could not store preference value");
+                throw new PlayerPrefsException(kRefusedMessage);
         }
 
         public static string GetString(string key)
@@ -19,16 +50,24 @@ namespace MirelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string GetString(string key, string defaultValue);
 
-        public static int GetInt(string key)
-        {
-            return GetInt(key, 0);
-        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool HasKey(string key);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern int GetInt(string key, int defaultValue);
+        public static extern void DeleteKey(string key);
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DeleteAll();
+
+        // Writes every value to disk now; raises PlayerPrefsException when that failed.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Save();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool TrySetInt(string key, int value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool TrySetFloat(string key, float value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern bool TrySetSetString(string key, string value);

@@ -3,7 +3,7 @@ using MirelEngine;
 namespace MirelBench
 {
     // One million reads of a value from managed code: through an internal call of the engine
-    // (a Time getter, a Quaternion call) and through a plain static field.
+    // (a Time getter, a Quaternion call, Transform.position) and through a plain static field.
     public static class InternalCallLoops
     {
         const int kCalls = 1000000;
@@ -42,6 +42,48 @@ namespace MirelBench
             for (int i = 0; i < kCalls; ++i)
                 sum += new Quaternion(-q.x, -q.y, -q.z, q.w).x;
             return sum;
+        }
+
+        static Vector3 s_Position = new Vector3(1.0f, 2.0f, 3.0f);
+
+        // Transform.position through INTERNAL_get_position: the checked wrapper conversion, the
+        // world-position walk and the three-float copy into the caller's value.
+        public static float ReadPosition(Transform transform)
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < kCalls; ++i)
+                sum += transform.position.x;
+            return sum;
+        }
+
+        public static float WritePosition(Transform transform)
+        {
+            Vector3 position = new Vector3(0.0f, 2.0f, 3.0f);
+            for (int i = 0; i < kCalls; ++i)
+            {
+                position.x = i;
+                transform.position = position;
+            }
+            return transform.position.x;
+        }
+
+        public static float ReadPositionField(Transform unused)
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < kCalls; ++i)
+                sum += s_Position.x;
+            return sum;
+        }
+
+        public static float WritePositionField(Transform unused)
+        {
+            Vector3 position = new Vector3(0.0f, 2.0f, 3.0f);
+            for (int i = 0; i < kCalls; ++i)
+            {
+                position.x = i;
+                s_Position = position;
+            }
+            return s_Position.x;
         }
     }
 }

@@ -122,7 +122,19 @@ void CreateDepthBuffer(MirelRenderingSurface& surface)
 
 uint32_t FrameFramebuffer(const MirelRenderingSurface& surface)
 {
-    return surface.msaaFB ? surface.msaaFB : surface.targetFB ? surface.targetFB : surface.systemFB;
+    return GetFrameFramebuffer(surface);
+}
+
+std::unique_ptr<EaglContext> CreateMainContext(const MainSurfaceSettings& settings, EaglContext::Api api)
+{
+    if (settings.nativeWindow != 0 && EaglContext::UseWindowDisplay(settings.nativeDisplay))
+    {
+        std::unique_ptr<EaglContext> context = EaglContext::CreateForWindow(api, settings.nativeWindow);
+        if (context)
+            return context;
+        WarningString("CreatePlatformGfxDevice: no context on the window; rendering offscreen");
+    }
+    return EaglContext::Create(api, settings.systemWidth, settings.systemHeight);
 }
 
 void CreateEngineBufferHandles(MirelRenderingSurface& surface)
@@ -148,6 +160,49 @@ void DestroyEngineBufferHandles(MirelRenderingSurface& surface)
     surface.mirelDepthBuffer = nullptr;
 }
 } // namespace
+
+uint32_t GetFrameFramebuffer(const MirelRenderingSurface& surface)
+{
+    return surface.msaaFB ? surface.msaaFB : surface.targetFB ? surface.targetFB : surface.systemFB;
+}
+
+void ComputeMainRenderSize(int setting, int generation, int systemW, int systemH, int& renderW, int& renderH)
+{
+    renderW = systemW;
+    renderH = systemH;
+    float scale = 1.0f;
+    switch (setting)
+    {
+    case 3: scale = generation == 8 ? 0.6f : generation == 7 ? 0.5f : 0.75f; break;
+    case 4: scale = generation == 8 ? 0.8f : generation == 7 ? 0.75f : 1.0f; break;
+    case 5: renderW = 320; renderH = 480; return;
+    case 6: renderW = 640; renderH = 960; return;
+    case 7: renderW = 768; renderH = 1024; return;
+    default: return;
+    }
+    renderW = static_cast<int>(scale * static_cast<float>(systemW));
+    renderH = static_cast<int>(scale * static_cast<float>(systemH));
+}
+
+bool CreateSecondarySurface(MirelRenderingSurface& surface, int systemW, int systemH, bool use32bitColor,
+                            bool use24bitDepth)
+{
+    if (g_MainSurface.context == nullptr)
+    {
+        ErrorString("CreateSecondarySurface: there is no main surface to share objects with");
+        return false;
+    }
+    if (surface.context == nullptr)
+    {
+        std::unique_ptr<EaglContext> context =
+            EaglContext::Create(g_MainSurface.context->GetApi(), 1, 1, g_MainSurface.context);
+        if (!context)
+            return false;
+        surface.context = context.release();
+    }
+    RecreateSurface(surface, use32bitColor, use24bitDepth, 0, systemW, systemH, 0, 0);
+    return true;
+}
 
 uint32_t CheckGlError(const char* file, int line)
 {
@@ -239,6 +294,11 @@ MirelRenderingSurface* GetMainRenderingSurface()
     return g_MainSurface.context != nullptr ? &g_MainSurface : nullptr;
 }
 
+MirelRenderingSurface& GetMainRenderingSurfaceRecord()
+{
+    return g_MainSurface;
+}
+
 GfxDevice* CreatePlatformGfxDevice()
 {
     if (g_MainSurface.context != nullptr)
@@ -253,7 +313,7 @@ GfxDevice* CreatePlatformGfxDevice()
         return nullptr;
     }
     const EaglContext::Api api = static_cast<EaglContext::Api>(settings.api);
-    std::unique_ptr<EaglContext> context = EaglContext::Create(api, settings.systemWidth, settings.systemHeight);
+    std::unique_ptr<EaglContext> context = CreateMainContext(settings, api);
     if (!context || !context->MakeCurrent() || !LoadGLESFunctions(GLES2()))
         return nullptr;
     g_MainSurface.context = context.release();

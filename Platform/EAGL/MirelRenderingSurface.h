@@ -1,6 +1,7 @@
 // The shell's side of rendering on EGL: the rendering surface record (framebuffers the frame
 // renders into, wrapped as engine surfaces), device creation, present, and the shell queries the
-// graphics device relies on. Headless: the "system" colour buffer is a renderbuffer of our own.
+// graphics device relies on. The "system" colour buffer is a renderbuffer of our own; with a
+// window, the present copies it into the window's EGL surface.
 // Supports: one main surface, 32/16-bit colour, 24/16-bit depth, a lower render size; no MSAA
 // (the multisample resolve extension is absent), so resolves never run.
 #pragma once
@@ -45,7 +46,17 @@ struct MainSurfaceSettings
     int renderHeight = 0;
     bool use32bitColor = true;
     bool use24bitDepth = true;
+    // The shell's X11 window (Display* and Window) when a display exists; null: pbuffer contexts.
+    void* nativeDisplay = nullptr;
+    unsigned long nativeWindow = 0;
 };
+
+// The main surface's render size for a target-resolution setting on a device generation: 3 scales
+// the system size by 0.6 (generation 8), 0.5 (7) or 0.75, 4 by 0.8 (8), 0.75 (7) or 1; 5, 6, 7 are
+// 320x480, 640x960, 768x1024; anything else keeps the system size. A scaled side is truncated.
+void ComputeMainRenderSize(int setting, int generation, int systemW, int systemH, int& renderW, int& renderH);
+// The framebuffer a frame renders into: the multisampled one, else the target, else the system.
+uint32_t GetFrameFramebuffer(const MirelRenderingSurface& surface);
 
 // Prints "OpenGLES error 0x%04X in %s:%i\n" when glGetError reports an error; returns the error.
 uint32_t CheckGlError(const char* file, int line);
@@ -54,6 +65,10 @@ uint32_t CheckGlError(const char* file, int line);
 // Rebuilds what changed of a surface (system framebuffer, target, depth) and its engine handles.
 void RecreateSurface(MirelRenderingSurface& surface, bool use32bitColor, bool use24bitDepth, int samples,
                      int systemW, int systemH, int renderW, int renderH);
+// A surface of a further display: a pbuffer context sharing the main context's objects, then the
+// surface built at the system size. False (logged) without a main surface or context.
+bool CreateSecondarySurface(MirelRenderingSurface& surface, int systemW, int systemH, bool use32bitColor,
+                            bool use24bitDepth);
 // Releases a surface's GL objects and engine handles and its context; the record ends zeroed.
 void DestroySurface(MirelRenderingSurface& surface);
 // Binds the framebuffer the frame renders into.
@@ -62,6 +77,8 @@ void BindFrameFramebuffer(const MirelRenderingSurface& surface);
 // The main surface's settings for the next CreatePlatformGfxDevice (tests choose sizes and API).
 void SetMainSurfaceSettings(const MainSurfaceSettings& settings);
 MirelRenderingSurface* GetMainRenderingSurface();
+// The main surface's record itself, also before it has a context (the main display owns it).
+MirelRenderingSurface& GetMainRenderingSurfaceRecord();
 
 // Creates the main surface, its context and then the device for the chosen API; null on failure.
 GfxDevice* CreatePlatformGfxDevice();

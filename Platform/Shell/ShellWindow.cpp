@@ -3,6 +3,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 
@@ -105,6 +106,11 @@ bool ShellWindow::PumpEvents()
             m_FocusChange = kFocusLost;
         else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
             m_FocusChange = kFocusGained;
+        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            m_SizeChanged = true;
+        else if (event.type == SDL_DISPLAYEVENT && (event.display.event == SDL_DISPLAYEVENT_CONNECTED ||
+                                                    event.display.event == SDL_DISPLAYEVENT_DISCONNECTED))
+            m_DisplayChanges.push_back({int(event.display.display), event.display.event == SDL_DISPLAYEVENT_CONNECTED});
     }
     return !m_CloseRequested;
 }
@@ -114,4 +120,33 @@ ShellWindow::FocusChange ShellWindow::TakeFocusChange()
     const FocusChange change = m_FocusChange;
     m_FocusChange = kFocusUnchanged;
     return change;
+}
+
+bool ShellWindow::TakeSizeChange()
+{
+    const bool changed = m_SizeChanged;
+    m_SizeChanged = false;
+    return changed;
+}
+
+bool ShellWindow::GetX11Handles(void*& display, unsigned long& window) const
+{
+    display = nullptr;
+    window = 0;
+    if (!m_Window)
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(m_Window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    display = info.info.x11.display;
+    window = static_cast<unsigned long>(info.info.x11.window);
+    return true;
+}
+
+std::vector<ShellWindow::DisplayChange> ShellWindow::TakeDisplayChanges()
+{
+    std::vector<DisplayChange> changes;
+    changes.swap(m_DisplayChanges);
+    return changes;
 }

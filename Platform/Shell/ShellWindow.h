@@ -4,6 +4,7 @@
 // rendering surfaces. Supports: create/destroy, size, driver query, event pumping with close.
 
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -35,6 +36,8 @@ public:
     int GetHeight() const;
     // For the EAGL layer only.
     SDL_Window* GetSDLWindow() const { return m_Window; }
+    // The X11 display (Display*) and window of an X11 window; false (both cleared) otherwise.
+    bool GetX11Handles(void*& display, unsigned long& window) const;
 
     // Handles pending window events; false once the user or the system asked to close.
     bool PumpEvents();
@@ -47,10 +50,23 @@ public:
     };
     // The last focus change PumpEvents saw since the previous call; cleared by the call.
     FocusChange TakeFocusChange();
+    // Whether PumpEvents saw the window's size change since the previous call; cleared by the call.
+    bool TakeSizeChange();
+
+    // Host screens PumpEvents saw being connected or disconnected (by SDL display index), in
+    // order, since the previous call; cleared by the call.
+    struct DisplayChange
+    {
+        int displayIndex;
+        bool connected;
+    };
+    std::vector<DisplayChange> TakeDisplayChanges();
 
 private:
     SDL_Window* m_Window = nullptr;
     std::string m_VideoDriver;
     bool m_CloseRequested = false;
     FocusChange m_FocusChange = kFocusUnchanged;
+    bool m_SizeChanged = false;
+    std::vector<DisplayChange> m_DisplayChanges;
 };

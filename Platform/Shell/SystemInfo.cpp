@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Mutex.h"
 
+#include <SDL.h>
 #include <openssl/evp.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -22,6 +23,15 @@ std::string& CopyBuffer()
     static std::string buffer;
     return buffer;
 }
+
+// With a real display the copy buffer is the display's clipboard; headless (SDL's offscreen
+// driver, or no video at all) it stays inside the process.
+bool UseDisplayClipboard()
+{
+    // Null until the shell's window has started SDL's video.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string(driver) != "offscreen" && std::string(driver) != "dummy";
+}
 }
 
 void OpenURL(const std::string& url)
@@ -32,12 +42,25 @@ void OpenURL(const std::string& url)
 std::string GetSystemCopyBuffer()
 {
     Mutex::AutoLock lock(CopyBufferMutex());
+    if (UseDisplayClipboard())
+    {
+        char* text = SDL_GetClipboardText();
+        const std::string copy = text ? text : "";
+        SDL_free(text);
+        return copy;
+    }
     return CopyBuffer();
 }
 
 void SetSystemCopyBuffer(const std::string& text)
 {
     Mutex::AutoLock lock(CopyBufferMutex());
+    if (UseDisplayClipboard())
+    {
+        if (SDL_SetClipboardText(text.c_str()) != 0)
+            ErrorString(std::string("SetSystemCopyBuffer: the clipboard refused the text (") + SDL_GetError() + ")");
+        return;
+    }
     CopyBuffer() = text;
 }
 

@@ -8,7 +8,8 @@
 // Logs the request and opens nothing.
 void OpenURL(const std::string& url);
 
-// A process-wide text, empty at start; not shared with other applications. Any thread.
+// The display's clipboard when the shell's window is on a real display; else a process-wide text,
+// empty at start, shared with no other application. Any thread.
 std::string GetSystemCopyBuffer();
 void SetSystemCopyBuffer(const std::string& text);
 

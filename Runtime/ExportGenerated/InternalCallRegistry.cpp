@@ -21,6 +21,16 @@ std::vector<InternalCallEntry> BuildTable()
     AppendQuaternionBindings(table);
     AppendApplicationBindings(table);
     AppendPlayerPrefsBindings(table);
+    AppendAsyncOperationBindings(table);
+    AppendSystemInfoBindings(table);
+    AppendLayerMaskBindings(table);
+    AppendResourcesBindings(table);
+    AppendMirelLogWriterBindings(table);
+    AppendScriptableObjectBindings(table);
+    AppendObjectBindings(table);
+    AppendComponentBindings(table);
+    AppendGameObjectBindings(table);
+    AppendTransformBindings(table);
     AppendBehaviourBindings(table);
     AppendMonoBehaviourBindings(table);
     AppendTextAssetBindings(table);

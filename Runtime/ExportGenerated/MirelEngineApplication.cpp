@@ -1,6 +1,19 @@
-// Native side of MirelEngine.Application: quitting, the level list of the build settings,
-// platform facts, the application folders, version numbers, web-page calls and the log callback.
+// Native side of MirelEngine.Application: quitting, level loading and the level list of the build
+// settings, platform facts, the application folders, screenshots, frame rate, the loading-thread
+// priority, version numbers, URLs and web-page calls, the log callback and user authorization.
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
+
+#include "Platform/Shell/DeviceInfo.h"
+#include "Platform/Shell/SystemInfo.h"
+#include "Runtime/ExportGenerated/ScriptingAsyncOperation.h"
+#include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
+#include "Runtime/Player/Player.h"
+#include "Runtime/Player/PlayerLevels.h"
+#include "Runtime/Player/Screenshot.h"
+#include "Runtime/Player/UserAuthorizationManager.h"
+#include "Runtime/Serialize/PreloadLevelOperation.h"
+#include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Serialize/SerializedFileFormat.h"
 
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/InputManager.h"
@@ -45,6 +58,125 @@ void Application_CancelQuit()
 int Application_get_levelCount()
 {
     return LevelCount();
+}
+
+int Application_get_loadedLevel()
+{
+    return GetLoadedLevel();
+}
+
+MonoString* Application_get_loadedLevelName()
+{
+    return CreateScriptingStringFromStdString(GetLoadedLevelName());
+}
+
+bool Application_get_isLoadingLevel()
+{
+    return IsLoadingLevel();
+}
+
+bool Application_get_isPlaying()
+{
+    return IsWorldPlaying();
+}
+
+// Every LoadLevel form: a name (null: by index) or an index (-1: by name). A level missing from
+// the build is logged by GetLevelPathToLoad and answered with null.
+MonoObject* Application_LoadLevelAsync(MonoString* levelName, int index, bool additive, bool mustCompleteNextFrame)
+{
+    std::string levelPath, assetsPath;
+    int levelIndex = -1;
+    if (!GetLevelPathToLoad(ScriptingStringToCppString(levelName), index, levelPath, assetsPath, levelIndex))
+        return nullptr;
+    PreloadLevelOperation* operation = PreloadLevelOperation::CreatePreloadLevelOperation(
+        levelPath, assetsPath, levelIndex, additive ? PreloadLevelOperation::kLoadAdditiveLevel : PreloadLevelOperation::kLoadLevel,
+        mustCompleteNextFrame);
+    return CreateScriptingAsyncOperation(operation);
+}
+
+// Queued for the shell, which captures at its next present; names that would leave the Documents
+// folder are refused there.
+void Application_CaptureScreenshot(MonoString* fileName, int superSize)
+{
+    RequestScreenshot(ScriptingStringToCppString(fileName), superSize);
+}
+
+bool Application_get_runInBackground()
+{
+    return GetRunInBackground();
+}
+
+void Application_set_runInBackground(bool runInBackground)
+{
+    SetRunInBackground(runInBackground);
+}
+
+// The object as an optional argument: null or destroyed does nothing.
+void Application_DontDestroyOnLoad(MonoObject* object)
+{
+    if (Object* target = ScriptingObjectToObjectOfClass<Object>(object))
+        DontDestroyOnLoad(target);
+}
+
+MonoString* Application_get_mirelVersion()
+{
+    return CreateScriptingString(kMirelVersionString);
+}
+
+// Only logged: a script's text never reaches a command or an outside program.
+void Application_OpenURL(MonoString* url)
+{
+    OpenURL(ScriptingStringToCppString(url));
+}
+
+int Application_get_targetFrameRate()
+{
+    return GetTargetFrameRate();
+}
+
+void Application_set_targetFrameRate(int rate)
+{
+    SetTargetFrameRate(rate);
+}
+
+int Application_get_systemLanguage()
+{
+    return GetSystemLanguage();
+}
+
+int Application_get_internetReachability()
+{
+    return GetInternetReachability();
+}
+
+int Application_get_backgroundLoadingPriority()
+{
+    return GetPreloadManager().GetThreadPriority();
+}
+
+void Application_set_backgroundLoadingPriority(int priority)
+{
+    GetPreloadManager().SetThreadPriority(priority);
+}
+
+MonoObject* Application_RequestUserAuthorization(int modes)
+{
+    return CreateScriptingAsyncOperation(GetUserAuthorizationManager().RequestUserAuthorization(modes));
+}
+
+bool Application_HasUserAuthorization(int modes)
+{
+    return GetUserAuthorizationManager().HasUserAuthorization(modes);
+}
+
+void Application_ReplyToUserAuthorizationRequest(bool reply, bool remember)
+{
+    GetUserAuthorizationManager().ReplyToUserAuthorizationRequest(reply, remember);
+}
+
+int Application_GetUserAuthorizationRequestMode_Internal()
+{
+    return GetUserAuthorizationManager().GetRequestedModes();
 }
 
 float Application_GetStreamProgressForLevelByName(MonoString*)
@@ -233,6 +365,33 @@ void AppendApplicationBindings(std::vector<InternalCallEntry>& table)
         {"MirelEngine.Application::get_webSecurityHostUrl", reinterpret_cast<const void*>(&Application_get_webSecurityHostUrl)},
         {"MirelEngine.Application::CommitSuicide", reinterpret_cast<const void*>(&Application_CommitSuicide)},
         {"MirelEngine.Application::SetLogCallbackDefined", reinterpret_cast<const void*>(&Application_SetLogCallbackDefined)},
+        {"MirelEngine.Application::get_loadedLevel", reinterpret_cast<const void*>(&Application_get_loadedLevel)},
+        {"MirelEngine.Application::get_loadedLevelName", reinterpret_cast<const void*>(&Application_get_loadedLevelName)},
+        {"MirelEngine.Application::get_isLoadingLevel", reinterpret_cast<const void*>(&Application_get_isLoadingLevel)},
+        {"MirelEngine.Application::get_isPlaying", reinterpret_cast<const void*>(&Application_get_isPlaying)},
+        {"MirelEngine.Application::LoadLevelAsync", reinterpret_cast<const void*>(&Application_LoadLevelAsync)},
+        {"MirelEngine.Application::CaptureScreenshot", reinterpret_cast<const void*>(&Application_CaptureScreenshot)},
+        {"MirelEngine.Application::get_runInBackground", reinterpret_cast<const void*>(&Application_get_runInBackground)},
+        {"MirelEngine.Application::set_runInBackground", reinterpret_cast<const void*>(&Application_set_runInBackground)},
+        {"MirelEngine.Application::DontDestroyOnLoad", reinterpret_cast<const void*>(&Application_DontDestroyOnLoad)},
+        {"MirelEngine.Application::get_mirelVersion", reinterpret_cast<const void*>(&Application_get_mirelVersion)},
+        {"MirelEngine.Application::OpenURL", reinterpret_cast<const void*>(&Application_OpenURL)},
+        {"MirelEngine.Application::get_targetFrameRate", reinterpret_cast<const void*>(&Application_get_targetFrameRate)},
+        {"MirelEngine.Application::set_targetFrameRate", reinterpret_cast<const void*>(&Application_set_targetFrameRate)},
+        {"MirelEngine.Application::get_systemLanguage", reinterpret_cast<const void*>(&Application_get_systemLanguage)},
+        {"MirelEngine.Application::get_internetReachability",
+         reinterpret_cast<const void*>(&Application_get_internetReachability)},
+        {"MirelEngine.Application::get_backgroundLoadingPriority",
+         reinterpret_cast<const void*>(&Application_get_backgroundLoadingPriority)},
+        {"MirelEngine.Application::set_backgroundLoadingPriority",
+         reinterpret_cast<const void*>(&Application_set_backgroundLoadingPriority)},
+        {"MirelEngine.Application::RequestUserAuthorization",
+         reinterpret_cast<const void*>(&Application_RequestUserAuthorization)},
+        {"MirelEngine.Application::HasUserAuthorization", reinterpret_cast<const void*>(&Application_HasUserAuthorization)},
+        {"MirelEngine.Application::ReplyToUserAuthorizationRequest",
+         reinterpret_cast<const void*>(&Application_ReplyToUserAuthorizationRequest)},
+        {"MirelEngine.Application::GetUserAuthorizationRequestMode_Internal",
+         reinterpret_cast<const void*>(&Application_GetUserAuthorizationRequestMode_Internal)},
     };
     table.insert(table.end(), std::begin(entries), std::end(entries));
 }

@@ -117,7 +117,8 @@ void RequestScreenshot(const std::string& fileName, int superSize)
                            fileName.c_str()));
         return;
     }
-    const std::string documents = GetDocumentsDirectory();
+    // A fresh home has no Documents folder yet: it is made on the first capture.
+    const std::string documents = GetPersistentDataFolder();
     if (documents.empty())
     {
         ErrorString("CaptureScreenshot: there is no Documents folder; no screenshot is taken");

@@ -164,3 +164,17 @@ TEST_F(MirelProcessTest, AWindowedRunPresentsIntoItsWindowWritesNoScreenshotsAnd
     EXPECT_EQ(std::string::npos, result.output.find("screenshots in")) << result.output;
     EXPECT_TRUE(Shots().empty());
 }
+
+// With standard output closed the console goes to the system log: the run is not disturbed by
+// failing writes and ends as usual.
+TEST_F(MirelProcessTest, ARunWithStandardOutputClosedStillPresentsAndExitsWith0)
+{
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=ipad "
+                                "MIREL_HOME='" + m_Folder + "/home' MIREL_SHOTS='" + ShotsFolder() +
+                                "' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=3 timeout 120 '" MIREL_EXECUTABLE
+                                "' >&- 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(3u, Shots().size());
+}

@@ -184,3 +184,15 @@ TEST_F(ScreenshotTest, FailuresAreLoggedAndTheNextCaptureStillWorks)
     Image saved;
     EXPECT_TRUE(LoadSaved(m_Home / "Documents/ok.png", saved));
 }
+
+TEST_F(ScreenshotTest, AFreshHomeGetsItsDocumentsFolderOnTheFirstCapture)
+{
+    rmdir((m_Home / "Documents").c_str());
+    RequestScreenshot("first-run.png", 0);
+    LogCapture capture;
+    CaptureScreenshotNow();
+    WaitForScreenshotThread();
+    EXPECT_TRUE(capture.NothingLogged());
+    Image saved;
+    EXPECT_TRUE(LoadSaved(m_Home / "Documents/first-run.png", saved));
+}

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 TEST(DeviceInfo, LanguageNumberFromTheCodesFirstTwoLetters)
 {
@@ -162,4 +164,29 @@ TEST(DeviceProfile, BothProfilesAndNoOther)
     DeviceProfile unknown;
     EXPECT_FALSE(DeviceProfile::ForName("iphone", unknown));
     EXPECT_FALSE(DeviceProfile::ForName("IPAD", unknown));
+}
+
+// The cached answers are first asked for from several threads at once (the loading code reads
+// some off the main thread): every thread sees the one cached answer.
+TEST(DeviceInfoCaches, FirstCallsFromManyThreadsAgreeOnOneAnswer)
+{
+    const int kThreads = 8;
+    std::vector<std::thread> threads;
+    std::vector<int> generations(kThreads), languages(kThreads);
+    std::vector<const std::string*> models(kThreads);
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            generations[size_t(i)] = GetDeviceGeneration();
+            languages[size_t(i)] = DetectSystemLanguage();
+            models[size_t(i)] = &GetMachineModel();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 1; i < kThreads; ++i)
+    {
+        EXPECT_EQ(generations[0], generations[size_t(i)]);
+        EXPECT_EQ(languages[0], languages[size_t(i)]);
+        EXPECT_EQ(models[0], models[size_t(i)]) << "one cached text, not one per thread";
+    }
+    EXPECT_EQ(DeviceGenerationFromModel(GetMachineModel()), generations[0]);
 }

@@ -1,5 +1,7 @@
 using System;
+using System.Globalization;
 using System.IO;
+using System.Threading;
 using MirelEngine;
 using NUnit.Framework;
 
@@ -87,6 +89,129 @@ namespace MirelTests
             Assert.AreEqual(Application.GetNumericMirelVersion("2.1.3"), Application.GetBuildMirelVersion(),
                             "the build's version text, packed when its settings were loaded");
             Assert.AreEqual(Application.GetNumericMirelVersion(""), Application.GetNumericMirelVersion(null));
+        }
+
+        [Test]
+        public void ALevelMissingFromTheBuildGivesNullAndOneError()
+        {
+            Native.WatchLog();
+            try
+            {
+                Assert.IsNull(Application.LoadLevelAsync("Nowhere"));
+                Assert.AreEqual(1, Native.WatchedLogCount());
+                Assert.AreEqual("Level 'Nowhere' (-1) couldn't be loaded because it has not been added to the build settings.\n" +
+                                "To add a level to the build settings use the menu File->Build Settings...",
+                                Native.WatchedLogMessage());
+                Assert.IsNull(Application.LoadLevelAdditiveAsync(7));
+                Assert.AreEqual(2, Native.WatchedLogCount());
+                StringAssert.StartsWith("Level '' (7) couldn't be loaded", Native.WatchedLogMessage());
+                Application.LoadLevel(-1);
+                Assert.AreEqual(3, Native.WatchedLogCount(), "the synchronous form reports the same way");
+            }
+            finally
+            {
+                Native.UnwatchLog();
+            }
+            Assert.IsFalse(Application.isLoadingLevel);
+        }
+
+        [Test]
+        public void PlayerSettingsReadBackWhatScriptsSet()
+        {
+            int rate = Application.targetFrameRate;
+            int priority = Application.backgroundLoadingPriority;
+            try
+            {
+                Application.targetFrameRate = 30;
+                Assert.AreEqual(30, Application.targetFrameRate);
+                Application.backgroundLoadingPriority = 4;
+                Assert.AreEqual(4, Application.backgroundLoadingPriority);
+            }
+            finally
+            {
+                Application.targetFrameRate = rate;
+                Application.backgroundLoadingPriority = priority;
+            }
+        }
+
+        [Test]
+        public void DeviceFactsAreInTheirRanges()
+        {
+            int language = Application.systemLanguage;
+            Assert.That(language >= 0 && language <= 40, "language " + language);
+            int reachability = Application.internetReachability;
+            Assert.That(reachability == 0 || reachability == 2, "no carrier network here: " + reachability);
+            Assert.AreEqual(Application.GetNumericMirelVersion("1.0.0f1"), Application.GetNumericMirelVersion(Application.mirelVersion));
+            Assert.IsNotEmpty(Application.mirelVersion);
+        }
+
+        [Test]
+        public void OpenURLOnlyLogsTheAddress()
+        {
+            Native.WatchLog();
+            try
+            {
+                Application.OpenURL("http://example.invalid/a b; rm -rf ~");
+                Assert.AreEqual(1, Native.WatchedLogCount());
+                StringAssert.Contains("'http://example.invalid/a b; rm -rf ~' is not opened", Native.WatchedLogMessage());
+            }
+            finally
+            {
+                Native.UnwatchLog();
+            }
+        }
+
+        [Test]
+        public void DontDestroyOnLoadAcceptsMissingAndDestroyedObjects()
+        {
+            Application.DontDestroyOnLoad(null);
+            GameObject gone = Native.NewGameObject();
+            Native.DestroyNative(gone);
+            Application.DontDestroyOnLoad(gone);
+            Assert.IsTrue(gone == null);
+        }
+
+        [Test]
+        public void AnAuthorizationRequestIsDoneOnceTheUserAnswers()
+        {
+            Assert.IsTrue(Application.HasUserAuthorization(0));
+            Assert.IsFalse(Application.HasUserAuthorization(4));
+            AsyncOperation request = Application.RequestUserAuthorization(4);
+            Assert.IsNotNull(request);
+            Assert.IsFalse(request.isDone);
+            Assert.AreEqual(4, Application.GetUserAuthorizationRequestMode());
+            Application.ReplyToUserAuthorizationRequest(true);
+            Assert.IsTrue(request.isDone);
+            Assert.AreEqual(0, Application.GetUserAuthorizationRequestMode());
+            Assert.IsTrue(Application.HasUserAuthorization(4));
+        }
+
+        [Test]
+        public void ExternalCallArgumentsBecomeEscapedLiteralsWhateverTheCulture()
+        {
+            CultureInfo culture = Thread.CurrentThread.CurrentCulture;
+            Native.WatchLog();
+            try
+            {
+                // A decimal comma would make one number two arguments.
+                Thread.CurrentThread.CurrentCulture = new CultureInfo("de-DE");
+                Application.ExternalCall("f", "say \"hi\"\\\n", 1.5f, 2.25, 7, null, new object[] { 'a', 3 });
+                Assert.AreEqual("External Call: f(\"say \\\"hi\\\"\\\\\\n\", 1.5, 2.25, 7, null, new Array(\"a\", 3));",
+                                Native.WatchedLogMessage());
+                // A culture whose minus sign is not the ASCII hyphen.
+                var hyphenless = (CultureInfo)CultureInfo.InvariantCulture.Clone();
+                hyphenless.NumberFormat.NegativeSign = "\u2212";
+                Thread.CurrentThread.CurrentCulture = hyphenless;
+                Application.ExternalCall("h", -4, -0.5f, '"');
+                Assert.AreEqual("External Call: h(-4, -0.5, \"\\\"\");", Native.WatchedLogMessage());
+                Application.ExternalCall("g");
+                Assert.AreEqual("External Call: g();", Native.WatchedLogMessage());
+            }
+            finally
+            {
+                Thread.CurrentThread.CurrentCulture = culture;
+                Native.UnwatchLog();
+            }
         }
 
         [Test]
