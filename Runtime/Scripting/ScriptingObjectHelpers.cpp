@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/Mono/MonoBehaviourScriptingHost.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingLivenessMarker.h"
+#include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
@@ -166,4 +168,8 @@ MonoClass* ClassIDToScriptingClass(int classID)
 void InstallMonoScriptingHost()
 {
     InstallMonoBehaviourScriptingHost();
+    // Unused-asset collection counts what scripts hold, and a level load ends with a full
+    // collection of the managed heap once the engine has let go of the previous scene.
+    InstallScriptingLivenessMarker();
+    SetCleanupAfterLevelLoadFunction([] { mono_gc_collect(mono_gc_max_generation()); });
 }
