@@ -41,7 +41,8 @@ struct DeferredFreeList
 // frames that cannot be walked back to it (nothing of ours uses vasprintf). The software GL
 // driver's own worker threads race in the same way, and a windowed player carries the window
 // system's session-bus client, which keeps a buffer until exit; the window library keeps a
-// per-thread error text that no thread frees. Our own code is still checked.
+// per-thread error text that no thread frees, and the X connection library takes its two locks
+// in either order on the window path. Our own code is still checked.
 #if defined(MIREL_ASAN)
 extern "C" const char* __lsan_default_suppressions()
 {
@@ -52,7 +53,11 @@ extern "C" const char* __lsan_default_suppressions()
 extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libmonosgen-2.0.so.1\nrace:libmonosgen-2.0.so\n"
-           "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nmutex:swrast_dri.so\n";
+           "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nmutex:swrast_dri.so\n"
+           "deadlock:libxcb.so.1\nmutex:libxcb.so.1\n"
+           // A managed finaliser frees the native record of an unreachable object; the collector's
+           // hand-over to its finaliser thread orders that after every use, inside the runtime.
+           "race:CleanupRecord\n";
 }
 #endif
 
