@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/EngineInitialization.h"
+#include "Runtime/Serialize/GarbageCollectSharedAssets.h"
 #include "Runtime/Serialize/LevelPhysicsHook.h"
 #include "Runtime/Serialize/LevelRenderingHook.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -303,6 +304,8 @@ void IntegrateFirstScene(LoadedObjectActivationQueue& queue)
 
 void CleanupAfterLevelLoad()
 {
+    // The previous scene is gone: free the assets only it used, counting what scripts still hold.
+    UnloadUnusedAssets(true);
     if (CleanupAfterLevelLoadFunction* cleanup = gCleanupAfterLevelLoad.load())
         cleanup();
     if (Object* physics = GetGameManagerIfExists(kPhysicsManagerSlot))

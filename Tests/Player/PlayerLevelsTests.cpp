@@ -144,6 +144,11 @@ TEST_F(LevelSwitchTest, KeptObjectsAndWhatTheyReferenceSurviveWithTheirFlagsRest
     PlayerTestAsset* second = NewPlayerTestObject<PlayerTestAsset>();
     asset->m_First = first;
     asset->m_Second = second;
+    // The kept object uses the asset, as a renderer uses its material; what nothing uses goes with
+    // the unused assets at the end of the load.
+    PlayerLinkComponent* user = NewPlayerTestObject<PlayerLinkComponent>();
+    user->m_Target = asset;
+    keeper->AddComponentInternal(user);
     const int keeperID = keeper->GetInstanceID(), sceneID = sceneObject->GetInstanceID();
     const int assetIDs[] = {asset->GetInstanceID(), first->GetInstanceID(), second->GetInstanceID()};
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/QualitySettings.h"
@@ -52,8 +53,41 @@ int CountLive(int classID)
     return Object::FindAllDerivedObjects(classID, nullptr, false);
 }
 
+// A scene component that uses assets, as a renderer uses its materials: the level's reference
+// into the shared assets.
+class TestAssetUser : public Component
+{
+    DECLARE_OBJECT_CLASS(TestAssetUser, Component, 203, 0)
+public:
+    TestAssetUser(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    std::vector<PPtr<Object>> m_Assets;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Assets, "m_Assets");
+    }
+};
+
+// Registered before the test environment builds the class tables, as the environment's own
+// test classes are.
+const bool gAssetUserRegistered = [] {
+    MIREL_REGISTER_CLASS(TestAssetUser);
+    RegisterObjectTransfer<TestAssetUser>();
+    return true;
+}();
+
+// An object of another file a scene refers to: the file's path and the object's local ID.
+struct SceneReference
+{
+    std::string path;
+    int localID;
+};
+
 // Writes game objects (each with its Transform) and further objects of the classes to one file.
-bool WriteScene(const std::string& path, const std::vector<const char*>& gameObjects, const std::vector<int>& classes)
+// With references, the last game object also carries a TestAssetUser that uses them.
+bool WriteScene(const std::string& path, const std::vector<const char*>& gameObjects, const std::vector<int>& classes,
+                const std::vector<SceneReference>& references = {})
 {
     std::vector<std::pair<Object*, int>> pending;
     std::vector<GameObject*> made;
@@ -65,18 +99,42 @@ bool WriteScene(const std::string& path, const std::vector<const char*>& gameObj
         pending.emplace_back(gameObject, next++);
         pending.emplace_back(gameObject->QueryComponent<Transform>(), next++);
     }
+    TestAssetUser* user = nullptr;
+    if (!references.empty() && !made.empty())
+        user = static_cast<TestAssetUser*>(AddComponent(*made.back(), TestAssetUser::GetClassIDStatic()));
+    if (user)
+        pending.emplace_back(user, next++);
     std::vector<Object*> others;
     for (int classID : classes)
     {
         others.push_back(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
         pending.emplace_back(others.back(), next++);
     }
-    bool ok = true;
+    bool ok = references.empty() || user;
     {
         ReferenceTablePersistentManager table;
         SerializedFileWriter writer;
         for (const std::pair<Object*, int>& entry : pending)
             table.Add(entry.first->GetInstanceID(), 0, entry.second);
+        // Each referenced file becomes an external reference; the uses stand in for their objects
+        // under IDs no live object has.
+        std::vector<std::string> externals;
+        int fakeID = 910000;
+        for (const SceneReference& reference : references)
+        {
+            auto found = std::find(externals.begin(), externals.end(), reference.path);
+            if (found == externals.end())
+            {
+                FileIdentifier identifier;
+                identifier.pathName = reference.path;
+                writer.AddExternalRef(identifier);
+                found = externals.insert(externals.end(), reference.path);
+            }
+            table.Add(fakeID, int(found - externals.begin()) + 1, reference.localID);
+            if (user)
+                user->m_Assets.emplace_back(fakeID);
+            fakeID += 2;
+        }
         for (const std::pair<Object*, int>& entry : pending)
             ok = writer.AddObject(*entry.first, entry.second) && ok;
         ok = writer.WriteToFile(path) && ok;
@@ -96,8 +154,9 @@ protected:
         ManagerSlotsTest::SetUp();
         m_Scene = PathOf("level1");
         m_Assets = PathOf("sharedassets1.assets");
+        // The truck uses the second shared asset, which uses the first.
         ASSERT_TRUE(WriteScene(m_Scene, {"Ground", "Truck"},
-                               {kSceneSettingsClass, kTimeManagerClass, kLightmapSettingsClass}));
+                               {kSceneSettingsClass, kTimeManagerClass, kLightmapSettingsClass}, {{m_Assets, 2}}));
         ASSERT_TRUE(WriteLinkFile(m_Assets, {{1, 11}, {2, 12, 0, 1}}));
         for (int local : {1, 2})
             Track(m_Manager->GetInstanceIDFromPathAndLocalID(m_Assets, local));
@@ -160,14 +219,19 @@ TEST_F(LevelLoadingTest, SingleLoadReplacesTheSceneAndBindsTheLevelManagers)
         }
     }
 
-    // The shared assets came in as persistent objects; the scene file is closed, the assets file open.
+    // The shared assets came in as persistent objects. The scene file is closed by the switch; the
+    // unused-asset collection that ends the load closes every file not opened from memory, so the
+    // assets file goes too, while the assets still in use stay loaded with their values.
     TestLinkObject* asset = dynamic_pptr_cast<TestLinkObject>(
         FindObjectInIDMap(m_Manager->GetInstanceIDFromPathAndLocalID(m_Assets, 2)));
     ASSERT_NE(nullptr, asset);
     EXPECT_EQ(12, asset->m_Value);
     EXPECT_TRUE(asset->IsPersistent());
+    TestLinkObject* used = dynamic_pptr_cast<TestLinkObject>(FindObjectInIDMap(asset->m_Strong.GetInstanceID()));
+    ASSERT_NE(nullptr, used);
+    EXPECT_EQ(11, used->m_Value);
     EXPECT_FALSE(m_Manager->IsStreamLoaded(m_Scene));
-    EXPECT_TRUE(m_Manager->IsStreamLoaded(m_Assets));
+    EXPECT_FALSE(m_Manager->IsStreamLoaded(m_Assets));
 }
 
 TEST_F(LevelLoadingTest, AdditiveLoadKeepsTheSceneAndItsLevelManagers)
@@ -256,6 +320,9 @@ TEST_F(LevelLoadingTest, ThePreloadListOfTheSharedAssetsLoadsItsAssetsWithTheLev
         DestroySingleObject(asset);
         ASSERT_TRUE(writer.WriteToFile(m_Assets));
     }
+    // The scene uses the listed asset, and holds the list too so that it can be read after the load
+    // (a list nothing uses goes with the unused assets).
+    ASSERT_TRUE(WriteScene(m_Scene, {"Ground", "Truck"}, {kSceneSettingsClass}, {{extra, 1}, {m_Assets, 1}}));
     int listed = m_Manager->GetInstanceIDFromPathAndLocalID(extra, 1);
     int unlisted = m_Manager->GetInstanceIDFromPathAndLocalID(extra, 2);
     Track(listed);
@@ -270,6 +337,60 @@ TEST_F(LevelLoadingTest, ThePreloadListOfTheSharedAssetsLoadsItsAssetsWithTheLev
     ASSERT_NE(nullptr, list);
     ASSERT_EQ(1u, list->m_Assets.size());
     EXPECT_EQ(listed, list->m_Assets[0].GetInstanceID());
+}
+
+TEST_F(LevelLoadingTest, TheLoadUnloadsTheSharedAssetsNothingInTheSceneUses)
+{
+    // The scene uses asset 1, which uses 2; nothing uses 3, and only 3 uses 4.
+    ASSERT_TRUE(WriteLinkFile(m_Assets, {{1, 11, 0, 2}, {2, 12}, {3, 13, 0, 4}, {4, 14}}));
+    ASSERT_TRUE(WriteScene(m_Scene, {"Ground", "Truck"}, {kSceneSettingsClass}, {{m_Assets, 1}}));
+    for (int local : {3, 4})
+        Track(m_Manager->GetInstanceIDFromPathAndLocalID(m_Assets, local));
+    struct Case
+    {
+        const char* label;
+        int localID;
+        bool survives;
+    };
+    const Case cases[] = {
+        {"used by the scene", 1, true},
+        {"used by a used asset", 2, true},
+        {"used by nothing", 3, false},
+        {"used only by an unused asset", 4, false},
+    };
+
+    LoadLevel(PreloadLevelOperation::kLoadLevel, m_Scene);
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TestLinkObject* asset = dynamic_pptr_cast<TestLinkObject>(
+            FindObjectInIDMap(m_Manager->GetInstanceIDFromPathAndLocalID(m_Assets, c.localID)));
+        EXPECT_EQ(c.survives, asset != nullptr);
+        if (asset)
+        {
+            EXPECT_EQ(10 + c.localID, asset->m_Value);
+        }
+    }
+    // An unloaded asset keeps its identity: asked for again, it comes back from its file.
+    TestLinkObject* again = Load(m_Assets, 3);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(13, again->m_Value);
+    EXPECT_TRUE(again->IsPersistent());
+}
+
+TEST_F(LevelLoadingTest, AnAdditiveLoadUnloadsNothing)
+{
+    // Only a single load ends with the collection; an additive one keeps even unused assets.
+    ASSERT_TRUE(WriteScene(m_Scene, {"Ground", "Truck"}, {kSceneSettingsClass}));
+
+    LoadLevel(PreloadLevelOperation::kLoadAdditiveLevel, m_Scene);
+
+    for (int local : {1, 2})
+    {
+        SCOPED_TRACE(local);
+        EXPECT_NE(nullptr, FindObjectInIDMap(m_Manager->GetInstanceIDFromPathAndLocalID(m_Assets, local)));
+    }
 }
 
 namespace
