@@ -848,6 +848,25 @@ void MonoBehaviour::StopAllCoroutines()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Required components
+
+MonoArray* GetRequiredComponentsFromAttributes(MonoClass* klass)
+{
+    const CommonScriptingClasses* common = CommonClasses();
+    if (!klass || !common || !common->getRequiredComponents || !CheckThreadAttachedToScriptingRuntime())
+        return nullptr;
+    void* arguments[] = {mono_type_get_object(mono_domain_get(), mono_class_get_type(klass))};
+    MonoObject* exception = nullptr;
+    MonoObject* result = InvokeScriptingMethod(common->getRequiredComponents, arguments, &exception);
+    return exception ? nullptr : reinterpret_cast<MonoArray*>(result);
+}
+
+MonoArray* MonoBehaviour::GetRequiredComponents() const
+{
+    return GetRequiredComponentsFromAttributes(GetClass());
+}
+
+// ---------------------------------------------------------------------------------------------
 // Engine messages
 
 bool MonoBehaviourCanHandleNotificationMessage(Object* receiver, int messageIndex, MessageData&)

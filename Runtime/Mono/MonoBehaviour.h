@@ -94,6 +94,9 @@ public:
     Coroutine* GetFirstCoroutine() const { return m_FirstCoroutine; }
     int GetCoroutineCount() const;
 
+    // The managed array of component types the behaviour's class requires, or null.
+    MonoArray* GetRequiredComponents() const;
+
     bool GetDidAwake() const { return m_DidAwake; }
     bool GetDidStart() const { return m_DidStart; }
     bool IsDestroying() const { return m_IsDestroying; }
@@ -139,6 +142,10 @@ private:
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
 };
+
+// The managed array of System.Type that AttributeHelperEngine.GetRequiredComponents gives for the
+// class (null class: null), or null when the class requires nothing.
+MonoArray* GetRequiredComponentsFromAttributes(MonoClass* klass);
 
 // Engine message delivery to a script (the handler registered for every message identifier).
 void MonoBehaviourHandleNotificationMessage(Object* receiver, int messageIndex, MessageData& data);

@@ -83,10 +83,26 @@ MonoScript* MonoBehaviourScriptingHost::GetBehaviourScript(Object* behaviour)
     return target ? target->GetScript() : nullptr;
 }
 
-std::vector<ScriptRequiredType> MonoBehaviourScriptingHost::GetRequiredComponents(MonoScript*)
+std::vector<ScriptRequiredType> MonoBehaviourScriptingHost::GetRequiredComponents(MonoScript* script)
 {
-    // The managed API has no component-requirement attribute yet, so no script requires any.
-    return {};
+    std::vector<ScriptRequiredType> required;
+    MonoArray* types = script ? GetRequiredComponentsFromAttributes(script->GetClass()) : nullptr;
+    const size_t count = types ? mono_array_length(types) : 0;
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    for (size_t i = 0; i < count; ++i)
+    {
+        MonoReflectionType* type = mono_array_get(types, MonoReflectionType*, i);
+        MonoClass* klass = type ? mono_class_from_mono_type(mono_reflection_type_get_type(type)) : nullptr;
+        if (!klass)
+            continue;
+        ScriptRequiredType entry;
+        entry.type = klass;
+        entry.nameSpace = mono_class_get_namespace(klass);
+        entry.name = mono_class_get_name(klass);
+        entry.scriptOfType = manager ? manager->FindScriptByClass(klass) : nullptr;
+        required.push_back(entry);
+    }
+    return required;
 }
 
 bool MonoBehaviourScriptingHost::IsComponentOfType(Object* component, const void* type)

@@ -434,6 +434,8 @@ void MonoManager::InitializeCommonClassesAndStackTrace()
     common.mirelException = GetEngineClass("MirelException");
     common.invokeMember = GetEngineMethod("SetupCoroutine", "InvokeMember");
     common.invokeStatic = GetEngineMethod("SetupCoroutine", "InvokeStatic");
+    common.getRequiredComponents = GetEngineMethod("AttributeHelperEngine", "GetRequiredComponents");
+    common.checkIsEditorScript = GetEngineMethod("AttributeHelperEngine", "CheckIsEditorScript");
     common.extractStackTrace = GetEngineMethod("StackTraceUtility", "ExtractStackTrace");
     common.extractStringFromExceptionInternal = GetEngineMethod("StackTraceUtility", "ExtractStringFromExceptionInternal");
     common.postprocessStacktrace = GetEngineMethod("StackTraceUtility", "PostprocessStacktrace");

@@ -36,6 +36,8 @@ struct CommonScriptingClasses
     MonoClass* mirelException = nullptr;
     MonoMethod* invokeMember = nullptr;
     MonoMethod* invokeStatic = nullptr;
+    MonoMethod* getRequiredComponents = nullptr;
+    MonoMethod* checkIsEditorScript = nullptr;
     MonoMethod* extractStackTrace = nullptr;
     MonoMethod* extractStringFromExceptionInternal = nullptr;
     MonoMethod* postprocessStacktrace = nullptr;

@@ -1,5 +1,7 @@
 #include "Runtime/Mono/ScriptFieldTransferImpl.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -259,11 +261,19 @@ MonoObject* NewScriptObject(MonoClass* klass)
     return object;
 }
 
-MonoObject* ReferenceFromInstanceID(int instanceID, MonoClass* declared)
+MonoObject* ReferenceFromInstanceID(int instanceID, MonoClass* declared, ReferenceLoading loading)
 {
     if (instanceID == 0)
         return nullptr;
-    MonoObject* wrapper = InstanceIDToScriptingWrapper(instanceID);
+    Object* object = FindObjectInIDMapLocked(instanceID); // the loading thread reads too
+    // A reference to an object of a file that is not loaded yet (one read later from the same
+    // file, say) loads it, as any reference does when it is followed.
+    if (!object && loading != kLoadedObjectsOnly)
+        if (PersistentManager* manager = GetPersistentManagerPtr())
+            if (manager->IsObjectAvailable(instanceID))
+                object = loading == kLoadOnDemandThreaded ? manager->ReadObjectThreadSafe(instanceID)
+                                                          : manager->ReadObject(instanceID);
+    MonoObject* wrapper = object ? GetScriptingWrapperForObject(object) : nullptr;
     if (wrapper && declared && !mono_object_isinst(wrapper, declared))
         return nullptr;
     return wrapper;

@@ -69,9 +69,23 @@ Kind ClassifyArrayElement(MonoClass* elementClass, const ScriptFieldClasses& cla
 bool QualifiesAsNestedClass(MonoClass* klass);
 // A new object of the class with its default constructor run (an exception is logged).
 MonoObject* NewScriptObject(MonoClass* klass);
+// How a stored reference finds its object: already loaded only (descriptions), or loaded on
+// demand from its file, by the threaded read on the loading thread.
+enum ReferenceLoading
+{
+    kLoadedObjectsOnly,
+    kLoadOnDemand,
+    kLoadOnDemandThreaded,
+};
 // The wrapper of the object with the ID, or null for 0, for no object, and for an object that is
 // not of the declared class (a field must never hold a value of another type).
-MonoObject* ReferenceFromInstanceID(int instanceID, MonoClass* declared);
+MonoObject* ReferenceFromInstanceID(int instanceID, MonoClass* declared, ReferenceLoading loading = kLoadedObjectsOnly);
+// The loading a read or writing-back remap visitor asks for through its options.
+template<class T>
+ReferenceLoading LoadingOf(T& transfer)
+{
+    return (transfer.GetFlags() & kThreadedSerializationFlag) ? kLoadOnDemandThreaded : kLoadOnDemand;
+}
 void LogUnsupportedEnum(const char* fieldName);
 // Invokes GUIStyle.Apply on the instance when the walked class is GUIStyle itself.
 void ApplyGUIStyleAfterRead(const ScriptFieldWalkState& state);
@@ -298,14 +312,14 @@ void TransferReferenceField(T& transfer, const char* name, MonoClass* klass, Mon
     else if constexpr (kIsRead<T>)
     {
         const int instanceID = transfer.TransferPPtrInstanceID();
-        SetReferenceField(holder, field, ReferenceFromInstanceID(instanceID, klass));
+        SetReferenceField(holder, field, ReferenceFromInstanceID(instanceID, klass, LoadingOf(transfer)));
     }
     else if constexpr (kIsRemap<T>)
     {
         const int instanceID = GetInstanceIDFromScriptingWrapper(GetReferenceField(holder, field));
         const int remapped = transfer.RemapInstanceID(instanceID, kScriptFieldMetaFlag);
         if (transfer.IsReadingPPtr())
-            SetReferenceField(holder, field, ReferenceFromInstanceID(remapped, klass));
+            SetReferenceField(holder, field, ReferenceFromInstanceID(remapped, klass, LoadingOf(transfer)));
     }
     else if constexpr (kIsValueReader<T>)
     {
@@ -645,7 +659,8 @@ void TransferValueArray(T& transfer, const char* name, Kind kind, const ArrayFie
                 SetArrayReference(managed, i, ManagedFromString(text));
             }
             else
-                SetArrayReference(managed, i, ReferenceFromInstanceID(transfer.TransferPPtrInstanceID(), array.elementClass));
+                SetArrayReference(managed, i,
+                                  ReferenceFromInstanceID(transfer.TransferPPtrInstanceID(), array.elementClass, LoadingOf(transfer)));
         }
         if (oneByte)
             transfer.Align();
@@ -672,7 +687,7 @@ void TransferValueArray(T& transfer, const char* name, Kind kind, const ArrayFie
         if (!written)
             return;
         for (int i = 0; i < count; ++i)
-            SetArrayReference(written, i, ReferenceFromInstanceID(ids[size_t(i)], array.elementClass));
+            SetArrayReference(written, i, ReferenceFromInstanceID(ids[size_t(i)], array.elementClass, LoadingOf(transfer)));
         SetArray(array, written);
         if (array.listSize)
             *array.listSize = count;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // Exported by the runtime but absent from its public headers.
@@ -22,17 +21,100 @@ const int kArrayProcessStride = 64;
 const size_t kObjectHeaderSize = sizeof(MonoObject);
 } // namespace
 
+namespace
+{
+// What the walk needs of a class, looked up once per walk state so that objects are scanned
+// without going through the class's metadata again.
+struct LivenessClassInfo
+{
+    bool built = false;
+    // Where instances (or a value type's boxed form) hold references: offsets from the object's
+    // start, nested value types flattened in.
+    std::vector<int> referenceOffsets;
+    bool holdsReferences = false; // for an array: whether its elements can hold any
+    bool matchesFilter = false;
+    bool isArray = false;
+    bool valueElements = false;
+    MonoClass* elementClass = nullptr;
+};
+
+// The objects visited so far: an open-addressing set of addresses (the collector's header bits
+// are not ours to mark).
+class VisitedSet
+{
+public:
+    void Reserve(size_t count)
+    {
+        size_t capacity = 64;
+        while (capacity < 2 * count)
+            capacity *= 2;
+        m_Slots.assign(capacity, nullptr);
+        m_Count = 0;
+    }
+    // False when the object was already in the set.
+    bool Insert(MonoObject* object)
+    {
+        if (2 * (m_Count + 1) > m_Slots.size())
+            Grow();
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = Hash(object) & mask;; i = (i + 1) & mask)
+        {
+            if (m_Slots[i] == object)
+                return false;
+            if (!m_Slots[i])
+            {
+                m_Slots[i] = object;
+                ++m_Count;
+                return true;
+            }
+        }
+    }
+    bool Contains(MonoObject* object) const
+    {
+        if (m_Slots.empty())
+            return false;
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = Hash(object) & mask;; i = (i + 1) & mask)
+        {
+            if (m_Slots[i] == object)
+                return true;
+            if (!m_Slots[i])
+                return false;
+        }
+    }
+
+private:
+    static size_t Hash(MonoObject* object)
+    {
+        return size_t((reinterpret_cast<uintptr_t>(object) >> 3) * 0x9E3779B97F4A7C15ull >> 16);
+    }
+    void Grow()
+    {
+        std::vector<MonoObject*> old;
+        old.swap(m_Slots);
+        Reserve(old.empty() ? 32 : old.size());
+        for (MonoObject* object : old)
+            if (object)
+                Insert(object);
+    }
+    std::vector<MonoObject*> m_Slots;
+    size_t m_Count = 0;
+};
+} // namespace
+
 struct LivenessWalkState
 {
     size_t firstIndex = 0;
     std::vector<MonoObject*> allObjects; // every object recorded, in visit order
-    std::unordered_set<MonoObject*> visited;
+    VisitedSet visited;
     std::vector<MonoObject*> pending; // objects whose fields wait to be scanned (a stack)
     MonoClass* filter = nullptr;
     LivenessCallback callback = nullptr;
     void* userData = nullptr;
-    // Whether instances of a class (or elements of a value type) can hold references.
-    std::unordered_map<MonoClass*, bool> holdsReferences;
+    std::unordered_map<MonoClass*, LivenessClassInfo> classes;
+    // The last class looked up: object graphs are mostly runs of one class.
+    MonoClass* lastClass = nullptr;
+    LivenessClassInfo* lastInfo = nullptr;
 };
 
 namespace
@@ -75,80 +157,10 @@ bool FieldMayHoldReferences(MonoClassField* field)
     }
 }
 
-bool ClassHoldsReferences(LivenessWalkState& state, MonoClass* klass);
+LivenessClassInfo& ClassInfo(LivenessWalkState& state, MonoClass* klass);
 
-bool InstanceFieldsHoldReferences(LivenessWalkState& state, MonoClass* klass)
+void CollectReferenceOffsets(LivenessWalkState& state, MonoClass* klass, std::vector<int>& offsets)
 {
-    for (MonoClass* current = klass; current; current = mono_class_get_parent(current))
-    {
-        void* iterator = nullptr;
-        while (MonoClassField* field = mono_class_get_fields(current, &iterator))
-        {
-            if ((mono_field_get_flags(field) & kFieldStatic) || !FieldMayHoldReferences(field))
-                continue;
-            MonoType* type = mono_field_get_type(field);
-            if (!IsInlineValueType(type))
-                return true;
-            MonoClass* inlineClass = mono_class_from_mono_type(type);
-            if (inlineClass && inlineClass != current && ClassHoldsReferences(state, inlineClass))
-                return true;
-        }
-    }
-    return false;
-}
-
-bool ClassHoldsReferences(LivenessWalkState& state, MonoClass* klass)
-{
-    auto found = state.holdsReferences.find(klass);
-    if (found != state.holdsReferences.end())
-        return found->second;
-    // Provisional answer while the class is being looked at (a struct cannot contain itself).
-    state.holdsReferences[klass] = false;
-    bool holds;
-    if (mono_class_get_rank(klass) > 0)
-    {
-        MonoClass* element = mono_class_get_element_class(klass);
-        holds = element && (!mono_class_is_valuetype(element) || ClassHoldsReferences(state, element));
-    }
-    else
-        holds = InstanceFieldsHoldReferences(state, klass);
-    state.holdsReferences[klass] = holds;
-    return holds;
-}
-
-bool MatchesFilter(const LivenessWalkState& state, MonoClass* klass)
-{
-    return !state.filter || klass == state.filter || mono_class_is_subclass_of(klass, state.filter, false);
-}
-
-void AddObject(LivenessWalkState& state, MonoObject* object)
-{
-    if (!object || state.visited.count(object))
-        return;
-    MonoClass* klass = mono_object_get_class(object);
-    const bool holds = ClassHoldsReferences(state, klass);
-    // Plain objects that are not reported need no record: nothing is reached through them.
-    if (!holds && !MatchesFilter(state, klass))
-        return;
-    state.visited.insert(object);
-    state.allObjects.push_back(object);
-    if (holds)
-        state.pending.push_back(object);
-}
-
-MonoObject* ReadReference(const char* address)
-{
-    MonoObject* value;
-    std::memcpy(&value, address, sizeof(value));
-    return value;
-}
-
-// Scans the reference fields of the class and its bases at the address: an object, or the start
-// of a value type's fields laid out inline (whose offsets count the header they do not have).
-void ScanFields(LivenessWalkState& state, const char* address, bool inlineStructure, MonoClass* klass)
-{
-    MIREL_ASSERT(address);
-    const char* base = inlineStructure ? address - kObjectHeaderSize : address;
     for (MonoClass* current = klass; current; current = mono_class_get_parent(current))
     {
         void* iterator = nullptr;
@@ -161,16 +173,85 @@ void ScanFields(LivenessWalkState& state, const char* address, bool inlineStruct
             if (offset < 0)
                 continue;
             MonoType* type = mono_field_get_type(field);
-            if (IsInlineValueType(type))
+            if (!IsInlineValueType(type))
             {
-                MonoClass* inlineClass = mono_class_from_mono_type(type);
-                if (inlineClass && ClassHoldsReferences(state, inlineClass))
-                    ScanFields(state, base + offset, true, inlineClass);
+                offsets.push_back(offset);
+                continue;
             }
-            else
-                AddObject(state, ReadReference(base + offset));
+            // A value type laid out inline: its own offsets count a header it does not have here.
+            MonoClass* inlineClass = mono_class_from_mono_type(type);
+            if (!inlineClass || inlineClass == current)
+                continue;
+            for (int inner : ClassInfo(state, inlineClass).referenceOffsets)
+                offsets.push_back(offset + inner - int(kObjectHeaderSize));
         }
     }
+}
+
+LivenessClassInfo& ClassInfo(LivenessWalkState& state, MonoClass* klass)
+{
+    if (klass == state.lastClass)
+        return *state.lastInfo;
+    // Map entries keep their address when the map grows, so the reference stays good while
+    // nested value types are looked up; a class being built reads as holding nothing (a struct
+    // cannot contain itself).
+    LivenessClassInfo& info = state.classes[klass];
+    if (!info.built)
+    {
+        info.built = true;
+        info.matchesFilter = !state.filter || klass == state.filter || mono_class_is_subclass_of(klass, state.filter, false);
+        info.isArray = mono_class_get_rank(klass) > 0;
+        if (info.isArray)
+        {
+            info.elementClass = mono_class_get_element_class(klass);
+            info.valueElements = info.elementClass && mono_class_is_valuetype(info.elementClass);
+            info.holdsReferences = info.elementClass &&
+                                   (!info.valueElements || !ClassInfo(state, info.elementClass).referenceOffsets.empty());
+        }
+        else
+        {
+            std::vector<int> offsets;
+            CollectReferenceOffsets(state, klass, offsets);
+            info.referenceOffsets.swap(offsets);
+            info.holdsReferences = !info.referenceOffsets.empty();
+        }
+    }
+    state.lastClass = klass;
+    state.lastInfo = &info;
+    return info;
+}
+
+void AddObject(LivenessWalkState& state, MonoObject* object)
+{
+    if (!object || state.visited.Contains(object))
+        return;
+    const LivenessClassInfo& info = ClassInfo(state, mono_object_get_class(object));
+    // Plain objects that are not reported need no record: nothing is reached through them.
+    if (!info.holdsReferences && !info.matchesFilter)
+        return;
+    state.visited.Insert(object);
+    state.allObjects.push_back(object);
+    if (info.holdsReferences)
+        state.pending.push_back(object);
+}
+
+MonoObject* ReadReference(const char* address)
+{
+    MonoObject* value;
+    std::memcpy(&value, address, sizeof(value));
+    return value;
+}
+
+// Scans the references of the class and its bases at the address: an object, or the start of a
+// value type's fields laid out inline (whose offsets count the header they do not have).
+void ScanFields(LivenessWalkState& state, const char* address, bool inlineStructure, MonoClass* klass)
+{
+    MIREL_ASSERT(address);
+    const char* base = inlineStructure ? address - kObjectHeaderSize : address;
+    // Entries are built once and never move, so the offsets stay valid while objects are added.
+    const std::vector<int>& offsets = ClassInfo(state, klass).referenceOffsets;
+    for (size_t i = 0; i < offsets.size(); ++i)
+        AddObject(state, ReadReference(base + offsets[i]));
 }
 
 void ProcessPending(LivenessWalkState& state)
@@ -180,16 +261,17 @@ void ProcessPending(LivenessWalkState& state)
         MonoObject* object = state.pending.back();
         state.pending.pop_back();
         MonoClass* klass = mono_object_get_class(object);
-        if (mono_class_get_rank(klass) == 0)
+        const LivenessClassInfo& info = ClassInfo(state, klass);
+        if (!info.isArray)
         {
             ScanFields(state, reinterpret_cast<const char*>(object), false, klass);
             continue;
         }
-        MonoArray* array = reinterpret_cast<MonoArray*>(object);
-        MonoClass* element = mono_class_get_element_class(klass);
-        const bool valueElements = mono_class_is_valuetype(element);
-        if (valueElements && !ClassHoldsReferences(state, element))
+        if (!info.holdsReferences)
             continue;
+        MonoArray* array = reinterpret_cast<MonoArray*>(object);
+        MonoClass* element = info.elementClass;
+        const bool valueElements = info.valueElements;
         const int elementSize = mono_array_element_size(klass);
         const uintptr_t length = mono_array_length(array);
         for (uintptr_t i = 0; i < length; ++i)
@@ -213,7 +295,7 @@ void ReportObjects(LivenessWalkState& state)
     for (size_t i = state.firstIndex; i < state.allObjects.size(); ++i)
     {
         MonoObject* object = state.allObjects[i];
-        if (!MatchesFilter(state, mono_object_get_class(object)))
+        if (!ClassInfo(state, mono_object_get_class(object)).matchesFilter)
             continue;
         batch[count++] = object;
         if (count == kReportBatch)
@@ -272,7 +354,7 @@ void WalkStaticsOfClass(LivenessWalkState& state, MonoClass* klass)
         if (IsInlineValueType(type))
         {
             MonoClass* inlineClass = mono_class_from_mono_type(type);
-            if (inlineClass && ClassHoldsReferences(state, inlineClass))
+            if (inlineClass)
                 ScanFields(state, data + offset, true, inlineClass);
         }
         else
@@ -288,7 +370,7 @@ LivenessWalkState* mirel_liveness_begin(MonoClass* filter, uint32_t expectedObje
     const size_t expected = expectedObjectCount < 1000 ? 1000 : expectedObjectCount;
     state->allObjects.reserve(4 * expected);
     state->pending.reserve(expected);
-    state->visited.reserve(4 * expected);
+    state->visited.Reserve(4 * expected);
     state->filter = filter;
     state->callback = callback;
     state->userData = userData;
@@ -325,7 +407,7 @@ void mirel_liveness_walk_root(MonoObject* root, LivenessWalkState* state)
     }
     StartWalk(*state);
     // The root is scanned but not recorded: it is reported only when reached again.
-    if (ClassHoldsReferences(*state, mono_object_get_class(root)))
+    if (ClassInfo(*state, mono_object_get_class(root)).holdsReferences)
         state->pending.push_back(root);
     ProcessPending(*state);
     ReportObjects(*state);

@@ -51,7 +51,7 @@ public:
     void CallDisableMethods(Object& object) override
     {
         MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
-        if (behaviour.GetGameObject())
+        if (behaviour.GetGameObjectInstanceID() != 0)
             return;
         if (ScriptingMethod* onDisable = behaviour.FindMethod("OnDisable"))
             behaviour.CallMethodInactive(onDisable);

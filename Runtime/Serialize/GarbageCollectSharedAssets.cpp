@@ -97,7 +97,7 @@ public:
                 continue;
             }
             else if (entry.classID == kMonoBehaviourClassID)
-                root = static_cast<Component*>(entry.object)->GetGameObject() != nullptr || dontSave;
+                root = static_cast<Component*>(entry.object)->GetGameObjectInstanceID() != 0 || dontSave;
             else
                 root = entry.object->IsDerivedFrom(kComponentClassID) || entry.classID == kAssetBundleClassID || dontSave;
             if (root)
@@ -223,7 +223,8 @@ private:
         case kMonoBehaviourClassID:
             if (m_WalkScripts)
             {
-                MarkObject(static_cast<Component*>(object)->GetGameObject());
+                // By ID: marking never resolves (and so never loads) a reference.
+                MarkInstanceID(static_cast<Component*>(object)->GetGameObjectInstanceID());
                 s_Marker->MarkFromBehaviour(*object);
                 return;
             }

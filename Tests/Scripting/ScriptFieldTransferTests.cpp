@@ -12,7 +12,9 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferOptions.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Tests/TestSupport/LogCapture.h"
 
@@ -556,4 +558,84 @@ TEST(ScriptFieldArrays, ACorruptCountIsRefusedBeforeAnyArrayIsMade)
     MonoArray* ints = reinterpret_cast<MonoArray*>(target.Reference("m_Ints"));
     ASSERT_NE(ints, nullptr);
     EXPECT_EQ(mono_array_length(ints), 0u);
+}
+
+TEST(ScriptFieldArrays, AClassArrayCountBeyondWhatTheDataCanHoldIsRefused)
+{
+    // Elements of a nested class could take no bytes, so the count is bounded by a limit of its own.
+    Probe target("ClassArrayProbe");
+    const std::vector<int32_t> words = {1 << 24, 0};
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    LogCapture log;
+    MemoryCacheReader reader(bytes.data(), bytes.size());
+    BinaryReadTransfer transfer(reader, 0, bytes.size(), 0);
+    TransferScriptFields(transfer, target.Get(), target.Class());
+    EXPECT_TRUE(transfer.HasFailed());
+    EXPECT_EQ(log.Count(), 1u);
+    MonoArray* array = reinterpret_cast<MonoArray*>(target.Reference("m_Array"));
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(mono_array_length(array), 0u);
+}
+
+namespace
+{
+// A file whose objects load on demand, counting the plain and the threaded reads.
+class OnDemandFiles : public ReferenceTablePersistentManager
+{
+public:
+    Object* ReadObject(int instanceID) override
+    {
+        ++reads;
+        return Load(instanceID);
+    }
+    Object* ReadObjectThreadSafe(int instanceID) override
+    {
+        ++threadedReads;
+        return Load(instanceID);
+    }
+    Object* Load(int instanceID)
+    {
+        GameObject* loaded =
+            static_cast<GameObject*>(Object::Produce(GameObject::GetClassIDStatic(), instanceID, kMemBaseObject, kCreateObjectDefault));
+        loaded->Reset();
+        return loaded;
+    }
+    int reads = 0;
+    int threadedReads = 0;
+};
+} // namespace
+
+TEST(ScriptFieldReferences, AReferenceToAnObjectNotLoadedYetLoadsItThroughTheFilesReadOfTheVisitor)
+{
+    struct Case
+    {
+        const char* label;
+        int options;
+        int instanceID;
+        int reads;
+        int threadedReads;
+    };
+    const Case cases[] = {
+        {"main thread", 0, 50002, 1, 0},
+        {"loading thread", kThreadedSerializationFlag, 50004, 0, 1},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.label);
+        OnDemandFiles files;
+        files.Add(test.instanceID, 1, 7);
+        const std::vector<int32_t> words = {test.instanceID, 0, 0, 0, 0, 0, 0, 0};
+        std::vector<uint8_t> bytes(words.size() * 4);
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        Probe target("ReferenceProbe");
+        MemoryCacheReader reader(bytes.data(), bytes.size());
+        BinaryReadTransfer transfer(reader, 0, bytes.size(), test.options);
+        TransferScriptFields(transfer, target.Get(), target.Class());
+        EXPECT_EQ(files.reads, test.reads);
+        EXPECT_EQ(files.threadedReads, test.threadedReads);
+        EXPECT_EQ(GetInstanceIDFromScriptingWrapper(target.Reference("m_GameObject")), test.instanceID);
+        if (Object* loaded = FindObjectInIDMap(test.instanceID))
+            DestroySingleObject(loaded);
+    }
 }

@@ -4,6 +4,7 @@
 #include "Tests/Scripting/ScriptingTestHost.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/IMGUI/RectOffset.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
@@ -17,6 +18,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -63,6 +65,13 @@ TEST(ScriptFieldsScene, TheBuiltSceneHoldsEveryFieldValueAndRoundTripsThroughWri
     MonoObject* targetField = nullptr;
     mono_field_get_value(instance, mono_class_get_field_from_name(mono_object_get_class(instance), "m_Target"), &targetField);
     EXPECT_EQ(GetInstanceIDFromScriptingWrapper(targetField), target->GetInstanceID());
+    MonoObject* margin = nullptr;
+    mono_field_get_value(instance, mono_class_get_field_from_name(mono_object_get_class(instance), "m_Margin"), &margin);
+    ASSERT_NE(margin, nullptr);
+    RectOffset* offsets = nullptr;
+    mono_field_get_value(margin, mono_class_get_field_from_name(mono_object_get_class(margin), "m_Ptr"), &offsets);
+    ASSERT_NE(offsets, nullptr);
+    EXPECT_EQ(std::vector<int>({offsets->left, offsets->right, offsets->top, offsets->bottom}), (std::vector<int>{1, 2, 3, 4}));
 
     // Write the behaviour and read it into a fresh one: the same values, then the same bytes.
     dynamic_array<uint8_t> bytes;

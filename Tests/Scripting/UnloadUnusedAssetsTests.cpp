@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/ScriptingLivenessMarker.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Serialize/GarbageCollectSharedAssets.h"
+#include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <gtest/gtest.h>
@@ -180,4 +181,46 @@ TEST_F(UnloadUnusedAssetsTest, AnUnloadedScriptableObjectHearsOnDisableFirst)
     UnloadUnusedAssets(true);
     EXPECT_FALSE(Alive(id));
     EXPECT_EQ(ReadStaticInt(CollectorClass(), "s_Disabled"), 1);
+}
+
+namespace
+{
+// Counts every attempt to load an object on demand.
+class CountingPersistentManager : public ReferenceTablePersistentManager
+{
+public:
+    Object* ReadObject(int) override
+    {
+        ++reads;
+        return nullptr;
+    }
+    Object* ReadObjectThreadSafe(int) override
+    {
+        ++reads;
+        return nullptr;
+    }
+    int reads = 0;
+};
+} // namespace
+
+TEST_F(UnloadUnusedAssetsTest, MarkingNeverLoadsAReferencedObject)
+{
+    CountingPersistentManager files;
+    const int notLoaded = 50002;
+    files.Add(notLoaded, 1, 7);
+    // A behaviour on a game object that is in a file but not loaded, and one that refers to it.
+    MonoBehaviour* onUnloaded = New<MonoBehaviour>(false);
+    onUnloaded->SetGameObjectInstanceIDInternal(notLoaded);
+    Transform* prefab = New<Transform>(true, 4);
+    prefab->SetGameObjectInstanceIDInternal(notLoaded);
+    for (bool includeScripts : {true, false})
+    {
+        SCOPED_TRACE(includeScripts ? "with script references" : "without");
+        UnloadUnusedAssets(includeScripts);
+        EXPECT_EQ(files.reads, 0);
+        EXPECT_TRUE(Alive(onUnloaded->GetInstanceID())) << "a behaviour with a game object is a root";
+    }
+    onUnloaded->SetGameObjectInstanceIDInternal(0);
+    prefab->SetGameObjectInstanceIDInternal(0);
+    DestroySingleObject(prefab);
 }

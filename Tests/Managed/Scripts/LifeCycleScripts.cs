@@ -286,3 +286,33 @@ namespace MirelTests
         void LateUpdate() { EventLog.Add("LateUpdate"); }
     }
 }
+
+namespace MirelTests
+{
+    // Shapes of the component-requirement and edit-mode attributes.
+    [RequireComponent(typeof(MessageReceiver))]
+    public class NeedsReceiver : MonoBehaviour
+    {
+        void Awake() { EventLog.Add("NeedsReceiver.Awake"); }
+    }
+
+    [RequireComponent(typeof(MessageReceiver), typeof(LifeCycleRecorder))]
+    [RequireComponent(typeof(InvokeDriver))]
+    public class NeedsThree : MonoBehaviour
+    {
+    }
+
+    [RequireComponent(typeof(InvokeDriver))]
+    public class InheritsRequirement : NeedsReceiver
+    {
+    }
+
+    [ExecuteInEditMode]
+    public class EditModeScript : MonoBehaviour
+    {
+    }
+
+    public class DerivedFromEditModeScript : EditModeScript
+    {
+    }
+}

@@ -30,6 +30,7 @@ namespace MirelTests
         public Vector3 m_Start;
         public bool m_Flag;
         [SerializeField] private Color m_Tint;
+        public RectOffset m_Margin;
         public int m_Untouched = 17;
         [NonSerialized] public int m_RuntimeOnly;
 
