@@ -125,7 +125,8 @@ TEST_F(ScriptedSceneTest, TheMovingObjectScriptMovesItsObjectEveryFrameOfTheRun)
     const MirelRun run = RunMirelHeadless(data.string(), ticks, m_Scratch);
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("cant resolve internal call")) << run.output;
-    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    // A script exception is logged as "<Type>Exception: <message>".
+    EXPECT_EQ(std::string::npos, run.output.find("Exception:")) << run.output;
 
     // Two frames before the first tick, then one per tick: each runs Update once.
     const int frames = ticks + 2;
