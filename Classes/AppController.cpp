@@ -4,6 +4,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/MainSurfaceCheck.h"
 #include "Classes/NativeMessageDelivery.h"
+#include "Classes/NativeMessageScriptReceiver.h"
 #include "Classes/PluginEntryPoints.h"
 #include "Classes/PresentedFrame.h"
 #include "Classes/ScreenManagerIPhone.h"
@@ -18,6 +19,7 @@
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/QualitySettingsServices.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -25,6 +27,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Serialize/EngineInitialization.h"
+#include "Runtime/Scripting/ScriptingLivenessMarker.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -208,10 +211,25 @@ void StartManagedRuntime(const std::string& managedPath)
         FailEngineStart("   mono intialization failed\n");
     char resolved[PATH_MAX];
     const std::string libraryFolder = realpath(MIREL_MONO_LIBDIR, resolved) ? resolved : MIREL_MONO_LIBDIR;
+    // The runtime start registers the engine's internal calls right after the root domain exists,
+    // before any script assembly loads.
+    InstallInternalCallRegistration();
     if (!InitializeMonoFromMain({libraryFolder, AppendPathName(libraryFolder, "mono/4.5"), managedPath}, "/etc"))
         FailEngineStart("   mono intialization failed\n");
     InstallMonoScriptingHost();
+    InstallScriptingLivenessMarker();
     GetPlayerServices().cleanupManagedRuntime = &CleanupMono;
+}
+
+// Once the MonoManager has loaded the engine assembly, every internal call it declares must have
+// a native side: a script would otherwise fail on it at some later frame. The unbound names are
+// logged one by one, and the start fails as a failed runtime start does.
+void VerifyEngineInternalCallsBound()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoImage* engineImage = manager ? manager->GetImage(0) : nullptr;
+    if (engineImage && !VerifyInternalCallsBound(engineImage))
+        FailEngineStart("   mono intialization failed\n");
 }
 
 // The main screen is the device's own (the profile's size); further host screens of a windowed
@@ -364,6 +382,7 @@ void InitEngineApplication()
     AdoptMainSurfaceSize();
     if (!PlayerInitEngineGraphics())
         FailEngineStart("   gfx intialization failed\n");
+    VerifyEngineInternalCallsBound();
 }
 
 void InstallPreferences()
@@ -615,6 +634,7 @@ void RunApplication(const AppOptions& options)
     InstallGraphicsSteps();
     InstallScreenServices();
     InstallNativeMessageDelivery();
+    InstallNativeMessageScriptReceiver();
     InitEngineApplication();
     DisplayManager::Instance().UpdateDisplayListInMirel();
     PrepareRunLoop();

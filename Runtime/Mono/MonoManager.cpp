@@ -6,6 +6,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -46,24 +47,12 @@ std::string AppendPathName(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::string MakeAbsolutePath(const std::string& path)
+// "Managed/<name>" resolves against the engine's current directory, which the player sets to the
+// data folder; hosts that set none (tools, test hosts) resolve against their working folder.
+std::string AbsoluteAssemblyPath(const std::string& relative)
 {
+    const std::string path = MakeAbsolutePath(relative);
     return !path.empty() && path[0] == '/' ? path : AppendPathName(CurrentDirectory(), path);
-}
-
-bool IsFileCreated(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool ReadStringFromFile(std::string* output, const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    output->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
 }
 
 std::string DeleteLastPathNameComponent(const std::string& path)
@@ -308,7 +297,7 @@ void MonoManager::LoadAssemblies(uint32_t mask)
         m_Images[i] = nullptr;
 
         const std::string relative = AppendPathName("Managed", m_AssemblyNames[i]);
-        const std::string absolute = MakeAbsolutePath(relative);
+        const std::string absolute = AbsoluteAssemblyPath(relative);
         std::string bytes;
         if (!ReadStringFromFile(&bytes, absolute))
             continue;

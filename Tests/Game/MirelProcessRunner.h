@@ -1,0 +1,33 @@
+// Runs the real `mirel` headless on a Data folder, with a fresh home and screenshot folder, and
+// collects its exit status and console output.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+struct MirelRun
+{
+    int status = -1; // the exit status; -1 when it did not exit normally
+    std::string output;
+};
+
+inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, const std::string& scratchFolder)
+{
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=ipad "
+                                "MIREL_HOME='" + scratchFolder + "/home' MIREL_SHOTS='" + scratchFolder +
+                                "/shots' MIREL_DATA_PATH='" + dataFolder + "' MIREL_FRAMES=" + std::to_string(frames) +
+                                " timeout 120 '" MIREL_EXECUTABLE "' 2>&1";
+    MirelRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    size_t read;
+    while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, read);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
