@@ -13,12 +13,9 @@ struct MirelRun
     std::string output;
 };
 
-inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, const std::string& scratchFolder)
+// Runs a shell command line and collects its exit status and everything it printed.
+inline MirelRun RunCapturingOutput(const std::string& command)
 {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=ipad "
-                                "MIREL_HOME='" + scratchFolder + "/home' MIREL_SHOTS='" + scratchFolder +
-                                "/shots' MIREL_DATA_PATH='" + dataFolder + "' MIREL_FRAMES=" + std::to_string(frames) +
-                                " timeout 120 '" MIREL_EXECUTABLE "' 2>&1";
     MirelRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -30,4 +27,12 @@ inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, cons
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, const std::string& scratchFolder)
+{
+    return RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=ipad "
+                              "MIREL_HOME='" + scratchFolder + "/home' MIREL_SHOTS='" + scratchFolder +
+                              "/shots' MIREL_DATA_PATH='" + dataFolder + "' MIREL_FRAMES=" + std::to_string(frames) +
+                              " timeout 120 '" MIREL_EXECUTABLE "' 2>&1");
 }

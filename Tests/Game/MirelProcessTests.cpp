@@ -2,6 +2,7 @@
 // status 1) and a bounded run on a Data folder (status 0, the frames presented, screenshots that
 // decode to the surface size).
 #include "Platform/Shell/DeviceProfile.h"
+#include "Tests/Game/MirelProcessRunner.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/PNGImage.h"
 
@@ -21,11 +22,7 @@
 
 namespace
 {
-struct RunResult
-{
-    int status = -1;
-    std::string output;
-};
+typedef MirelRun RunResult;
 
 class MirelProcessTest : public ::testing::Test
 {
@@ -53,17 +50,7 @@ protected:
                                     ShotsFolder() + "' MIREL_DATA_PATH='" + dataFolder +
                                     "' MIREL_FRAMES=" + std::to_string(frames) + " timeout 120 " + display + "'" +
                                     MIREL_EXECUTABLE "' 2>&1";
-        RunResult result;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return result;
-        char buffer[4096];
-        size_t read;
-        while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            result.output.append(buffer, read);
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+        return RunCapturingOutput(command);
     }
 
     std::string ShotsFolder() const { return m_Folder + "/shots"; }
