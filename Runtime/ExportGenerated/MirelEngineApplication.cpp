@@ -5,7 +5,7 @@
 
 #include "Platform/Shell/DeviceInfo.h"
 #include "Platform/Shell/SystemInfo.h"
-#include "Runtime/ExportGenerated/ScriptingAsyncOperation.h"
+#include "Runtime/Scripting/ScriptingAsyncOperation.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLevels.h"

@@ -2,7 +2,7 @@
 // and the release of its reference when the handle is finalized.
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 
-#include "Runtime/ExportGenerated/ScriptingAsyncOperation.h"
+#include "Runtime/Scripting/ScriptingAsyncOperation.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 

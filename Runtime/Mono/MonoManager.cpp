@@ -424,6 +424,7 @@ void MonoManager::InitializeCommonClassesAndStackTrace()
     common.waitForSeconds = GetEngineClass("WaitForSeconds");
     common.waitForFixedUpdate = GetEngineClass("WaitForFixedUpdate");
     common.waitForEndOfFrame = GetEngineClass("WaitForEndOfFrame");
+    common.asyncOperation = GetEngineClass("AsyncOperation");
     common.coroutine = GetEngineClass("Coroutine");
     common.enumerator = mono_class_from_name(mono_get_corlib(), "System.Collections", "IEnumerator");
     common.enumeratorMoveNext = common.enumerator ? mono_class_get_method_from_name(common.enumerator, "MoveNext", 0) : nullptr;

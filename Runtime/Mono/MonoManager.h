@@ -30,6 +30,7 @@ struct CommonScriptingClasses
     MonoClass* waitForFixedUpdate = nullptr;
     MonoClass* waitForEndOfFrame = nullptr;
     MonoClass* coroutine = nullptr;
+    MonoClass* asyncOperation = nullptr;
     MonoClass* enumerator = nullptr;
     MonoMethod* enumeratorMoveNext = nullptr;
     MonoMethod* enumeratorGetCurrent = nullptr;

@@ -4,7 +4,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingAsyncOperation.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Thread.h"
@@ -254,8 +256,31 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(Coroutine* coroutine, MonoOb
         coroutine->awaitedCoroutine = awaited;
         return;
     }
-    // Asynchronous operations and downloads have no native side in this host yet: like any other
-    // value they resume the coroutine in the next frame.
+    if (common->asyncOperation && IsInstanceOf(yielded, common->asyncOperation))
+    {
+        ScriptingAsyncOperationAccess access(yielded);
+        AsyncOperation* operation = access.Get();
+        if (operation && operation->IsDone())
+        {
+            Schedule(coroutine, 0.0f, kNextFrameMode);
+            return;
+        }
+        if (operation && !operation->HasCompletionCallback())
+        {
+            // The operation resumes the coroutine when it completes and drops this reference then.
+            ++coroutine->refCount;
+            operation->SetCompletionCallback(&Coroutine::ContinueCoroutine, coroutine->behaviour, coroutine,
+                                             &Coroutine::CleanupCoroutine);
+            operation->Retain();
+            coroutine->awaitedOperation = operation;
+            return;
+        }
+        if (operation)
+            ErrorStringObject("This asynchronous operation is already being yielded from another coroutine. An "
+                              "asynchronous operation can only be yielded once.",
+                              BehaviourInstanceID(coroutine));
+    }
+    // Anything else (downloads have no native side in this host yet) resumes in the next frame.
     Schedule(coroutine, 0.0f, kNextFrameMode);
 }
 
@@ -286,6 +311,12 @@ void Coroutine::CleanupCoroutine(void* userData)
     {
         awaited->waitingCoroutine = nullptr;
         coroutine->awaitedCoroutine = nullptr;
+    }
+    if (AsyncOperation* operation = coroutine->awaitedOperation)
+    {
+        coroutine->awaitedOperation = nullptr;
+        operation->ClearCompletionCallback();
+        operation->Release();
     }
     if (coroutine->inList && coroutine->behaviour)
         coroutine->behaviour->UnlinkCoroutine(coroutine);

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 
+class AsyncOperation;
 class MonoBehaviour;
 class Object;
 struct ScriptingMethod;
@@ -29,6 +30,7 @@ struct Coroutine
     bool done = false;
     Coroutine* waitingCoroutine = nullptr;
     Coroutine* awaitedCoroutine = nullptr;
+    AsyncOperation* awaitedOperation = nullptr; // one reference held while waiting on it
 
     bool IsInList() const { return inList; }
 

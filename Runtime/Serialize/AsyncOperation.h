@@ -35,6 +35,9 @@ public:
     void InvokeCompletionCallback();
     // Calls only the cleanup, once.
     void CancelCompletionCallback();
+    // Forgets the callbacks without calling either (their owner is going away).
+    void ClearCompletionCallback() { m_CompletionCallback = nullptr; m_CleanupCallback = nullptr; }
+    bool HasCompletionCallback() const { return m_CompletionCallback != nullptr; }
 
 private:
     std::atomic<int> m_RefCount;

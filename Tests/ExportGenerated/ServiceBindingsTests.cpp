@@ -229,6 +229,23 @@ TEST_F(LevelBindingTest, AsyncLoadByIndexReportsProgressUntilTheLevelIsSwitchedI
     EXPECT_FALSE(loading);
 }
 
+TEST_F(LevelBindingTest, ACoroutineYieldingALevelLoadResumesWhenTheLoadIsDone)
+{
+    int index = 1;
+    void* arguments[] = {&index};
+    RunProbe("WaiterProbe", "StartWaitingForLevel", arguments);
+    // Only the loading queue is stepped here, no delayed calls: the operation itself resumes it.
+    PreloadManager& preload = GetPreloadManager();
+    for (int frame = 0; frame < 10000 && UnboxedProbeResult<int>("WaiterProbe", "State") != 2; ++frame)
+    {
+        preload.UpdatePreloading();
+        usleep(1000);
+    }
+    EXPECT_EQ(2, UnboxedProbeResult<int>("WaiterProbe", "State"));
+    EXPECT_EQ(1, UnboxedProbeResult<int>("WaiterProbe", "LevelAtResume")) << "it resumes with the level switched in";
+    EXPECT_EQ(1u, GameObjectsNamed("First Level Root").size());
+}
+
 TEST_F(LevelBindingTest, LoadByNameFinishesWithinTheNextFrameAndReplacesTheScene)
 {
     int index = 1;

@@ -52,6 +52,46 @@ namespace MirelTests
 
     }
 
+    // Waits in a coroutine for a level load it starts; it lives on an object kept across the load.
+    public class LevelLoadWaiter : MonoBehaviour
+    {
+        public static int s_State;
+        public static int s_LevelAtResume = -1;
+
+        public System.Collections.IEnumerator LoadAndWait(int index)
+        {
+            s_State = 1;
+            yield return Application.LoadLevelAsync(index);
+            s_State = 2;
+            s_LevelAtResume = Application.loadedLevel;
+        }
+    }
+
+    public static class WaiterProbe
+    {
+        public static void StartWaitingForLevel(int index)
+        {
+            LevelLoadWaiter.s_State = 0;
+            LevelLoadWaiter.s_LevelAtResume = -1;
+            var holder = new GameObject("Waiter");
+            Application.DontDestroyOnLoad(holder);
+            var waiter = holder.AddComponent<LevelLoadWaiter>();
+            Assert.IsNotNull(waiter);
+            waiter.StartCoroutine(waiter.LoadAndWait(index));
+            Assert.AreEqual(1, LevelLoadWaiter.s_State, "the first step runs inside StartCoroutine");
+        }
+
+        public static int State()
+        {
+            return LevelLoadWaiter.s_State;
+        }
+
+        public static int LevelAtResume()
+        {
+            return LevelLoadWaiter.s_LevelAtResume;
+        }
+    }
+
     public static class LevelProbe
     {
         static AsyncOperation s_Operation;

@@ -1,4 +1,4 @@
-#include "Runtime/ExportGenerated/ScriptingAsyncOperation.h"
+#include "Runtime/Scripting/ScriptingAsyncOperation.h"
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/AsyncOperation.h"
