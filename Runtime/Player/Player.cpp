@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/JobScheduler.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -226,6 +227,9 @@ void PlayerStaticCleanup()
     if (!gPreInitialized)
         return;
     gPreInitialized = false;
+    // A start-up that failed after the graphics step exits with the workers still running: they
+    // must be gone before the allocators they use are torn down.
+    DestroyJobScheduler();
     CallStaticCleanups();
     gDataFolder.clear();
     gDataFolder.shrink_to_fit();
