@@ -1,9 +1,54 @@
 #include "Runtime/GfxDevice/GfxDeviceGLESBase.h"
 
 #include "Platform/EAGL/GLESFunctions.h"
+#include "Runtime/GfxDevice/GLEnumTables.h"
 #include "Runtime/GfxDevice/VBO.h"
 
 #include <algorithm>
+
+namespace
+{
+// An out-of-range compare function from a damaged description counts as "always".
+int32_t CompareToGL(int func)
+{
+    return kGLEnumTables.compareFunction[func >= 0 && func < kFuncCount ? func : kFuncAlways];
+}
+
+int32_t StencilOpToGL(int op)
+{
+    return kGLEnumTables.stencilOperation[op >= 0 && op < kStencilOpCount ? op : 0];
+}
+} // namespace
+
+DeviceDepthState* GfxDeviceGLESBase::CreateDepthState(const GfxDepthState& state)
+{
+    auto inserted = m_CachedDepthStates.emplace(state, DeviceDepthState());
+    if (inserted.second)
+    {
+        inserted.first->second.sourceState = state;
+        inserted.first->second.glFunc = CompareToGL(state.depthFunc);
+    }
+    return &inserted.first->second;
+}
+
+DeviceStencilState* GfxDeviceGLESBase::CreateStencilState(const GfxStencilState& state)
+{
+    auto inserted = m_CachedStencilStates.emplace(state, DeviceStencilState());
+    if (inserted.second)
+    {
+        DeviceStencilState& record = inserted.first->second;
+        record.sourceState = state;
+        record.glFuncFront = CompareToGL(state.stencilFuncFront);
+        record.glFailFront = StencilOpToGL(state.stencilFailOpFront);
+        record.glDepthFailFront = StencilOpToGL(state.depthFailOpFront);
+        record.glPassFront = StencilOpToGL(state.stencilPassOpFront);
+        record.glFuncBack = CompareToGL(state.stencilFuncBack);
+        record.glFailBack = StencilOpToGL(state.stencilFailOpBack);
+        record.glDepthFailBack = StencilOpToGL(state.depthFailOpBack);
+        record.glPassBack = StencilOpToGL(state.stencilPassOpBack);
+    }
+    return &inserted.first->second;
+}
 
 DeviceRasterState* GfxDeviceGLESBase::CreateRasterState(const GfxRasterState& state)
 {

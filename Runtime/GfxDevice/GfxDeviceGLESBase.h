@@ -20,6 +20,8 @@ public:
     void SetRenderSurfaceFlags(RenderSurfaceHandle, uint32_t, uint32_t) override {}
 
     DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
 
     void SetViewport(int x, int y, int width, int height) override;
     void GetViewport(int* values) const override;

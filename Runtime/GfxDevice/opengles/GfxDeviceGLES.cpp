@@ -399,38 +399,7 @@ DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
     return &inserted.first->second;
 }
 
-DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
-{
-    auto inserted = m_CachedDepthStates.emplace(state, DeviceDepthState());
-    if (inserted.second)
-    {
-        inserted.first->second.sourceState = state;
-        inserted.first->second.glFunc = CompareToGL(state.depthFunc);
-    }
-    return &inserted.first->second;
-}
 
-DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
-{
-    auto inserted = m_CachedStencilStates.emplace(state, DeviceStencilState());
-    if (inserted.second)
-    {
-        DeviceStencilState& record = inserted.first->second;
-        record.sourceState = state;
-        auto op = [](int value) {
-            return kGLEnumTables.stencilOperation[value >= 0 && value < kStencilOpCount ? value : 0];
-        };
-        record.glFuncFront = CompareToGL(state.stencilFuncFront);
-        record.glFailFront = op(state.stencilFailOpFront);
-        record.glDepthFailFront = op(state.depthFailOpFront);
-        record.glPassFront = op(state.stencilPassOpFront);
-        record.glFuncBack = CompareToGL(state.stencilFuncBack);
-        record.glFailBack = op(state.stencilFailOpBack);
-        record.glDepthFailBack = op(state.depthFailOpBack);
-        record.glPassBack = op(state.stencilPassOpBack);
-    }
-    return &inserted.first->second;
-}
 
 void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state, float alphaRef)
 {

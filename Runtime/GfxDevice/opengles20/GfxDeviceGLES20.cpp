@@ -334,39 +334,7 @@ DeviceBlendState* GfxDeviceGLES20::CreateBlendState(const GfxBlendState& state)
     return &inserted.first->second;
 }
 
-DeviceDepthState* GfxDeviceGLES20::CreateDepthState(const GfxDepthState& state)
-{
-    auto inserted = m_CachedDepthStates.emplace(state, DeviceDepthState());
-    if (inserted.second)
-    {
-        DeviceDepthState& record = inserted.first->second;
-        record.sourceState = state;
-        const int func = state.depthFunc >= 0 && state.depthFunc < kFuncCount ? state.depthFunc : kFuncAlways;
-        record.glFunc = kGLEnumTables.compareFunction[func];
-    }
-    return &inserted.first->second;
-}
 
-DeviceStencilState* GfxDeviceGLES20::CreateStencilState(const GfxStencilState& state)
-{
-    auto inserted = m_CachedStencilStates.emplace(state, DeviceStencilState());
-    if (inserted.second)
-    {
-        DeviceStencilState& record = inserted.first->second;
-        record.sourceState = state;
-        auto func = [](int value) { return kGLEnumTables.compareFunction[value >= 0 && value < kFuncCount ? value : 8]; };
-        auto op = [](int value) { return kGLEnumTables.stencilOperation[value >= 0 && value < kStencilOpCount ? value : 0]; };
-        record.glFuncFront = func(state.stencilFuncFront);
-        record.glFailFront = op(state.stencilFailOpFront);
-        record.glDepthFailFront = op(state.depthFailOpFront);
-        record.glPassFront = op(state.stencilPassOpFront);
-        record.glFuncBack = func(state.stencilFuncBack);
-        record.glFailBack = op(state.stencilFailOpBack);
-        record.glDepthFailBack = op(state.depthFailOpBack);
-        record.glPassBack = op(state.stencilPassOpBack);
-    }
-    return &inserted.first->second;
-}
 
 void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
 {
