@@ -49,11 +49,6 @@ bool AcceptsCompressedFormat(GLenum format, GLsizei blockBytes)
     return accepted;
 }
 
-int ClampInt(int value, int low, int high)
-{
-    return std::min(std::max(value, low), high);
-}
-
 bool SameColor(const float a[4], const float b[4])
 {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
@@ -175,7 +170,7 @@ void GfxDeviceGLES::ProbeCapabilities()
     }
     GLint units = 1;
     gl.glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-    caps.maxTexUnits = ClampInt(units, 1, DeviceStateGLES::kMaxTextureUnits);
+    caps.maxTexUnits = std::clamp<int>(units, 1, DeviceStateGLES::kMaxTextureUnits);
     caps.maxTextureSize = 1024;
     caps.maxRenderTextureSize = 1024;
     gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &caps.maxTextureSize);
@@ -294,7 +289,7 @@ void GfxDeviceGLES::ResetState()
     ForgetScissorState();
     ForgetCurrentStateObjects();
 
-    const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
+    const int units = std::clamp<int>(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
     for (int unit = 0; unit < units; ++unit)
     {
         ActivateTextureUnit(unit);
@@ -719,7 +714,7 @@ void GfxDeviceGLES::SetTextureCombinerWords(int unit, uint32_t colorWord, uint32
 
 void GfxDeviceGLES::DisableTextureUnits(int firstUnit)
 {
-    const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
+    const int units = std::clamp<int>(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
     for (int unit = std::max(firstUnit, 0); unit < units; ++unit)
     {
         DeviceStateGLES::TextureUnit& record = m_State.textures[unit];
@@ -747,7 +742,7 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int, int filter, int wra
     const GLint glWrap = kGLEnumTables.wrapMode[wrap == kTexWrapClamp ? 1 : 0];
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glWrap);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glWrap);
-    filter = ClampInt(filter, kTexFilterNearest, kTexFilterTrilinear);
+    filter = std::clamp<int>(filter, kTexFilterNearest, kTexFilterTrilinear);
     if (!hasMipMap && filter == kTexFilterTrilinear)
         filter = kTexFilterBilinear;
     const GLint simple = filter == kTexFilterNearest ? GL_NEAREST : GL_LINEAR;
@@ -784,7 +779,7 @@ void GfxDeviceGLES::SetTextureTransform(int unit, int, int texGen, bool identity
 void GfxDeviceGLES::BeforeDrawCall(bool)
 {
     GLESFunctions& gl = GLES2();
-    const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
+    const int units = std::clamp<int>(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
     bool textureMode = false;
     auto selectTextureMatrix = [&](int unit) {
         ActivateTextureUnit(unit);
@@ -1125,7 +1120,7 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombinersSetup* setup, Prismal::P
 {
     if (setup == nullptr)
         return;
-    const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
+    const int units = std::clamp<int>(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
     const int count = std::min(setup->stageCount, units);
     for (int unit = 0; unit < count; ++unit)
     {
@@ -1154,7 +1149,7 @@ void GfxDeviceGLES::ResetClientArrays()
     gl.glDisableClientState(GL_VERTEX_ARRAY);
     gl.glDisableClientState(GL_COLOR_ARRAY);
     gl.glDisableClientState(GL_NORMAL_ARRAY);
-    const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
+    const int units = std::clamp<int>(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
     for (int unit = 0; unit < units; ++unit)
     {
         gl.glClientActiveTexture(GL_TEXTURE0 + unit);
@@ -1202,7 +1197,7 @@ void GfxDeviceGLES::ImmediateColor(float r, float g, float b, float a)
 
 void GfxDeviceGLES::ImmediateTexCoordAll(float s, float t, float r)
 {
-    const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
+    const int units = std::clamp<int>(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
     for (int unit = 0; unit < units; ++unit)
         ImmediateTexCoord(unit, s, t, r);
 }
@@ -1238,7 +1233,7 @@ void GfxDeviceGLES::ImmediateFlush()
     gl.glNormalPointer(GL_FLOAT, stride, base + offsetof(ImmediateVertexGLES, normal));
     gl.glEnableClientState(GL_COLOR_ARRAY);
     gl.glColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(ImmediateVertexGLES, color));
-    const int units = ClampInt(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
+    const int units = std::clamp<int>(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
     for (int unit = 0; unit < units; ++unit)
     {
         gl.glClientActiveTexture(GL_TEXTURE0 + unit);
