@@ -98,6 +98,60 @@ bool LocalIDTaken(const json& objects, int localID)
     return false;
 }
 
+// "include": "<file>.include.json" names a piece shared by several descriptions (the game's
+// settings managers), read relative to the including description: its objects come first, and an
+// object of the description with the same name takes the included one's place.
+bool MergeIncludedObjects(const std::string& descriptionPath, const json& description, json& objects,
+                          std::string& error)
+{
+    if (!description.contains("include"))
+        return true;
+    if (!description["include"].is_string())
+    {
+        error = "'include' must be the name of a shared piece";
+        return false;
+    }
+    const fs::path piecePath = fs::path(descriptionPath).parent_path() / description["include"].get<std::string>();
+    json piece;
+    std::ifstream input(piecePath);
+    if (!input)
+    {
+        error = "included piece '" + piecePath.string() + "' cannot be opened";
+        return false;
+    }
+    try
+    {
+        input >> piece;
+    }
+    catch (const json::exception& parseError)
+    {
+        error = "included piece '" + piecePath.string() + "' is not valid JSON: " + parseError.what();
+        return false;
+    }
+    if (!piece.is_object() || piece.size() != 1 || !piece.contains("objects") || !piece["objects"].is_array())
+    {
+        error = "included piece '" + piecePath.string() + "' must hold only an 'objects' array";
+        return false;
+    }
+    json merged = piece["objects"];
+    for (const json& entry : objects)
+    {
+        bool replaced = false;
+        if (entry.is_object() && entry.contains("name"))
+            for (json& included : merged)
+                if (included.is_object() && included.value("name", json()) == entry["name"])
+                {
+                    included = entry;
+                    replaced = true;
+                    break;
+                }
+        if (!replaced)
+            merged.push_back(entry);
+    }
+    objects = merged;
+    return true;
+}
+
 // "resources": [{"path": "Levels/Tutorial01", "object": <reference>, "dependencies": [<reference>, ...]}]
 // becomes the file's ResourceManager: each path lower-cased (scripts load by any spelling), entries
 // in description order, one dependency record per entry that lists any.
@@ -235,6 +289,13 @@ void DestroyAll(std::vector<DescribedObject>& objects)
             described.object = nullptr;
         }
 }
+// Shared pieces ("<name>.include.json") are read by the descriptions that include them, never built alone.
+bool IsIncludedPiece(const fs::path& path)
+{
+    const std::string name = path.filename().string();
+    const std::string suffix = ".include.json";
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 } // namespace
 
 void DataBuilder::InitializeEngineForBuilding()
@@ -289,7 +350,7 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         return fail("'output' must be a plain name inside the output folder, got '" + output + "'");
     for (const auto& member : description.items())
         if (member.key() != "output" && member.key() != "externals" && member.key() != "objects" &&
-            member.key() != "resources" && member.key() != "preload")
+            member.key() != "resources" && member.key() != "preload" && member.key() != "include")
             return fail("unknown member '" + member.key() + "'");
 
     SerializedFileWriter writer;
@@ -310,7 +371,8 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         return fail("'objects' must be an array");
     {
         std::string error;
-        if (!AddResourceContainer(description, objects, error) || !AddPreloadList(description, objects, error))
+        if (!MergeIncludedObjects(descriptionPath, description, objects, error) ||
+            !AddResourceContainer(description, objects, error) || !AddPreloadList(description, objects, error))
             return fail(error);
     }
 
@@ -469,7 +531,7 @@ bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::st
     std::vector<std::string> descriptions;
     std::error_code error;
     for (fs::recursive_directory_iterator it(inputFolder, error), end; !error && it != end; it.increment(error))
-        if (it->is_regular_file() && it->path().extension() == ".json")
+        if (it->is_regular_file() && it->path().extension() == ".json" && !IsIncludedPiece(it->path()))
             descriptions.push_back(it->path().string());
     if (error)
     {
