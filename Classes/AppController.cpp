@@ -38,6 +38,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -571,6 +572,21 @@ AppOptions AppOptionsFromEnvironment(const std::string& applicationFolder)
     options.applicationFolder = applicationFolder;
     const char* data = std::getenv("MIREL_DATA_PATH");
     options.dataFolder = data && *data ? std::string(data) : AppendPathName(applicationFolder, "Data");
+    if (data && *data && data[0] != '/')
+    {
+        // A relative data path names a folder below the working folder of the launch. The start-up
+        // resolves files against the data folder once it has made it its current one, and the
+        // bundle folder is read from the variable later on, so both get the absolute folder.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(data, error);
+        if (!error)
+        {
+            options.dataFolder = absolute.lexically_normal().string();
+            while (options.dataFolder.size() > 1 && options.dataFolder.back() == '/')
+                options.dataFolder.pop_back();
+            setenv("MIREL_DATA_PATH", options.dataFolder.c_str(), 1);
+        }
+    }
     const char* shots = std::getenv("MIREL_SHOTS");
     options.shotsFolder = shots && *shots ? std::string(shots) : AppendPathName(applicationFolder, "shots");
     const char* display = std::getenv("DISPLAY");

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -99,7 +100,20 @@ TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
         EXPECT_EQ(std::string::npos, result.output.find("-> presented")) << result.output;
         EXPECT_TRUE(Shots().empty());
     }
-    EXPECT_NE(std::string::npos, Run(noMainData, 3).output.find("No mainData file was found, quitting player!"));
+    const std::string output = Run(noMainData, 3).output;
+    EXPECT_NE(std::string::npos, output.find("No mainData file was found, quitting player!")) << output;
+    EXPECT_NE(std::string::npos, output.find("The data folder '" + noMainData + "' holds no \"mainData\".")) << output;
+}
+
+TEST_F(MirelProcessTest, ARelativeDataPathIsResolvedAgainstTheWorkingFolder)
+{
+    const std::string relative = std::filesystem::relative(MIREL_BUILT_DATA).string();
+    ASSERT_FALSE(relative.empty());
+    ASSERT_NE('/', relative[0]);
+    const RunResult result = Run(relative, 2);
+    EXPECT_EQ(0, result.status) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("-> presented")) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("Could not preload")) << result.output;
 }
 
 TEST_F(MirelProcessTest, ABoundedOffscreenRunBootsPresentsWritesScreenshotsAndExitsWith0)
