@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/Player.h"
@@ -210,14 +211,11 @@ void StartManagedRuntime(const std::string& managedPath)
     // The class libraries come from the runtime's installation, the game's from Data/Managed.
     if (!IsDirectoryCreated(managedPath))
         FailEngineStart("   mono intialization failed\n");
-    char resolved[PATH_MAX];
-    const std::string libraryFolder = realpath(MIREL_MONO_LIBDIR, resolved) ? resolved : MIREL_MONO_LIBDIR;
     // The runtime start registers the engine's internal calls right after the root domain exists,
     // before any script assembly loads.
     InstallInternalCallRegistration();
-    if (!InitializeMonoFromMain({libraryFolder, AppendPathName(libraryFolder, "mono/4.5"), managedPath}, "/etc"))
+    if (!InitializeManagedRuntime({managedPath}))
         FailEngineStart("   mono intialization failed\n");
-    InstallMonoScriptingHost();
     InstallScriptingLivenessMarker();
     GetPlayerServices().cleanupManagedRuntime = &CleanupMono;
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -56,17 +57,12 @@ public:
 
 void IgnoreLogEntry(const char*, const char*, int) {}
 
-void StartObjectModel()
+void StartFuzzObjectModel()
 {
-    Thread::InitializeMainThreadID();
-    RegisterAllClasses();
-    MIREL_REGISTER_CLASS(FuzzBlobObject);
-    InitializeAllClasses();
-    CreateMessageHandlers();
-    InitializeGameManagerTable();
-    CallPostInitializeClassCallbacks();
-    BuildMessageHandlerTables();
-    RegisterObjectTransfer<FuzzBlobObject>();
+    ObjectModelHost host;
+    host.registerClasses = [] { MIREL_REGISTER_CLASS(FuzzBlobObject); };
+    host.registerTransfers = [] { RegisterObjectTransfer<FuzzBlobObject>(); };
+    StartObjectModel(host);
     SetLogEntryHandler(&IgnoreLogEntry, true);
 }
 
@@ -88,7 +84,7 @@ void RemoveImage()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started = (StartObjectModel(), std::atexit(&RemoveImage), true);
+    static bool started = (StartFuzzObjectModel(), std::atexit(&RemoveImage), true);
     (void)started;
 
     std::unique_ptr<ResourceImage> image, streamed;

@@ -12,11 +12,13 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Registration/ClassListIncludes.h"
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctionTable.h"
@@ -252,28 +254,21 @@ bool StartScriptingForBuilding(const std::string& dataFolder, std::string& error
             failure = "describes scripts, but '" + (managed / "MirelEngine.dll").string() + "' does not exist";
         else
         {
-            SetRegisterInternalCallsCallback(&RegisterInternalCalls);
-            const std::string library = MIREL_MONO_LIBDIR;
-            if (!InitializeMonoFromMain({library, library + "/mono/4.5"}, "/etc"))
-                failure = "describes scripts, but the managed runtime did not start";
-            // The manager loads "Managed/<name>" relative to the working folder; every path the
-            // builder uses is absolute by now.
-            else if (chdir(dataFolder.c_str()) != 0)
-                failure = "describes scripts, but the data folder '" + dataFolder + "' cannot be entered";
+            // Entering the data folder is harmless: every path the builder uses is absolute by now.
+            ManagedHostAssemblies host;
+            host.dataFolder = dataFolder;
+            // Slot 1 is the first-pass assembly's, loaded only by the engine's own start-up.
+            host.assemblyNames = {"MirelEngine.dll", "MirelEngine-firstpass.dll"};
+            host.assemblyNames.insert(host.assemblyNames.end(), scripts.begin(), scripts.end());
+            host.registerInternalCalls = &RegisterInternalCalls;
+            std::string error;
+            MonoManager* manager = StartManagedRuntimeWithAssemblies(host, error);
+            if (!manager)
+                failure = "describes scripts, but " + error;
+            else if (manager->GetImage(0))
+                state = 1;
             else
-            {
-                InstallMonoScriptingHost();
-                MonoManager* manager = new MonoManager();
-                SetMonoManager(manager);
-                // Slot 1 is the first-pass assembly's, loaded only by the engine's own start-up.
-                manager->GetAssemblyNames() = {"MirelEngine.dll", "MirelEngine-firstpass.dll"};
-                manager->GetAssemblyNames().insert(manager->GetAssemblyNames().end(), scripts.begin(), scripts.end());
-                manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-                if (manager->GetImage(0))
-                    state = 1;
-                else
-                    failure = "describes scripts, but the engine assembly did not load from '" + managed.string() + "'";
-            }
+                failure = "describes scripts, but the engine assembly did not load from '" + managed.string() + "'";
         }
     }
     error = failure;
@@ -302,13 +297,7 @@ void DataBuilder::InitializeEngineForBuilding()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Thread::InitializeMainThreadID();
-        RegisterAllClasses();
-        InitializeAllClasses();
-        CreateMessageHandlers();
-        InitializeGameManagerTable();
-        CallPostInitializeClassCallbacks();
-        BuildMessageHandlerTables();
+        StartObjectModel();
         RegisterAllJsonFillers();
     });
 }
