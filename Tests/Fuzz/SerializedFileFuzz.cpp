@@ -25,6 +25,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 namespace
 {
@@ -54,8 +55,6 @@ public:
     }
 };
 
-void IgnoreLogEntry(const char*, const char*, int) {}
-
 void StartObjectModel()
 {
     Thread::InitializeMainThreadID();
@@ -67,7 +66,7 @@ void StartObjectModel()
     CallPostInitializeClassCallbacks();
     BuildMessageHandlerTables();
     RegisterObjectTransfer<FuzzBlobObject>();
-    SetLogEntryHandler(&IgnoreLogEntry, true);
+    QuietFuzzConsole();
 }
 
 // A plain buffer, not a string: the exit handler that removes the file runs after static
@@ -117,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SerializedFile file;
     if (!file.InitializeMemory(data, size, 0, "fuzz input"))
         return 0;
+    FuzzInputAccepted();
     file.SetResourceImages(images);
     std::vector<int> localIDs;
     file.GetAllFileIDs(localIDs);
