@@ -128,12 +128,20 @@ private:
     pid_t m_Child = -1;
 };
 
-// Opens the test's X display; null, after ending the test, when there is none.
+// A request about the game's window can race with the game changing it; the default handler would
+// end the test process, while the test's own checks say what went wrong.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// Opens the test's X display; null when there is none.
 Display* OpenTestDisplay()
 {
     const char* displayName = std::getenv("DISPLAY");
     if (!displayName || !*displayName)
         return nullptr;
+    XSetErrorHandler(&IgnoreXError);
     return XOpenDisplay(nullptr);
 }
 } // namespace
