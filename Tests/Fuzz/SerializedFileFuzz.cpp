@@ -26,6 +26,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 namespace
 {
@@ -55,15 +56,13 @@ public:
     }
 };
 
-void IgnoreLogEntry(const char*, const char*, int) {}
-
 void StartFuzzObjectModel()
 {
     ObjectModelHost host;
     host.registerClasses = [] { MIREL_REGISTER_CLASS(FuzzBlobObject); };
     host.registerTransfers = [] { RegisterObjectTransfer<FuzzBlobObject>(); };
     StartObjectModel(host);
-    SetLogEntryHandler(&IgnoreLogEntry, true);
+    QuietFuzzConsole();
 }
 
 // A plain buffer, not a string: the exit handler that removes the file runs after static
@@ -113,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SerializedFile file;
     if (!file.InitializeMemory(data, size, 0, "fuzz input"))
         return 0;
+    FuzzInputAccepted();
     file.SetResourceImages(images);
     std::vector<int> localIDs;
     file.GetAllFileIDs(localIDs);
