@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Physics/Collision.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/Quaternion.h"
 #include "Runtime/Utilities/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -39,6 +40,15 @@ void CleanupPhysics();
 void CreatePhysicsScene();
 // The kit's output stream of the module (errors, assertions, prints to the log).
 NxUserOutputStream& GetPhysicsErrorStream();
+
+// The pose an interpolated body shows between fixed steps. elapsed is the time since the last
+// fixed step (seconds; negative before it). Interpolation (mode 1) blends from the previous to the
+// current pose by elapsed / fixedDelta clamped to [0, 1]; extrapolation (mode 2) carries the
+// current pose on by the velocities over elapsed. False for any other mode.
+bool ComputeInterpolatedPose(int mode, const Vector3f& previousPosition, const Quaternionf& previousRotation,
+                             const Vector3f& position, const Quaternionf& rotation, const Vector3f& velocity,
+                             const Vector3f& angularVelocity, float elapsed, float fixedDelta, Vector3f& outPosition,
+                             Quaternionf& outRotation);
 
 class PhysicsManager : public GlobalGameManager
 {

@@ -190,6 +190,38 @@ void PhysicsManager::DispatchJointBreaks()
     m_JointBreakQueue.clear();
 }
 
+bool ComputeInterpolatedPose(int mode, const Vector3f& previousPosition, const Quaternionf& previousRotation,
+                             const Vector3f& position, const Quaternionf& rotation, const Vector3f& velocity,
+                             const Vector3f& angularVelocity, float elapsed, float fixedDelta, Vector3f& outPosition,
+                             Quaternionf& outRotation)
+{
+    if (mode == Rigidbody::kInterpolate)
+    {
+        // Negative (a frame before the fixed time) shows the previous pose.
+        const float t = fixedDelta > 0.0f ? std::clamp(elapsed / fixedDelta, 0.0f, 1.0f) : 1.0f;
+        outPosition = previousPosition * (1.0f - t) + position * t;
+        outRotation = Slerp(previousRotation, rotation, t);
+        return true;
+    }
+    if (mode != Rigidbody::kExtrapolate)
+        return false;
+    outPosition = position + velocity * elapsed;
+    const float speed = Magnitude(angularVelocity);
+    if (!(speed > 0.00001f))
+    {
+        // Without spin the rotation is the actor's, bit for bit.
+        outRotation = rotation;
+        return true;
+    }
+    const float half = speed * elapsed * 0.5f;
+    const Vector3f axis = angularVelocity / speed * std::sin(half);
+    Quaternionf delta(axis.x, axis.y, axis.z, std::cos(half));
+    const float length = Magnitude(delta);
+    delta = length < 0.00001f ? Quaternionf(0.0f, 0.0f, 0.0f, 1.0f) : delta / length;
+    outRotation = delta * rotation;
+    return true;
+}
+
 void PhysicsManager::RestoreInterpolatedTransforms()
 {
     for (RigidbodyInterpolationEntry& entry : m_InterpolationList)
@@ -216,7 +248,6 @@ void PhysicsManager::InterpolateTransforms()
 
     const float elapsed = float(time->GetCurTime()) - float(time->GetFixedTime());
     const float fixedDelta = time->GetFixedDeltaTime();
-    const float t = fixedDelta > 0.0f ? std::clamp(elapsed / fixedDelta, 0.0f, 1.0f) : 1.0f;
     for (RigidbodyInterpolationEntry& entry : m_InterpolationList)
     {
         NxActor* actor = entry.body->GetActor();
@@ -228,32 +259,10 @@ void PhysicsManager::InterpolateTransforms()
         const NxPose current = actor->getGlobalPose();
         Vector3f position;
         Quaternionf rotation;
-        const int mode = entry.body->GetInterpolation();
-        if (mode == Rigidbody::kInterpolate)
-        {
-            position = entry.previousPosition * (1.0f - t) + current.position * t;
-            rotation = Slerp(entry.previousRotation, current.rotation, t);
-        }
-        else if (mode == Rigidbody::kExtrapolate)
-        {
-            position = current.position + actor->getLinearVelocity() * elapsed;
-            const Vector3f omega = actor->getAngularVelocity();
-            const float speed = Magnitude(omega);
-            Quaternionf delta(0.0f, 0.0f, 0.0f, 1.0f);
-            if (speed > 0.00001f)
-            {
-                const float half = speed * elapsed * 0.5f;
-                const Vector3f axis = omega / speed * std::sin(half);
-                delta = Quaternionf(axis.x, axis.y, axis.z, std::cos(half));
-                const float length = Magnitude(delta);
-                delta = length < 0.00001f ? Quaternionf(0.0f, 0.0f, 0.0f, 1.0f) : delta / length;
-            }
-            // With no spin the rotation is the actor's, bit for bit.
-            rotation = speed > 0.00001f ? delta * current.rotation : current.rotation;
-        }
-        else
-            continue;
-        transform->SetPositionAndRotation(position, rotation);
+        if (ComputeInterpolatedPose(entry.body->GetInterpolation(), entry.previousPosition, entry.previousRotation,
+                                    current.position, current.rotation, actor->getLinearVelocity(),
+                                    actor->getAngularVelocity(), elapsed, fixedDelta, position, rotation))
+            transform->SetPositionAndRotation(position, rotation);
     }
 
     handlers.SetMessageCallbackEnabled(Rigidbody::GetClassIDStatic(), kOnTransformChanged.messageID, true);

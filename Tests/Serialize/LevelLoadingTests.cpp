@@ -550,6 +550,7 @@ public:
 
 const bool gRecordingPhysicsRegistered = [] {
     MIREL_REGISTER_CLASS(RecordingPhysicsManager);
+    RegisterObjectTransfer<RecordingPhysicsManager>();
     return true;
 }();
 } // namespace
@@ -560,6 +561,7 @@ TEST_F(LevelLoadingHookTest, SingleLoadFlushesCullingFirstAndRecreatesThePhysics
     Object* previous = GetGameManagerIfExists(kPhysicsManager);
     Object* physics = Object::Produce(RecordingPhysicsManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
     SetGameManager(kPhysicsManager, physics);
+    const int physicsID = physics->GetInstanceID();
 
     LoadLevel(PreloadLevelOperation::kLoadLevel, m_Scene);
 
@@ -567,7 +569,9 @@ TEST_F(LevelLoadingHookTest, SingleLoadFlushesCullingFirstAndRecreatesThePhysics
     EXPECT_TRUE(m_Hooks.oldSceneAliveAtFlush);
     EXPECT_FALSE(m_Hooks.oldSceneAliveAtRecreate);
     EXPECT_EQ(physics, m_Hooks.recreated);
-    DestroySingleObject(physics);
+    // The collection of unused objects after the load may have taken the recorder already.
+    if (Object* recorder = FindObjectInIDMap(physicsID))
+        DestroySingleObject(recorder);
     SetGameManager(kPhysicsManager, previous);
 }
 
