@@ -403,3 +403,41 @@ TEST_F(PhysicsTest, AFixedSceneGivesTheSamePosesEveryRun)
     }
     EXPECT_EQ(hashes[0], hashes[1]);
 }
+
+TEST_F(PhysicsTest, ADroppedBoxStackASphereAndACapsuleComeToRestOnTheGround)
+{
+    Ground();
+    const struct
+    {
+        const char* name;
+        int shape; // 0 box, 1 sphere, 2 capsule
+        Vector3f start;
+        float restingHeight;
+    } pieces[] = {
+        // Each resting box-on-box contact sinks about half a millimetre into the one below, so the
+        // stack is two high to stay within a millimetre at the top.
+        {"Box0", 0, Vector3f(0, 0.6f, 0), 0.5f},
+        {"Box1", 0, Vector3f(0, 1.75f, 0), 1.5f},
+        {"Sphere", 1, Vector3f(3, 2.0f, 0), 0.5f},
+        {"Capsule", 2, Vector3f(-3, 1.5f, 0), 1.0f},
+    };
+    std::vector<GameObject*> objects;
+    for (const auto& piece : pieces)
+    {
+        GameObject* object = NewObject(piece.name, piece.start);
+        if (piece.shape == 0)
+            Add<BoxCollider>(*object);
+        else if (piece.shape == 1)
+            Add<SphereCollider>(*object);
+        else
+            Add<CapsuleCollider>(*object)->SetHeight(2.0f);
+        Add<Rigidbody>(*object);
+        objects.push_back(object);
+    }
+    Step(120, 0.025f);
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        SCOPED_TRACE(pieces[i].name);
+        EXPECT_NEAR(pieces[i].restingHeight, TransformOf(*objects[i]).GetPosition().y, 0.001f);
+    }
+}
