@@ -17,10 +17,10 @@
 #include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Utilities/Thread.h"
 
-#include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
+#include "Benchmarks/BulletBoxWorld.h"
 
-#include <cmath>
+#include <benchmark/benchmark.h>
+
 #include <vector>
 
 namespace
@@ -114,45 +114,12 @@ void RestingBoxesStepOnMirel(benchmark::State& state)
 
 void RestingBoxesStepOnBullet(benchmark::State& state)
 {
-    const int count = int(state.range(0));
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher(&configuration);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.getSolverInfo().m_numIterations = 8;
-    btBoxShape groundShape(btVector3(200, 0.5f, 200));
-    btCollisionObject ground;
-    ground.setCollisionShape(&groundShape);
-    ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
-    world.addCollisionObject(&ground);
-    btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
-    btVector3 inertia;
-    boxShape.calculateLocalInertia(1.0f, inertia);
-    std::vector<btRigidBody*> bodies;
-    for (int i = 0; i < count; ++i)
-    {
-        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &boxShape, inertia);
-        btRigidBody* body = new btRigidBody(info);
-        const Vector3f p = GridPosition(i);
-        body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-        body->setDamping(0.0f, 1.0f - std::exp(-0.05f));
-        body->setActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(body);
-        bodies.push_back(body);
-    }
+    BulletBoxWorld world(int(state.range(0)), GridPosition, true);
     for (int s = 0; s < 20; ++s)
-        world.stepSimulation(kStep, 0, kStep);
+        world.Step(kStep);
     for (auto _ : state)
-        world.stepSimulation(kStep, 0, kStep);
-    benchmark::DoNotOptimize(bodies[0]->getWorldTransform().getOrigin());
-    for (btRigidBody* body : bodies)
-    {
-        world.removeRigidBody(body);
-        delete body;
-    }
-    world.removeCollisionObject(&ground);
+        world.Step(kStep);
+    benchmark::DoNotOptimize(world.FirstBody().getWorldTransform().getOrigin());
 }
 } // namespace
 

@@ -27,12 +27,14 @@
 #include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Utilities/Thread.h"
 
+#include "Benchmarks/BulletBoxWorld.h"
+
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -139,48 +141,16 @@ void FrameOnMirel(benchmark::State& state)
 
 void FrameOnBullet(benchmark::State& state)
 {
-    const int count = int(state.range(0));
     for (auto _ : state)
     {
         state.PauseTiming();
-        btDefaultCollisionConfiguration configuration;
-        btCollisionDispatcher dispatcher(&configuration);
-        btDbvtBroadphase broadphase;
-        btSequentialImpulseConstraintSolver solver;
-        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-        world.setGravity(btVector3(0, -9.81f, 0));
-        world.getSolverInfo().m_numIterations = 8;
-        btBoxShape groundShape(btVector3(200, 0.5f, 200));
-        btCollisionObject ground;
-        ground.setCollisionShape(&groundShape);
-        ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
-        world.addCollisionObject(&ground);
-        btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
-        btVector3 inertia;
-        boxShape.calculateLocalInertia(1.0f, inertia);
-        std::vector<btRigidBody*> bodies;
-        for (int i = 0; i < count; ++i)
-        {
-            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &boxShape, inertia);
-            btRigidBody* body = new btRigidBody(info);
-            const Vector3f p = DropPosition(i);
-            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-            body->setDamping(0.0f, 1.0f - std::exp(-0.05f));
-            body->setSleepingThresholds(0.15f, 0.14f);
-            world.addRigidBody(body);
-            bodies.push_back(body);
-        }
+        auto world = std::make_unique<BulletBoxWorld>(int(state.range(0)), DropPosition, false);
         state.ResumeTiming();
         for (int frame = 0; frame < kFrames; ++frame)
-            world.stepSimulation(float(kFrameSeconds), 0, float(kFrameSeconds));
+            world->Step(float(kFrameSeconds));
         state.PauseTiming();
-        benchmark::DoNotOptimize(bodies[0]->getWorldTransform().getOrigin());
-        for (btRigidBody* body : bodies)
-        {
-            world.removeRigidBody(body);
-            delete body;
-        }
-        world.removeCollisionObject(&ground);
+        benchmark::DoNotOptimize(world->FirstBody().getWorldTransform().getOrigin());
+        world.reset();
         state.ResumeTiming();
     }
 }

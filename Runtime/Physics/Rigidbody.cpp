@@ -47,6 +47,19 @@ bool CheckFinite(const Vector3f* position, const Quaternionf* rotation, int inst
     return CheckFinitePose(pose, instanceID);
 }
 
+enum PoseChange { kFullPose, kRotationOnly, kPositionOnly };
+
+// Sets the part of the pose that changed, or with move, moves a kinematic actor to it.
+void ApplyPoseChange(NxActor& actor, PoseChange change, const NxPose& pose, bool move)
+{
+    if (change == kFullPose)
+        move ? actor.moveGlobalPose(pose) : actor.setGlobalPose(pose);
+    else if (change == kRotationOnly)
+        move ? actor.moveGlobalOrientationQuat(pose.rotation) : actor.setGlobalOrientationQuat(pose.rotation);
+    else
+        move ? actor.moveGlobalPosition(pose.position) : actor.setGlobalPosition(pose.position);
+}
+
 void SetContactReportGroup(NxActor* actor, int mask)
 {
     if (actor)
@@ -319,46 +332,28 @@ void Rigidbody::TransformChanged(int mask)
     // While the manager itself moves Transforms, an awake dynamic body is where it should be.
     if (manager && !manager->GetCollidersFollowTransform() && !kinematic && !m_Actor->isSleeping())
         return;
+    const bool full = ((mask & Transform::kPositionChanged) && (mask & Transform::kRotationChanged)) ||
+                      (mask & Transform::kScaleChanged);
+    const bool rotation = !full && (mask & Transform::kRotationChanged);
+    const bool position = !full && !rotation && (mask & Transform::kPositionChanged);
     Transform* transform = QueryComponent<Transform>();
-    if (!transform)
+    if ((!full && !rotation && !position) || !transform)
         return;
     NxPose pose;
     transform->GetPositionAndRotation(pose.position, pose.rotation);
     if (!CheckFinite(&pose.position, &pose.rotation, GetInstanceID()))
         return;
-    const bool full = ((mask & Transform::kPositionChanged) && (mask & Transform::kRotationChanged)) ||
-                      (mask & Transform::kScaleChanged);
-    const bool rotation = !full && (mask & Transform::kRotationChanged);
-    const bool position = !full && !rotation && (mask & Transform::kPositionChanged);
-    if (!full && !rotation && !position)
-        return;
+    const PoseChange change = full ? kFullPose : rotation ? kRotationOnly : kPositionOnly;
     if (!kinematic)
     {
-        if (full)
-            m_Actor->setGlobalPose(pose);
-        else if (rotation)
-            m_Actor->setGlobalOrientationQuat(pose.rotation);
-        else
-            m_Actor->setGlobalPosition(pose.position);
+        ApplyPoseChange(*m_Actor, change, pose, false);
         MarkPoseStale();
         return;
     }
     // Bit 16: the kinematic body follows by a kit move only.
     if (!(mask & 16))
-    {
-        if (full)
-            m_Actor->setGlobalPose(pose);
-        else if (rotation)
-            m_Actor->setGlobalOrientationQuat(pose.rotation);
-        else
-            m_Actor->setGlobalPosition(pose.position);
-    }
-    if (full)
-        m_Actor->moveGlobalPose(pose);
-    else if (rotation)
-        m_Actor->moveGlobalOrientationQuat(pose.rotation);
-    else
-        m_Actor->moveGlobalPosition(pose.position);
+        ApplyPoseChange(*m_Actor, change, pose, false);
+    ApplyPoseChange(*m_Actor, change, pose, true);
     m_TransformDrivesKinematic = 1;
 }
 
