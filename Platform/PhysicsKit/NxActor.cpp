@@ -164,11 +164,11 @@ NxActor::~NxActor()
 }
 
 // Rebuilds the Bullet side from the shapes and mass properties, keeping pose, velocities and sleep state.
-void NxActor::RebuildBody()
+void NxActor::RebuildBody(const NxPose* keepPose)
 {
     Backend& b = *m_Backend;
     btDiscreteDynamicsWorld* world = m_Scene->getBackend()->world;
-    NxPose pose = getGlobalPose();
+    NxPose pose = keepPose ? *keepPose : getGlobalPose();
     btVector3 linear(0, 0, 0), angular(0, 0, 0);
     int activation = ACTIVE_TAG;
     float deactivationTime = 0.0f;
@@ -515,8 +515,9 @@ void NxActor::setCMassOffsetLocalPosition(const Vector3f& position)
         KIT_ERROR(&m_Scene->getPhysicsSDK(), "NxActor::setCMassOffsetLocalPosition: the position must be finite (dynamic actors only)");
         return;
     }
+    const NxPose pose = getGlobalPose();
     m_MassLocalPose.position = position;
-    RebuildBody();
+    RebuildBody(&pose);
 }
 
 Vector3f NxActor::getCMassGlobalPosition() const
@@ -545,9 +546,10 @@ void NxActor::updateMassFromShapes(float density, float totalMass)
             m_Mass = totalMass;
         if (!(m_Mass > 0.0f))
             m_Mass = 1.0f;
+        const NxPose pose = getGlobalPose();
         m_MassLocalPose = NxPose();
         m_Inertia = Vector3f(1.0f, 1.0f, 1.0f);
-        RebuildBody();
+        RebuildBody(&pose);
         return;
     }
     float sum = 0.0f;
@@ -568,10 +570,11 @@ void NxActor::updateMassFromShapes(float density, float totalMass)
     btTransform principal;
     btVector3 inertia;
     compound.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+    const NxPose pose = getGlobalPose();
     m_Mass = sum;
     m_MassLocalPose = FromBt(principal);
     m_Inertia = Vector3f(std::max(inertia.x(), 1e-6f), std::max(inertia.y(), 1e-6f), std::max(inertia.z(), 1e-6f));
-    RebuildBody();
+    RebuildBody(&pose);
 }
 
 void NxActor::setLinearDamping(float damping)

@@ -130,7 +130,9 @@ private:
     friend class NxShape;
     NxActor(NxScene& scene, const NxActorDesc& desc, uint32_t serial);
 
-    void RebuildBody();          // after shapes, mass or flags changed
+    // After shapes, mass or flags changed. A change of the mass frame passes the actor pose taken
+    // before it, since the pose is read back through the mass frame.
+    void RebuildBody(const NxPose* keepPose = nullptr);
     void ApplyFlagsToBody();
     void SyncTriggers();         // moves trigger objects to the actor's pose
     void ApplyForceInternal(const Vector3f& force, const Vector3f* worldPoint, NxForceMode mode, bool torque);

@@ -59,6 +59,19 @@ public:
         m_Classes[size_t(classID)].Invoke(receiver, messageIndex, data);
     }
     bool WillHandleMessage(Object* receiver, int classID, int messageIndex, MessageData& data) const;
+    // Switches one class's bit of the frozen table, leaving its handler registered: a subsystem
+    // silences its own classes this way while it moves many objects at once. Out-of-range
+    // arguments do nothing.
+    void SetMessageCallbackEnabled(int classID, int messageIndex, bool enabled)
+    {
+        if (uint32_t(classID) >= uint32_t(m_ClassCount) || uint32_t(messageIndex) >= uint32_t(m_MessageCount))
+            return;
+        size_t bit = size_t(classID) + size_t(messageIndex) * size_t(m_ClassCount);
+        if (enabled)
+            m_Matrix[bit >> 5] |= 1u << (bit & 31);
+        else
+            m_Matrix[bit >> 5] &= ~(1u << (bit & 31));
+    }
 
     int GetClassCount() const { return m_ClassCount; }
     int GetMessageCount() const { return m_MessageCount; }

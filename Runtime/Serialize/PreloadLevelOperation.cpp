@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/QualitySettings.h"
@@ -11,7 +12,6 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Serialize/GarbageCollectSharedAssets.h"
-#include "Runtime/Serialize/LevelPhysicsHook.h"
 #include "Runtime/Serialize/LevelRenderingHook.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PreloadData.h"
@@ -240,9 +240,9 @@ void DestroyCurrentScene()
         if (Object* object = FindObjectInIDMap(id))
             DestroyObjectHighLevel(object, true);
     DestroyLevelManagers();
-    if (Object* physics = GetGameManagerIfExists(kPhysicsManagerSlot))
-        if (LevelPhysicsHook* hook = GetLevelPhysicsHook())
-            hook->RecreateScene(*physics);
+    // The physics manager rebuilds its scene once the old scene's bodies are gone.
+    if (GameManager* physics = dynamic_pptr_cast<GameManager>(GetGameManagerIfExists(kPhysicsManagerSlot)))
+        physics->RecreateScene();
 }
 
 void FinishLevelObjects(const std::string& path, LoadedObjectActivationQueue& queue)

@@ -483,6 +483,9 @@ TEST(PlayerSettings, StoredTargetResolutionIsMappedAfterTheField)
 std::vector<std::string> g_Renames;
 void RecordRename(const char* type, const char* oldName, const char* newName)
 {
+    // Other classes declare renames of their own; this suite checks the player settings'.
+    if (std::string(type) != "PlayerSettings")
+        return;
     g_Renames.push_back(std::string(type) + ":" + oldName + "->" + newName);
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/PlayerSettings.h"
 #include "Runtime/BaseClasses/QualitySettings.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tests/TestSupport/LogCapture.h"
@@ -59,7 +60,7 @@ protected:
 TEST_F(ContentSettings, GlobalManagersSitAtSlotPlusOne)
 {
     // Slot -> class ID of the managers the content provides; the other global slots get defaults.
-    const std::pair<int, int> expected[] = {{0, 129}, {1, 13}, {2, 78}, {5, 116}, {6, 30}, {7, 5}, {11, 141}, {12, 47}};
+    const std::pair<int, int> expected[] = {{0, 129}, {1, 13}, {2, 78}, {5, 116}, {6, 30}, {7, 5}, {10, 55}, {11, 141}, {12, 47}};
     for (int slot = 0; slot <= 16; ++slot)
     {
         SCOPED_TRACE(slot);
@@ -113,5 +114,25 @@ TEST_F(ContentSettings, SettingsManagersHoldTheProjectsValues)
     ASSERT_FALSE(quality->GetQualitySettings().empty());
     EXPECT_GE(quality->GetCurrentIndex(), 0);
     EXPECT_LT(quality->GetCurrentIndex(), int(quality->GetQualitySettings().size()));
+}
+TEST_F(ContentSettings, ThePhysicsManagerHoldsTheProjectsGravitySolverAndLayerMatrix)
+{
+    PhysicsManager* manager = Read<PhysicsManager>(10);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FLOAT_EQ(-9.81f, manager->GetGravity().y);
+    EXPECT_EQ(6, manager->GetSolverIterationCount());
+    EXPECT_FLOAT_EQ(2.0f, manager->GetBounceThreshold());
+    EXPECT_FLOAT_EQ(0.15f, manager->GetSleepVelocity());
+    EXPECT_TRUE(manager->GetRaycastsHitTriggers());
+    const std::vector<uint32_t>& matrix = manager->GetLayerCollisionMatrix();
+    ASSERT_EQ(32u, matrix.size());
+    // Wheels (17) touch neither the truck (10), the passengers (13) nor each other; the editor's
+    // layers (19, 20) touch nothing; everything else collides.
+    EXPECT_EQ(0u, matrix[10] & (1u << 17));
+    EXPECT_EQ(0u, matrix[13] & (1u << 17));
+    EXPECT_EQ(0u, matrix[17] & (1u << 17));
+    EXPECT_EQ(0u, matrix[19]);
+    EXPECT_NE(0u, matrix[11] & (1u << 17)) << "wheels roll on the ground";
+    EXPECT_NE(0u, matrix[10] & (1u << 13));
 }
 } // namespace

@@ -405,3 +405,25 @@ TEST(PhysicsKitSDK, ErrorsGoThroughTheInstalledOutputStream)
     EXPECT_EQ(output.errors.size(), 3u);
     EXPECT_EQ(log.Count(), 0u);
 }
+
+TEST_F(PhysicsKitTest, MassPropertiesFromAnOffCentreShapeLeaveTheActorWhereItIs)
+{
+    NxBodyDesc body;
+    body.mass = 1.0f;
+    NxActorDesc actorDesc;
+    actorDesc.globalPose = PoseAt(0.0f, 3.0f, 0.0f);
+    actorDesc.body = &body;
+    NxActor* actor = scene->createActor(actorDesc);
+    ASSERT_NE(nullptr, actor);
+    NxSphereShapeDesc sphere;
+    sphere.radius = 0.5f;
+    sphere.localPose = PoseAt(0.0f, -2.8f, 0.0f);
+    ASSERT_NE(nullptr, actor->createShape(sphere));
+    // The mass frame moves onto the shape; the actor frame, and so the shape in the world, stay.
+    actor->updateMassFromShapes(0.0f, 1.0f);
+    EXPECT_NEAR(3.0f, actor->getGlobalPosition().y, 1e-5f);
+    EXPECT_NEAR(0.2f, actor->getCMassGlobalPosition().y, 1e-5f);
+    actor->setCMassOffsetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_NEAR(3.0f, actor->getGlobalPosition().y, 1e-5f);
+    EXPECT_NEAR(4.0f, actor->getCMassGlobalPosition().y, 1e-5f);
+}

@@ -15,7 +15,6 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/StandInClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Serialize/LevelPhysicsHook.h"
 #include "Runtime/Serialize/LevelRenderingHook.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/PreloadLevelOperation.h"
@@ -444,11 +443,11 @@ TEST_F(LevelLoadingTest, EverySwitchRunsTheAfterLoadDelayedCallsAndAppliesTheQua
 
 namespace
 {
-const int kMeshRendererClass = 23, kPhysicsManagerClass = 55;
+const int kMeshRendererClass = 23;
 
 // Stands in for rendering and physics: answers from its settings and records what level loading
 // asked of it, and in which order.
-class RecordingLevelHooks : public LevelRenderingHook, public LevelPhysicsHook
+class RecordingLevelHooks : public LevelRenderingHook
 {
 public:
     int currentCount = 3, currentMode = 0, loadedCount = 2, loadedMode = 0;
@@ -485,7 +484,7 @@ public:
         appendedTo = &current;
         appendedFrom = loaded.GetInstanceID();
     }
-    void RecreateScene(Object& physicsManager) override
+    void RecreateScene(Object& physicsManager)
     {
         calls.push_back("RecreateScene");
         recreated = &physicsManager;
@@ -509,12 +508,12 @@ protected:
         ASSERT_TRUE(WriteScene(m_LitScene, {"Lit"},
                                {kMeshRendererClass, kMeshRendererClass, kMeshRendererClass, kLightmapSettingsClass}));
         SetLevelRenderingHook(&m_Hooks);
-        SetLevelPhysicsHook(&m_Hooks);
+        s_Hooks = &m_Hooks;
     }
     void TearDown() override
     {
         SetLevelRenderingHook(nullptr);
-        SetLevelPhysicsHook(nullptr);
+        s_Hooks = nullptr;
         DestroyRenderers();
         for (GameObject* gameObject : GameObjectsNamed("Lit"))
             DestroyObjectHighLevel(gameObject, true);
@@ -530,14 +529,39 @@ protected:
 
     RecordingLevelHooks m_Hooks;
     std::string m_LitScene;
+
+public:
+    static RecordingLevelHooks* s_Hooks;
 };
+RecordingLevelHooks* LevelLoadingHookTest::s_Hooks = nullptr;
+
+// A manager in the physics slot that tells the hooks when level loading asks for a new scene.
+class RecordingPhysicsManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(RecordingPhysicsManager, GlobalGameManager, 204, 0)
+public:
+    RecordingPhysicsManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    void RecreateScene() override
+    {
+        if (LevelLoadingHookTest::s_Hooks)
+            LevelLoadingHookTest::s_Hooks->RecreateScene(*this);
+    }
+};
+
+const bool gRecordingPhysicsRegistered = [] {
+    MIREL_REGISTER_CLASS(RecordingPhysicsManager);
+    RegisterObjectTransfer<RecordingPhysicsManager>();
+    return true;
+}();
 } // namespace
 
 TEST_F(LevelLoadingHookTest, SingleLoadFlushesCullingFirstAndRecreatesThePhysicsSceneAfterTheOldSceneIsGone)
 {
     MakeGameObject("Old");
-    Object* physics = Object::Produce(kPhysicsManagerClass, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* previous = GetGameManagerIfExists(kPhysicsManager);
+    Object* physics = Object::Produce(RecordingPhysicsManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
     SetGameManager(kPhysicsManager, physics);
+    const int physicsID = physics->GetInstanceID();
 
     LoadLevel(PreloadLevelOperation::kLoadLevel, m_Scene);
 
@@ -545,6 +569,10 @@ TEST_F(LevelLoadingHookTest, SingleLoadFlushesCullingFirstAndRecreatesThePhysics
     EXPECT_TRUE(m_Hooks.oldSceneAliveAtFlush);
     EXPECT_FALSE(m_Hooks.oldSceneAliveAtRecreate);
     EXPECT_EQ(physics, m_Hooks.recreated);
+    // The collection of unused objects after the load may have taken the recorder already.
+    if (Object* recorder = FindObjectInIDMap(physicsID))
+        DestroySingleObject(recorder);
+    SetGameManager(kPhysicsManager, previous);
 }
 
 TEST_F(LevelLoadingHookTest, AdditiveLoadShiftsLightmappedRenderersAndAppendsTheLoadedLightmaps)

@@ -1,0 +1,210 @@
+// The physics manager's settings and how each reaches the kit, the layer matrix, the default
+// material, the cloth-scene list, the scene rebuild, the output stream and a start-up without SDK.
+#include "Tests/Physics/PhysicsTestEnvironment.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "Platform/PhysicsKit/NxPhysicsSDK.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Tests/TestSupport/LogCapture.h"
+
+namespace
+{
+class PhysicsManagerTest : public PhysicsTest
+{
+protected:
+    void TearDown() override
+    {
+        for (int layer = 0; layer < 32; ++layer)
+            Manager().SetLayerCollisionMatrixWord(layer, 0xFFFFFFFFu);
+        Manager().SetSolverIterationCount(6);
+        PhysicsTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(PhysicsManagerTest, HelloWorldABoxFallsOntoTheGroundAndComesToRest)
+{
+    Ground();
+    GameObject* box = NewObject("Box", Vector3f(0.0f, 2.0f, 0.0f));
+    Add<BoxCollider>(*box);
+    Add<Rigidbody>(*box);
+    Step(200);
+    EXPECT_NEAR(0.5f, TransformOf(*box).GetPosition().y, 0.01f);
+}
+
+TEST_F(PhysicsManagerTest, SolverIterationsAreClampedToOneThroughAHundred)
+{
+    const struct
+    {
+        int given, stored;
+    } cases[] = {{0, 1}, {-5, 1}, {1, 1}, {6, 6}, {100, 100}, {250, 100}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.given);
+        Manager().SetSolverIterationCount(c.given);
+        EXPECT_EQ(c.stored, Manager().GetSolverIterationCount());
+    }
+    // A new body takes the manager's count.
+    Manager().SetSolverIterationCount(17);
+    GameObject* body = NewObject("Body");
+    EXPECT_EQ(17u, Add<Rigidbody>(*body)->GetActor()->getSolverIterationCount());
+}
+
+TEST_F(PhysicsManagerTest, TheKitHeldSettingsAreStoredInTheirParametersAndReadBack)
+{
+    NxPhysicsSDK& sdk = *GetPhysicsSDK();
+    Manager().SetBounceThreshold(2.0f);
+    EXPECT_FLOAT_EQ(-2.0f, sdk.getParameter(4));
+    EXPECT_FLOAT_EQ(2.0f, Manager().GetBounceThreshold());
+    Manager().SetSleepVelocity(0.5f);
+    EXPECT_FLOAT_EQ(0.25f, sdk.getParameter(2));
+    EXPECT_FLOAT_EQ(0.5f, Manager().GetSleepVelocity());
+    Manager().SetSleepAngularVelocity(0.3f);
+    EXPECT_FLOAT_EQ(0.09f, sdk.getParameter(3));
+    EXPECT_FLOAT_EQ(0.3f, Manager().GetSleepAngularVelocity());
+    Manager().SetMaxAngularVelocity(9.0f);
+    EXPECT_FLOAT_EQ(9.0f, sdk.getParameter(7));
+    Manager().SetMinPenetrationForPenalty(0.02f);
+    EXPECT_FLOAT_EQ(0.02f, sdk.getParameter(1));
+    Manager().SetMinPenetrationForPenalty(0.01f);
+}
+
+TEST_F(PhysicsManagerTest, OnlyTheBitsAtOrAboveTheDiagonalOfTheLayerMatrixCount)
+{
+    NxScene& scene = *GetPhysicsScene();
+    // Layer 0 stops colliding with itself and still collides with every other layer.
+    Manager().SetLayerCollisionMatrixWord(0, 0xFFFFFFFEu);
+    EXPECT_FALSE(scene.getGroupCollisionFlag(0, 0));
+    for (NxCollisionGroup j = 1; j < 32; ++j)
+        EXPECT_TRUE(scene.getGroupCollisionFlag(0, j)) << j;
+    // Word 5 clearing bit 0 says nothing: the pair (0, 5) takes bit 5 of word 0.
+    Manager().SetLayerCollisionMatrixWord(5, 0xFFFFFFFEu);
+    EXPECT_TRUE(scene.getGroupCollisionFlag(0, 5));
+    EXPECT_TRUE(scene.getGroupCollisionFlag(5, 5));
+    Manager().SetLayerCollisionMatrixWord(0, ~(1u << 5));
+    EXPECT_FALSE(scene.getGroupCollisionFlag(0, 5));
+    EXPECT_FALSE(scene.getGroupCollisionFlag(5, 0));
+}
+
+TEST_F(PhysicsManagerTest, BodiesOnLayersThatDoNotCollidePassThroughEachOther)
+{
+    Ground();
+    GameObject* box = NewObject("Box", Vector3f(0.0f, 1.0f, 0.0f));
+    box->SetLayer(9);
+    Add<BoxCollider>(*box);
+    Add<Rigidbody>(*box);
+    Manager().SetLayerCollisionMatrixWord(0, ~(1u << 9));
+    Step(50);
+    EXPECT_LT(TransformOf(*box).GetPosition().y, -1.0f);
+}
+
+TEST_F(PhysicsManagerTest, WithoutADefaultMaterialTheSceneMaterialHasFriction06AndNoBounce)
+{
+    Manager().SetDefaultMaterial(nullptr);
+    NxMaterial* material = GetPhysicsScene()->getMaterialFromIndex(0);
+    ASSERT_NE(nullptr, material);
+    EXPECT_FLOAT_EQ(0.6f, material->getDynamicFriction());
+    EXPECT_FLOAT_EQ(0.6f, material->getStaticFriction());
+    EXPECT_FLOAT_EQ(0.0f, material->getRestitution());
+}
+
+TEST_F(PhysicsManagerTest, ADefaultMaterialIsCopiedIntoSceneMaterialZeroAndRecopiedWhenEdited)
+{
+    PhysicMaterial* material = static_cast<PhysicMaterial*>(
+        Object::Produce(PhysicMaterial::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    material->Reset();
+    material->dynamicFriction = 0.2f;
+    material->AwakeFromLoad(kDefaultAwakeFromLoad);
+    Manager().SetDefaultMaterial(material);
+    NxMaterial& sceneDefault = *GetPhysicsScene()->getMaterialFromIndex(0);
+    EXPECT_FLOAT_EQ(0.2f, sceneDefault.getDynamicFriction());
+    material->dynamicFriction = 0.9f;
+    material->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_FLOAT_EQ(0.9f, sceneDefault.getDynamicFriction());
+    Manager().SetDefaultMaterial(nullptr);
+    DestroySingleObject(material);
+    EXPECT_FLOAT_EQ(0.6f, sceneDefault.getDynamicFriction());
+}
+
+TEST(PhysicsModule, TheClothSceneListHasOneEntryBelowTwoProcessorsElseFourPerProcessorUpTo32)
+{
+    const struct
+    {
+        int processors, entries;
+    } cases[] = {{1, 1}, {2, 8}, {4, 16}, {8, 32}, {16, 32}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.entries, ClothSceneCountForProcessors(c.processors)) << c.processors;
+    EXPECT_EQ(size_t(ClothSceneCountForProcessors(int(std::max(1u, std::thread::hardware_concurrency())))),
+              GetClothScenes().size());
+}
+
+TEST(PhysicsModule, TheOutputStreamDropsCode206AndLogsEveryOtherError)
+{
+    LogCapture log;
+    GetPhysicsErrorStream().reportError(206, "repeated note", "kit.cpp", 1);
+    EXPECT_EQ(0u, log.Count());
+    GetPhysicsErrorStream().reportError(1, "a real problem", "kit.cpp", 2);
+    EXPECT_EQ(1u, log.CountMatching(LogModeToSeverity(kLogModeError), "a real problem"));
+    GetPhysicsErrorStream().print("a note");
+    EXPECT_EQ(2u, log.Count());
+}
+
+TEST_F(PhysicsManagerTest, TheSceneIsRebuiltOnlyWhenItHoldsNothingAndMaterialsComeBack)
+{
+    PhysicMaterial* material = static_cast<PhysicMaterial*>(
+        Object::Produce(PhysicMaterial::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    material->Reset();
+    material->bounciness = 0.5f;
+    material->AwakeFromLoad(kDefaultAwakeFromLoad);
+
+    GameObject* box = NewObject("Box");
+    Add<BoxCollider>(*box);
+    NxScene* before = GetPhysicsScene();
+    Manager().RecreateScene();
+    EXPECT_EQ(before, GetPhysicsScene()) << "a scene with an actor stays";
+
+    DestroyObjectHighLevel(box, true);
+    m_Created.clear();
+    Manager().SetGravity(Vector3f(0.0f, -3.0f, 0.0f));
+    Manager().RecreateScene();
+    NxScene* after = GetPhysicsScene();
+    ASSERT_NE(nullptr, after);
+    EXPECT_EQ(-3.0f, after->getGravity().y);
+    ASSERT_NE(nullptr, material->GetKitMaterial());
+    EXPECT_EQ(after, &material->GetKitMaterial()->getScene());
+    EXPECT_FLOAT_EQ(0.5f, material->GetKitMaterial()->getRestitution());
+    EXPECT_NE(nullptr, after->getUserContactReport());
+    Manager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+    DestroySingleObject(material);
+}
+
+TEST(PhysicsModule, WithoutAnSDKStartUpLogsCouldNotLoadPhysicsAndTheStepDoesNothing)
+{
+    PhysicsManager& manager = GetPhysicsManager();
+    CleanupPhysics();
+    {
+        LogCapture log;
+        InitializePhysicsWithVersion(0x01000000);
+        EXPECT_EQ(nullptr, GetPhysicsSDK());
+        EXPECT_EQ(nullptr, GetPhysicsScene());
+        EXPECT_EQ(1u, log.CountMatching(LogModeToSeverity(kLogModeFatal), "Couldn't load physics"));
+        // The settings read without an SDK are dropped; the step, sync and rebuild do nothing.
+        manager.SetBounceThreshold(5.0f);
+        manager.SetSolverIterationCount(50);
+        EXPECT_EQ(6, manager.GetSolverIterationCount());
+        manager.Simulate(0.02f);
+        manager.SyncScene();
+        manager.RecreateScene();
+        manager.InterpolateTransforms();
+    }
+    InitializePhysics();
+    ASSERT_NE(nullptr, GetPhysicsSDK());
+    manager.InstallPhysicsReports();
+    manager.AwakeFromLoad(kDefaultAwakeFromLoad);
+}
