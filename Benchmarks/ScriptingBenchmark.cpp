@@ -82,6 +82,14 @@ Engine* StartEngine()
     return engine;
 }
 
+Engine* StartEngineOrSkip(benchmark::State& state)
+{
+    Engine* engine = StartEngine();
+    if (!engine)
+        state.SkipWithError("the managed runtime did not start");
+    return engine;
+}
+
 MonoClass* BenchClass(Engine& engine, const char* name)
 {
     return mono_class_from_name(engine.manager->GetImage(2), "MirelBench", name);
@@ -113,12 +121,9 @@ struct ScriptScene
 
 void InvokeUpdateMirel(benchmark::State& state)
 {
-    Engine* engine = StartEngine();
+    Engine* engine = StartEngineOrSkip(state);
     if (!engine)
-    {
-        state.SkipWithError("the managed runtime did not start");
         return;
-    }
     MonoClass* klass = BenchClass(*engine, "EmptyUpdate");
     ScriptingMethod* update =
         engine->manager->GetScriptingMethodRegistry().GetMethod(klass, "Update", kScriptingMethodInstanceOnly);
@@ -181,12 +186,9 @@ void SetNanosecondsPerCall(benchmark::State& state, int calls)
 // through the deferred-start test, the method slot and the GameObject's activity.
 void UpdatePhaseMirel(benchmark::State& state)
 {
-    Engine* engine = StartEngine();
+    Engine* engine = StartEngineOrSkip(state);
     if (!engine)
-    {
-        state.SkipWithError("the managed runtime did not start");
         return;
-    }
     ScriptScene scene(*engine, "EmptyUpdate", kSceneBehaviours);
     GetBehaviourManager().Update();
     for (auto _ : state)
@@ -214,12 +216,9 @@ void UpdatePhaseNative(benchmark::State& state)
 // methods of the same instances through an interface inside the runtime.
 void ScriptSlotMirel(benchmark::State& state, int slot)
 {
-    Engine* engine = StartEngine();
+    Engine* engine = StartEngineOrSkip(state);
     if (!engine)
-    {
-        state.SkipWithError("the managed runtime did not start");
         return;
-    }
     ScriptScene scene(*engine, "EmptySlots", kSceneBehaviours);
     BaseBehaviourManager& manager = ManagerOfSlot(slot);
     manager.Update(); // the deferred Start runs once, outside the measurement
@@ -230,12 +229,9 @@ void ScriptSlotMirel(benchmark::State& state, int slot)
 
 void ScriptSlotManagedLoop(benchmark::State& state, int slot)
 {
-    Engine* engine = StartEngine();
+    Engine* engine = StartEngineOrSkip(state);
     if (!engine)
-    {
-        state.SkipWithError("the managed runtime did not start");
         return;
-    }
     ScriptScene scene(*engine, "EmptySlots", kSceneBehaviours);
     MonoClass* slots = BenchClass(*engine, "IFrameSlots");
     MonoClass* loop = BenchClass(*engine, "InterfaceLoop");
@@ -269,12 +265,9 @@ void ScriptSlotManagedLoop(benchmark::State& state, int slot)
 // continuation (MoveNext, Current, a new queue entry for the next frame).
 void CoroutineResumeMirel(benchmark::State& state)
 {
-    Engine* engine = StartEngine();
+    Engine* engine = StartEngineOrSkip(state);
     if (!engine)
-    {
-        state.SkipWithError("the managed runtime did not start");
         return;
-    }
     ScriptScene scene(*engine, "EveryFrameCoroutine", kCoroutines);
     std::vector<uint32_t> handles;
     for (MonoBehaviour* behaviour : scene.behaviours)
@@ -296,12 +289,9 @@ void CoroutineResumeMirel(benchmark::State& state)
 // The same enumerators stepped by hand: MoveNext and Current through the runtime only.
 void CoroutineResumeMono(benchmark::State& state)
 {
-    Engine* engine = StartEngine();
+    Engine* engine = StartEngineOrSkip(state);
     if (!engine)
-    {
-        state.SkipWithError("the managed runtime did not start");
         return;
-    }
     MonoClass* klass = BenchClass(*engine, "EveryFrameCoroutine");
     MonoMethod* loop = mono_class_get_method_from_name(klass, "Loop", 0);
     MonoClass* enumeratorInterface = engine->manager->GetCommonClasses().enumerator;
