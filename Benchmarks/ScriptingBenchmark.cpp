@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
@@ -69,6 +70,14 @@ Engine* StartEngine()
     return engine;
 }
 
+Engine* StartEngineOrSkip(benchmark::State& state)
+{
+    Engine* engine = StartEngine();
+    if (!engine)
+        state.SkipWithError("the managed runtime did not start");
+    return engine;
+}
+
 MonoClass* BenchClass(Engine& engine, const char* name)
 {
     return mono_class_from_name(engine.manager->GetImage(2), "MirelBench", name);
@@ -100,12 +109,9 @@ struct ScriptScene
 
 void InvokeUpdateMirel(benchmark::State& state)
 {
-    Engine* engine = StartEngine();
+    Engine* engine = StartEngineOrSkip(state);
     if (!engine)
-    {
-        state.SkipWithError("the managed runtime did not start");
         return;
-    }
     MonoClass* klass = BenchClass(*engine, "EmptyUpdate");
     ScriptingMethod* update =
         engine->manager->GetScriptingMethodRegistry().GetMethod(klass, "Update", kScriptingMethodInstanceOnly);
@@ -153,21 +159,29 @@ void InvokeUpdateNative(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
+BaseBehaviourManager& ManagerOfSlot(int slot)
+{
+    return slot == kUpdate ? GetBehaviourManager() : slot == kLateUpdate ? GetLateBehaviourManager() : GetFixedBehaviourManager();
+}
+
+void SetNanosecondsPerCall(benchmark::State& state, int calls)
+{
+    state.SetItemsProcessed(state.iterations() * calls);
+    state.counters["per_call"] = benchmark::Counter(double(calls), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The whole Update phase: the behaviour manager walks 10,000 script components, each call going
 // through the deferred-start test, the method slot and the GameObject's activity.
 void UpdatePhaseMirel(benchmark::State& state)
 {
-    Engine* engine = StartEngine();
+    Engine* engine = StartEngineOrSkip(state);
     if (!engine)
-    {
-        state.SkipWithError("the managed runtime did not start");
         return;
-    }
     ScriptScene scene(*engine, "EmptyUpdate", kSceneBehaviours);
     GetBehaviourManager().Update();
     for (auto _ : state)
         GetBehaviourManager().Update();
-    state.SetItemsProcessed(state.iterations() * kSceneBehaviours);
+    SetNanosecondsPerCall(state, kSceneBehaviours);
 }
 
 void UpdatePhaseNative(benchmark::State& state)
@@ -185,16 +199,63 @@ void UpdatePhaseNative(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSceneBehaviours);
 }
 
+// Per call of the three per-frame script slots: each behaviour manager walks 10,000 script
+// components calling the slot through the method cache, against a plain C# loop that calls the same
+// methods of the same instances through an interface inside the runtime.
+void ScriptSlotMirel(benchmark::State& state, int slot)
+{
+    Engine* engine = StartEngineOrSkip(state);
+    if (!engine)
+        return;
+    ScriptScene scene(*engine, "EmptySlots", kSceneBehaviours);
+    BaseBehaviourManager& manager = ManagerOfSlot(slot);
+    manager.Update(); // the deferred Start runs once, outside the measurement
+    for (auto _ : state)
+        manager.Update();
+    SetNanosecondsPerCall(state, kSceneBehaviours);
+}
+
+void ScriptSlotManagedLoop(benchmark::State& state, int slot)
+{
+    Engine* engine = StartEngineOrSkip(state);
+    if (!engine)
+        return;
+    ScriptScene scene(*engine, "EmptySlots", kSceneBehaviours);
+    MonoClass* slots = BenchClass(*engine, "IFrameSlots");
+    MonoClass* loop = BenchClass(*engine, "InterfaceLoop");
+    const char* runner = slot == kUpdate ? "RunUpdate" : slot == kLateUpdate ? "RunLateUpdate" : "RunFixedUpdate";
+    MonoMethod* run = loop ? mono_class_get_method_from_name(loop, runner, 1) : nullptr;
+    if (!slots || !run)
+    {
+        state.SkipWithError("the benchmark scripts lack the interface loop");
+        return;
+    }
+    MonoArray* targets = mono_array_new(mono_domain_get(), slots, uintptr_t(kSceneBehaviours));
+    const uint32_t handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(targets), true);
+    for (int i = 0; i < kSceneBehaviours; ++i)
+        mono_array_setref(targets, i, scene.behaviours[size_t(i)]->GetInstance());
+    void* arguments[1] = {targets};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(run, nullptr, arguments, &exception);
+        if (exception)
+        {
+            state.SkipWithError("the interface loop threw");
+            break;
+        }
+    }
+    mono_gchandle_free(handle);
+    SetNanosecondsPerCall(state, kSceneBehaviours);
+}
+
 // One frame's resumption of 1,000 coroutines: the delayed-call pass after Update runs each
 // continuation (MoveNext, Current, a new queue entry for the next frame).
 void CoroutineResumeMirel(benchmark::State& state)
 {
-    Engine* engine = StartEngine();
+    Engine* engine = StartEngineOrSkip(state);
     if (!engine)
-    {
-        state.SkipWithError("the managed runtime did not start");
         return;
-    }
     ScriptScene scene(*engine, "EveryFrameCoroutine", kCoroutines);
     std::vector<uint32_t> handles;
     for (MonoBehaviour* behaviour : scene.behaviours)
@@ -216,12 +277,9 @@ void CoroutineResumeMirel(benchmark::State& state)
 // The same enumerators stepped by hand: MoveNext and Current through the runtime only.
 void CoroutineResumeMono(benchmark::State& state)
 {
-    Engine* engine = StartEngine();
+    Engine* engine = StartEngineOrSkip(state);
     if (!engine)
-    {
-        state.SkipWithError("the managed runtime did not start");
         return;
-    }
     MonoClass* klass = BenchClass(*engine, "EveryFrameCoroutine");
     MonoMethod* loop = mono_class_get_method_from_name(klass, "Loop", 0);
     MonoClass* enumeratorInterface = engine->manager->GetCommonClasses().enumerator;
@@ -258,5 +316,11 @@ BENCHMARK(InvokeUpdateMirel)->Name("InvokeUpdate@mirel");
 BENCHMARK(InvokeUpdateNative)->Name("InvokeUpdate@native");
 BENCHMARK(UpdatePhaseMirel)->Name("UpdatePhase10000@mirel");
 BENCHMARK(UpdatePhaseNative)->Name("UpdatePhase10000@native");
+BENCHMARK_CAPTURE(ScriptSlotMirel, update, int(kUpdate))->Name("ScriptSlotUpdate10000@mirel");
+BENCHMARK_CAPTURE(ScriptSlotManagedLoop, update, int(kUpdate))->Name("ScriptSlotUpdate10000@csharpinterface");
+BENCHMARK_CAPTURE(ScriptSlotMirel, late, int(kLateUpdate))->Name("ScriptSlotLateUpdate10000@mirel");
+BENCHMARK_CAPTURE(ScriptSlotManagedLoop, late, int(kLateUpdate))->Name("ScriptSlotLateUpdate10000@csharpinterface");
+BENCHMARK_CAPTURE(ScriptSlotMirel, fixed, int(kFixedUpdate))->Name("ScriptSlotFixedUpdate10000@mirel");
+BENCHMARK_CAPTURE(ScriptSlotManagedLoop, fixed, int(kFixedUpdate))->Name("ScriptSlotFixedUpdate10000@csharpinterface");
 BENCHMARK(CoroutineResumeMirel)->Name("CoroutineResume1000@mirel");
 BENCHMARK(CoroutineResumeMono)->Name("CoroutineResume1000@mono");

@@ -5,6 +5,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingMethodRegistry.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <cstring>
@@ -20,6 +21,20 @@ ScriptingMethodRegistry* MethodRegistry()
 {
     MonoManager* manager = GetMonoManagerPtr();
     return manager ? &manager->GetScriptingMethodRegistry() : nullptr;
+}
+
+// The method's thunk when the call runs on the main thread, made there at the first call; null
+// elsewhere and for methods that have none. Only the main thread reads or writes the two fields.
+void* MainThreadDirectEntry(ScriptingMethod& method)
+{
+    if (!CurrentThreadIsMainThread())
+        return nullptr;
+    if (!method.directEntryResolved)
+    {
+        method.directEntry = ScriptingMethodGetDirectEntry(method.method);
+        method.directEntryResolved = true;
+    }
+    return method.directEntry;
 }
 }
 
@@ -50,11 +65,13 @@ MonoObject* ScriptingInvocationNoArgs::InvokeWithArguments(void** arguments, Mon
     *exception = nullptr;
     if (!method || !CheckThreadAttachedToScriptingRuntime())
         return nullptr;
-    MonoObject* result;
-    if (method->directEntry)
+    MonoObject* result = nullptr;
+    if (void* entry = object ? MainThreadDirectEntry(*method) : nullptr)
     {
-        typedef MonoObject* (*DirectEntry)(MonoObject*, MonoObject**);
-        result = reinterpret_cast<DirectEntry>(method->directEntry)(object, exception);
+        // The thunk of a method returning nothing (the invoke's result for it is null as well); it
+        // catches what the method throws into the out-parameter, as the invoke does.
+        typedef void (*DirectEntry)(MonoObject*, MonoObject**);
+        reinterpret_cast<DirectEntry>(entry)(object, exception);
     }
     else
     {
@@ -69,8 +86,9 @@ MonoObject* ScriptingInvocationNoArgs::InvokeWithArguments(void** arguments, Mon
 
 MonoObject* ScriptingInvocationNoArgs::Invoke(MonoObject** exception)
 {
-    ScriptingArguments none;
-    return InvokeWithArguments(none.GetArguments(), exception);
+    // The runtime takes no argument array for a method without parameters; building an empty
+    // ScriptingArguments here would clear its 180 bytes on every per-frame call.
+    return InvokeWithArguments(nullptr, exception);
 }
 
 bool ScriptingInvocationNoArgs::Check()
@@ -112,10 +130,10 @@ MonoObject* ScriptingInvocationNoArgs::InvokeReturningObject()
 bool ScriptingInvocationNoArgs::InvokeReturningBool(MonoObject** exception)
 {
     MonoObject* result = Invoke(exception);
+    // Direct entries serve only methods returning nothing, so a result is always the invoke's boxed
+    // Boolean.
     if (*exception || !result)
         return false;
-    if (method->directEntry)
-        return reinterpret_cast<uintptr_t>(result) != 0;
     return *static_cast<const uint8_t*>(mono_object_unbox(result)) != 0;
 }
 

@@ -6,10 +6,14 @@
 struct ScriptingMethod
 {
     MonoMethod* method = nullptr;
-    // Compiled code callable as (instance, exception out); only an ahead-of-time-only runtime
-    // provides it, so this runtime leaves it null and every call goes through the invoke.
+    // Compiled code callable as (instance, exception out): the runtime's unmanaged thunk of an
+    // instance method without parameters that returns nothing. Made at the first call on the main
+    // thread, in the domain the scripts run in (a script cache may be built on the loading thread,
+    // which is attached to the root domain), and only used there; null sends calls through the invoke.
     void* directEntry = nullptr;
     bool instance = false;
+    // Main thread only: directEntry has been asked for once (it may still be null).
+    bool directEntryResolved = false;
 };
 
 enum ScriptingMethodFlags

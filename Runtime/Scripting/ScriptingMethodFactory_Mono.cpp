@@ -20,8 +20,9 @@ ScriptingMethod* ScriptingMethodFactory_Mono::Produce(MonoMethod* method)
     ScriptingMethod* record = new ScriptingMethod;
     record->method = method;
     record->instance = ScriptingMethodIsInstance(method);
-    if (record->instance && ScriptingMethodGetParameterCount(method) == 0)
-        record->directEntry = ScriptingMethodGetDirectEntry(method);
+    // The direct entry is made by the first call (ScriptingMethodGetDirectEntry), not here: this may
+    // run on the loading thread in the root domain, and compiling a thunk for every method of every
+    // script class and its bases would cost start-up time for methods never called.
     return record;
 }
 

@@ -26,11 +26,27 @@ const char* ScriptingMethodGetName(const ScriptingMethod* method)
     return method && method->method ? mono_method_get_name(method->method) : "";
 }
 
-void* ScriptingMethodGetDirectEntry(MonoMethod*)
+void* ScriptingMethodGetDirectEntry(MonoMethod* method)
 {
-    // Only a runtime restricted to ahead-of-time code hands out entry points callable as
-    // (instance, exception out); under this runtime the invoke is always used.
-    return nullptr;
+    // The runtime's unmanaged thunk is compiled code callable as (instance, exception out) that
+    // catches what the method throws into the out-parameter. Only methods returning nothing get one:
+    // the thunk of a value-returning method hands back a raw value (or returns through memory for a
+    // large struct), where callers of the invoke expect a boxed object. Methods on value types take
+    // an unboxed `this`, and abstract methods have no code, so those stay on the invoke too.
+    if (!method)
+        return nullptr;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    if (!signature || !mono_signature_is_instance(signature) || mono_signature_get_param_count(signature) != 0)
+        return nullptr;
+    MonoType* returnType = mono_signature_get_return_type(signature);
+    if (!returnType || mono_type_get_type(returnType) != MONO_TYPE_VOID)
+        return nullptr;
+    MonoClass* klass = mono_method_get_class(method);
+    uint32_t implementationFlags = 0;
+    const uint32_t kAbstract = 0x0400; // METHOD_ATTRIBUTE_ABSTRACT
+    if (!klass || mono_class_is_valuetype(klass) || (mono_method_get_flags(method, &implementationFlags) & kAbstract))
+        return nullptr;
+    return mono_method_get_unmanaged_thunk(method);
 }
 
 ScriptingMethod* ScriptingMethodRegistry::GetMethod(MonoClass* klass, const char* name, int flags)

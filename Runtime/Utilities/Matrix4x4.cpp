@@ -6,10 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define MIREL_MATH_SSE 1
-#endif
 
 const Matrix4x4f Matrix4x4f::identity(Matrix4x4f::kIdentity); // constant-initialised
 
@@ -427,79 +423,38 @@ void MultiplyMatrixArrayWithBase4x4Scalar(const Matrix4x4f& base, const Matrix4x
 
 #if MIREL_MATH_SSE
 
-namespace
-{
-// One column of a·b: ((a0·b0 + a1·b1) + a2·b2) + a3·b3, with the four columns of a in registers.
-inline __m128 MultiplyColumn(__m128 a0, __m128 a1, __m128 a2, __m128 a3, const float* bColumn)
-{
-    __m128 result = _mm_mul_ps(a0, _mm_set1_ps(bColumn[0]));
-    result = _mm_add_ps(result, _mm_mul_ps(a1, _mm_set1_ps(bColumn[1])));
-    result = _mm_add_ps(result, _mm_mul_ps(a2, _mm_set1_ps(bColumn[2])));
-    result = _mm_add_ps(result, _mm_mul_ps(a3, _mm_set1_ps(bColumn[3])));
-    return result;
-}
-
-inline void MultiplySSE(const float* a, const float* b, float* out)
-{
-    __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8), a3 = _mm_loadu_ps(a + 12);
-    // All of b is read before out is written, since out may alias b.
-    __m128 c0 = MultiplyColumn(a0, a1, a2, a3, b);
-    __m128 c1 = MultiplyColumn(a0, a1, a2, a3, b + 4);
-    __m128 c2 = MultiplyColumn(a0, a1, a2, a3, b + 8);
-    __m128 c3 = MultiplyColumn(a0, a1, a2, a3, b + 12);
-    _mm_storeu_ps(out, c0);
-    _mm_storeu_ps(out + 4, c1);
-    _mm_storeu_ps(out + 8, c2);
-    _mm_storeu_ps(out + 12, c3);
-}
-} // namespace
+using MatrixSimd::Broadcast;
+using MatrixSimd::Columns;
+using MatrixSimd::Load;
+using MatrixSimd::Multiply;
+using MatrixSimd::Store;
 
 void CopyMatrix4x4(const float* src, float* dst)
 {
-    __m128 c0 = _mm_loadu_ps(src), c1 = _mm_loadu_ps(src + 4), c2 = _mm_loadu_ps(src + 8), c3 = _mm_loadu_ps(src + 12);
-    _mm_storeu_ps(dst, c0);
-    _mm_storeu_ps(dst + 4, c1);
-    _mm_storeu_ps(dst + 8, c2);
-    _mm_storeu_ps(dst + 12, c3);
+    Store(Load(src), dst);
 }
 
 void TransposeMatrix4x4(const float* src, float* dst)
 {
-    __m128 c0 = _mm_loadu_ps(src), c1 = _mm_loadu_ps(src + 4), c2 = _mm_loadu_ps(src + 8), c3 = _mm_loadu_ps(src + 12);
-    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-    _mm_storeu_ps(dst, c0);
-    _mm_storeu_ps(dst + 4, c1);
-    _mm_storeu_ps(dst + 8, c2);
-    _mm_storeu_ps(dst + 12, c3);
-}
-
-void MultiplyMatrices4x4(const float* a, const float* b, float* out)
-{
-    MultiplySSE(a, b, out);
+    Columns m = Load(src);
+    _MM_TRANSPOSE4_PS(m.c0, m.c1, m.c2, m.c3);
+    Store(m, dst);
 }
 
 void MultiplyMatrixArray4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
 {
     for (int i = 0; i < count; ++i)
-        MultiplySSE(a[i].m_Data, b[i].m_Data, out[i].m_Data);
+        MultiplyMatrices4x4(a[i].m_Data, b[i].m_Data, out[i].m_Data);
 }
 
 void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
 {
-    __m128 base0 = _mm_loadu_ps(base.m_Data), base1 = _mm_loadu_ps(base.m_Data + 4);
-    __m128 base2 = _mm_loadu_ps(base.m_Data + 8), base3 = _mm_loadu_ps(base.m_Data + 12);
+    const Columns base4 = Load(base.m_Data);
     for (int i = 0; i < count; ++i)
     {
-        alignas(16) float t[16];
-        MultiplySSE(a[i].m_Data, b[i].m_Data, t);
-        __m128 c0 = MultiplyColumn(base0, base1, base2, base3, t);
-        __m128 c1 = MultiplyColumn(base0, base1, base2, base3, t + 4);
-        __m128 c2 = MultiplyColumn(base0, base1, base2, base3, t + 8);
-        __m128 c3 = MultiplyColumn(base0, base1, base2, base3, t + 12);
-        _mm_storeu_ps(out[i].m_Data, c0);
-        _mm_storeu_ps(out[i].m_Data + 4, c1);
-        _mm_storeu_ps(out[i].m_Data + 8, c2);
-        _mm_storeu_ps(out[i].m_Data + 12, c3);
+        // t = a[i]·b[i] stays in registers; both are read before out[i], which may alias them, is written.
+        const Columns t = Multiply(Load(a[i].m_Data), Load(b[i].m_Data));
+        Store(Multiply(base4, t), out[i].m_Data);
     }
 }
 
@@ -511,91 +466,84 @@ struct InverseRow
     __m128 lo, hi;
 };
 
-template<int kLane>
-inline float Lane(__m128 v)
-{
-    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
-}
-
-// row -= (row[k] / pivot[k])·pivot over all eight columns. The lanes up to k become junk that is never
-// read again; every lane that is read gets exactly the scalar elimination's operations.
-template<int kColumn>
-inline void Eliminate(InverseRow& row, const InverseRow& pivot)
-{
-    const __m128 factor = _mm_set1_ps(Lane<kColumn>(row.lo) / Lane<kColumn>(pivot.lo));
-    row.lo = _mm_sub_ps(row.lo, _mm_mul_ps(factor, pivot.lo));
-    row.hi = _mm_sub_ps(row.hi, _mm_mul_ps(factor, pivot.hi));
-}
-
+// Swaps the rows when |lower[k]| > |upper[k]| (so among equal values the upper row stays, and a NaN never
+// moves). Done with masks rather than a branch: on real matrices the pivot order is unpredictable, and
+// mispredicted swaps cost more than the whole elimination.
 template<int kColumn>
 inline void PivotSwap(InverseRow& lower, InverseRow& upper)
 {
-    if (std::fabs(Lane<kColumn>(lower.lo)) > std::fabs(Lane<kColumn>(upper.lo)))
-        std::swap(lower, upper);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 larger = Broadcast<kColumn>(_mm_cmpgt_ps(_mm_and_ps(lower.lo, magnitude), _mm_and_ps(upper.lo, magnitude)));
+    const __m128 lo = _mm_and_ps(_mm_xor_ps(lower.lo, upper.lo), larger);
+    const __m128 hi = _mm_and_ps(_mm_xor_ps(lower.hi, upper.hi), larger);
+    lower.lo = _mm_xor_ps(lower.lo, lo);
+    upper.lo = _mm_xor_ps(upper.lo, lo);
+    lower.hi = _mm_xor_ps(lower.hi, hi);
+    upper.hi = _mm_xor_ps(upper.hi, hi);
+}
+
+// row -= (row[k] / pivot[k])·pivot over all eight columns. The lanes up to k become junk that is never
+// read again; every lane that is read gets exactly the scalar elimination's operations. The factor is
+// divided in every lane and lane k broadcast, one division per row.
+template<int kColumn>
+inline void Eliminate(InverseRow& row, const InverseRow& pivot)
+{
+    const __m128 factor = Broadcast<kColumn>(_mm_div_ps(row.lo, pivot.lo));
+    row.lo = _mm_sub_ps(row.lo, _mm_mul_ps(factor, pivot.lo));
+    row.hi = _mm_sub_ps(row.hi, _mm_mul_ps(factor, pivot.hi));
 }
 } // namespace
 
 bool Matrix4x4f::Invert(const Matrix4x4f& src, Matrix4x4f& dst)
 {
-    __m128 c0 = _mm_loadu_ps(src.m_Data), c1 = _mm_loadu_ps(src.m_Data + 4);
-    __m128 c2 = _mm_loadu_ps(src.m_Data + 8), c3 = _mm_loadu_ps(src.m_Data + 12);
-    _MM_TRANSPOSE4_PS(c0, c1, c2, c3); // now the rows of src
-    InverseRow r0 = {c0, _mm_setr_ps(1, 0, 0, 0)};
-    InverseRow r1 = {c1, _mm_setr_ps(0, 1, 0, 0)};
-    InverseRow r2 = {c2, _mm_setr_ps(0, 0, 1, 0)};
-    InverseRow r3 = {c3, _mm_setr_ps(0, 0, 0, 1)};
+    Columns m = Load(src.m_Data);
+    _MM_TRANSPOSE4_PS(m.c0, m.c1, m.c2, m.c3); // now the rows of src
+    InverseRow r0 = {m.c0, _mm_setr_ps(1, 0, 0, 0)};
+    InverseRow r1 = {m.c1, _mm_setr_ps(0, 1, 0, 0)};
+    InverseRow r2 = {m.c2, _mm_setr_ps(0, 0, 1, 0)};
+    InverseRow r3 = {m.c3, _mm_setr_ps(0, 0, 0, 1)};
 
+    // A zero pivot is only checked once at the end: until then it merely produces infinities and NaNs in
+    // a result that is thrown away, and the four pivots are not changed by later steps.
     PivotSwap<0>(r3, r2);
     PivotSwap<0>(r2, r1);
     PivotSwap<0>(r1, r0);
-    if (Lane<0>(r0.lo) == 0.0f)
-    {
-        dst.SetZero();
-        return false;
-    }
     Eliminate<0>(r1, r0);
     Eliminate<0>(r2, r0);
     Eliminate<0>(r3, r0);
 
     PivotSwap<1>(r3, r2);
     PivotSwap<1>(r2, r1);
-    if (Lane<1>(r1.lo) == 0.0f)
-    {
-        dst.SetZero();
-        return false;
-    }
     Eliminate<1>(r2, r1);
     Eliminate<1>(r3, r1);
 
     PivotSwap<2>(r3, r2);
-    if (Lane<2>(r2.lo) == 0.0f)
-    {
-        dst.SetZero();
-        return false;
-    }
     Eliminate<2>(r3, r2);
 
-    if (Lane<3>(r3.lo) == 0.0f)
+    // The pivots (r0[0], r1[1], r2[2], r3[3]) in one register, and their reciprocals in one division.
+    const __m128 pivots01 = _mm_shuffle_ps(r0.lo, r1.lo, _MM_SHUFFLE(1, 1, 0, 0));
+    const __m128 pivots23 = _mm_shuffle_ps(r2.lo, r3.lo, _MM_SHUFFLE(3, 3, 2, 2));
+    const __m128 pivots = _mm_shuffle_ps(pivots01, pivots23, _MM_SHUFFLE(2, 0, 2, 0));
+    if (_mm_movemask_ps(_mm_cmpeq_ps(pivots, _mm_setzero_ps())) != 0)
     {
         dst.SetZero();
         return false;
     }
+    const __m128 reciprocals = _mm_div_ps(_mm_set1_ps(1.0f), pivots);
 
-    const __m128 h3 = _mm_mul_ps(r3.hi, _mm_set1_ps(1.0f / Lane<3>(r3.lo)));
-    const __m128 h2 = _mm_mul_ps(_mm_sub_ps(r2.hi, _mm_mul_ps(_mm_set1_ps(Lane<3>(r2.lo)), h3)), _mm_set1_ps(1.0f / Lane<2>(r2.lo)));
-    __m128 h1 = _mm_sub_ps(r1.hi, _mm_mul_ps(_mm_set1_ps(Lane<3>(r1.lo)), h3));
-    h1 = _mm_mul_ps(_mm_sub_ps(h1, _mm_mul_ps(_mm_set1_ps(Lane<2>(r1.lo)), h2)), _mm_set1_ps(1.0f / Lane<1>(r1.lo)));
-    __m128 h0 = _mm_sub_ps(r0.hi, _mm_mul_ps(_mm_set1_ps(Lane<3>(r0.lo)), h3));
-    h0 = _mm_sub_ps(h0, _mm_mul_ps(_mm_set1_ps(Lane<2>(r0.lo)), h2));
-    h0 = _mm_mul_ps(_mm_sub_ps(h0, _mm_mul_ps(_mm_set1_ps(Lane<1>(r0.lo)), h1)), _mm_set1_ps(1.0f / Lane<0>(r0.lo)));
+    // Back substitution on the right halves, in the scalar twin's order.
+    const __m128 h3 = _mm_mul_ps(r3.hi, Broadcast<3>(reciprocals));
+    const __m128 h2 = _mm_mul_ps(_mm_sub_ps(r2.hi, _mm_mul_ps(Broadcast<3>(r2.lo), h3)), Broadcast<2>(reciprocals));
+    __m128 h1 = _mm_sub_ps(r1.hi, _mm_mul_ps(Broadcast<3>(r1.lo), h3));
+    h1 = _mm_mul_ps(_mm_sub_ps(h1, _mm_mul_ps(Broadcast<2>(r1.lo), h2)), Broadcast<1>(reciprocals));
+    __m128 h0 = _mm_sub_ps(r0.hi, _mm_mul_ps(Broadcast<3>(r0.lo), h3));
+    h0 = _mm_sub_ps(h0, _mm_mul_ps(Broadcast<2>(r0.lo), h2));
+    h0 = _mm_mul_ps(_mm_sub_ps(h0, _mm_mul_ps(Broadcast<1>(r0.lo), h1)), Broadcast<0>(reciprocals));
 
     // Rows of the inverse back to column-major storage.
-    __m128 o0 = h0, o1 = h1, o2 = h2, o3 = h3;
-    _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
-    _mm_storeu_ps(dst.m_Data, o0);
-    _mm_storeu_ps(dst.m_Data + 4, o1);
-    _mm_storeu_ps(dst.m_Data + 8, o2);
-    _mm_storeu_ps(dst.m_Data + 12, o3);
+    Columns inverse = {h0, h1, h2, h3};
+    _MM_TRANSPOSE4_PS(inverse.c0, inverse.c1, inverse.c2, inverse.c3);
+    Store(inverse, dst.m_Data);
     return true;
 }
 

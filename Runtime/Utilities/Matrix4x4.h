@@ -3,6 +3,7 @@
 // SSE; each has a scalar twin (suffix Scalar) that gives bit-identical results.
 #pragma once
 
+#include "Runtime/Utilities/Matrix4x4Simd.h"
 #include "Runtime/Utilities/Vector3.h"
 #include "Runtime/Utilities/Vector4.h"
 
@@ -134,7 +135,17 @@ void CopyMatrix4x4(const float* src, float* dst);
 // dst may be src.
 void TransposeMatrix4x4(const float* src, float* dst);
 // out = a·b; out may be a or b. Column j of out is ((a.col0·b0j + a.col1·b1j) + a.col2·b2j) + a.col3·b3j.
+// Inline on SSE: a call per product costs as much as the product itself.
+#if MIREL_MATH_SSE
+inline void MultiplyMatrices4x4(const float* a, const float* b, float* out)
+{
+    // Both operands are in registers before out is written, since out may alias either.
+    const MatrixSimd::Columns a4 = MatrixSimd::Load(a), b4 = MatrixSimd::Load(b);
+    MatrixSimd::Store(MatrixSimd::Multiply(a4, b4), out);
+}
+#else
 void MultiplyMatrices4x4(const float* a, const float* b, float* out);
+#endif
 // Affine product reading rows 0-2 only; row 3 of out is (0, 0, 0, 1). out must be neither a nor b.
 void MultiplyMatrices3x4(const float* a, const float* b, float* out);
 // out[i] = a[i]·b[i], count at least 1.

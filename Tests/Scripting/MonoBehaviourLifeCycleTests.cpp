@@ -210,6 +210,58 @@ TEST_F(MonoBehaviourLifeCycle, AnExceptionInUpdateIsLoggedWithItsScriptFileAndLi
     EXPECT_TRUE(quiet.NothingLogged());
 }
 
+namespace
+{
+struct LoggedExceptions
+{
+    int count = 0;
+    std::string message, trace;
+};
+LoggedExceptions s_Exceptions;
+void RecordException(const char* message, const char* stackTrace, int severity)
+{
+    if (severity != kLogTypeException)
+        return;
+    ++s_Exceptions.count;
+    s_Exceptions.message = message ? message : "";
+    s_Exceptions.trace = stackTrace ? stackTrace : "";
+}
+}
+
+// The per-frame slots run through the runtime's thunk: a throw must still be caught at the boundary,
+// logged once with its managed trace, and must not stop the behaviours after it.
+TEST_F(MonoBehaviourLifeCycle, AThunkCalledUpdateThatThrowsIsLoggedOnceWithItsTraceAndTheNextBehaviourRuns)
+{
+    GameObject& throwing = NewGameObject("thrower");
+    MonoBehaviour* thrower = AddScript(throwing, "ThrowsInFirstUpdate");
+    GameObject& following = NewGameObject("following");
+    AddRecorder(following, "next");
+    ASSERT_NE(thrower, nullptr);
+    Events();
+
+    bool anyThread = false;
+    LogEntryHandler previous = GetLogEntryHandler(&anyThread);
+    s_Exceptions = LoggedExceptions();
+    SetLogEntryHandler(&RecordException, true);
+    Frame();
+    SetLogEntryHandler(previous, anyThread);
+
+    ScriptingMethod* update = thrower->GetMethod(kUpdate);
+    ASSERT_NE(update, nullptr);
+    EXPECT_NE(update->directEntry, nullptr) << "Update was not called through the thunk";
+    EXPECT_EQ(s_Exceptions.count, 1);
+    EXPECT_EQ(s_Exceptions.message, "InvalidOperationException: first frame fails");
+    EXPECT_NE(s_Exceptions.trace.find("ThrowsInFirstUpdate:Update"), std::string::npos) << s_Exceptions.trace;
+    std::string file;
+    int line = -1;
+    ParseStackTraceFileAndLine(s_Exceptions.trace.c_str(), &line, &file);
+    EXPECT_EQ(line, LineOfMarker("Tests/Managed/Scripts/LifeCycleScripts.cs", "// throw line")) << s_Exceptions.trace;
+
+    const std::string frame = Events();
+    EXPECT_NE(frame.find("Update1,next.Update"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("next.LateUpdate"), std::string::npos) << frame;
+}
+
 TEST_F(MonoBehaviourLifeCycle, AScriptWhoseClassIsUnusableIsRefusedByAddComponent)
 {
     GameObject& gameObject = NewGameObject("refusing");

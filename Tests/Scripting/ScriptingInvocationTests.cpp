@@ -335,3 +335,99 @@ TEST(ScriptingObjects, DefaultConstructorsAndBoxedBooleans)
     EXPECT_EQ(GetScriptingArraySize(nullptr), 0);
     EXPECT_EQ(GetScriptingArraySize(mono_array_new(mono_domain_get(), mono_get_int32_class(), 4)), 4);
 }
+
+// Instance methods without parameters that return nothing are called through the runtime's
+// unmanaged thunk once they have been called on the main thread; everything else keeps the invoke.
+// Both paths must look the same to the caller: results, side effects and the logged exception.
+TEST_F(ScriptingInvocationTest, OnlyInstanceMethodsWithoutParametersReturningNothingGetADirectEntry)
+{
+    MonoObject* instance = mono_object_new(mono_domain_get(), probe);
+    mono_runtime_object_init(instance);
+    struct Case
+    {
+        const char* name;
+        int flags;
+        bool direct;
+    };
+    const Case cases[] = {
+        {"Bump", kScriptingMethodInstanceOnly, true},   // void, no parameters
+        {"Value", kScriptingMethodInstanceOnly, false}, // returns a value: the invoke boxes it
+        {"IsSeven", kScriptingMethodInstanceOnly, false},
+        {"Count", kScriptingMethodStaticOnly, false},   // static
+        {"Add", kScriptingMethodStaticOnly, false},     // parameters
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptingMethod* method = Method(c.name, c.flags);
+        ASSERT_NE(method, nullptr);
+        ScriptingInvocation call(method);
+        if (method->instance)
+            call.object = instance;
+        if (std::strcmp(c.name, "Add") == 0)
+        {
+            call.arguments.AddInt(2);
+            call.arguments.AddInt(3);
+        }
+        MonoObject* exception = nullptr;
+        call.Invoke(&exception);
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_EQ(method->directEntry != nullptr, c.direct);
+    }
+
+    // Through the thunk: the side effect happens and the result is null, as the invoke gives for void.
+    ScriptingInvocationNoArgs bump(Method("Bump", kScriptingMethodInstanceOnly));
+    bump.object = instance;
+    ASSERT_NE(bump.method->directEntry, nullptr);
+    EXPECT_EQ(bump.InvokeReturningObject(), nullptr);
+    ScriptingInvocationNoArgs value(Method("Value", kScriptingMethodInstanceOnly));
+    value.object = instance;
+    MonoObject* boxed = value.InvokeReturningObject();
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_EQ(Unbox<int32_t>(boxed), 9); // 7, bumped twice
+    ScriptingInvocationNoArgs isSeven(Method("IsSeven", kScriptingMethodInstanceOnly));
+    isSeven.object = instance;
+    MonoObject* exception = nullptr;
+    EXPECT_FALSE(isSeven.InvokeReturningBool(&exception));
+}
+
+TEST_F(ScriptingInvocationTest, AThrowThroughTheThunkIsLoggedOnceWithItsTraceAndTheNextCallRuns)
+{
+    MonoObject* instance = mono_object_new(mono_domain_get(), probe);
+    mono_runtime_object_init(instance);
+    ScriptingMethod* method = Method("BumpThenThrow", kScriptingMethodInstanceOnly);
+    ASSERT_NE(method, nullptr);
+    {
+        ScriptingInvocationNoArgs first(method);
+        first.object = instance;
+        LogCapture quiet;
+        first.InvokeIgnoringResult(); // the first call makes the thunk
+    }
+    ASSERT_NE(method->directEntry, nullptr);
+
+    bool anyThread = false;
+    LogEntryHandler previous = GetLogEntryHandler(&anyThread);
+    s_LoggedTrace.clear();
+    LogCapture capture;
+    ScriptingInvocationNoArgs thrower(method);
+    thrower.object = instance;
+    MonoObject* exception = nullptr;
+    EXPECT_EQ(thrower.Invoke(&exception), nullptr);
+    EXPECT_NE(exception, nullptr);
+    EXPECT_TRUE(capture.ExactlyOne(kLogTypeException, "ArgumentException: instance failure"));
+    EXPECT_EQ(capture.Count(), 1u);
+
+    SetLogEntryHandler(&RecordTrace, true);
+    thrower.InvokeIgnoringResult();
+    SetLogEntryHandler(previous, anyThread);
+    EXPECT_NE(s_LoggedTrace.find("MirelTests.InvocationProbe:BumpThenThrow()"), std::string::npos) << s_LoggedTrace;
+    EXPECT_NE(s_LoggedTrace.find("HostProbes.cs:"), std::string::npos) << s_LoggedTrace;
+
+    // The engine went on: the next call through a thunk runs normally.
+    ScriptingInvocationNoArgs bump(Method("Bump", kScriptingMethodInstanceOnly));
+    bump.object = instance;
+    bump.InvokeIgnoringResult();
+    ScriptingInvocationNoArgs value(Method("Value", kScriptingMethodInstanceOnly));
+    value.object = instance;
+    EXPECT_EQ(Unbox<int32_t>(value.InvokeReturningObject()), 7 + 4);
+}

@@ -26,6 +26,23 @@ uint32_t ZlibCrc32(const void* bytes, size_t length)
     return static_cast<uint32_t>(crc32(0L, static_cast<const Bytef*>(bytes), static_cast<uInt>(length)));
 }
 
+// The bytewise table form of the reflected CRC-32 written out on its own (no complement inside), so
+// that the engine's state convention is checked against something other than zlib.
+uint32_t ReferenceCRC32(uint32_t crc, const uint8_t* bytes, size_t length)
+{
+    uint32_t table[256];
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        uint32_t value = i;
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+        table[i] = value;
+    }
+    for (size_t i = 0; i < length; ++i)
+        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
 // MurmurHash64A written out from its published definition (switch over the tail bytes), kept
 // separate from the engine's loop form so that the two can disagree.
 uint64_t ReferenceMurmurHash64A(const void* key, int len, uint64_t seed)
@@ -88,6 +105,43 @@ TEST(CRC32, EqualsZlibOnVariedInputs)
         SCOPED_TRACE(text);
         EXPECT_EQ(ZlibCrc32(text, std::strlen(text)), Crc32Of(text, std::strlen(text)));
     }
+}
+
+TEST(CRC32, PublishedValuesOfShortTexts)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t crc;
+    };
+    const Case cases[] = {
+        {"a", 0xE8B7BE43u},
+        {"abc", 0x352441C2u},
+        {"message digest", 0x20159D7Fu},
+        {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.crc, Crc32Of(c.text, std::strlen(c.text)));
+    }
+}
+
+TEST(CRC32, AnyStartingStateMatchesTheTableForm)
+{
+    // The state between ranges is the uncomplemented register, whatever value a caller starts from.
+    std::mt19937 random(99);
+    std::vector<uint8_t> buffer(3000);
+    for (uint8_t& byte : buffer)
+        byte = static_cast<uint8_t>(random());
+    const uint32_t starts[] = {0u, 0xFFFFFFFFu, 0x12345678u, 0x80000001u};
+    const size_t lengths[] = {0, 1, 7, 8, 9, 3000};
+    for (uint32_t start : starts)
+        for (size_t length : lengths)
+        {
+            SCOPED_TRACE(testing::Message() << std::hex << start << " " << std::dec << length);
+            EXPECT_EQ(ReferenceCRC32(start, buffer.data(), length), ComputeCRC32(start, buffer.data(), length));
+        }
 }
 
 TEST(CRC32, RangesFedInOrderEqualTheWhole)

@@ -201,6 +201,36 @@ TEST(MathMatrixInverse, SimdEqualsScalarTwinBitForBit)
     EXPECT_TRUE(IsAllZero(simd) && IsAllZero(scalar));
 }
 
+TEST(MathMatrixInverse, SimdEqualsScalarTwinOnTiesSignedZerosAndNaNs)
+{
+    // Elements from a handful of values make equal pivot magnitudes of either sign common, which is
+    // where the order of the pivot swaps decides the bits of the result.
+    const float values[] = {-2.0f, -1.0f, -0.0f, 0.0f, 1.0f, 2.0f, 1.0f, -1.0f};
+    Random random(16);
+    for (int i = 0; i < 2000; ++i)
+    {
+        Matrix4x4f m;
+        for (float& e : m.m_Data)
+            e = values[random.Int(0, 7)];
+        if (i % 50 == 0)
+            m.m_Data[random.Int(0, 15)] = std::numeric_limits<float>::quiet_NaN();
+        if (i % 70 == 0)
+            m.m_Data[random.Int(0, 15)] = std::numeric_limits<float>::infinity();
+        Matrix4x4f simd, scalar;
+        const bool simdResult = Matrix4x4f::Invert(m, simd);
+        const bool scalarResult = Matrix4x4f::InvertScalar(m, scalar);
+        ASSERT_EQ(simdResult, scalarResult) << "case " << i;
+        // Which of two NaN operands an instruction passes on depends on the operand order the
+        // compiler picks for a commutative product, so NaNs only have to agree on being NaN.
+        for (int e = 0; e < 16; ++e)
+        {
+            if (std::isnan(simd.m_Data[e]) && std::isnan(scalar.m_Data[e]))
+                continue;
+            ASSERT_TRUE(SameBits(&simd.m_Data[e], &scalar.m_Data[e], sizeof(float))) << "case " << i << " element " << e;
+        }
+    }
+}
+
 TEST(MathMatrixInverse, NeedsPivotingWhenLeadingElementIsZero)
 {
     // A permutation matrix: every pivot has to be found by swapping rows.

@@ -36,6 +36,8 @@ namespace MirelTests
         public static void ThrowNested() { ++s_Calls; throw new InvalidOperationException("outer", new ArgumentException("inner")); }
 
         public int m_Value = 7;
+        public void Bump() { ++s_Calls; ++m_Value; }
+        public void BumpThenThrow() { ++s_Calls; ++m_Value; throw new ArgumentException("instance failure"); }
         public int Value() { ++s_Calls; return m_Value; }
         public bool IsSeven() { return m_Value == 7; }
 
