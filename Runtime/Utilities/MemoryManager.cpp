@@ -78,9 +78,10 @@ static_assert(RoundArena(sizeof(FallbackAllocator)) + RoundArena(sizeof(TLSAlloc
                   MemoryManager::kArenaBytes,
               "the manager's arena holds everything it creates");
 
-#if defined(MIREL_ASAN)
+#if defined(MIREL_SANITIZER_BUILD)
 // Sanitizer builds hand every block to the C library, so the sanitizer sees each one; statistics are
-// still kept per label.
+// still kept per label. The race detector needs it as much: the raw layer's heaps reuse memory freed
+// on another thread through synchronisation inside mimalloc, which it cannot see.
 std::atomic<int64_t> s_AsanLabelBytes[kMemLabelCount + 1];
 
 size_t AsanLabelIndex(MemoryLabel label)
@@ -221,7 +222,7 @@ void MemoryManager::FlushIfDue(BaseAllocator* allocator)
 void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
     int rounded = RoundAlignment(alignment);
-#if defined(MIREL_ASAN)
+#if defined(MIREL_SANITIZER_BUILD)
     void* block = AsanAllocate(size, rounded, label);
 #else
     void* block;
@@ -246,7 +247,7 @@ void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
 {
     if (pointer == nullptr)
         return;
-#if defined(MIREL_ASAN)
+#if defined(MIREL_SANITIZER_BUILD)
     AsanFree(pointer, label);
 #else
     StackAllocator* stack = ThreadStackFor(label);
@@ -275,7 +276,7 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, int alignment, Memor
                                 const char* file, int line)
 {
     int rounded = RoundAlignment(alignment);
-#if defined(MIREL_ASAN)
+#if defined(MIREL_SANITIZER_BUILD)
     void* block = AsanReallocate(pointer, size, rounded, label);
     if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         OutOfMemoryError(size, rounded, label, line, file);
@@ -581,7 +582,7 @@ void MemoryManager::ThreadCleanup()
 
 size_t MemoryManager::TotalUsedBytes()
 {
-#if defined(MIREL_ASAN)
+#if defined(MIREL_SANITIZER_BUILD)
     int64_t total = 0;
     for (const auto& bytes : s_AsanLabelBytes)
         total += bytes.load(std::memory_order_relaxed);
