@@ -9,11 +9,6 @@ IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name) : BaseAllocat
 
 IphoneNewLabelAllocator::~IphoneNewLabelAllocator() {}
 
-void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
-{
-    return LowLevelAllocator::MallocAligned(size, static_cast<size_t>(alignment));
-}
-
 void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, int alignment)
 {
     if (block == nullptr)
@@ -29,16 +24,6 @@ void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, int alignmen
         return moved;
     }
     return LowLevelAllocator::Realloc(block, size);
-}
-
-void IphoneNewLabelAllocator::Deallocate(void* block)
-{
-    LowLevelAllocator::Free(block);
-}
-
-bool IphoneNewLabelAllocator::Contains(const void* pointer)
-{
-    return LowLevelAllocator::Owns(pointer);
 }
 
 size_t IphoneNewLabelAllocator::BlockSize(const void* block) const

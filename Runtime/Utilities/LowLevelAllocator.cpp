@@ -125,10 +125,8 @@ void* LowLevelAllocator::MallocSlow(size_t size)
     return Finish(WithHeap([rawSize](mi_heap_t* heap) { return mi_heap_malloc(heap, rawSize); }), size);
 }
 
-void* LowLevelAllocator::MallocAligned(size_t size, size_t alignment)
+void* LowLevelAllocator::MallocAlignedSlow(size_t size, size_t alignment)
 {
-    if (alignment <= 16)
-        return Malloc(size);
     if (size > kLargestRequest)
         return nullptr;
     size_t rawSize = size + kPrefixBytes;
@@ -150,6 +148,7 @@ void* LowLevelAllocator::Realloc(void* block, size_t size)
     // block; a failed move puts it back.
     uintptr_t check = prefix[1];
     prefix[1] = 0;
+    ReleasedForReuse(prefix);
     size_t rawSize = size + kPrefixBytes;
     void* raw = WithHeap([prefix, rawSize](mi_heap_t* heap) { return mi_heap_realloc(heap, prefix, rawSize); });
     if (raw == nullptr)
@@ -167,11 +166,6 @@ void* LowLevelAllocator::Calloc(size_t count, size_t elementSize)
     size_t size = count * elementSize;
     size_t rawSize = size + kPrefixBytes;
     return LowLevelAllocator::Finish(WithHeap([rawSize](mi_heap_t* heap) { return mi_heap_zalloc(heap, rawSize); }), size);
-}
-
-size_t LowLevelAllocator::GetSize(const void* block)
-{
-    return *static_cast<const size_t*>(RawOf(block));
 }
 
 size_t LowLevelAllocator::UsableSize(const void* block)

@@ -14,6 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(MIREL_TSAN)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 // The calling thread's mimalloc heap in the engine's range; null until its first block, and again
 // once the thread's thread-local objects are gone.
 inline thread_local mi_heap_t* t_LowLevelHeap = nullptr;
@@ -39,7 +43,10 @@ public:
         return MallocSlow(size);
     }
     // A block whose address is a multiple of alignment (a power of two).
-    static void* MallocAligned(size_t size, size_t alignment);
+    static void* MallocAligned(size_t size, size_t alignment)
+    {
+        return alignment <= 16 ? Malloc(size) : MallocAlignedSlow(size, alignment);
+    }
     // On failure answers null and leaves the block as it was. The block keeps 16-byte alignment
     // only, whatever it was allocated with.
     static void* Realloc(void* block, size_t size);
@@ -49,12 +56,13 @@ public:
             return;
         uintptr_t* prefix = static_cast<uintptr_t*>(block) - 2;
         prefix[1] = 0; // a freed block no longer reads as one
+        ReleasedForReuse(prefix);
         mi_free(prefix);
     }
     // count × elementSize bytes, zero-filled (prefix included).
     static void* Calloc(size_t count, size_t elementSize);
     // The size stored in the prefix.
-    static size_t GetSize(const void* block);
+    static size_t GetSize(const void* block) { return static_cast<const size_t*>(block)[-2]; }
     // Bytes the block can hold, at least its size.
     static size_t UsableSize(const void* block);
 
@@ -70,19 +78,43 @@ public:
     {
         if ((reinterpret_cast<uintptr_t>(address) & 15) != 0 || !InRange(address))
             return false;
-        return static_cast<const uintptr_t*>(address)[-1] == AddressCheck(address);
+        return *WordBefore(address) == AddressCheck(address);
+    }
+    // An address of unknown origin, hidden from the compiler's tracking of objects: the caller
+    // checked it lies in the range, while the compiler would see a read before some other object.
+    static const unsigned char* Opaque(const void* address)
+    {
+        uintptr_t number = reinterpret_cast<uintptr_t>(address);
+        asm("" : "+r"(number));
+        return reinterpret_cast<const unsigned char*>(number);
+    }
+    static const uintptr_t* WordBefore(const void* address)
+    {
+        return reinterpret_cast<const uintptr_t*>(Opaque(address) - sizeof(uintptr_t));
     }
 
     // Bytes of address space reserved for the engine's blocks; requests beyond it fail.
     static size_t RangeBytes() { return s_RangeBytes.load(std::memory_order_acquire); }
 
 private:
+    // The race detector cannot see how mimalloc hands a block freed on one thread to another:
+    // each free is a release and each allocation an acquire of the raw address, as the C
+    // library's own blocks are for it.
+#if defined(MIREL_TSAN)
+    static void ReleasedForReuse(void* raw) { __tsan_release(raw); }
+    static void ReusedAfterRelease(void* raw) { __tsan_acquire(raw); }
+#else
+    static void ReleasedForReuse(void*) {}
+    static void ReusedAfterRelease(void*) {}
+#endif
     static void* MallocSlow(size_t size);
+    static void* MallocAlignedSlow(size_t size, size_t alignment);
     // Writes the prefix of a new raw block and answers the block.
     static void* Finish(void* raw, size_t size)
     {
         if (raw == nullptr)
             return nullptr;
+        ReusedAfterRelease(raw);
         uintptr_t* prefix = static_cast<uintptr_t*>(raw);
         void* block = prefix + 2;
         prefix[0] = size;

@@ -49,8 +49,11 @@ public:
     void* Allocate(size_t size, int alignment) override;
     void* Reallocate(void* block, size_t size, int alignment) override;
     void Deallocate(void* block) override;
-    // True exactly for the start of a live block of this heap: the raw layer answers for its own
-    // memory, and the header names the heap (its tag is cleared when the block is freed).
+    // True for the start of every live block of this heap; false for every address outside the
+    // raw layer's memory (C-library blocks, stacks, static data), for other heaps' blocks, freed
+    // blocks and the places blocks moved from: the header names the heap (its tag is cleared when
+    // the block is freed) and leads back to a live raw block. Inside a live block it is false
+    // unless the block's own bytes reproduce a header and the raw layer's address check.
     bool Contains(const void* pointer) override;
     size_t UsedBytes() const override;
     size_t PeakUsedBytes() const override;
@@ -285,9 +288,11 @@ inline void* MirelDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size
 template <class LLAlloc>
 inline bool MirelDefaultAllocator<LLAlloc>::Contains(const void* pointer)
 {
-    // The raw layer's range first: outside it nothing before the pointer is read.
+    // The raw layer's range first: outside it nothing before the pointer is read. The header is
+    // read through the address's number, since to the compiler the pointer may be any object.
     if ((reinterpret_cast<uintptr_t>(pointer) & 15) != 0 || !LLAlloc::InRange(pointer))
         return false;
+    pointer = LLAlloc::Opaque(pointer);
     uint16_t tag = BlockHeader::GetTag(pointer);
     if ((tag & 0xFFF0) != BlockHeader::kTag || (tag & 0xF) < 4 ||
         BlockHeader::GetIdentifier(pointer) != static_cast<uint16_t>(m_Identifier & 0xFFFF))

@@ -42,6 +42,7 @@ struct LimitedRawLayer
     static size_t GetSize(const void* block) { return LowLevelAllocator::GetSize(block); }
     static bool InRange(const void* address) { return LowLevelAllocator::InRange(address); }
     static bool Owns(const void* address) { return LowLevelAllocator::Owns(address); }
+    static const unsigned char* Opaque(const void* address) { return LowLevelAllocator::Opaque(address); }
 };
 
 struct RawLayerLimit
@@ -189,6 +190,38 @@ TEST(MirelDefaultAllocator, FailedReallocationLeavesTheOldBlockRegisteredAndUnch
     EXPECT_EQ(heap.UsedBytes(), 0u);
 }
 
+namespace
+{
+// A reusable barrier for a fixed number of threads.
+class Rendezvous
+{
+public:
+    explicit Rendezvous(int threads) : m_Threads(threads) {}
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        int generation = m_Generation;
+        if (++m_Arrived == m_Threads)
+        {
+            m_Arrived = 0;
+            ++m_Generation;
+            m_Changed.notify_all();
+        }
+        else
+        {
+            m_Changed.wait(lock, [&] { return m_Generation != generation; });
+        }
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    int m_Threads;
+    int m_Arrived = 0;
+    int m_Generation = 0;
+};
+} // namespace
+
 TEST(MirelDefaultAllocator, ThreadsAllocatingAndFreeingEachOthersBlocksKeepExactStatistics)
 {
     // Eight threads allocate without a lock; every round they hold their blocks at the same moment,
@@ -207,23 +240,8 @@ TEST(MirelDefaultAllocator, ThreadsAllocatingAndFreeingEachOthersBlocksKeepExact
             heldPerRound += kSizes[(t + b) % 5];
 
     std::mutex mutex;
-    std::condition_variable changed;
-    int arrived = 0;
-    int generation = 0;
-    auto waitForAll = [&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        int mine = generation;
-        if (++arrived == kThreads)
-        {
-            arrived = 0;
-            ++generation;
-            changed.notify_all();
-        }
-        else
-        {
-            changed.wait(lock, [&] { return generation != mine; });
-        }
-    };
+    Rendezvous rendezvous(kThreads);
+    auto waitForAll = [&] { rendezvous.Wait(); };
     std::vector<std::vector<void*>> handed(kThreads);
     std::vector<int> faults(kThreads, 0);
     std::vector<std::thread> threads;
@@ -325,37 +343,6 @@ TEST(IphoneNewLabelAllocator, OwnsExactlyItsLiveBlocksAndHonoursLargeAlignments)
     EXPECT_EQ(heap.UsedBytes(), 0u);
 }
 
-namespace
-{
-// A reusable barrier for a fixed number of threads.
-class Rendezvous
-{
-public:
-    explicit Rendezvous(int threads) : m_Threads(threads) {}
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        int generation = m_Generation;
-        if (++m_Arrived == m_Threads)
-        {
-            m_Arrived = 0;
-            ++m_Generation;
-            m_Changed.notify_all();
-        }
-        else
-        {
-            m_Changed.wait(lock, [&] { return m_Generation != generation; });
-        }
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    int m_Threads;
-    int m_Arrived = 0;
-    int m_Generation = 0;
-};
-} // namespace
 
 TEST(MirelDefaultAllocator, EightThreadsStatisticsAreTheSumOfWhatTheyHoldAndThePeakBoundsIt)
 {
