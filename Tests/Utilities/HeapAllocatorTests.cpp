@@ -532,12 +532,13 @@ TEST(Ownership, EachAllocatorAnswersOnlyForTheStartsOfItsOwnLiveBlocks)
 
 TEST(LowLevelAllocator, LeavesTheCLibrarysMallocAsTheProcesssMallocAndServesBlocksOfAnyThread)
 {
-    // mimalloc is linked after the C library, so the program's malloc is still the C library's.
+    // mimalloc is linked after the C library, so the program's malloc is still the C library's
+    // (or a sanitizer's, which comes first of all).
     Dl_info info;
     void* processMalloc = dlsym(RTLD_DEFAULT, "malloc");
     ASSERT_NE(processMalloc, nullptr);
     ASSERT_NE(dladdr(processMalloc, &info), 0);
-    EXPECT_NE(std::strstr(info.dli_fname, "libc.so"), nullptr) << info.dli_fname;
+    EXPECT_EQ(std::strstr(info.dli_fname, "mimalloc"), nullptr) << info.dli_fname;
 
     // Blocks outlive the thread that made them, and another thread resizes and frees them.
     std::vector<void*> made;
