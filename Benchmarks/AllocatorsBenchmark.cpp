@@ -6,6 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +170,72 @@ void MixedAllocFree(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 64);
 }
 
+// The mixed pattern across threads, as the engine's loading thread and workers hand blocks to the
+// main thread: each thread replaces blocks of its window as above, but a quarter of the blocks it
+// lets go are freed by the next thread instead (passed through a single-producer ring), and it
+// frees what the previous thread passed to it.
+constexpr int kMaxHandOffThreads = 8;
+constexpr size_t kHandOffRingSize = 1024;
+struct alignas(64) HandOffRing
+{
+    std::atomic<size_t> head{0}; // written by the consumer
+    alignas(64) std::atomic<size_t> tail{0}; // written by the producer
+    void* blocks[kHandOffRingSize];
+
+    bool Push(void* block)
+    {
+        size_t t = tail.load(std::memory_order_relaxed);
+        if (t - head.load(std::memory_order_acquire) == kHandOffRingSize)
+            return false;
+        blocks[t % kHandOffRingSize] = block;
+        tail.store(t + 1, std::memory_order_release);
+        return true;
+    }
+    void* Pop()
+    {
+        size_t h = head.load(std::memory_order_relaxed);
+        if (h == tail.load(std::memory_order_acquire))
+            return nullptr;
+        void* block = blocks[h % kHandOffRingSize];
+        head.store(h + 1, std::memory_order_release);
+        return block;
+    }
+};
+HandOffRing s_HandOffRings[kMaxHandOffThreads];
+
+template <class Heap>
+void MixedCrossThread(benchmark::State& state)
+{
+    EngineThreadScope scope;
+    const int threads = std::min(state.threads(), kMaxHandOffThreads);
+    const int me = state.thread_index() % threads;
+    HandOffRing& mine = s_HandOffRings[me];
+    HandOffRing& next = s_HandOffRings[(me + 1) % threads];
+    const std::vector<size_t> sizes = MakeSizes(4096, 16, 12, 13 + state.thread_index());
+    std::vector<void*> live(256, nullptr);
+    size_t step = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            size_t slot = (step * 97) % live.size();
+            if (live[slot] != nullptr && (step % 4 != 0 || !next.Push(live[slot])))
+                Heap::Free(live[slot]);
+            live[slot] = Heap::Allocate(sizes[step % sizes.size()]);
+            static_cast<char*>(live[slot])[0] = 1;
+            if (void* passed = mine.Pop())
+                Heap::Free(passed);
+            ++step;
+        }
+    }
+    for (void*& block : live)
+        Heap::Free(block);
+    // The threads leave the timed loop together, so nothing more is pushed: the ring can be emptied.
+    while (void* passed = mine.Pop())
+        Heap::Free(passed);
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+
 // A growing buffer: 16 bytes up to 64 KB by half again each step, then freed.
 template <class Heap>
 void ReallocGrow(benchmark::State& state)
@@ -215,6 +284,9 @@ BENCHMARK_TEMPLATE(SmallAllocFree, MirelNewDelete)->Name("SmallNewDelete@mirel")
 BENCHMARK_TEMPLATE(SmallAllocFree, GlibcHeap)->Name("SmallNewDelete@glibc")->Threads(1)->Threads(8);
 BENCHMARK_TEMPLATE(SmallAllocFree, MimallocHeap)->Name("SmallNewDelete@mimalloc")->Threads(1)->Threads(8);
 MIREL_ALLOCATOR_BENCHMARK(MixedAllocFree, MirelHeap);
+BENCHMARK_TEMPLATE(MixedCrossThread, MirelHeap)->Name("MixedCrossThread@mirel")->Threads(8);
+BENCHMARK_TEMPLATE(MixedCrossThread, GlibcHeap)->Name("MixedCrossThread@glibc")->Threads(8);
+BENCHMARK_TEMPLATE(MixedCrossThread, MimallocHeap)->Name("MixedCrossThread@mimalloc")->Threads(8);
 MIREL_ALLOCATOR_BENCHMARK(ReallocGrow, MirelHeap);
 MIREL_ALLOCATOR_BENCHMARK(TempLifo, MirelTemp);
 } // namespace

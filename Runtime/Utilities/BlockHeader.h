@@ -90,6 +90,9 @@ struct BlockHeader
         std::memcpy(&tag, static_cast<const unsigned char*>(block) - 2, 2);
         return tag;
     }
+    // A cleared tag marks a freed block.
+    static void ClearTag(void* block) { SetTag(block, 0); }
+    static void SetTag(void* block, uint16_t tag) { std::memcpy(static_cast<unsigned char*>(block) - 2, &tag, 2); }
     static size_t GetAlignment(const void* block) { return size_t(1) << (GetTag(block) & 0xF); }
     static uint32_t GetGuard(const void* block)
     {

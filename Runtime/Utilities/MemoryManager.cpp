@@ -65,6 +65,14 @@ typedef MirelDefaultAllocator<LowLevelAllocator> DefaultAllocator;
 
 constexpr size_t kFallbackPoolSize = 1048576;
 
+// Kinds of m_LabelHeapKinds.
+enum : uint8_t
+{
+    kAnyHeap = 0,
+    kDefaultHeap = 1,   // a DefaultAllocator
+    kNewDeleteHeap = 2, // the IphoneNewLabelAllocator
+};
+
 constexpr size_t RoundArena(size_t bytes)
 {
     return (bytes + 63) & ~size_t(63);
@@ -75,9 +83,10 @@ static_assert(RoundArena(sizeof(FallbackAllocator)) + RoundArena(sizeof(TLSAlloc
                   MemoryManager::kArenaBytes,
               "the manager's arena holds everything it creates");
 
-#if defined(MIREL_ASAN)
+#if defined(MIREL_SANITIZER_BUILD)
 // Sanitizer builds hand every block to the C library, so the sanitizer sees each one; statistics are
-// still kept per label.
+// still kept per label. The race detector needs it as much: the raw layer's heaps reuse memory freed
+// on another thread through synchronisation inside mimalloc, which it cannot see.
 std::atomic<int64_t> s_AsanLabelBytes[kMemLabelCount + 1];
 
 size_t AsanLabelIndex(MemoryLabel label)
@@ -133,6 +142,25 @@ void* AsanReallocate(void* block, size_t size, int alignment, MemoryLabel label)
 }
 #endif
 
+// Frees the block when the allocator owns it, calling the allocator's own functions when its type
+// is known (so that they inline).
+template <class Allocator>
+inline bool FreeIfOwned(Allocator* allocator, void* pointer)
+{
+    if (!allocator->Allocator::Contains(pointer))
+        return false;
+    allocator->Allocator::Deallocate(pointer);
+    return true;
+}
+// Any other allocator: through its virtual functions.
+inline bool FreeIfOwned(BaseAllocator* allocator, void* pointer)
+{
+    if (!allocator->Contains(pointer))
+        return false;
+    allocator->Deallocate(pointer);
+    return true;
+}
+
 // Marks the out-of-memory report as running on this thread: the report allocates its text, and a
 // failure inside it must not report again.
 thread_local bool t_InOutOfMemoryReport = false;
@@ -150,6 +178,17 @@ MemoryManager::MemoryManager()
     m_ThreadTableMutex = new (TakeArena(sizeof(Mutex))) Mutex();
     for (auto& entry : m_LabelTable)
         entry.store(m_FallbackAllocator, std::memory_order_relaxed);
+    for (auto& kind : m_LabelHeapKinds)
+        kind.store(kAnyHeap, std::memory_order_relaxed);
+}
+
+uint8_t MemoryManager::HeapKindOf(MemoryLabel label, BaseAllocator* allocator) const
+{
+    // The table entry and its kind change apart (at initialisation and release), but an entry is
+    // only ever the fallback heap or the one allocator that initialisation gave the label.
+    if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) || allocator == m_FallbackAllocator)
+        return kAnyHeap;
+    return m_LabelHeapKinds[label].load(std::memory_order_relaxed);
 }
 
 MemoryManager::~MemoryManager()
@@ -218,7 +257,7 @@ void MemoryManager::FlushIfDue(BaseAllocator* allocator)
 void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
     int rounded = RoundAlignment(alignment);
-#if defined(MIREL_ASAN)
+#if defined(MIREL_SANITIZER_BUILD)
     void* block = AsanAllocate(size, rounded, label);
 #else
     void* block;
@@ -231,7 +270,14 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int
     {
         BaseAllocator* allocator = AllocatorOrDefault(label, "MemoryManager::Allocate");
         FlushIfDue(allocator);
-        block = allocator->Allocate(size, rounded);
+        switch (HeapKindOf(label, allocator))
+        {
+        case kDefaultHeap: block = static_cast<DefaultAllocator*>(allocator)->DefaultAllocator::Allocate(size, rounded); break;
+        case kNewDeleteHeap:
+            block = static_cast<IphoneNewLabelAllocator*>(allocator)->IphoneNewLabelAllocator::Allocate(size, rounded);
+            break;
+        default: block = allocator->Allocate(size, rounded); break;
+        }
     }
 #endif
     if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
@@ -243,7 +289,7 @@ void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
 {
     if (pointer == nullptr)
         return;
-#if defined(MIREL_ASAN)
+#if defined(MIREL_SANITIZER_BUILD)
     AsanFree(pointer, label);
 #else
     StackAllocator* stack = ThreadStackFor(label);
@@ -254,11 +300,15 @@ void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
     }
     BaseAllocator* allocator = AllocatorOrDefault(label, "MemoryManager::Deallocate");
     FlushIfDue(allocator);
-    if (allocator->Contains(pointer))
+    bool freed;
+    switch (HeapKindOf(label, allocator))
     {
-        allocator->Deallocate(pointer);
-        return;
+    case kDefaultHeap: freed = FreeIfOwned(static_cast<DefaultAllocator*>(allocator), pointer); break;
+    case kNewDeleteHeap: freed = FreeIfOwned(static_cast<IphoneNewLabelAllocator*>(allocator), pointer); break;
+    default: freed = FreeIfOwned(allocator, pointer); break;
     }
+    if (freed)
+        return;
     if (CurrentThreadIsMainThread())
         FreeForeignBlock(pointer, label);
     else if (m_FallbackAllocator->Contains(pointer))
@@ -272,7 +322,7 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, int alignment, Memor
                                 const char* file, int line)
 {
     int rounded = RoundAlignment(alignment);
-#if defined(MIREL_ASAN)
+#if defined(MIREL_SANITIZER_BUILD)
     void* block = AsanReallocate(pointer, size, rounded, label);
     if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         OutOfMemoryError(size, rounded, label, line, file);
@@ -489,6 +539,12 @@ void MemoryManager::InitializeAllocators()
             break;
         }
         m_LabelTable[label].store(allocator, std::memory_order_release);
+        uint8_t kind = kAnyHeap;
+        if (allocator == newDelete)
+            kind = kNewDeleteHeap;
+        else if (allocator == defaultHeap || allocator == gameObject || allocator == gfx || allocator == profiler)
+            kind = kDefaultHeap;
+        m_LabelHeapKinds[label].store(kind, std::memory_order_relaxed);
     }
 
     m_Initialized = true;
@@ -543,7 +599,10 @@ void MemoryManager::ThreadCleanup()
         if (m_TempAllocator != nullptr)
             static_cast<TLSAllocator*>(m_TempAllocator)->UnbindThreadAllocator();
         for (int label = 0; label < kMemLabelCount; ++label)
+        {
+            m_LabelHeapKinds[label].store(kAnyHeap, std::memory_order_relaxed);
             m_LabelTable[label].store(m_FallbackAllocator, std::memory_order_release);
+        }
         m_TempAllocator = nullptr;
         int count = m_AllocatorCount;
         m_AllocatorCount = 0;
@@ -578,7 +637,7 @@ void MemoryManager::ThreadCleanup()
 
 size_t MemoryManager::TotalUsedBytes()
 {
-#if defined(MIREL_ASAN)
+#if defined(MIREL_SANITIZER_BUILD)
     int64_t total = 0;
     for (const auto& bytes : s_AsanLabelBytes)
         total += bytes.load(std::memory_order_relaxed);

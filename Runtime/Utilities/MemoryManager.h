@@ -113,6 +113,12 @@ private:
 
     Mutex* m_ThreadTableMutex; // guards claiming, releasing and routing to thread allocators
 
+    // What kind of allocator each label's table entry is, so that the common heaps are called
+    // without virtual hops (their calls inline). Zero (any allocator) until initialisation and again
+    // from release; a label whose entry is the fallback heap is always treated as zero.
+    std::atomic<uint8_t> m_LabelHeapKinds[kMemLabelCount];
+    uint8_t HeapKindOf(MemoryLabel label, BaseAllocator* allocator) const;
+
     // Room for the allocator objects, the mutex and the deferred-free list: the manager's own arena,
     // so that it never needs the heap for itself.
     alignas(64) unsigned char m_Arena[kArenaBytes];

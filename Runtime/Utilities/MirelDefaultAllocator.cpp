@@ -2,16 +2,13 @@
 
 #include "Runtime/Utilities/LowLevelAllocator.h"
 
-// The engine's heaps all stand on the C library's raw layer.
+// The engine's heaps all stand on the engine's raw layer.
 template class MirelDefaultAllocator<LowLevelAllocator>;
 
 namespace
 {
 constexpr int kOwnedSlots = kMirelDefaultAllocatorSlots - 1;
 std::atomic<bool> s_SlotTaken[kOwnedSlots];
-
-// -1 until the thread's first call; 0 (shared) when no slot was free or after it was given back.
-thread_local int t_Slot = -1;
 
 // Gives the thread's slot back when the thread ends. The counts stay in the slot: they are the
 // thread's share of the totals, which the next owner carries on from. Frees made later in the
@@ -23,7 +20,7 @@ struct SlotRelease
     {
         if (index != 0)
             s_SlotTaken[index - 1].store(false, std::memory_order_release);
-        t_Slot = 0;
+        t_MirelDefaultAllocatorSlot = 0;
     }
 };
 thread_local SlotRelease t_SlotRelease;
@@ -45,11 +42,8 @@ int ClaimSlot()
 }
 } // namespace
 
-int MirelDefaultAllocatorThreadSlot()
+int MirelDefaultAllocatorClaimSlot()
 {
-    int slot = t_Slot;
-    if (__builtin_expect(slot >= 0, 1))
-        return slot;
-    t_Slot = ClaimSlot();
-    return t_Slot;
+    t_MirelDefaultAllocatorSlot = ClaimSlot();
+    return t_MirelDefaultAllocatorSlot;
 }

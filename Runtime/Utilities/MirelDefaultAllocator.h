@@ -1,10 +1,9 @@
 // General-purpose heap ("ALLOC_DEFAULT", "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER"): raw
-// blocks from the raw layer with a block header, and an address bitmap that answers ownership.
-// Every engine thread allocates here, so no lock is taken: the raw layer is the thread-safe C
-// library, the bitmap is lock-free and the statistics are atomic counters on their own cache lines.
+// blocks from the raw layer with a block header. Every engine thread allocates here, so nothing is
+// shared that each call writes: the raw layer serves each thread from its own heap, ownership is
+// read from the block itself, and the statistics are counted per thread and summed when read.
 #pragma once
 
-#include "Runtime/Utilities/AtomicAddressBitmap.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/BlockHeader.h"
 
@@ -16,13 +15,33 @@
 // slots 1..kMirelDefaultAllocatorSlots - 1, claimed at its first call and given back when it ends;
 // threads beyond them, and a thread whose slot was given back, answer the shared slot 0.
 constexpr int kMirelDefaultAllocatorSlots = 32;
-int MirelDefaultAllocatorThreadSlot();
+// -1 until the thread's first call; 0 (shared) when no slot was free or after it was given back.
+inline thread_local int t_MirelDefaultAllocatorSlot = -1;
+int MirelDefaultAllocatorClaimSlot();
+inline int MirelDefaultAllocatorThreadSlot()
+{
+    int slot = t_MirelDefaultAllocatorSlot;
+    if (__builtin_expect(slot >= 0, 1))
+        return slot;
+    return MirelDefaultAllocatorClaimSlot();
+}
 
 // LLAlloc is the raw layer (LowLevelAllocator in the engine; tests substitute one that can fail).
+// Besides its allocation calls it answers Owns(raw): whether an address is the start of one of its
+// live blocks, true for no address outside its own memory.
+//
+// Statistics: the used bytes, overhead and block count are exact (sums of per-thread slots). The
+// peak is an upper bound, never below the highest total the used bytes reached, and exact while a
+// single thread allocates and frees: each slot keeps the highest value its own count reached, and
+// the heap also keeps the highest total of the quotas the slots draw in steps of kPeakQuotaBytes
+// ahead of their counts; the answer is the smaller of the two sums. It exceeds the true peak by at
+// most 2 × kPeakQuotaBytes per slot in use.
 template <class LLAlloc>
 class MirelDefaultAllocator : public BaseAllocator
 {
 public:
+    static constexpr int64_t kPeakQuotaBytes = 256 * 1024;
+
     explicit MirelDefaultAllocator(const char* name);
     // Blocks still live are not freed.
     ~MirelDefaultAllocator() override;
@@ -30,9 +49,14 @@ public:
     void* Allocate(size_t size, int alignment) override;
     void* Reallocate(void* block, size_t size, int alignment) override;
     void Deallocate(void* block) override;
+    // True for the start of every live block of this heap; false for every address outside the
+    // raw layer's memory (C-library blocks, stacks, static data), for other heaps' blocks, freed
+    // blocks and the places blocks moved from: the header names the heap (its tag is cleared when
+    // the block is freed) and leads back to a live raw block. Inside a live block it is false
+    // unless the block's own bytes reproduce a header and the raw layer's address check.
     bool Contains(const void* pointer) override;
-    size_t UsedBytes() const override { return m_Used.load(std::memory_order_relaxed); }
-    size_t PeakUsedBytes() const override { return m_Peak.load(std::memory_order_relaxed); }
+    size_t UsedBytes() const override;
+    size_t PeakUsedBytes() const override;
     size_t UsedBytesWithOverhead() const override { return UsedBytes() + OverheadBytes(); }
     // Each live block holds its raw size, s + a + 15: its size plus its counted overhead.
     size_t ReservedBytes() const override { return UsedBytesWithOverhead(); }
@@ -41,22 +65,20 @@ public:
     size_t BlockSize(const void* block) const override;
     void* ExtraHeaderOf(void* block) override { return block; }
 
-    // Bytes of the ownership bitmap's nodes. They are kept for the allocator's lifetime (a node
-    // freed under a concurrent lookup would be read after free), so they are not counted in the
-    // overhead of the live blocks.
-    size_t BitmapBytes() const { return m_Bitmap.NodeBytes(); }
-
 private:
     void CountIn(size_t size, size_t overhead);
     void CountOut(size_t size, size_t overhead);
+    void RaiseQuotaPeak(int64_t total);
 
-    // The block counts and header overheads, which nothing compares, are kept per thread: each live
-    // thread owns a slot of every default heap and counts there with plain stores, so threads
-    // neither contend on one cache line nor pay for read-modify-writes. A block freed on another
-    // thread is counted out in that thread's slot, so a single slot may go below zero; the sum is
-    // exact. Slot 0 is shared (read-modify-writes) by the threads beyond the owned slots.
+    // Each live thread owns a slot of every default heap and counts there with plain stores, so
+    // threads neither contend on one cache line nor pay for read-modify-writes. A block freed on
+    // another thread is counted out in that thread's slot, so a single slot may go below zero; the
+    // sums are exact. Slot 0 is shared (read-modify-writes) by the threads beyond the owned slots.
     struct alignas(64) Slot
     {
+        std::atomic<int64_t> used;
+        std::atomic<int64_t> peak;  // highest value of used
+        std::atomic<int64_t> quota; // drawn from m_QuotaTotal; never below used
         std::atomic<int64_t> overheadBytes;
         std::atomic<int64_t> count;
     };
@@ -68,12 +90,9 @@ private:
             counter.fetch_add(delta, std::memory_order_relaxed);
     }
 
-    AtomicAddressBitmap m_Bitmap;
-    // One counter for the used bytes: every value they reach is the result of one fetch-add, which
-    // raises the peak to it, so the peak is exact under concurrency. Each on its own cache line, so
-    // that the writes do not evict the fields every call reads.
-    alignas(64) std::atomic<size_t> m_Used;
-    alignas(64) std::atomic<size_t> m_Peak;
+    // Sum of the slots' quotas, so never below the used bytes, and the highest value it reached.
+    alignas(64) std::atomic<int64_t> m_QuotaTotal;
+    std::atomic<int64_t> m_QuotaPeak;
     Slot m_Slots[kMirelDefaultAllocatorSlots];
 };
 
@@ -81,7 +100,7 @@ private:
 
 template <class LLAlloc>
 inline MirelDefaultAllocator<LLAlloc>::MirelDefaultAllocator(const char* name)
-    : BaseAllocator(name), m_Used(0), m_Peak(0), m_Slots()
+    : BaseAllocator(name), m_QuotaTotal(0), m_QuotaPeak(0), m_Slots()
 {
 }
 
@@ -91,15 +110,45 @@ inline MirelDefaultAllocator<LLAlloc>::~MirelDefaultAllocator()
 }
 
 template <class LLAlloc>
-inline void MirelDefaultAllocator<LLAlloc>::CountIn(size_t size, size_t overhead)
+inline void MirelDefaultAllocator<LLAlloc>::RaiseQuotaPeak(int64_t total)
 {
-    size_t used = m_Used.fetch_add(size, std::memory_order_relaxed) + size;
-    size_t peak = m_Peak.load(std::memory_order_relaxed);
-    while (used > peak && !m_Peak.compare_exchange_weak(peak, used, std::memory_order_relaxed))
+    int64_t peak = m_QuotaPeak.load(std::memory_order_relaxed);
+    while (total > peak && !m_QuotaPeak.compare_exchange_weak(peak, total, std::memory_order_relaxed))
     {
     }
+}
+
+template <class LLAlloc>
+inline void MirelDefaultAllocator<LLAlloc>::CountIn(size_t size, size_t overhead)
+{
     int index = MirelDefaultAllocatorThreadSlot();
     Slot& slot = m_Slots[index];
+    int64_t delta = static_cast<int64_t>(size);
+    if (index != 0)
+    {
+        int64_t used = slot.used.load(std::memory_order_relaxed) + delta;
+        int64_t quota = slot.quota.load(std::memory_order_relaxed);
+        // The quota is drawn before the count rises, so the quotas' total covers every count.
+        if (used > quota)
+        {
+            int64_t draw = used - quota + kPeakQuotaBytes;
+            RaiseQuotaPeak(m_QuotaTotal.fetch_add(draw, std::memory_order_relaxed) + draw);
+            slot.quota.store(quota + draw, std::memory_order_relaxed);
+        }
+        slot.used.store(used, std::memory_order_relaxed);
+        if (used > slot.peak.load(std::memory_order_relaxed))
+            slot.peak.store(used, std::memory_order_relaxed);
+    }
+    else
+    {
+        // The shared slot draws exactly what it counts.
+        RaiseQuotaPeak(m_QuotaTotal.fetch_add(delta, std::memory_order_relaxed) + delta);
+        int64_t used = slot.used.fetch_add(delta, std::memory_order_relaxed) + delta;
+        int64_t peak = slot.peak.load(std::memory_order_relaxed);
+        while (used > peak && !slot.peak.compare_exchange_weak(peak, used, std::memory_order_relaxed))
+        {
+        }
+    }
     Add(slot.overheadBytes, static_cast<int64_t>(overhead), index != 0);
     Add(slot.count, 1, index != 0);
 }
@@ -107,11 +156,48 @@ inline void MirelDefaultAllocator<LLAlloc>::CountIn(size_t size, size_t overhead
 template <class LLAlloc>
 inline void MirelDefaultAllocator<LLAlloc>::CountOut(size_t size, size_t overhead)
 {
-    m_Used.fetch_sub(size, std::memory_order_relaxed);
     int index = MirelDefaultAllocatorThreadSlot();
     Slot& slot = m_Slots[index];
+    int64_t delta = static_cast<int64_t>(size);
+    if (index != 0)
+    {
+        int64_t used = slot.used.load(std::memory_order_relaxed) - delta;
+        slot.used.store(used, std::memory_order_relaxed);
+        // Quota well above the count is handed back after the count fell, keeping one step in hand.
+        int64_t quota = slot.quota.load(std::memory_order_relaxed);
+        if (quota - used > 2 * kPeakQuotaBytes)
+        {
+            int64_t release = quota - used - kPeakQuotaBytes;
+            slot.quota.store(quota - release, std::memory_order_relaxed);
+            m_QuotaTotal.fetch_sub(release, std::memory_order_relaxed);
+        }
+    }
+    else
+    {
+        slot.used.fetch_sub(delta, std::memory_order_relaxed);
+        m_QuotaTotal.fetch_sub(delta, std::memory_order_relaxed);
+    }
     Add(slot.overheadBytes, -static_cast<int64_t>(overhead), index != 0);
     Add(slot.count, -1, index != 0);
+}
+
+template <class LLAlloc>
+inline size_t MirelDefaultAllocator<LLAlloc>::UsedBytes() const
+{
+    int64_t sum = 0;
+    for (const Slot& slot : m_Slots)
+        sum += slot.used.load(std::memory_order_relaxed);
+    return sum > 0 ? static_cast<size_t>(sum) : 0; // a sum read while blocks move may dip below zero
+}
+
+template <class LLAlloc>
+inline size_t MirelDefaultAllocator<LLAlloc>::PeakUsedBytes() const
+{
+    int64_t slotPeaks = 0;
+    for (const Slot& slot : m_Slots)
+        slotPeaks += slot.peak.load(std::memory_order_relaxed);
+    int64_t peak = std::min(slotPeaks, m_QuotaPeak.load(std::memory_order_relaxed));
+    return peak > 0 ? static_cast<size_t>(peak) : 0;
 }
 
 template <class LLAlloc>
@@ -120,7 +206,7 @@ inline size_t MirelDefaultAllocator<LLAlloc>::OverheadBytes() const
     int64_t sum = 0;
     for (const Slot& slot : m_Slots)
         sum += slot.overheadBytes.load(std::memory_order_relaxed);
-    return sum > 0 ? static_cast<size_t>(sum) : 0; // a sum read while blocks move may dip below zero
+    return sum > 0 ? static_cast<size_t>(sum) : 0;
 }
 
 template <class LLAlloc>
@@ -142,11 +228,6 @@ inline void* MirelDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment
     if (raw == nullptr)
         return nullptr;
     void* block = BlockHeader::Write(raw, size, static_cast<size_t>(alignment), m_Identifier);
-    if (!m_Bitmap.Set(block))
-    {
-        LLAlloc::Free(raw);
-        return nullptr;
-    }
     CountIn(size, BlockHeader::Overhead(static_cast<size_t>(alignment)));
     return block;
 }
@@ -159,9 +240,8 @@ inline void MirelDefaultAllocator<LLAlloc>::Deallocate(void* block)
     size_t size = BlockHeader::GetSize(block);
     size_t alignment = BlockHeader::GetAlignment(block);
     void* raw = BlockHeader::GetRaw(block);
-    // The bit is cleared before the raw free: once the C library has the memory back, another
-    // thread may be handed the same address and set its bit.
-    m_Bitmap.Clear(block);
+    // A freed block no longer reads as one, even before its memory is handed out again.
+    BlockHeader::ClearTag(block);
     CountOut(size, BlockHeader::Overhead(alignment));
     LLAlloc::Free(raw);
 }
@@ -180,16 +260,16 @@ inline void* MirelDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size
     size_t oldPad = BlockHeader::GetPad(block);
     void* oldRaw = BlockHeader::GetRaw(block);
 
-    // The bit is cleared before the raw realloc, since the block may move; a failure puts it back.
     // The kept bytes must survive the raw realloc at their old offset, which can lie further in than
-    // the new pad when the alignment shrinks.
+    // the new pad when the alignment shrinks. The old header's tag is cleared first, so that the old
+    // place does not read as a block once the raw layer has moved it; a failure restores it.
     size_t keptEnd = oldPad + BlockHeader::kHeaderBytes + std::min(oldSize, size);
-    m_Bitmap.Clear(block);
+    uint16_t oldTag = BlockHeader::GetTag(block);
+    BlockHeader::ClearTag(block);
     void* raw = LLAlloc::Realloc(oldRaw, std::max(rawSize, keptEnd));
     if (raw == nullptr)
     {
-        // The block's leaf is never released, so its bit can always be set again.
-        m_Bitmap.Set(block);
+        BlockHeader::SetTag(block, oldTag);
         return nullptr;
     }
     size_t newPad = BlockHeader::PadFor(raw, newAlignment);
@@ -201,12 +281,6 @@ inline void* MirelDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size
     }
     void* moved = BlockHeader::Write(raw, size, newAlignment, m_Identifier);
     CountOut(oldSize, BlockHeader::Overhead(oldAlignment));
-    if (!m_Bitmap.Set(moved))
-    {
-        // No bitmap node for the new address: the block cannot be owned, so it is given up.
-        LLAlloc::Free(raw);
-        return nullptr;
-    }
     CountIn(size, BlockHeader::Overhead(newAlignment));
     return moved;
 }
@@ -214,7 +288,26 @@ inline void* MirelDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size
 template <class LLAlloc>
 inline bool MirelDefaultAllocator<LLAlloc>::Contains(const void* pointer)
 {
-    return m_Bitmap.Test(pointer);
+    // The raw layer's range first: outside it nothing before the pointer is read. The header is
+    // read through the address's number, since to the compiler the pointer may be any object.
+    if ((reinterpret_cast<uintptr_t>(pointer) & 15) != 0 || !LLAlloc::InRange(pointer))
+        return false;
+    pointer = LLAlloc::Opaque(pointer);
+    uint16_t tag = BlockHeader::GetTag(pointer);
+    if ((tag & 0xFFF0) != BlockHeader::kTag || (tag & 0xF) < 4 ||
+        BlockHeader::GetIdentifier(pointer) != static_cast<uint16_t>(m_Identifier & 0xFFFF))
+        return false;
+    // The header must lead back to the start of a live raw block whose pad it is.
+    size_t alignment = BlockHeader::GetAlignment(pointer);
+    size_t pad = BlockHeader::GetPad(pointer);
+    if (pad >= alignment)
+        return false;
+    const void* raw = static_cast<const unsigned char*>(pointer) - BlockHeader::kHeaderBytes - pad;
+    if (BlockHeader::PadFor(raw, alignment) != pad || !LLAlloc::Owns(raw))
+        return false;
+    size_t framing = pad + BlockHeader::kHeaderBytes + BlockHeader::kGuardBytes;
+    size_t rawSize = LLAlloc::GetSize(raw);
+    return rawSize >= framing && rawSize - framing >= BlockHeader::GetSize(pointer);
 }
 
 template <class LLAlloc>

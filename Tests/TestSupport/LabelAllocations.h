@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(MIREL_ASAN)
+#if defined(MIREL_SANITIZER_BUILD)
 #define MIREL_SKIP_WITHOUT_LABELLED_ALLOCATORS() GTEST_SKIP() << "sanitizer builds route every label to malloc"
 #else
 #define MIREL_SKIP_WITHOUT_LABELLED_ALLOCATORS() do { } while (0)

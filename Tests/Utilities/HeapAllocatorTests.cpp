@@ -1,5 +1,4 @@
-// Block header, address bitmap, the default and new/delete heaps and the TLSF fallback heap.
-#include "Runtime/Utilities/AtomicAddressBitmap.h"
+// Block header, raw layer, the default and new/delete heaps and the TLSF fallback heap.
 #include "Runtime/Utilities/BlockHeader.h"
 #include "Runtime/Utilities/DynamicHeapAllocator.h"
 #include "Runtime/Utilities/IphoneNewLabelAllocator.h"
@@ -9,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -35,6 +39,10 @@ struct LimitedRawLayer
     {
         return count * elementSize > s_Limit ? nullptr : LowLevelAllocator::Calloc(count, elementSize);
     }
+    static size_t GetSize(const void* block) { return LowLevelAllocator::GetSize(block); }
+    static bool InRange(const void* address) { return LowLevelAllocator::InRange(address); }
+    static bool Owns(const void* address) { return LowLevelAllocator::Owns(address); }
+    static const unsigned char* Opaque(const void* address) { return LowLevelAllocator::Opaque(address); }
 };
 
 struct RawLayerLimit
@@ -110,7 +118,6 @@ TEST(BlockHeader, DefaultAllocatorLaysOutHeaderGuardAndRawSizeForEveryAlignment)
             EXPECT_EQ(heap.AllocationCount(), 0);
         }
     }
-    // The bitmap's nodes are not block overhead, so none remains with the last block.
     EXPECT_EQ(heap.OverheadBytes(), 0u);
     EXPECT_EQ(heap.PeakUsedBytes(), 65536u);
 }
@@ -120,108 +127,6 @@ TEST(BlockHeader, RawSizeRefusesSizesThatOverflow)
     EXPECT_EQ(BlockHeader::RawSize(100, 16), 131u);
     EXPECT_EQ(BlockHeader::RawSize(SIZE_MAX - 30, 16), 0u);
     EXPECT_EQ(BlockHeader::RawSize(SIZE_MAX - 31, 16), SIZE_MAX);
-}
-
-TEST(AtomicAddressBitmap, AnswersOnlyForSetStartsAcrossTheAddressRange)
-{
-    AtomicAddressBitmap bitmap;
-    std::vector<uintptr_t> addresses = {0x10, 0x40, 0x1ff0, 0x2040, 0x123456789ab0, 0x7ffffffffff0, 0x400000};
-    for (int i = 0; i < 200; ++i)
-        addresses.push_back(0x5500000000 + uintptr_t(i) * 4096 * 17);
-    for (uintptr_t address : addresses)
-        ASSERT_TRUE(bitmap.Set(reinterpret_cast<void*>(address)));
-    EXPECT_GT(bitmap.NodeBytes(), 0u);
-    for (uintptr_t address : addresses)
-    {
-        EXPECT_TRUE(bitmap.Test(reinterpret_cast<void*>(address)));
-        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(address + 16)));
-        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(address + 4)));
-    }
-    EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(0x30)));
-    // Addresses beyond the 48-bit user space cannot be recorded.
-    EXPECT_FALSE(bitmap.Set(reinterpret_cast<void*>(uintptr_t(1) << 48)));
-    EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(uintptr_t(1) << 48)));
-
-    // Cleared bits answer false although their nodes stay; a set again answers true once more.
-    size_t nodeBytes = bitmap.NodeBytes();
-    for (uintptr_t address : addresses)
-        bitmap.Clear(reinterpret_cast<void*>(address));
-    for (uintptr_t address : addresses)
-        EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(address)));
-    EXPECT_EQ(bitmap.NodeBytes(), nodeBytes);
-    ASSERT_TRUE(bitmap.Set(reinterpret_cast<void*>(addresses[3])));
-    EXPECT_TRUE(bitmap.Test(reinterpret_cast<void*>(addresses[3])));
-    EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(addresses[2])));
-    EXPECT_EQ(bitmap.NodeBytes(), nodeBytes);
-}
-
-TEST(AtomicAddressBitmap, ARememberedLeafAnswersOnlyForItsOwnBitmapAndRange)
-{
-    // Two addresses in different 8 KB leaves with the same granule index: a remembered leaf must not
-    // answer for the other range. A bitmap rebuilt in the same storage must not answer from the leaf
-    // its predecessor remembered (a read of freed memory, which the sanitizer build reports).
-    const uintptr_t first = 0x100000 + 0x230;
-    const uintptr_t second = 0x7a000000 + 0x230;
-    alignas(AtomicAddressBitmap) unsigned char storage[sizeof(AtomicAddressBitmap)];
-    for (int round = 0; round < 3; ++round)
-    {
-        SCOPED_TRACE(round);
-        AtomicAddressBitmap* bitmap = new (storage) AtomicAddressBitmap();
-        EXPECT_FALSE(bitmap->Test(reinterpret_cast<void*>(second))); // what the last round left
-        EXPECT_FALSE(bitmap->Test(reinterpret_cast<void*>(first)));
-        ASSERT_TRUE(bitmap->Set(reinterpret_cast<void*>(first)));
-        EXPECT_TRUE(bitmap->Test(reinterpret_cast<void*>(first)));
-        EXPECT_FALSE(bitmap->Test(reinterpret_cast<void*>(second)));
-        ASSERT_TRUE(bitmap->Set(reinterpret_cast<void*>(second)));
-        bitmap->Clear(reinterpret_cast<void*>(first));
-        EXPECT_FALSE(bitmap->Test(reinterpret_cast<void*>(first)));
-        EXPECT_TRUE(bitmap->Test(reinterpret_cast<void*>(second)));
-        {
-            // Another bitmap alive at the same time keeps its own answers.
-            AtomicAddressBitmap other;
-            EXPECT_FALSE(other.Test(reinterpret_cast<void*>(second)));
-            ASSERT_TRUE(other.Set(reinterpret_cast<void*>(first)));
-            EXPECT_TRUE(other.Test(reinterpret_cast<void*>(first)));
-            EXPECT_FALSE(bitmap->Test(reinterpret_cast<void*>(first)));
-        }
-        // Left with the second address set and remembered, then destroyed.
-        EXPECT_TRUE(bitmap->Test(reinterpret_cast<void*>(second)));
-        bitmap->~AtomicAddressBitmap();
-    }
-}
-
-TEST(AtomicAddressBitmap, ThreadsSettingAndClearingNeighbouringGranulesKeepEachOthersBits)
-{
-    // Eight threads share leaves and words: thread t owns every granule whose index is t mod 8, sets
-    // them all, clears every other one, and the survivors of all threads are exactly what remains.
-    AtomicAddressBitmap bitmap;
-    const uintptr_t base = 0x3456000000;
-    const int kThreads = 8;
-    const int kGranules = 4096;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-    {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 4; ++round)
-            {
-                for (int g = t; g < kGranules; g += kThreads)
-                    bitmap.Set(reinterpret_cast<void*>(base + uintptr_t(g) * 16));
-                for (int g = t; g < kGranules; g += 2 * kThreads)
-                    bitmap.Clear(reinterpret_cast<void*>(base + uintptr_t(g) * 16));
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    for (int g = 0; g < kGranules; ++g)
-    {
-        bool expected = (g % (2 * kThreads)) >= kThreads;
-        ASSERT_EQ(bitmap.Test(reinterpret_cast<void*>(base + uintptr_t(g) * 16)), expected) << g;
-    }
-    EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(base + 8)));
-    EXPECT_FALSE(bitmap.Test(reinterpret_cast<void*>(0x10)));
-    EXPECT_FALSE(bitmap.Set(reinterpret_cast<void*>(uintptr_t(1) << 48)));
-    EXPECT_GT(bitmap.NodeBytes(), 0u);
 }
 
 TEST(MirelDefaultAllocator, ContainsOnlyTheStartOfLiveBlocks)
@@ -285,6 +190,38 @@ TEST(MirelDefaultAllocator, FailedReallocationLeavesTheOldBlockRegisteredAndUnch
     EXPECT_EQ(heap.UsedBytes(), 0u);
 }
 
+namespace
+{
+// A reusable barrier for a fixed number of threads.
+class Rendezvous
+{
+public:
+    explicit Rendezvous(int threads) : m_Threads(threads) {}
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        int generation = m_Generation;
+        if (++m_Arrived == m_Threads)
+        {
+            m_Arrived = 0;
+            ++m_Generation;
+            m_Changed.notify_all();
+        }
+        else
+        {
+            m_Changed.wait(lock, [&] { return m_Generation != generation; });
+        }
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    int m_Threads;
+    int m_Arrived = 0;
+    int m_Generation = 0;
+};
+} // namespace
+
 TEST(MirelDefaultAllocator, ThreadsAllocatingAndFreeingEachOthersBlocksKeepExactStatistics)
 {
     // Eight threads allocate without a lock; every round they hold their blocks at the same moment,
@@ -303,23 +240,8 @@ TEST(MirelDefaultAllocator, ThreadsAllocatingAndFreeingEachOthersBlocksKeepExact
             heldPerRound += kSizes[(t + b) % 5];
 
     std::mutex mutex;
-    std::condition_variable changed;
-    int arrived = 0;
-    int generation = 0;
-    auto waitForAll = [&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        int mine = generation;
-        if (++arrived == kThreads)
-        {
-            arrived = 0;
-            ++generation;
-            changed.notify_all();
-        }
-        else
-        {
-            changed.wait(lock, [&] { return generation != mine; });
-        }
-    };
+    Rendezvous rendezvous(kThreads);
+    auto waitForAll = [&] { rendezvous.Wait(); };
     std::vector<std::vector<void*>> handed(kThreads);
     std::vector<int> faults(kThreads, 0);
     std::vector<std::thread> threads;
@@ -382,9 +304,10 @@ TEST(MirelDefaultAllocator, ThreadsAllocatingAndFreeingEachOthersBlocksKeepExact
     EXPECT_EQ(heap.OverheadBytes(), 0u);
     EXPECT_EQ(heap.ReservedBytes(), 0u);
     EXPECT_EQ(heap.AllocationCount(), 0);
-    // Every round all blocks were live at once, and never more than that.
-    EXPECT_EQ(heap.PeakUsedBytes(), heldPerRound);
-    EXPECT_GT(heap.BitmapBytes(), 0u);
+    // Every round all blocks were live at once, and never more than that: the peak is an upper
+    // bound within its documented margin (two quota steps per counting thread).
+    EXPECT_GE(heap.PeakUsedBytes(), heldPerRound);
+    EXPECT_LE(heap.PeakUsedBytes(), heldPerRound + 2 * DefaultHeap::kPeakQuotaBytes * kThreads);
 }
 
 TEST(IphoneNewLabelAllocator, OwnsExactlyItsLiveBlocksAndHonoursLargeAlignments)
@@ -418,6 +341,244 @@ TEST(IphoneNewLabelAllocator, OwnsExactlyItsLiveBlocksAndHonoursLargeAlignments)
     EXPECT_FALSE(heap.Contains(foreign));
     std::free(foreign);
     EXPECT_EQ(heap.UsedBytes(), 0u);
+}
+
+
+TEST(MirelDefaultAllocator, EightThreadsStatisticsAreTheSumOfWhatTheyHoldAndThePeakBoundsIt)
+{
+    // Eight threads allocate blocks of their own sizes and hold them; while they wait, the totals
+    // must be exactly what they hold. Then every thread frees the blocks of the next one.
+    DefaultHeap heap("eight threads");
+    const int kThreads = 8;
+    const int kBlocks = 200;
+    std::vector<std::vector<void*>> blocks(kThreads);
+    std::vector<size_t> heldBytes(kThreads, 0);
+    std::vector<size_t> heldOverhead(kThreads, 0);
+    Rendezvous rendezvous(kThreads + 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int b = 0; b < kBlocks; ++b)
+            {
+                size_t size = 8 + size_t(t) * 97 + size_t(b) * 31 % 3000;
+                int alignment = b % 7 == 0 ? 64 : 16;
+                void* block = heap.Allocate(size, alignment);
+                if (block == nullptr)
+                    continue;
+                blocks[t].push_back(block);
+                heldBytes[t] += size;
+                heldOverhead[t] += BlockHeader::Overhead(alignment);
+            }
+            rendezvous.Wait(); // all blocks held
+            rendezvous.Wait(); // the totals were read
+            for (void* block : blocks[(t + 1) % kThreads])
+                heap.Deallocate(block);
+        });
+    }
+    rendezvous.Wait();
+    size_t held = 0;
+    size_t overhead = 0;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        ASSERT_EQ(blocks[t].size(), size_t(kBlocks)) << "thread " << t;
+        held += heldBytes[t];
+        overhead += heldOverhead[t];
+    }
+    EXPECT_EQ(heap.UsedBytes(), held);
+    EXPECT_EQ(heap.OverheadBytes(), overhead);
+    EXPECT_EQ(heap.ReservedBytes(), held + overhead);
+    EXPECT_EQ(heap.AllocationCount(), kThreads * kBlocks);
+    const size_t margin = 2 * DefaultHeap::kPeakQuotaBytes * kThreads;
+    EXPECT_GE(heap.PeakUsedBytes(), held);
+    EXPECT_LE(heap.PeakUsedBytes(), held + margin);
+    rendezvous.Wait();
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+    EXPECT_EQ(heap.AllocationCount(), 0);
+    EXPECT_GE(heap.PeakUsedBytes(), held);
+    EXPECT_LE(heap.PeakUsedBytes(), held + margin);
+}
+
+TEST(MirelDefaultAllocator, ThePeakStaysNearTheTruePeakWhenOneThreadAllocatesAndAnotherFrees)
+{
+    // A producer allocates, a consumer frees: the producer's own count only grows. A peak that
+    // summed each thread's highest count would climb to everything ever allocated; the quota
+    // bound keeps it within its margin of the few blocks live at a time.
+    DefaultHeap heap("producer and consumer");
+    const int kBlocks = 4000;
+    const size_t kBlockBytes = 4096;
+    const int kInFlight = 8;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<void*> queue;
+    bool done = false;
+    std::thread consumer([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;)
+        {
+            changed.wait(lock, [&] { return !queue.empty() || done; });
+            if (queue.empty())
+                return;
+            void* block = queue.back();
+            queue.pop_back();
+            changed.notify_all();
+            lock.unlock();
+            heap.Deallocate(block);
+            lock.lock();
+        }
+    });
+    std::thread producer([&] {
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            void* block = heap.Allocate(kBlockBytes, 16);
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return queue.size() < size_t(kInFlight); });
+            queue.push_back(block);
+            changed.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        changed.notify_all();
+    });
+    producer.join();
+    consumer.join();
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+    EXPECT_EQ(heap.AllocationCount(), 0);
+    // At most the queue, the block being freed and the block being queued were live at once.
+    const size_t truePeakBound = (kInFlight + 2) * kBlockBytes;
+    EXPECT_GE(heap.PeakUsedBytes(), kBlockBytes);
+    EXPECT_LE(heap.PeakUsedBytes(), truePeakBound + 2 * 2 * DefaultHeap::kPeakQuotaBytes);
+    EXPECT_LT(heap.PeakUsedBytes(), kBlocks * kBlockBytes / 4);
+}
+
+TEST(Ownership, EachAllocatorAnswersOnlyForTheStartsOfItsOwnLiveBlocks)
+{
+    DefaultHeap first("first heap");
+    DefaultHeap second("second heap");
+    IphoneNewLabelAllocator newDelete("new_delete");
+    FallbackHeap fallback(1048576, 0, true, "fallback");
+
+    char* mine = static_cast<char*>(first.Allocate(256, 16));
+    char* aligned = static_cast<char*>(first.Allocate(100, 256));
+    char* theirs = static_cast<char*>(second.Allocate(256, 16));
+    char* plain = static_cast<char*>(newDelete.Allocate(256, 16));
+    char* pooled = static_cast<char*>(fallback.Allocate(256, 16));
+    char* freed = static_cast<char*>(first.Allocate(256, 16));
+    char* plainFreed = static_cast<char*>(newDelete.Allocate(64, 16));
+    char* movedFrom = static_cast<char*>(first.Allocate(32, 16));
+    char* plainMovedFrom = static_cast<char*>(newDelete.Allocate(32, 16));
+    // A block moved by a reallocation leaves nothing behind that reads as a block, nor does a
+    // freed one. Nothing small is allocated after these, so their places are not handed out again.
+    char* movedTo = static_cast<char*>(first.Reallocate(movedFrom, 1 << 20, 16));
+    char* plainMovedTo = static_cast<char*>(newDelete.Reallocate(plainMovedFrom, 1 << 20, 16));
+    first.Deallocate(freed);
+    newDelete.Deallocate(plainFreed);
+    ASSERT_TRUE(mine && aligned && theirs && plain && pooled && movedTo && plainMovedTo);
+    ASSERT_NE(movedTo, movedFrom);
+    ASSERT_NE(plainMovedTo, plainMovedFrom);
+    void* foreign = std::malloc(256);
+    alignas(16) char onStack[64] = {};
+    alignas(16) static char inStaticData[64];
+
+    struct Case
+    {
+        const char* what;
+        const void* address;
+        bool first, second, newDelete;
+    };
+    const Case cases[] = {
+        {"block of the first heap", mine, true, false, false},
+        {"256-byte aligned block of the first heap", aligned, true, false, false},
+        {"inside a block, 16 bytes in", mine + 16, false, false, false},
+        {"inside a block, 1 byte in", mine + 1, false, false, false},
+        {"block of the second heap", theirs, false, true, false},
+        {"block of the new/delete allocator", plain, false, false, true},
+        {"inside a new/delete block", plain + 16, false, false, false},
+        {"block of the fallback heap", pooled, false, false, false},
+        {"freed block", freed, false, false, false},
+        {"freed new/delete block", plainFreed, false, false, false},
+        {"old place of a moved block", movedFrom, false, false, false},
+        {"moved block", movedTo, true, false, false},
+        {"old place of a moved new/delete block", plainMovedFrom, false, false, false},
+        {"moved new/delete block", plainMovedTo, false, false, true},
+        {"block of the C library", foreign, false, false, false},
+        {"stack address", onStack, false, false, false},
+        {"static data", inStaticData, false, false, false},
+        {"null", nullptr, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(first.Contains(c.address), c.first);
+        EXPECT_EQ(second.Contains(c.address), c.second);
+        EXPECT_EQ(newDelete.Contains(c.address), c.newDelete);
+    }
+    EXPECT_TRUE(fallback.Contains(pooled));
+    EXPECT_FALSE(fallback.Contains(mine));
+    EXPECT_FALSE(fallback.Contains(foreign));
+
+    std::free(foreign);
+    first.Deallocate(mine);
+    first.Deallocate(aligned);
+    first.Deallocate(movedTo);
+    second.Deallocate(theirs);
+    newDelete.Deallocate(plain);
+    newDelete.Deallocate(plainMovedTo);
+    fallback.Deallocate(pooled);
+    EXPECT_EQ(first.AllocationCount(), 0);
+}
+
+TEST(LowLevelAllocator, LeavesTheCLibrarysMallocAsTheProcesssMallocAndServesBlocksOfAnyThread)
+{
+    // mimalloc is linked after the C library, so the program's malloc is still the C library's
+    // (or a sanitizer's, which comes first of all).
+    Dl_info info;
+    void* processMalloc = dlsym(RTLD_DEFAULT, "malloc");
+    ASSERT_NE(processMalloc, nullptr);
+    ASSERT_NE(dladdr(processMalloc, &info), 0);
+    EXPECT_EQ(std::strstr(info.dli_fname, "mimalloc"), nullptr) << info.dli_fname;
+
+    // Blocks outlive the thread that made them, and another thread resizes and frees them.
+    std::vector<void*> made;
+    std::thread([&] {
+        for (size_t size : {1u, 100u, 5000u, 300000u})
+        {
+            void* block = LowLevelAllocator::Malloc(size);
+            if (block != nullptr)
+                Fill(block, size, unsigned(size));
+            made.push_back(block);
+        }
+        void* aligned = LowLevelAllocator::MallocAligned(100, 4096);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 4096, 0u);
+        made.push_back(aligned);
+        void* zeroed = LowLevelAllocator::Calloc(10, 100);
+        EXPECT_TRUE(zeroed != nullptr && std::all_of(static_cast<char*>(zeroed), static_cast<char*>(zeroed) + 1000,
+                                                     [](char c) { return c == 0; }));
+        made.push_back(zeroed);
+    }).join();
+    const size_t sizes[] = {1, 100, 5000, 300000};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(sizes[i]);
+        ASSERT_NE(made[i], nullptr);
+        EXPECT_TRUE(LowLevelAllocator::Owns(made[i]));
+        EXPECT_EQ(LowLevelAllocator::GetSize(made[i]), sizes[i]);
+        EXPECT_GE(LowLevelAllocator::UsableSize(made[i]), sizes[i]);
+        EXPECT_TRUE(HasPattern(made[i], sizes[i], unsigned(sizes[i])));
+        void* grown = LowLevelAllocator::Realloc(made[i], sizes[i] * 3);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_TRUE(HasPattern(grown, sizes[i], unsigned(sizes[i])));
+        made[i] = grown;
+    }
+    for (void* block : made)
+    {
+        EXPECT_TRUE(LowLevelAllocator::Owns(block));
+        LowLevelAllocator::Free(block);
+    }
+    // Requests beyond the reserved range fail instead of reaching the C library.
+    EXPECT_EQ(LowLevelAllocator::Malloc(LowLevelAllocator::RangeBytes() + 1), nullptr);
 }
 
 TEST(DynamicHeapAllocator, RoundsPoolRequestsToAThirtySecondOfTheirHighestPowerOfTwo)

@@ -1,6 +1,7 @@
 // The memory manager: label routing, alignment, deferred cross-thread frees, temporary blocks freed on
 // the wrong thread, out-of-memory reports, the global operators and the external-memory registry.
 #include "Runtime/Utilities/BaseAllocator.h"
+#include "Runtime/Utilities/LowLevelAllocator.h"
 #include "Runtime/Utilities/MemoryManager.h"
 #include "Runtime/Utilities/StackAllocator.h"
 #include "Runtime/Utilities/TLSAllocator.h"
@@ -44,7 +45,7 @@ struct StaticInitialiserBlock
     ~StaticInitialiserBlock() { FreeMemory(block, kMemDefault); }
 } s_StaticInitialiser;
 
-#if defined(MIREL_ASAN)
+#if defined(MIREL_SANITIZER_BUILD)
 #define SKIP_IN_SANITIZER_BUILD() GTEST_SKIP() << "sanitizer builds hand every block to the C library"
 #else
 #define SKIP_IN_SANITIZER_BUILD() (void)0
@@ -282,7 +283,7 @@ TEST(MemoryManagerReallocation, AFailedReallocationLeavesTheOldBlockIntact)
         EXPECT_TRUE(capture.NothingLogged());
         for (int i = 0; i < 128; ++i)
             ASSERT_EQ(block[i], 0x3C);
-#if !defined(MIREL_ASAN)
+#if !defined(MIREL_SANITIZER_BUILD)
         EXPECT_TRUE(GetMemoryManager().GetAllocator(label)->Contains(block));
 #endif
         // Moving it into another allocator fails the same way.
@@ -298,34 +299,76 @@ TEST(MemoryManagerReallocation, AFailedReallocationLeavesTheOldBlockIntact)
 TEST(MemoryManagerOutOfMemory, ReportsSizeAlignmentLabelAndEveryAllocatorThenReturnsNull)
 {
     SKIP_IN_SANITIZER_BUILD();
-    LogCapture capture;
-    const size_t huge = SIZE_MAX - 64;
-    void* block = AllocateMemory(huge, 20, kMemMemoryProfilerString, kAllocateOptionNone, "", 77);
-    EXPECT_EQ(block, nullptr);
-    std::vector<LogCapture::Entry> entries = capture.Entries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].severity, kLogTypeError);
-    const std::string& text = entries[0].message;
-    EXPECT_EQ(text.find("Could not allocate memory: System out of memory!\n"), 0u);
-    EXPECT_NE(text.find("Trying to allocate: " + std::to_string(huge) +
-                        "B with 32 alignment. MemoryLabel: MemoryProfilerString\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("Allocation happend at: Line:77 in \n"), std::string::npos);
-    EXPECT_NE(text.find("Memory overview\n\n"), std::string::npos);
-    const char* listed[] = {"ALLOC_TEMP_THREAD", "ALLOC_DEFAULT", "IOS new_delete",
-                            "ALLOC_GAMEOBJECT",  "ALLOC_GFX",     "ALLOC_PROFILER"};
-    size_t position = 0;
-    for (const char* name : listed)
+    // A size whose header overflows, and one the raw layer's reserved range cannot hold.
+    for (size_t huge : {SIZE_MAX - 64, LowLevelAllocator::RangeBytes() + 4096})
     {
-        size_t found = text.find(std::string("\n[ ") + name + " ] used: ", position);
-        ASSERT_NE(found, std::string::npos) << name;
-        position = found;
-    }
+        SCOPED_TRACE(huge);
+        LogCapture capture;
+        void* block = AllocateMemory(huge, 20, kMemMemoryProfilerString, kAllocateOptionNone, "", 77);
+        EXPECT_EQ(block, nullptr);
+        std::vector<LogCapture::Entry> entries = capture.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].severity, kLogTypeError);
+        const std::string& text = entries[0].message;
+        EXPECT_EQ(text.find("Could not allocate memory: System out of memory!\n"), 0u);
+        EXPECT_NE(text.find("Trying to allocate: " + std::to_string(huge) +
+                            "B with 32 alignment. MemoryLabel: MemoryProfilerString\n"),
+                  std::string::npos);
+        EXPECT_NE(text.find("Allocation happend at: Line:77 in \n"), std::string::npos);
+        EXPECT_NE(text.find("Memory overview\n\n"), std::string::npos);
+        const char* listed[] = {"ALLOC_TEMP_THREAD", "ALLOC_DEFAULT", "IOS new_delete",
+                                "ALLOC_GAMEOBJECT",  "ALLOC_GFX",     "ALLOC_PROFILER"};
+        size_t position = 0;
+        for (const char* name : listed)
+        {
+            size_t found = text.find(std::string("\n[ ") + name + " ] used: ", position);
+            ASSERT_NE(found, std::string::npos) << name;
+            position = found;
+        }
 
-    // The program goes on: the next allocation works.
-    void* next = AllocateMemory(16, 16, kMemDefault);
-    EXPECT_NE(next, nullptr);
-    FreeMemory(next, kMemDefault);
+        // The program goes on: the next allocation works.
+        void* next = AllocateMemory(16, 16, kMemDefault);
+        EXPECT_NE(next, nullptr);
+        FreeMemory(next, kMemDefault);
+    }
+}
+
+TEST(MemoryManagerOwnership, FindsTheOwnerOfItsBlocksAndNoneForForeignMemory)
+{
+    SKIP_IN_SANITIZER_BUILD();
+    MemoryManager& manager = GetMemoryManager();
+    void* heapBlock = AllocateMemory(200, 16, kMemDefault);
+    void* gfxBlock = AllocateMemory(200, 16, kMemTexture);
+    void* objectBlock = AllocateMemory(200, 16, kMemBaseObject);
+    int* newBlock = new int(7);
+    void* foreign = std::malloc(200);
+    alignas(16) char onStack[32] = {};
+    struct Case
+    {
+        const char* what;
+        void* address;
+        BaseAllocator* owner;
+    };
+    const Case cases[] = {
+        {"default heap block", heapBlock, manager.GetAllocator(kMemDefault)},
+        {"graphics heap block", gfxBlock, manager.GetAllocator(kMemTexture)},
+        {"object heap block", objectBlock, manager.GetAllocator(kMemBaseObject)},
+        {"operator new block", newBlock, manager.GetAllocator(kMemNewDelete)},
+        {"inside a heap block", static_cast<char*>(heapBlock) + 16, nullptr},
+        {"C library block", foreign, nullptr},
+        {"stack address", onStack, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(manager.FindOwningAllocator(c.address), c.owner);
+    }
+    // A C-library block freed under a label reaches the C library's free, not a heap.
+    FreeMemory(foreign, kMemDefault);
+    delete newBlock;
+    FreeMemory(objectBlock, kMemBaseObject);
+    FreeMemory(gfxBlock, kMemTexture);
+    FreeMemory(heapBlock, kMemDefault);
 }
 
 TEST(MemoryManagerOutOfMemory, QuietRequestsAndTheNothrowOperatorsReturnNull)
@@ -537,7 +580,7 @@ TEST(MemoryManagerOperators, NewAndDeleteGoThroughTheNewDeleteAllocator)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.get()) % 128, 0u);
     std::unique_ptr<Wide[]> wides(new Wide[3]);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(wides.get()) % 128, 0u);
-#if !defined(MIREL_ASAN)
+#if !defined(MIREL_SANITIZER_BUILD)
     BaseAllocator* newDelete = GetMemoryManager().GetAllocator(kMemNewDelete);
     std::unique_ptr<std::string> text(new std::string(100, 'x'));
     EXPECT_TRUE(newDelete->Contains(text.get()));
@@ -561,7 +604,7 @@ TEST(MemoryManagerOperators, LabelledNewDeleteAndTheStandardAllocatorUseTheirLab
     int destroyed = 0;
     Counter* counter = MIREL_NEW(Counter, kMemBaseObject)(&destroyed);
     ASSERT_NE(counter, nullptr);
-#if !defined(MIREL_ASAN)
+#if !defined(MIREL_SANITIZER_BUILD)
     EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemBaseObject)->Contains(counter));
 #endif
     MIREL_DELETE(counter, kMemBaseObject);
@@ -571,7 +614,7 @@ TEST(MemoryManagerOperators, LabelledNewDeleteAndTheStandardAllocatorUseTheirLab
     for (int i = 0; i < 1000; ++i)
         numbers.push_back(i);
     EXPECT_EQ(numbers[999], 999);
-#if !defined(MIREL_ASAN)
+#if !defined(MIREL_SANITIZER_BUILD)
     EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemGfxDevice)->Contains(numbers.data()));
 #endif
 
@@ -666,7 +709,7 @@ TEST(MemoryManagerStatistics, EngineThreadsSharingTheDefaultHeapLeaveItsStatisti
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(faults[t], 0) << "thread " << t;
     const size_t held = size_t(kThreads) * kBlocks * kBlockBytes;
-    EXPECT_GE(usedWhileHeld, usedBefore + held);
+    EXPECT_GE(usedWhileHeld, usedBefore + held); // the threads' own start-up blocks come on top
     EXPECT_GE(heap->PeakUsedBytes(), usedWhileHeld);
     EXPECT_EQ(heap->UsedBytes(), usedBefore);
     EXPECT_EQ(heap->AllocationCount(), countBefore);
