@@ -1437,4 +1437,5 @@ void GfxDeviceGLES::ReloadResources()
     ReleaseVBOResources();
     ResetTextureCombinerCache();
     InvalidateState();
+    ReloadShadersAfterDeviceReset();
 }
