@@ -491,14 +491,23 @@ void Shader::ReloadAllShaders()
     }
 }
 
-void Shader::UnloadDefaultShader()
+void Shader::DeleteDefaultCompiled()
 {
     for (ListNode<Shader>& node : AllShaders())
         if (node.GetData()->m_Compiled == g_DefaultCompiled)
+        {
             node.GetData()->m_Compiled = nullptr;
+            node.GetData()->ForgetShadowPasses();
+            node.GetData()->m_NeedsCompiling = true;
+        }
     delete g_DefaultCompiled;
     g_DefaultCompiled = nullptr;
     g_DefaultCompileTried = false;
+}
+
+void Shader::UnloadDefaultShader()
+{
+    DeleteDefaultCompiled();
     g_DefaultShader = nullptr; // destroyed with every other object
     Prismal::CleanupShaderGlobals();
 }

@@ -74,6 +74,9 @@ public:
     static void ReloadAllShaders();
     // Shutdown: the default compiled form, then the shader system's globals.
     static void UnloadDefaultShader();
+    // Deletes the default compiled form, which holds the device's state objects; it is compiled
+    // again on next use (after the device was replaced).
+    static void DeleteDefaultCompiled();
     // The name of the shader being compiled (for messages).
     static const std::string& GetCurrentShaderName();
     // The source of the default (magenta) shader.
