@@ -242,7 +242,10 @@ void TexEnv::PrepareData(int unit, const PropertySheet* sheet, TexEnvBinding& re
     std::memset(&record, 0, sizeof(record));
     if (effectiveTextureID == 0)
     {
-        effectiveTextureID = GetDefaultTextureID(declaredDimension);
+        // The named default may have been given its texture after this environment was made.
+        effectiveTextureID = DefaultNameTextureID(defaultTextureName);
+        if (effectiveTextureID == 0)
+            effectiveTextureID = GetDefaultTextureID(declaredDimension);
         if (dimension == kDimensionNone || dimension == kDimensionAny)
             dimension = 2;
     }

@@ -63,6 +63,7 @@ IntShader* ParseShader(const char* text, size_t length, ShaderLookupList& shader
     if (!tree)
         return nullptr;
     const ParserShader& parsed = *tree;
+    Shader::SetCurrentShaderName(parsed.name);
     if (parseTreeOut != nullptr)
         *parseTreeOut = std::move(tree);
     if (messages.HasErrors())

@@ -147,6 +147,11 @@ const std::string& Shader::GetCurrentShaderName()
     return g_CurrentShaderName;
 }
 
+void Shader::SetCurrentShaderName(const std::string& name)
+{
+    g_CurrentShaderName = name;
+}
+
 Prismal::IntShader* Shader::GetDefaultCompiled()
 {
     if (g_DefaultCompiled == nullptr && !g_DefaultCompileTried && CanCompile())
@@ -221,6 +226,8 @@ bool Shader::IsSourceTrusted() const
 void Shader::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     TextAsset::AwakeFromLoad(mode);
+    if (m_Script.empty())
+        return; // made by code (the default shader among them): it keeps the default form
     if (!CanCompile())
     {
         // Without a device the text is only stored; the name still comes from the source.
@@ -290,7 +297,8 @@ void Shader::Parse(const std::string& text)
         Prismal::ParserShaderPtr tree;
         compiled = Prismal::ParseShader(text.c_str(), text.size(), dependencies, m_ShaderIsBaked, &tree, m_Messages,
                                         GraphicsApi());
-        m_ShaderName = tree ? tree->name : ParseShaderName(text);
+        // A text that failed to parse still has the name the parser read before the error.
+        m_ShaderName = tree ? tree->name : Prismal::GetCurrentShaderName();
     }
     if (!m_ShaderIsBaked)
     {

@@ -77,8 +77,9 @@ public:
     // Deletes the default compiled form, which holds the device's state objects; it is compiled
     // again on next use (after the device was replaced).
     static void DeleteDefaultCompiled();
-    // The name of the shader being compiled (for messages).
+    // The name of the shader being compiled (for messages); the builder sets it once parsed.
     static const std::string& GetCurrentShaderName();
+    static void SetCurrentShaderName(const std::string& name);
     // The source of the default (magenta) shader.
     static const char* GetDefaultShaderSource();
     // Graphics start: the globals and the default shader; false when the default shader has errors.
