@@ -239,7 +239,8 @@ void TexEnv::SetMipBias(float bias)
 
 void TexEnv::PrepareData(int unit, const PropertySheet* sheet, TexEnvBinding& record)
 {
-    std::memset(&record, 0, sizeof(record));
+    record = TexEnvBinding();
+    std::memset(record.matrix, 0, sizeof(record.matrix));
     if (effectiveTextureID == 0)
     {
         // The named default may have been given its texture after this environment was made.
