@@ -4,10 +4,13 @@
 #include "External/prismal/Runtime/IntShader.h"
 #include "External/prismal/Runtime/Pass.h"
 #include "External/prismal/Runtime/Program.h"
+#include "External/prismal/Runtime/ShaderBuilder.h"
 #include "External/prismal/Runtime/SubShader.h"
 #include "Tests/GfxDevice/GLCallRecorder.h"
 
 #include <climits>
+#include <cstring>
+#include <thread>
 
 using namespace Prismal;
 
@@ -291,4 +294,19 @@ TEST_F(RuntimeShaderTest, PassStateReachesTheDeviceInOrder)
     EXPECT_LT(blend, depth);
     EXPECT_LT(depth, cull);
     EXPECT_TRUE(recorder.Has("glCullFace", {GL_FRONT}));
+}
+
+TEST_F(RuntimeShaderTest, ShadersAreBuiltOnTheMainThreadOnly)
+{
+    const char* text = "Shader \"Threaded\" { SubShader { Pass { } } }";
+    IntShader* built = reinterpret_cast<IntShader*>(1);
+    ParserErrors messages;
+    std::thread worker([&] {
+        std::vector<Shader*> none;
+        built = ParseShader(text, std::strlen(text), none, true, nullptr, messages, kGfxRendererOpenGLES20);
+    });
+    worker.join();
+    EXPECT_EQ(nullptr, built);
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ("ParseShader: shaders are built on the main thread only", messages.Items().begin()->message);
 }

@@ -188,7 +188,9 @@ Shader* Shader::GetDefault()
 bool Shader::CreateDefaultShader()
 {
     Prismal::InitializeShaderGlobals();
-    return GetDefaultCompiled() != nullptr && GetDefault() != nullptr;
+    // A host without a graphics device (headless tools) has nothing to compile yet.
+    const bool compiled = !CanCompile() || GetDefaultCompiled() != nullptr;
+    return compiled && GetDefault() != nullptr;
 }
 
 void Shader::SetCompiled(Prismal::IntShader* compiled)
