@@ -310,3 +310,22 @@ TEST_F(RuntimeShaderTest, ShadersAreBuiltOnTheMainThreadOnly)
     ASSERT_EQ(1u, messages.size());
     EXPECT_EQ("ParseShader: shaders are built on the main thread only", messages.Items().begin()->message);
 }
+
+TEST_F(RuntimeShaderTest, DeviceResetRecompilesEveryShader)
+{
+    Shader* shader = MakeShader("Shader \"Reload\" { SubShader { Pass { Program \"vp\" { " + GlesSubProgram("") +
+                                " } } } }");
+    ASSERT_TRUE(shader->IsSupported());
+    const IntShader* before = shader->GetShaderLabShader();
+    Material* material = MakeMaterial(shader);
+    material->SetFloat(ID("_KeptInTheSheet"), 2.0f);
+    m_Device->ReloadResources();
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_NE(before, shader->GetShaderLabShader());
+    const Pass* pass = shader->GetShaderLabShader()->GetSubShader(0).passes[0];
+    ASSERT_NE(nullptr, pass->state.programs[kProgramVertex]);
+    EXPECT_EQ(1, pass->state.programs[kProgramVertex]->GetVariantCount());
+    // Materials keep the sheets they built.
+    EXPECT_FLOAT_EQ(2.0f, material->GetFloat(ID("_KeptInTheSheet")));
+    EXPECT_NE(nullptr, material->SetPass(0));
+}
