@@ -308,13 +308,13 @@ void ApplyScreenChanges()
 
 void InstallScreenServices()
 {
-    EngineInitializationSteps steps;
+    // The shell's own steps only; the shader system installs its steps itself.
+    EngineInitializationSteps& steps = GetEngineInitializationSteps();
     steps.createScreenManager = [] {
         CreateScreenManager();
         return GetScreenManagerPtr() != nullptr;
     };
     steps.releaseScreenManager = &ReleaseScreenManager;
-    SetEngineInitializationSteps(steps);
     static ScreenQualityServices qualityServices;
     SetQualitySettingsServices(&qualityServices);
     GetPlayerLoopSteps().screenApplyPendingChanges = &ApplyScreenChanges;

@@ -25,6 +25,21 @@ public:
         m_TargetMask |= 1u << vertexInput;
         m_SourceMask |= 1u << sourceChannel;
     }
+    void Unbind(int vertexInput)
+    {
+        if (vertexInput < 0 || vertexInput >= kInputCount)
+            return;
+        m_Source[vertexInput] = -1;
+        m_TargetMask &= ~(1u << vertexInput);
+    }
+    // Copies bindings and masks as a parse tree holds them (sources per input, then the masks).
+    void Assign(const int* sources, uint32_t targetMask, uint32_t sourceMask)
+    {
+        for (int input = 0; input < kInputCount; ++input)
+            m_Source[input] = sources[input];
+        m_TargetMask = targetMask;
+        m_SourceMask = sourceMask;
+    }
     // The channel feeding the input, or -1.
     int GetSourceForTarget(int vertexInput) const
     {

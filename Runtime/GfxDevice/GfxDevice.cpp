@@ -105,27 +105,37 @@ Vector4f GfxDevice::ResolveVectorFromSheet(const Prismal::VectorRefValue& value,
 
 void GfxDevice::ApplyTextureStage(int unit, const Prismal::ParserTextureStage& stage, Prismal::PropertySheet* sheet)
 {
-    Prismal::TexEnv* env = sheet != nullptr ? sheet->GetTexEnv(stage.textureProperty, kTexDimAny) : nullptr;
-    const Prismal::TexEnv& texture = env != nullptr ? *env : Prismal::GetDefaultTexEnv(kTexDim2D);
-    const int dimension = texture.dimension != kTexDimNone ? texture.dimension : kTexDim2D;
-    SetTexture(0, unit, unit, static_cast<TextureID>(texture.textureID), dimension,
-               std::numeric_limits<float>::infinity());
-    float scale[2] = {texture.scale[0], texture.scale[1]};
-    float offset[2] = {texture.offset[0], texture.offset[1]};
-    if (texture.scaleOffset != nullptr)
+    // The stage's environment: the sheet's (with its fallbacks), or the default of a missing 2D
+    // texture. A stage naming a matrix property draws with that matrix.
+    Prismal::TexEnv* env = sheet != nullptr ? sheet->GetTexEnv(stage.textureProperty, kTexDimAny)
+                                            : &Prismal::GetDefaultTexEnv(kTexDim2D);
+    if (stage.matrixProperty != -1)
     {
-        scale[0] = texture.scaleOffset[0];
-        scale[1] = texture.scaleOffset[1];
-        offset[0] = texture.scaleOffset[2];
-        offset[1] = texture.scaleOffset[3];
+        env->matrixProperty = stage.matrixProperty;
+        env->identity = false;
     }
-    Matrix4x4f matrix;
-    matrix[0] = scale[0];
-    matrix[5] = scale[1];
-    matrix[12] = offset[0];
-    matrix[13] = offset[1];
-    const bool identity = scale[0] == 1.0f && scale[1] == 1.0f && offset[0] == 0.0f && offset[1] == 0.0f;
-    SetTextureTransform(unit, dimension, texture.texGenMode, identity, matrix.GetPtr());
+    Prismal::TexEnvBinding record;
+    env->PrepareData(unit, sheet, record);
+    const int dimension = record.Dimension() != kTexDimNone ? record.Dimension() : kTexDim2D;
+    SetTexture(kShaderFragment, unit, unit, static_cast<TextureID>(record.textureID), dimension,
+               std::numeric_limits<float>::infinity());
+    SetTextureTransform(unit, dimension, record.TexGen(), record.IsIdentity(), record.matrix);
+}
+
+namespace
+{
+ReloadShadersFunction g_ReloadShaders = nullptr;
+} // namespace
+
+void SetReloadShadersFunction(ReloadShadersFunction function)
+{
+    g_ReloadShaders = function;
+}
+
+void ReloadShadersAfterDeviceReset()
+{
+    if (g_ReloadShaders != nullptr)
+        g_ReloadShaders();
 }
 
 void GfxDevice::DestroySubProgram(GpuProgram*& program)

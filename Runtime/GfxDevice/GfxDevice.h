@@ -277,8 +277,8 @@ protected:
         kStaticBatchIndexCapacity = 0xC000
     };
     void ResetDeviceRecords();
-    // Binds a combiner stage's texture from the sheet (the default 2D texture when it has none) on
-    // the unit, with the texture's scale and offset as the unit's matrix and its texgen mode.
+    // Binds a combiner stage's texture environment from the sheet (the default 2D one when it has
+    // none) on the unit, with the environment's texture matrix and texgen mode.
     void ApplyTextureStage(int unit, const Prismal::ParserTextureStage& stage, Prismal::PropertySheet* sheet);
     static Vector4f ResolveVectorFromSheet(const Prismal::VectorRefValue& value, const Prismal::PropertySheet* sheet);
 
@@ -353,6 +353,11 @@ GfxDevice& GetGfxDeviceDirect();
 // Installs the global device (null uninstalls it); the caller keeps ownership.
 void SetGfxDevice(GfxDevice* device);
 bool IsGfxDeviceValid();
+// Called by both devices' ReloadResources once their own GL objects are rebuilt, so that the
+// shader system recompiles every program (installed by the shader system; null: nothing).
+typedef void (*ReloadShadersFunction)();
+void SetReloadShadersFunction(ReloadShadersFunction function);
+void ReloadShadersAfterDeviceReset();
 // Creates the device through the platform layer and installs it; false when none was created.
 bool InitializeGfxDevice();
 // Uninstalls and destroys the device InitializeGfxDevice created.

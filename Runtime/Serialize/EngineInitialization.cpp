@@ -92,6 +92,11 @@ void SetEngineInitializationSteps(const EngineInitializationSteps& steps)
     gSteps = steps;
 }
 
+EngineInitializationSteps& GetEngineInitializationSteps()
+{
+    return gSteps;
+}
+
 bool InitializeEngine()
 {
     Thread::InitializeMainThreadID();

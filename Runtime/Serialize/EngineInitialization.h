@@ -24,6 +24,8 @@ struct EngineInitializationSteps
     void (*releaseScreenManager)() = nullptr;
 };
 void SetEngineInitializationSteps(const EngineInitializationSteps& steps);
+// The record itself, so that each subsystem sets its own steps without touching the others'.
+EngineInitializationSteps& GetEngineInitializationSteps();
 
 // Engine start without graphics; false, with the failed step logged, when a step fails.
 bool InitializeEngine();

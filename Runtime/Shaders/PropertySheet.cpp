@@ -11,6 +11,7 @@
 namespace Prismal
 {
 PropertySheet* GlobalProperties = nullptr;
+TexEnv* g_DefaultTexEnvs[6] = {};
 
 namespace
 {
@@ -41,13 +42,9 @@ bool Usable(const TexEnv& env, int dimension)
 
 TexEnv& GetDefaultTexEnv(int dimension)
 {
-    static TexEnv* defaults = []() {
-        static TexEnv envs[6];
-        for (int i = 0; i < 6; ++i)
-            envs[i].dimension = envs[i].declaredDimension = i;
-        return envs;
-    }();
-    return defaults[std::min(std::max(dimension, 0), 5)];
+    if (g_DefaultTexEnvs[0] == nullptr)
+        InitializeShaderGlobals();
+    return *g_DefaultTexEnvs[std::min(std::max(dimension, 0), 5)];
 }
 
 PropertySheet::PropertySheet(const PropertySheet& other)
@@ -151,12 +148,18 @@ void PropertySheet::ResolveTexEnvCompanions(int id, TexEnvData& data)
     data.texEnv->scaleOffset = data.scaleOffset;
 }
 
-TexEnv* PropertySheet::CreateTextureProperty(int id, int declaredDimension, int defaultTextureName, int texGenMode)
+TexEnv* PropertySheet::CreateTextureProperty(int id, int declaredDimension, int defaultTextureName, int texGenMode,
+                                             int matrixProperty)
 {
     TexEnvData& data = GetOrCreateTexEnvData(id);
-    data.texEnv->declaredDimension = declaredDimension;
-    data.texEnv->defaultTextureName = defaultTextureName;
-    data.texEnv->texGenMode = texGenMode;
+    TexEnv& env = *data.texEnv;
+    env.declaredDimension = declaredDimension;
+    env.dimension = declaredDimension;
+    env.defaultTextureName = defaultTextureName;
+    env.texGenMode = texGenMode;
+    env.matrixProperty = matrixProperty;
+    env.identity = matrixProperty == -1;
+    env.SetTextureInfo(0, declaredDimension, nullptr, data.scaleOffset);
     return data.texEnv;
 }
 
@@ -167,28 +170,38 @@ void PropertySheet::SetTexture(int id, const TextureDescription* texture)
     float* texelSize = data.texelSize;
     if (texture != nullptr)
     {
-        env.textureID = texture->textureID;
-        env.textureInstanceID = texture->instanceID;
-        env.dimension = texture->dimension;
-        env.uvScale[0] = texture->uvScaleX;
-        env.uvScale[1] = texture->uvScaleY;
-        env.mipBias = texture->mipBias;
+        env.SetTextureInfo(texture->textureID, texture->dimension, texture, data.scaleOffset);
         texelSize[0] = texture->texelWidth;
         texelSize[1] = texture->texelHeight;
         texelSize[2] = static_cast<float>(texture->width);
         texelSize[3] = static_cast<float>(texture->height);
-        if (env.declaredDimension != 5 && env.declaredDimension != texture->dimension)
+        if (env.declaredDimension != kDimensionAny && env.declaredDimension != texture->dimension)
             ErrorString(Format("Error assigning %s texture to %s texture property '%s': Dimensions must match",
                                TextureDimensionName(texture->dimension), TextureDimensionName(env.declaredDimension),
                                FastPropertyName::GetName(id)));
     }
     else
     {
-        env.textureID = 0;
-        env.textureInstanceID = 0;
-        env.dimension = 0;
+        env.SetTextureInfo(0, 0, nullptr, data.scaleOffset);
         texelSize[0] = texelSize[1] = texelSize[2] = texelSize[3] = 1.0f;
     }
+    float* st = data.scaleOffset;
+    st[0] = env.scale[0] * env.uvScale[0];
+    st[1] = env.scale[1] * env.uvScale[1];
+    st[2] = env.offset[0];
+    st[3] = env.offset[1];
+}
+
+void PropertySheet::SetTextureWithPlacement(int id, const TextureDescription* texture, float scaleX, float scaleY,
+                                            float offsetX, float offsetY, float pivotX, float pivotY, float rotation)
+{
+    SetTexture(id, texture);
+    TexEnvData& data = GetOrCreateTexEnvData(id);
+    TexEnv& env = *data.texEnv;
+    env.SetScale(scaleX, scaleY);
+    env.SetOffset(offsetX, offsetY);
+    env.SetPivot(pivotX, pivotY);
+    env.SetRotation(rotation);
     float* st = data.scaleOffset;
     st[0] = env.scale[0] * env.uvScale[0];
     st[1] = env.scale[1] * env.uvScale[1];

@@ -15,18 +15,6 @@ class Material;
 
 namespace Prismal
 {
-// What a texture property is given: the texture by instance ID with the values the sheet copies.
-struct TextureDescription
-{
-    int instanceID = 0;
-    unsigned int textureID = 0;
-    int dimension = 2;
-    int width = 0, height = 0;
-    float texelWidth = 0, texelHeight = 0;
-    float uvScaleX = 1, uvScaleY = 1;
-    float mipBias = 0;
-};
-
 // A texture property: its environment (owned by the sheet) and its two companion vectors, each
 // pointing at a vector of the same sheet or at the device's built-in storage.
 struct TexEnvData
@@ -70,12 +58,16 @@ public:
     void SetVectorComponent(int id, int index, float value);
     void SetArray(int id, int count, const float* values);
     void SetTexture(int id, const TextureDescription* texture);
+    // SetTexture, then the environment's placement and the "_ST" companion.
+    void SetTextureWithPlacement(int id, const TextureDescription* texture, float scaleX, float scaleY,
+                                 float offsetX, float offsetY, float pivotX, float pivotY, float rotation);
     void SetTextureScale(int id, float x, float y);
     void SetTextureOffset(int id, float x, float y);
     void SetTextureRotation(int id, float degrees);
     void SetTextureComponent(int id, int index, float value);
     // Registers a texture property with its declared environment (shader defaults).
-    TexEnv* CreateTextureProperty(int id, int declaredDimension, int defaultTextureName, int texGenMode);
+    TexEnv* CreateTextureProperty(int id, int declaredDimension, int defaultTextureName, int texGenMode,
+                                  int matrixProperty = -1);
     void AddColorTag(int id) { m_ColorTags.insert(id); }
     bool IsColorTag(int id) const { return m_ColorTags.count(id) != 0; }
 
@@ -98,6 +90,7 @@ public:
 
     const Map<int, float>& Floats() const { return m_Floats; }
     const Map<int, Vector4f>& Vectors() const { return m_Vectors; }
+    const Map<int, TexEnvData>& Textures() const { return m_Textures; }
 
 private:
     TexEnvData& GetOrCreateTexEnvData(int id);
@@ -112,8 +105,18 @@ private:
     Material* m_Owner = nullptr; // the material whose sheet this is, or null
 };
 
-// The properties shared by all materials; null until the shader system starts.
+// The properties shared by all materials; null until InitializeShaderGlobals.
 extern PropertySheet* GlobalProperties;
-// The environment of a missing texture of that dimension (0-5): no texture.
+// The environment of a missing texture of that dimension (0-5): no texture. Made by
+// InitializeShaderGlobals (started on first use when a caller comes before it).
 TexEnv& GetDefaultTexEnv(int dimension);
+
+// The shader system's globals: the maximum level of detail, the global sheet and the six default
+// environments. Once per process; CleanupShaderGlobals undoes it (and the name, tag and keyword maps).
+void InitializeShaderGlobals();
+void CleanupShaderGlobals();
+bool AreShaderGlobalsInitialized();
+// The level of detail above which subshaders are skipped (largest int until changed).
+int GetGlobalMaximumLOD();
+void SetGlobalMaximumLOD(int lod);
 } // namespace Prismal

@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tests/TestSupport/UniqueTempPath.h"
@@ -198,6 +200,50 @@ TEST(DataBuilder, AnIncludedPieceGivesItsObjectsAndTheDescriptionReplacesThemByN
     }
 }
 
+TEST(DataBuilder, ShaderObjectsImportTheirSourceFiles)
+{
+    const std::string folder = FreshFolder("databuilder-shader-source");
+    std::ofstream(folder + "/Good.shader") << "Shader \"Imported/Good\" {\n SubShader { Pass { } }\n}\n";
+    std::ofstream(folder + "/Bad.shader") << "Shader \"Imported/Bad\" {\n SubShader {\n Pass { Blend Nowhere } } }\n";
+    struct Case
+    {
+        const char* source;
+        const char* error; // null: builds
+    };
+    const Case cases[] = {
+        {"Good.shader", nullptr},
+        {"Bad.shader", "object 'shader' (Shader): source 'Bad.shader': line 3: Parse error"},
+        {"Missing.shader", "source 'Missing.shader': cannot be opened"},
+        {"../Good.shader", "'source' must be a path inside the description's folder"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        const std::string path = folder + "/shader.json";
+        std::ofstream(path) << "{\"output\": \"shaders\", \"objects\": [{\"name\": \"shader\", \"class\": \"Shader\", "
+                               "\"localID\": 7, \"source\": \"" << c.source << "\"}]}";
+        DataBuilder builder;
+        const bool built = builder.BuildDescription(path, folder + "/out");
+        if (c.error != nullptr)
+        {
+            EXPECT_FALSE(built);
+            EXPECT_NE(builder.Error().find(c.error), std::string::npos) << builder.Error();
+            continue;
+        }
+        ASSERT_TRUE(built) << builder.Error();
+        SerializedFile file;
+        ASSERT_TRUE(file.InitializeRead(folder + "/out/shaders", SerializedFile::kFileCacheBlockSize, 4, 0));
+        EXPECT_EQ(48, file.GetClassID(7));
+        ReferenceTablePersistentManager references;
+        Object* object = file.ReadObject(7, 40002, kCreateObjectDefault, true);
+        Shader* shader = dynamic_pptr_cast<Shader>(object);
+        ASSERT_NE(nullptr, shader);
+        EXPECT_NE(std::string::npos, shader->GetScript().find("Imported/Good"));
+        EXPECT_EQ("Good.shader", shader->GetPathName());
+        DestroySingleObject(object);
+    }
+}
+
 TEST(DataBuilder, ABadIncludeNamesThePiece)
 {
     std::string folder = FreshFolder("databuilder-bad-include");
@@ -224,4 +270,27 @@ TEST(DataBuilder, ABadIncludeNamesThePiece)
     }
 }
 
+TEST(DataBuilder, BuiltinResourcesHoldTheDefaultDiffuseShaderAndMaterial)
+{
+    const std::string out = FreshFolder("databuilder-builtins");
+    DataBuilder builder;
+    ASSERT_TRUE(builder.BuildFolder(SourceDir() + "/Content", out)) << builder.Error();
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeRead(out + "/mirel default resources", SerializedFile::kFileCacheBlockSize, 4, 0));
+    EXPECT_EQ(48, file.GetClassID(7));     // Normal-Diffuse.shader
+    EXPECT_EQ(48, file.GetClassID(9002));  // Internal-GUITexture.shader
+    EXPECT_EQ(21, file.GetClassID(10302)); // Default-Diffuse.mat
+    ReferenceTablePersistentManager references;
+    Object* object = file.ReadObject(10302, 40002, kCreateObjectDefault, true);
+    Material* material = dynamic_pptr_cast<Material>(object);
+    ASSERT_NE(nullptr, material);
+    EXPECT_STREQ("Default-Diffuse", material->GetName());
+    EXPECT_EQ(1u, material->GetSavedProperties().m_Colors.count(FastPropertyName::GetID("_Color")));
+    EXPECT_EQ(1u, material->GetSavedProperties().m_TexEnvs.count(FastPropertyName::GetID("_MainTex")));
+    DestroySingleObject(object);
+
+    SerializedFile mainData;
+    ASSERT_TRUE(mainData.InitializeRead(out + "/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
+    EXPECT_EQ(94, mainData.GetClassID(5)) << "the ScriptMapper sits at its slot (4) + 1";
+}
 } // namespace

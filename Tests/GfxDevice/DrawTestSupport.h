@@ -185,8 +185,7 @@ struct Textures
             device.SetTextureParams(ids[i], kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false);
             const int id = FastPropertyName::GetID(names[i]);
             Prismal::TexEnv* env = sheet->CreateTextureProperty(id, kTexDim2D, -1, 0);
-            env->textureID = static_cast<unsigned>(ids[i]);
-            env->dimension = kTexDim2D;
+            env->SetRawTexture(static_cast<unsigned>(ids[i]), 1, 1);
             stages[i].textureProperty = id;
         }
         // Stage 0 replaces with its texture; stage 1 multiplies its texture with the previous stage.

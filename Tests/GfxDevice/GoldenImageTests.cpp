@@ -3,6 +3,7 @@
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/PNGImage.h"
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
+#include "Tests/TestSupport/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-namespace
-{
-std::string FixturePath(const char* name)
-{
-    const char* source = std::getenv("MIREL_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/Tests/Fixtures/Gfx/" + name;
-}
-} // namespace
 
 using GLES20GoldenImages = GLES20DeviceTest;
 
@@ -82,28 +74,6 @@ TEST_F(GLES20GoldenImages, StateObjectsComposeTheExpectedPicture)
     EXPECT_EQ(at(12, 12)[1], 255);            // written green
     EXPECT_EQ(at(12, 12)[2], 255);            // kept blue
 
-    const std::string path = FixturePath("StateObjects16.png");
-    // MIREL_WRITE_GOLDEN=1 rewrites the file from this run (after the checks above passed).
-    if (std::getenv("MIREL_WRITE_GOLDEN") != nullptr && !HasFailure())
-    {
-        dynamic_array<uint8_t> png;
-        ASSERT_TRUE(ConvertImageToPNGBuffer(picture, png));
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    }
-    std::ifstream file(path, std::ios::binary);
-    ASSERT_TRUE(file.good()) << "missing golden image " << path;
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    Image golden;
-    ASSERT_TRUE(LoadPNGIntoImage(golden, bytes.data(), bytes.size()));
-    ASSERT_EQ(golden.GetWidth(), side);
-    ASSERT_EQ(golden.GetHeight(), side);
-    Image goldenRGBA(side, side, kTexFormatRGBA32);
-    goldenRGBA.BlitImage(golden, kBlitNoScale);
-
     // Tolerance: 2 levels per channel (blending rounds differently between rasterisers).
-    int worst = 0;
-    for (int i = 0; i < side * side * 4; ++i)
-        worst = std::max(worst, std::abs(int(picture.GetImageData()[i]) - int(goldenRGBA.GetImageData()[i])));
-    EXPECT_LE(worst, 2);
+    ExpectMatchesGolden(picture, "Gfx/StateObjects16.png", 2);
 }

@@ -229,10 +229,14 @@ TEST_F(PropertySheetTest, WrongTextureDimensionIsLoggedAndAssigned)
     m_Sheet->CreateTextureProperty(id, 2, -1, 0);
     const TextureDescription cube = Texture(4, 32);
     {
+        // The environment reports the mismatch, and the sheet again with the property's name.
         LogCapture capture;
         m_Sheet->SetTexture(id, &cube);
-        EXPECT_TRUE(capture.ExactlyOneError(
-            "Error assigning cubemap texture to 2D texture property '_SheetTestCube': Dimensions must match"));
+        EXPECT_EQ(2u, capture.Count());
+        EXPECT_EQ(1u, capture.CountMatching(kLogTypeError, "Error assigning cubemap texture to 2D texture property "
+                                                           "'_SheetTestCube': Dimensions must match"));
+        EXPECT_EQ(1u, capture.CountMatching(kLogTypeError,
+                                            "Error assigning cubemap texture to 2D texture property: Dimensions must match"));
     }
     EXPECT_EQ(4, m_Sheet->FindTexEnv(id)->dimension);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -22,6 +23,8 @@
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctionTable.h"
+#include "External/prismal/Library/ShaderParserInterm.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
@@ -73,6 +76,44 @@ void RegisterAllJsonFillers()
 #undef MIREL_BASE_ONLY
 #undef MIREL_BASE_ONLY_SERIALIZED
 #undef MIREL_STANDIN
+}
+
+std::map<int, DataBuilder::Importer>& Importers()
+{
+    static std::map<int, DataBuilder::Importer> importers;
+    return importers;
+}
+
+// A shader's source text: stored as it is, named after the shader; a text that does not parse
+// stops the build with the parser's message and line.
+bool ImportShader(Object& object, const std::string& sourcePath, std::string& error)
+{
+    std::ifstream input(sourcePath, std::ios::binary);
+    if (!input)
+    {
+        error = "cannot be opened";
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    Prismal::ParserErrors messages;
+    Prismal::ParserShaderPtr tree =
+        Prismal::ParseShaderSource(text.c_str(), text.size(), kGfxRendererOpenGLES20, messages);
+    for (const Prismal::ParserError& message : messages.Items())
+        if (!message.isWarning)
+        {
+            error = "line " + std::to_string(message.line) + ": " + message.message;
+            return false;
+        }
+    if (!tree)
+    {
+        error = "does not parse";
+        return false;
+    }
+    Shader& shader = static_cast<Shader&>(object);
+    shader.SetScript(text);
+    shader.SetName(tree->name.c_str());
+    shader.SetPathName(fs::path(sourcePath).filename().string());
+    return true;
 }
 
 // The local IDs the loaders look these objects up by: the ResourceManager is the global manager
@@ -224,6 +265,8 @@ struct DescribedObject
     int localID = 0;
     int instanceID = 0;
     const json* fields = nullptr;
+    std::string source;     // the file the importer reads, or empty
+    std::string sourceName; // as the description gives it
     Object* object = nullptr;
 };
 
@@ -299,7 +342,13 @@ void DataBuilder::InitializeEngineForBuilding()
     std::call_once(once, [] {
         StartObjectModel();
         RegisterAllJsonFillers();
+        RegisterImporter(Shader::GetClassIDStatic(), &ImportShader);
     });
+}
+
+void DataBuilder::RegisterImporter(int classID, Importer importer)
+{
+    Importers()[classID] = importer;
 }
 
 void DataBuilder::SetManagedDataFolder(const std::string& folder)
@@ -378,7 +427,8 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         if (!entry.is_object())
             return fail("object '" + item.name + "': must be a JSON object");
         for (const auto& member : entry.items())
-            if (member.key() != "name" && member.key() != "class" && member.key() != "localID" && member.key() != "fields")
+            if (member.key() != "name" && member.key() != "class" && member.key() != "localID" &&
+                member.key() != "fields" && member.key() != "source")
                 return fail("object '" + item.name + "': unknown member '" + member.key() + "'");
         if (!entry.contains("class") || !entry["class"].is_string())
             return fail("object '" + item.name + "': needs a string member 'class'");
@@ -396,6 +446,19 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         item.instanceID = kFirstObjectInstanceID + 2 * int(i);
         static const json kNoFields = json::object();
         item.fields = entry.contains("fields") ? &entry["fields"] : &kNoFields;
+        if (entry.contains("source"))
+        {
+            if (!entry["source"].is_string())
+                return fail(ObjectContext(item) + ": 'source' must be a file name string");
+            const std::string source = entry["source"].get<std::string>();
+            if (source.empty() || source.front() == '/' || source.find("..") != std::string::npos)
+                return fail(ObjectContext(item) + ": 'source' must be a path inside the description's folder, got '" +
+                            source + "'");
+            if (!Importers().count(item.classID))
+                return fail(ObjectContext(item) + ": the data builder has no importer for sources of this class");
+            item.source = (fs::path(descriptionPath).parent_path() / source).string();
+            item.sourceName = source;
+        }
         if (byName.count(item.name))
             return fail(ObjectContext(item) + ": the name is used twice");
         if (byLocalID.count(item.localID))
@@ -481,6 +544,12 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
             JsonReadTransfer transfer(*item->fields, resolve);
             JsonFillers()[item->classID](*item->object, transfer);
             transfer.CheckAllFieldsUsed();
+            if (!item->source.empty())
+            {
+                std::string error;
+                if (!Importers()[item->classID](*item->object, item->source, error))
+                    throw DescriptionError("source '" + item->sourceName + "': " + error);
+            }
             if (MonoScript* script = dynamic_pptr_cast<MonoScript>(item->object))
                 script->Rebuild();
             else if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(item->object))

@@ -7,9 +7,17 @@
 #include <string>
 #include <vector>
 
+class Object;
+
 class DataBuilder
 {
 public:
+    // Fills an object of one class from a source file that its description names ("source",
+    // relative to the description's folder), after its JSON fields; false with `error` set to the
+    // reason (the file's own message and line where it has one).
+    typedef bool (*Importer)(Object& object, const std::string& sourcePath, std::string& error);
+    static void RegisterImporter(int classID, Importer importer);
+
     // Starts the object model once (class registry, managers, transfer table).
     static void InitializeEngineForBuilding();
 

@@ -702,4 +702,5 @@ void GfxDeviceGLES::ReloadResources()
     ReleaseVBOResources();
     ResetTextureCombinerCache();
     InvalidateState();
+    ReloadShadersAfterDeviceReset();
 }

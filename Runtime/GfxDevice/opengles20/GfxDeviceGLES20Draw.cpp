@@ -755,4 +755,5 @@ void GfxDeviceGLES20::ReloadResources()
     m_State.scratchFramebuffer = 0;
     m_ActiveProgram = nullptr;
     InvalidateState();
+    ReloadShadersAfterDeviceReset();
 }
