@@ -67,7 +67,7 @@ TEST(ShellWindow, ReportsTheLastFocusChangeOnceAndKeepsRunning)
     auto push = [&](SDL_WindowEventID id) {
         SDL_Event event = {};
         event.type = SDL_WINDOWEVENT;
-        event.window.windowID = SDL_GetWindowID(window.GetSDLWindow());
+        event.window.windowID = window.GetWindowID();
         event.window.event = id;
         ASSERT_EQ(1, SDL_PushEvent(&event));
     };
