@@ -143,7 +143,8 @@ void OnSurfaceCreated(MirelRenderingSurface& surface)
 
 void DestroyEngineBufferHandles(MirelRenderingSurface& surface)
 {
-    if (g_Hooks.destroyEngineBufferHandles)
+    const bool hasHandles = surface.mirelColorBuffer != nullptr || surface.mirelDepthBuffer != nullptr;
+    if (hasHandles && g_Hooks.destroyEngineBufferHandles)
         g_Hooks.destroyEngineBufferHandles(surface);
     surface.mirelColorBuffer = nullptr;
     surface.mirelDepthBuffer = nullptr;

@@ -57,7 +57,7 @@ struct RenderingSurfaceHooks
 {
     // After a rebuild that changed any buffer: (re)make mirelColorBuffer and mirelDepthBuffer.
     void (*createEngineBufferHandles)(MirelRenderingSurface& surface) = nullptr;
-    // Before the record is zeroed: free both handles.
+    // Before the record is zeroed, when it holds a handle: free both.
     void (*destroyEngineBufferHandles)(MirelRenderingSurface& surface) = nullptr;
     // A texture name for the target texture, from the same counter the engine's textures use
     // (the engine takes names without generating them, so a generated one could collide later).

@@ -2,10 +2,9 @@
 // the frame time the present reads belong to that frame alone.
 #include "Classes/GraphicsFrameSteps.h"
 #include "Platform/EAGL/EaglContext.h"
-#include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Tests/TestSupport/HeadlessGfxDevice.h"
 #include "Tests/TestSupport/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -57,12 +56,7 @@ protected:
     {
         if (!EaglContext::IsDisplayAvailable())
             GTEST_SKIP() << "no EGL display can be created on this machine";
-        InitializeGraphicsCaps();
-        MainSurfaceSettings settings;
-        settings.systemWidth = 32;
-        settings.systemHeight = 32;
-        SetMainSurfaceSettings(settings);
-        ASSERT_TRUE(InitializeGfxDevice());
+        ASSERT_TRUE(StartHeadlessGfxDevice(32, 32));
         m_SavedSteps = GetPlayerLoopSteps();
         GetPlayerLoopSteps() = PlayerLoopSteps{};
         InstallGraphicsFrameSteps();

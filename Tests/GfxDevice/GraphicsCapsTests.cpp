@@ -3,6 +3,7 @@
 #include "GLES20DeviceFixture.h"
 #include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/ShellServices.h"
+#include "Tests/TestSupport/HeadlessGfxDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -168,12 +169,7 @@ TEST(GraphicsCapsDeviceWorkaround, FollowsTheProfilesGenerationAndSystemVersion)
         profile.systemVersion = c.systemVersion;
         SetDeviceProfileForTests(profile);
         EXPECT_EQ(DeviceGenerationFromModel(), c.generation);
-        InitializeGraphicsCaps();
-        MainSurfaceSettings settings;
-        settings.systemWidth = 16;
-        settings.systemHeight = 16;
-        SetMainSurfaceSettings(settings);
-        ASSERT_TRUE(InitializeGfxDevice());
+        ASSERT_TRUE(StartHeadlessGfxDevice(16, 16));
         EXPECT_EQ(GetGraphicsCaps().hasDeviceGenerationWorkaround, c.workaround);
         CleanupGfxDevice();
     }

@@ -9,6 +9,7 @@
 #     (Runtime/GfxDevice) and the EAGL layer (Platform/EAGL).
 # Tests and benchmarks may reach everything and are not checked.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/LayerCheckReport.cmake)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "CheckIncludes: SOURCE_DIR is not set")
 endif()
@@ -62,9 +63,4 @@ endforeach()
 if(checked EQUAL 0)
   message(FATAL_ERROR "CheckIncludes: no source files under ${SOURCE_DIR}")
 endif()
-list(LENGTH violations count)
-if(count GREATER 0)
-  string(REPLACE ";" "\n  " text "${violations}")
-  message(FATAL_ERROR "CheckIncludes: ${count} include(s) break the layer rules:\n  ${text}")
-endif()
-message(STATUS "CheckIncludes: ${checked} files follow the layer rules")
+layer_check_report(CheckIncludes "${checked} files follow the layer rules" ${violations})

@@ -6,6 +6,7 @@
 #     (mirel_utilities).
 # The graph holds each mirel_* library's direct links to other mirel_* targets.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/LayerCheckReport.cmake)
 if(NOT GRAPH OR NOT EXISTS "${GRAPH}")
   message(FATAL_ERROR "CheckLinkGraph: no link graph at '${GRAPH}' (it is written when the build is configured)")
 endif()
@@ -78,9 +79,4 @@ foreach(start ${MIREL_LIBRARIES})
 endforeach()
 list(APPEND violations ${cycles})
 
-list(LENGTH violations count)
-if(count GREATER 0)
-  string(REPLACE ";" "\n  " text "${violations}")
-  message(FATAL_ERROR "CheckLinkGraph: ${count} link(s) break the layer rules:\n  ${text}")
-endif()
-message(STATUS "CheckLinkGraph: ${library_count} libraries link one way")
+layer_check_report(CheckLinkGraph "${library_count} libraries link one way" ${violations})
