@@ -2,4 +2,4 @@
 # the same ordering.
 mirel_add_benchmark(bench_delayedcalls
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DelayedCallsBenchmark.cpp ${CMAKE_CURRENT_SOURCE_DIR}/BenchMain.cpp
-  LIBS mirel_baseclasses)
+  LIBS mirel_baseclasses mirel_registration)

@@ -15,7 +15,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TimeManager.h"
-#include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Utilities/Thread.h"

@@ -16,6 +16,6 @@ add_custom_target(managed_bench_fields_engine_copy ALL DEPENDS ${bench_fields_di
 
 mirel_add_benchmark(bench_script_fields
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ScriptFieldsBenchmark.cpp ${CMAKE_CURRENT_SOURCE_DIR}/BenchMain.cpp
-  LIBS mirel_exportgenerated mirel_scripting mirel_engine_aot)
+  LIBS mirel_exportgenerated mirel_scripting mirel_engine_aot mirel_registration)
 target_compile_definitions(bench_script_fields PRIVATE MIREL_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/BenchFieldsData")
 add_dependencies(bench_script_fields managed_bench_script_fields managed_bench_fields_engine_copy)

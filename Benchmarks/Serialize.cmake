@@ -2,4 +2,4 @@
 # plain memcpy of the same bytes.
 mirel_add_benchmark(bench_serialize
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SerializeBenchmark.cpp ${CMAKE_CURRENT_SOURCE_DIR}/BenchMain.cpp
-  LIBS mirel_serialize)
+  LIBS mirel_serialize mirel_registration)

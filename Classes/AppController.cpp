@@ -2,6 +2,7 @@
 
 #include "Classes/DisplayLinkFrameInterval.h"
 #include "Classes/DisplayManager.h"
+#include "Classes/GraphicsFrameSteps.h"
 #include "Classes/MainSurfaceCheck.h"
 #include "Classes/NativeMessageDelivery.h"
 #include "Classes/NativeMessageScriptReceiver.h"
@@ -36,8 +37,6 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -51,7 +50,6 @@
 namespace
 {
 const int kMaxScreenshots = 5;
-const uint32_t kClearAll = 7; // colour, depth and stencil
 
 struct ShellState
 {
@@ -115,26 +113,7 @@ void WriteScreenshot(const Image& image)
 // pbuffers, so the window is fed from the read-back.
 void ShowInWindow(const Image& image)
 {
-    SDL_Window* window = g_Shell->window.GetSDLWindow();
-    // A plain software framebuffer: an accelerated one would make a GL context of SDL's own
-    // current on this thread, behind the back of the engine's EGL context.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
-    if (!target)
-        return;
-    SDL_Surface* flipped = SDL_CreateRGBSurfaceWithFormat(0, image.GetWidth(), image.GetHeight(), 32,
-                                                         SDL_PIXELFORMAT_ABGR8888);
-    if (flipped)
-    {
-        // GL rows run bottom to top, the window's top to bottom.
-        for (int row = 0; row < image.GetHeight(); ++row)
-            std::memcpy(static_cast<uint8_t*>(flipped->pixels) + row * flipped->pitch,
-                        image.GetImageData() + (image.GetHeight() - 1 - row) * image.GetRowBytes(),
-                        size_t(image.GetWidth()) * 4);
-        SDL_BlitScaled(flipped, nullptr, target, nullptr);
-        SDL_UpdateWindowSurface(window);
-        SDL_FreeSurface(flipped);
-    }
+    g_Shell->window.ShowPixels(image.GetImageData(), image.GetWidth(), image.GetHeight(), image.GetRowBytes());
 }
 
 // The main display's way of showing a frame: into the window's EGL surface when there is one,
@@ -175,35 +154,6 @@ void PresentMainDisplay()
     ++shell.presented;
 }
 
-// ---- the engine's graphics frame ------------------------------------------------------------
-
-void BeginGfxFrame()
-{
-    GetGfxDevice().BeginFrame();
-    if (const MirelRenderingSurface* surface = GetMainRenderingSurface())
-        BindFrameFramebuffer(*surface);
-    GetGfxDevice().Clear(kClearAll, kFrameClearColor, 1.0f, 0);
-}
-
-void EndGfxFrame()
-{
-    GetGfxDevice().EndFrame();
-}
-
-void PresentGfxFrame()
-{
-    GetGfxDevice().PresentFrame();
-    PresentFrameToScreenFromShell();
-}
-
-void InstallGraphicsSteps()
-{
-    PlayerLoopSteps& steps = GetPlayerLoopSteps();
-    steps.gfxBeginFrame = &BeginGfxFrame;
-    steps.gfxEndFrame = &EndGfxFrame;
-    steps.gfxPresentFrame = &PresentGfxFrame;
-}
-
 // ---- start-up -------------------------------------------------------------------------------
 
 void StartManagedRuntime(const std::string& managedPath)
@@ -239,12 +189,7 @@ ShellScreen HostScreen(int index)
 {
     ShellScreen screen;
     screen.id = uintptr_t(index + 1);
-    SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(index, &mode) == 0)
-    {
-        screen.modeWidth = mode.w;
-        screen.modeHeight = mode.h;
-    }
+    ShellWindow::GetHostScreenMode(index, screen.modeWidth, screen.modeHeight);
     return screen;
 }
 
@@ -271,7 +216,7 @@ void CreateDisplays(float scale)
     screens[0].modeHeight = profile.screenHeight > 0 ? profile.screenHeight : 768;
     screens[0].scale = scale;
     if (!shell.options.offscreen)
-        for (int index = 1; index < SDL_GetNumVideoDisplays(); ++index)
+        for (int index = 1; index < ShellWindow::GetHostScreenCount(); ++index)
             screens.push_back(HostScreen(index));
     DisplayManager::Initialize(screens);
     DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
@@ -362,7 +307,7 @@ void CreateMainWindow()
     ComputeMainRenderSize(GetTargetResolutionSetting(), GetDeviceGeneration(), pixelsW, pixelsH, settings.renderWidth,
                           settings.renderHeight);
     if (!shell.options.offscreen)
-        shell.window.GetX11Handles(settings.nativeDisplay, settings.nativeWindow);
+        shell.window.GetNativeWindow(settings.nativeWindow);
     SetMainSurfaceSettings(settings);
     CreateDisplays(scale);
 }
@@ -645,7 +590,7 @@ void RunApplication(const AppOptions& options)
     g_Shell->options = options;
     Line("-> applicationDidFinishLaunching()");
     InstallPreferences();
-    InstallGraphicsSteps();
+    InstallGraphicsFrameSteps();
     InstallScreenServices();
     InstallNativeMessageDelivery();
     InstallNativeMessageScriptReceiver();

@@ -2,7 +2,6 @@
 
 #include "Classes/ShellSettings.h"
 #include "Platform/EAGL/EaglContext.h"
-#include "Platform/EAGL/GLESFunctions.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Platform/EAGL/WindowPresent.h"
 
@@ -94,8 +93,8 @@ void DisplayConnection::Present()
         }
         if (m_ShowFrame)
             m_ShowFrame();
-        else if (!PresentSurfaceToWindow(surface))
-            GLES2().glFinish();
+        else
+            PresentSurface(surface);
         DiscardPresentedAttachments(surface);
     }
     if (m_NeedRecreateSurface)

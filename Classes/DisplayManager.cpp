@@ -1,9 +1,9 @@
 #include "Classes/DisplayManager.h"
 
 #include "Classes/ShellSettings.h"
-#include "Platform/EAGL/GLESFunctions.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Platform/Shell/DeviceProfile.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingMethod.h"
@@ -113,7 +113,8 @@ void DisplayManager::ScreenDidDisconnect(uintptr_t screen)
     MirelRenderingSurface& surface = connection->GetSurface();
     if (surface.systemFB != 0 && surface.context != nullptr)
     {
-        GLES2().glFinish();
+        if (IsGfxDeviceValid())
+            GetGfxDevice().FinishRendering();
         if (g_DetachCameras)
             g_DetachCameras(surface.mirelColorBuffer, surface.mirelDepthBuffer);
     }

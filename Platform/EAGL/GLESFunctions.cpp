@@ -4,6 +4,7 @@
 
 #include <EGL/egl.h>
 
+#include <cstring>
 #include <string>
 
 GLESFunctions& GLES2()
@@ -50,4 +51,25 @@ bool HasGLES1Functions(const GLESFunctions& table)
 #undef MIREL_GLES1_FUNCTION
 #undef MIREL_GLES2_FUNCTION
     return true;
+}
+
+bool MatchGLExtension(const char* extensions, const char* name)
+{
+    if (extensions == nullptr || name == nullptr || name[0] == '\0' || std::strchr(name, ' ') != nullptr)
+        return false;
+    const size_t length = std::strlen(name);
+    for (const char* found = std::strstr(extensions, name); found != nullptr; found = std::strstr(found + 1, name))
+    {
+        const bool startsToken = found == extensions || found[-1] == ' ';
+        const char after = found[length];
+        if (startsToken && (after == '\0' || after == ' '))
+            return true;
+    }
+    return false;
+}
+
+bool HasGLESExtension(const char* name)
+{
+    const GLubyte* text = GLES2().glGetString ? GLES2().glGetString(GL_EXTENSIONS) : nullptr;
+    return MatchGLExtension(reinterpret_cast<const char*>(text), name);
 }

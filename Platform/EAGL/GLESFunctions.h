@@ -28,3 +28,8 @@ bool HasGLES1Functions(const GLESFunctions& table);
 
 // Address of an optional entry point (extension functions), or null.
 void* LookUpGLESFunction(const char* name);
+
+// Whether the space-separated extension list names `name` as a whole token.
+bool MatchGLExtension(const char* extensions, const char* name);
+// Whether the current context's extension string names the extension.
+bool HasGLESExtension(const char* name);

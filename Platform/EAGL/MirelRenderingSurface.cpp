@@ -2,24 +2,25 @@
 
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/GLESFunctions.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
-#include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
-#include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/MemoryManager.h"
 #include "Runtime/Utilities/Word.h"
 
-#include <unistd.h>
-
-#include <chrono>
-#include <cstring>
+#include <memory>
 
 namespace
 {
 MirelRenderingSurface g_MainSurface;
 MainSurfaceSettings g_MainSettings;
+RenderingSurfaceHooks g_Hooks;
+
+uint32_t NewTargetTextureName()
+{
+    if (g_Hooks.newTextureName)
+        return g_Hooks.newTextureName();
+    GLuint name = 0;
+    GLES2().glGenTextures(1, &name);
+    return name;
+}
 
 void DestroySystemFramebuffer(MirelRenderingSurface& surface)
 {
@@ -78,10 +79,7 @@ void CreateTargetAndMsaaFramebuffers(MirelRenderingSurface& surface)
     if (surface.systemW == surface.targetW && surface.systemH == surface.targetH)
         return;
     GLESFunctions& gl = GLES2();
-    // Engine textures use IDs from the device's counter as GL names without generating them; a
-    // generated name could later equal one of those IDs, so the shell takes its name from the
-    // same counter.
-    surface.targetColorRT = static_cast<uint32_t>(GfxDevice::CreateTextureID());
+    surface.targetColorRT = NewTargetTextureName();
     gl.glBindTexture(GL_TEXTURE_2D, surface.targetColorRT);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -127,39 +125,36 @@ uint32_t FrameFramebuffer(const MirelRenderingSurface& surface)
 
 std::unique_ptr<EaglContext> CreateMainContext(const MainSurfaceSettings& settings, EaglContext::Api api)
 {
-    if (settings.nativeWindow != 0 && EaglContext::UseWindowDisplay(settings.nativeDisplay))
+    if (settings.nativeWindow.window != 0 && EaglContext::UseWindowDisplay(settings.nativeWindow.display))
     {
-        std::unique_ptr<EaglContext> context = EaglContext::CreateForWindow(api, settings.nativeWindow);
+        std::unique_ptr<EaglContext> context = EaglContext::CreateForWindow(api, settings.nativeWindow.window);
         if (context)
             return context;
-        WarningString("CreatePlatformGfxDevice: no context on the window; rendering offscreen");
+        WarningString("CreateMainRenderingSurface: no context on the window; rendering offscreen");
     }
     return EaglContext::Create(api, settings.systemWidth, settings.systemHeight);
 }
 
-void CreateEngineBufferHandles(MirelRenderingSurface& surface)
+void OnSurfaceCreated(MirelRenderingSurface& surface)
 {
-    uint32_t colorTexture = 0, colorBuffer = 0;
-    if (surface.msaaFB)
-        colorBuffer = surface.msaaColorRB;
-    else if (surface.targetFB)
-        colorTexture = surface.targetColorRT;
-    else
-        colorBuffer = surface.systemColorRB;
-    surface.mirelColorBuffer = CreateColorSurfaceFromShellGLES20(surface.mirelColorBuffer, colorTexture, colorBuffer,
-                                                                 surface.targetW, surface.targetH, surface.use32bitColor);
-    surface.mirelDepthBuffer = CreateDepthSurfaceFromShellGLES20(surface.mirelDepthBuffer, 0, surface.depthRB,
-                                                                 surface.targetW, surface.targetH, surface.use24bitDepth);
+    if (g_Hooks.createEngineBufferHandles)
+        g_Hooks.createEngineBufferHandles(surface);
 }
 
 void DestroyEngineBufferHandles(MirelRenderingSurface& surface)
 {
-    DestroyShellColorSurfaceGLES20(surface.mirelColorBuffer);
-    DestroyShellDepthSurfaceGLES20(surface.mirelDepthBuffer);
+    const bool hasHandles = surface.mirelColorBuffer != nullptr || surface.mirelDepthBuffer != nullptr;
+    if (hasHandles && g_Hooks.destroyEngineBufferHandles)
+        g_Hooks.destroyEngineBufferHandles(surface);
     surface.mirelColorBuffer = nullptr;
     surface.mirelDepthBuffer = nullptr;
 }
 } // namespace
+
+void SetRenderingSurfaceHooks(const RenderingSurfaceHooks& hooks)
+{
+    g_Hooks = hooks;
+}
 
 uint32_t GetFrameFramebuffer(const MirelRenderingSurface& surface)
 {
@@ -258,18 +253,21 @@ void RecreateSurface(MirelRenderingSurface& surface, bool use32bitColor, bool us
         CreateDepthBuffer(surface);
     }
     if (rebuildSystem || rebuildTarget || rebuildDepth)
-        CreateEngineBufferHandles(surface);
+        OnSurfaceCreated(surface);
 }
 
 void BindFrameFramebuffer(const MirelRenderingSurface& surface)
 {
     const uint32_t framebuffer = FrameFramebuffer(surface);
     GLES2().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    SetDefaultFramebufferGLES20(framebuffer);
+    if (g_Hooks.frameFramebufferBound)
+        g_Hooks.frameFramebufferBound(framebuffer);
 }
 
 void DestroySurface(MirelRenderingSurface& surface)
 {
+    // The handles go first: the device tells their kind by the surface's context.
+    DestroyEngineBufferHandles(surface);
     if (surface.context != nullptr)
     {
         {
@@ -280,7 +278,6 @@ void DestroySurface(MirelRenderingSurface& surface)
         }
         delete surface.context;
     }
-    DestroyEngineBufferHandles(surface);
     surface = MirelRenderingSurface();
 }
 
@@ -299,50 +296,37 @@ MirelRenderingSurface& GetMainRenderingSurfaceRecord()
     return g_MainSurface;
 }
 
-GfxDevice* CreatePlatformGfxDevice()
+bool CreateMainRenderingSurface()
 {
     if (g_MainSurface.context != nullptr)
     {
-        ErrorString("CreatePlatformGfxDevice: the main rendering surface exists already");
-        return nullptr;
+        ErrorString("CreateMainRenderingSurface: the main rendering surface exists already");
+        return false;
     }
     const MainSurfaceSettings settings = g_MainSettings;
     if (settings.api != EaglContext::kApiGLES2 && settings.api != EaglContext::kApiGLES1)
     {
-        ErrorString(Format("CreatePlatformGfxDevice: unknown graphics API %d", settings.api));
-        return nullptr;
+        ErrorString(Format("CreateMainRenderingSurface: unknown graphics API %d", settings.api));
+        return false;
     }
     const EaglContext::Api api = static_cast<EaglContext::Api>(settings.api);
     std::unique_ptr<EaglContext> context = CreateMainContext(settings, api);
     if (!context || !context->MakeCurrent() || !LoadGLESFunctions(GLES2()))
-        return nullptr;
+        return false;
     g_MainSurface.context = context.release();
     RecreateSurface(g_MainSurface, settings.use32bitColor, settings.use24bitDepth, 0, settings.systemWidth,
                     settings.systemHeight, 0, 0);
     RecreateSurface(g_MainSurface, settings.use32bitColor, settings.use24bitDepth, 0, settings.systemWidth,
                     settings.systemHeight, settings.renderWidth, settings.renderHeight);
     g_MainSurface.allowScreenshot = true;
-    ResetRenderSurfaceStateGLES20();
-    ResetRenderSurfaceStateGLES();
     BindFrameFramebuffer(g_MainSurface);
     GLES2().glViewport(0, 0, g_MainSurface.targetW, g_MainSurface.targetH);
     MIREL_CHECK_GL_ERROR();
-    GfxDevice* device = nullptr;
-    if (api == EaglContext::kApiGLES1)
-        device = CreateGfxDeviceGLES();
-    else
-        device = CreateGfxDeviceGLES20();
-    if (device == nullptr)
-        DestroySurface(g_MainSurface);
-    return device;
+    return true;
 }
 
-void DestroyPlatformGfxDevice(GfxDevice* device)
+void DestroyMainRenderingSurface()
 {
-    if (device != nullptr)
-        MIREL_DELETE(device, kMemGfxDevice);
-    ResetRenderSurfaceStateGLES20();
-    ResetRenderSurfaceStateGLES();
     DestroySurface(g_MainSurface);
 }
 
@@ -365,33 +349,4 @@ int ResolveMsaaForEngine(uint32_t framebuffer, uint32_t, uint32_t, uint32_t, uin
 {
     (void)IsMsaaResolveNeeded(framebuffer);
     return 0;
-}
-
-int DeviceGenerationFromModel()
-{
-    return 0;
-}
-
-bool IsSystemVersionInRange(const char*, const char*)
-{
-    return false;
-}
-
-// Weak: the shell's and the engine's own definitions take over where they are linked in.
-__attribute__((weak)) int GetPhysicalMemoryMB()
-{
-    static const int cached = [] {
-        const long pages = sysconf(_SC_PHYS_PAGES);
-        const long pageSize = sysconf(_SC_PAGE_SIZE);
-        if (pages <= 0 || pageSize <= 0)
-            return 256;
-        return static_cast<int>((static_cast<long long>(pages) * pageSize) / (1024 * 1024));
-    }();
-    return cached;
-}
-
-__attribute__((weak)) double GetTimeSinceStartup()
-{
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

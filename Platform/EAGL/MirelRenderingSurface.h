@@ -1,17 +1,18 @@
-// The shell's side of rendering on EGL: the rendering surface record (framebuffers the frame
-// renders into, wrapped as engine surfaces), device creation, present, and the shell queries the
-// graphics device relies on. The "system" colour buffer is a renderbuffer of our own; with a
-// window, the present copies it into the window's EGL surface.
+// The rendering surfaces on EGL: the surface record (framebuffers the frame renders into), its
+// builds and rebuilds, the main surface with its context, and the headless present. The "system"
+// colour buffer is a renderbuffer of our own; with a window, the present copies it into the
+// window's EGL surface. The graphics device wraps the buffers in handles of its own through the
+// hooks below; this layer never looks inside them.
 // Supports: one main surface, 32/16-bit colour, 24/16-bit depth, a lower render size; no MSAA
 // (the multisample resolve extension is absent), so resolves never run.
 #pragma once
 
+#include "Platform/Shell/ShellNativeWindow.h"
+
 #include <cstdint>
-#include <memory>
 
 class EaglContext;
-class GfxDevice;
-struct RenderSurfaceBase;
+struct RenderSurfaceBase; // the graphics device's surface handle: opaque here
 
 struct MirelRenderingSurface
 {
@@ -46,10 +47,25 @@ struct MainSurfaceSettings
     int renderHeight = 0;
     bool use32bitColor = true;
     bool use24bitDepth = true;
-    // The shell's X11 window (Display* and Window) when a display exists; null: pbuffer contexts.
-    void* nativeDisplay = nullptr;
-    unsigned long nativeWindow = 0;
+    // The shell's X11 window when a display exists; none: pbuffer contexts.
+    ShellNativeWindow nativeWindow;
 };
+
+// What the graphics device adds to the surfaces. Each entry may be null (the surface then has no
+// engine handles, GL's own texture names and no recorded default framebuffer).
+struct RenderingSurfaceHooks
+{
+    // After a rebuild that changed any buffer: (re)make mirelColorBuffer and mirelDepthBuffer.
+    void (*createEngineBufferHandles)(MirelRenderingSurface& surface) = nullptr;
+    // Before the record is zeroed, when it holds a handle: free both.
+    void (*destroyEngineBufferHandles)(MirelRenderingSurface& surface) = nullptr;
+    // A texture name for the target texture, from the same counter the engine's textures use
+    // (the engine takes names without generating them, so a generated one could collide later).
+    uint32_t (*newTextureName)() = nullptr;
+    // The framebuffer a frame now renders into, to be treated as the back buffer.
+    void (*frameFramebufferBound)(uint32_t framebuffer) = nullptr;
+};
+void SetRenderingSurfaceHooks(const RenderingSurfaceHooks& hooks);
 
 // The main surface's render size for a target-resolution setting on a device generation: 3 scales
 // the system size by 0.6 (generation 8), 0.5 (7) or 0.75, 4 by 0.8 (8), 0.75 (7) or 1; 5, 6, 7 are
@@ -74,23 +90,23 @@ void DestroySurface(MirelRenderingSurface& surface);
 // Binds the framebuffer the frame renders into.
 void BindFrameFramebuffer(const MirelRenderingSurface& surface);
 
-// The main surface's settings for the next CreatePlatformGfxDevice (tests choose sizes and API).
+// The main surface's settings for the next CreateMainRenderingSurface (tests choose sizes and API).
 void SetMainSurfaceSettings(const MainSurfaceSettings& settings);
+// The main surface once it has a context; null before.
 MirelRenderingSurface* GetMainRenderingSurface();
 // The main surface's record itself, also before it has a context (the main display owns it).
 MirelRenderingSurface& GetMainRenderingSurfaceRecord();
 
-// Creates the main surface, its context and then the device for the chosen API; null on failure.
-GfxDevice* CreatePlatformGfxDevice();
-// Destroys a device CreatePlatformGfxDevice made, then the main surface.
-void DestroyPlatformGfxDevice(GfxDevice* device);
-// Counts the frame and finishes the GL work (headless present).
+// Creates the main surface's context for the settings' API, loads the GL entry points and builds
+// the surface at the system size, then at the render size; leaves its frame framebuffer bound and
+// the viewport over it. False (logged) when the surface exists already, the API is unknown or no
+// context can be made; the record then stays empty.
+bool CreateMainRenderingSurface();
+// Releases the main surface and its context.
+void DestroyMainRenderingSurface();
+// Finishes the frame's GL work and binds the frame framebuffer again (headless present).
 void PresentFrameToScreen();
 
 bool IsMsaaResolveNeeded(uint32_t framebuffer);
 int ResolveMsaaForEngine(uint32_t framebuffer, uint32_t colorTexture, uint32_t colorBuffer, uint32_t depthTexture,
                          uint32_t depthBuffer);
-int DeviceGenerationFromModel(); // 0: no known hardware generation here
-bool IsSystemVersionInRange(const char* minimum, const char* maximum);
-int GetPhysicalMemoryMB();
-double GetTimeSinceStartup();

@@ -3,7 +3,6 @@
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <EGL/egl.h>
 
@@ -29,7 +28,7 @@ BlitFramebufferFunction GetBlitFramebuffer()
 DiscardFramebufferFunction GetDiscardFramebuffer()
 {
     static const DiscardFramebufferFunction discard =
-        IsGLExtensionSupported("GL_EXT_discard_framebuffer")
+        HasGLESExtension("GL_EXT_discard_framebuffer")
             ? reinterpret_cast<DiscardFramebufferFunction>(eglGetProcAddress("glDiscardFramebufferEXT"))
             : nullptr;
     return discard;
@@ -56,6 +55,14 @@ bool PresentSurfaceToWindow(const MirelRenderingSurface& surface)
     const bool swapped = context->SwapBuffers();
     BindFrameFramebuffer(surface);
     return swapped;
+}
+
+void PresentSurface(const MirelRenderingSurface& surface)
+{
+    if (!surface.context || PresentSurfaceToWindow(surface))
+        return;
+    EaglContextScope scope(surface.context);
+    GLES2().glFinish();
 }
 
 void DiscardPresentedAttachments(const MirelRenderingSurface& surface)

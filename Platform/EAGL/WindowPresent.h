@@ -9,6 +9,10 @@ struct MirelRenderingSurface;
 // OpenGL ES 1.1 context); the caller then shows the frame another way.
 bool PresentSurfaceToWindow(const MirelRenderingSurface& surface);
 
+// Shows the surface's frame: into its window surface when its context has one, else (headless)
+// finishes the frame's GL work so that the frame is complete for whoever reads it.
+void PresentSurface(const MirelRenderingSurface& surface);
+
 // With the discard extension: all attachments of the target framebuffer and the depth and
 // stencil of the system framebuffer (never its colour, the displayed image). Nothing without it.
 void DiscardPresentedAttachments(const MirelRenderingSurface& surface);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,8 +183,22 @@ int DeviceGenerationFromModel(const std::string& model)
 
 int GetDeviceGeneration()
 {
-    static const int generation = DeviceGenerationFromModel(GetMachineModel());
+    // One word holds the profile's revision with its generation, so that a reader never pairs a
+    // generation with the wrong profile.
+    static std::atomic<uint64_t> s_Cached{0};
+    const uint32_t revision = GetDeviceProfileRevision();
+    uint64_t cached = s_Cached.load(std::memory_order_acquire);
+    if (cached >> 32 == uint64_t(revision) + 1)
+        return int(int32_t(uint32_t(cached)));
+    const int generation = DeviceGenerationFromModel(GetMachineModel());
+    cached = (uint64_t(revision) + 1) << 32 | uint32_t(generation);
+    s_Cached.store(cached, std::memory_order_release);
     return generation;
+}
+
+int DeviceGenerationFromModel()
+{
+    return GetDeviceGeneration();
 }
 
 float ScreenDpiForModel(const std::string& model, float screenScale)
@@ -198,12 +213,6 @@ float ComputeScreenDpi()
 {
     const DeviceProfile& profile = GetDeviceProfile();
     return ScreenDpiForModel(profile.machineModel, profile.screenScale);
-}
-
-int GetProcessorCount()
-{
-    const long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? static_cast<int>(count) : 1;
 }
 
 bool IsVersionInRange(const std::string& version, const std::string& minimum, const std::string& maximum)

@@ -4,6 +4,8 @@
 // device identifier and the idle timer. Answers come from the device profile and the host;
 // every query gives a neutral value rather than failing. Cached answers are made thread-safely.
 
+#include "Runtime/Utilities/Thread.h" // GetProcessorCount: the foundation's, which the job scheduler reads too
+
 #include <string>
 
 // $MIREL_HOME/Library, else $XDG_DATA_HOME/mirel/Library (~/.local/share/mirel/Library).
@@ -23,13 +25,13 @@ int GetInternetReachability();
 const std::string& GetMachineModel();
 // 1..16 for known models, 10001/10002/10003 for other iPhone/iPad/iPod models, 0 otherwise.
 int DeviceGenerationFromModel(const std::string& model);
-// DeviceGenerationFromModel of the profile's model, cached.
+// DeviceGenerationFromModel of the profile's model, cached (until the profile is replaced).
 int GetDeviceGeneration();
+// The same: the name the graphics device asks by.
+int DeviceGenerationFromModel();
 
 float ScreenDpiForModel(const std::string& model, float screenScale);
 float ComputeScreenDpi();
-
-int GetProcessorCount();
 
 // minimum <= version < maximum, comparing dotted versions number by number.
 bool IsVersionInRange(const std::string& version, const std::string& minimum, const std::string& maximum);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <sys/utsname.h>
@@ -37,10 +38,14 @@ bool DeviceProfile::ForName(const char* name, DeviceProfile& profile)
     return false;
 }
 
-const DeviceProfile& GetDeviceProfile()
+namespace
+{
+std::atomic<uint32_t> s_ProfileRevision{0};
+
+DeviceProfile& ProcessProfile()
 {
     // A function-local static is made once even when the first calls race.
-    static const DeviceProfile profile = [] {
+    static DeviceProfile profile = [] {
         DeviceProfile made;
         const char* name = std::getenv("MIREL_PROFILE");
         if (!DeviceProfile::ForName(name, made))
@@ -51,4 +56,21 @@ const DeviceProfile& GetDeviceProfile()
         return made;
     }();
     return profile;
+}
+} // namespace
+
+const DeviceProfile& GetDeviceProfile()
+{
+    return ProcessProfile();
+}
+
+uint32_t GetDeviceProfileRevision()
+{
+    return s_ProfileRevision.load(std::memory_order_acquire);
+}
+
+void SetDeviceProfileForTests(const DeviceProfile& profile)
+{
+    ProcessProfile() = profile;
+    s_ProfileRevision.fetch_add(1, std::memory_order_acq_rel);
 }

@@ -2,6 +2,7 @@
 // The device this build pretends to be, chosen by MIREL_PROFILE: "ipad" (the default) or
 // "desktop". Device-information queries answer from it, so both kinds run on one machine.
 
+#include <cstdint>
 #include <string>
 
 struct DeviceProfile
@@ -21,3 +22,8 @@ struct DeviceProfile
 // The process's profile, read once from MIREL_PROFILE; an unknown name logs one warning and
 // takes "ipad".
 const DeviceProfile& GetDeviceProfile();
+// Counts the replacements below; the answers derived from the profile are cached per revision.
+uint32_t GetDeviceProfileRevision();
+// Makes `profile` the process's profile, so that a test can be a device of another generation or
+// system version. Only while no other thread reads the profile.
+void SetDeviceProfileForTests(const DeviceProfile& profile);

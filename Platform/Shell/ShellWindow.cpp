@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -129,18 +130,60 @@ bool ShellWindow::TakeSizeChange()
     return changed;
 }
 
-bool ShellWindow::GetX11Handles(void*& display, unsigned long& window) const
+uint32_t ShellWindow::GetWindowID() const
 {
-    display = nullptr;
-    window = 0;
+    return m_Window ? SDL_GetWindowID(m_Window) : 0;
+}
+
+bool ShellWindow::GetNativeWindow(ShellNativeWindow& native) const
+{
+    native = ShellNativeWindow();
     if (!m_Window)
         return false;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(m_Window, &info) || info.subsystem != SDL_SYSWM_X11)
         return false;
-    display = info.info.x11.display;
-    window = static_cast<unsigned long>(info.info.x11.window);
+    native.display = info.info.x11.display;
+    native.window = static_cast<unsigned long>(info.info.x11.window);
+    return true;
+}
+
+bool ShellWindow::ShowPixels(const uint8_t* rgba, int width, int height, int rowBytes)
+{
+    if (!m_Window || !rgba || width <= 0 || height <= 0 || rowBytes < width * 4)
+        return false;
+    // A plain software framebuffer: an accelerated one would make a GL context of SDL's own
+    // current on this thread, behind the back of the engine's EGL context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* target = SDL_GetWindowSurface(m_Window);
+    if (!target)
+        return false;
+    SDL_Surface* flipped = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (!flipped)
+        return false;
+    // GL rows run bottom to top, the window's top to bottom.
+    for (int row = 0; row < height; ++row)
+        std::memcpy(static_cast<uint8_t*>(flipped->pixels) + row * flipped->pitch,
+                    rgba + size_t(height - 1 - row) * size_t(rowBytes), size_t(width) * 4);
+    const bool shown = SDL_BlitScaled(flipped, nullptr, target, nullptr) == 0 && SDL_UpdateWindowSurface(m_Window) == 0;
+    SDL_FreeSurface(flipped);
+    return shown;
+}
+
+int ShellWindow::GetHostScreenCount()
+{
+    const int count = SDL_GetNumVideoDisplays();
+    return count > 0 ? count : 0;
+}
+
+bool ShellWindow::GetHostScreenMode(int index, int& width, int& height)
+{
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(index, &mode) != 0)
+        return false;
+    width = mode.w;
+    height = mode.h;
     return true;
 }
 

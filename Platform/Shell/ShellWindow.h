@@ -1,8 +1,12 @@
 #pragma once
 // The game's window: an SDL2 window when a display exists, a window of SDL's "offscreen" video
 // driver otherwise (headless runs and tests). Creates no GL context; the EAGL layer makes the
-// rendering surfaces. Supports: create/destroy, size, driver query, event pumping with close.
+// rendering surfaces. Supports: create/destroy, size, driver query, event pumping with close,
+// showing a frame's pixels, the host's screens.
 
+#include "Platform/Shell/ShellNativeWindow.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,10 +38,19 @@ public:
     const std::string& GetVideoDriverName() const { return m_VideoDriver; }
     int GetWidth() const;
     int GetHeight() const;
-    // For the EAGL layer only.
-    SDL_Window* GetSDLWindow() const { return m_Window; }
-    // The X11 display (Display*) and window of an X11 window; false (both cleared) otherwise.
-    bool GetX11Handles(void*& display, unsigned long& window) const;
+    // The id the window's events carry; 0 when none is open.
+    uint32_t GetWindowID() const;
+    // The native handles of an X11 window, for the EAGL layer's window surface; false (both
+    // cleared) otherwise.
+    bool GetNativeWindow(ShellNativeWindow& native) const;
+    // Shows RGBA pixels (rows bottom to top, as GL reads them) scaled over the whole window,
+    // through SDL's software buffer of the window; false when there is none.
+    bool ShowPixels(const uint8_t* rgba, int width, int height, int rowBytes);
+
+    // The host's screens (SDL display indices 0 .. count - 1) and the current mode of one; false
+    // (sizes untouched) when SDL has no mode for it.
+    static int GetHostScreenCount();
+    static bool GetHostScreenMode(int index, int& width, int& height);
 
     // Handles pending window events; false once the user or the system asked to close.
     bool PumpEvents();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
-#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/BaseClasses/TransferDefines.h"
 
 // Declares the class-ID statics of an engine class. `IsAbstract` is the registry's abstract flag
 // (abstract classes register a factory that produces nothing).

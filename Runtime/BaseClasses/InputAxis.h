@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/KeyCode.h"
-#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/BaseClasses/TransferDefines.h"
 
 class InputManager;
 

@@ -3,8 +3,7 @@
 // priority, version numbers, URLs and web-page calls, the log callback and user authorization.
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 
-#include "Platform/Shell/DeviceInfo.h"
-#include "Platform/Shell/SystemInfo.h"
+#include "Platform/Shell/ShellServices.h"
 #include "Runtime/Scripting/ScriptingAsyncOperation.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/Player/Player.h"

@@ -1,8 +1,7 @@
 // Native side of MirelEngine.SystemInfo: the device's system and model texts.
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 
-#include "Platform/Shell/DeviceInfo.h"
-#include "Platform/Shell/SystemInfo.h"
+#include "Platform/Shell/ShellServices.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
 namespace

@@ -1,10 +1,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
-#include "Platform/EAGL/MirelRenderingSurface.h"
 #include "External/prismal/Library/PropertyRefValue.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/PlatformGfxDevice.h"
 #include "Runtime/GfxDevice/SkinMeshInfo.h"
 #include "Runtime/GfxDevice/TransformAndCopyVertices.h"
 #include "Runtime/GfxDevice/VBO.h"

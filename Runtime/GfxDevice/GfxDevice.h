@@ -241,7 +241,8 @@ public:
     virtual uint32_t GetNextFence() { return 0; }
     virtual void WaitOnFence(uint32_t) {}
 
-    void ResetFrameStats() { m_Stats.ResetDrawStats(); }
+    // The counters and the time of the frame just presented; the next frame counts from zero.
+    void ResetFrameStats() { m_Stats.ResetFrame(); }
     void BeginFrameStats() { m_Stats.BeginFrameStats(); }
     void EndFrameStats() { m_Stats.EndFrameStats(); }
     void SaveDrawStats() { m_SavedStats.CopyDrawStatsFrom(m_Stats); }

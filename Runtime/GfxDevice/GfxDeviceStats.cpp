@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 
-#include "Platform/EAGL/MirelRenderingSurface.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 
 void GfxDeviceStats::BeginFrameStats()
 {

@@ -56,6 +56,12 @@ public:
     };
 
     void ResetDrawStats() { m_Draw = DrawStats(); }
+    // The counters and the accumulated frame time (a frame's timer that is running goes on).
+    void ResetFrame()
+    {
+        ResetDrawStats();
+        m_FrameTime = 0.0f;
+    }
     void AddDrawCall(int primitives, int vertices, int64_t ticks = 0) { m_Draw.AddDrawCall(primitives, vertices, ticks); }
 
     DrawStats& GetDraw() { return m_Draw; }

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include "Platform/EAGL/GLESFunctions.h"
-#include "Platform/EAGL/MirelRenderingSurface.h"
+#include "Platform/Shell/ShellServices.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cctype>
@@ -56,21 +56,6 @@ void InitializeGraphicsCaps()
 {
     g_Caps = GraphicsCaps();
     SetDefaultFormatSupport(g_Caps);
-}
-
-bool MatchGLExtension(const char* extensions, const char* name)
-{
-    if (extensions == nullptr || name == nullptr || name[0] == '\0' || std::strchr(name, ' ') != nullptr)
-        return false;
-    const size_t length = std::strlen(name);
-    for (const char* found = std::strstr(extensions, name); found != nullptr; found = std::strstr(found + 1, name))
-    {
-        const bool startsToken = found == extensions || found[-1] == ' ';
-        const char after = found[length];
-        if (startsToken && (after == '\0' || after == ' '))
-            return true;
-    }
-    return false;
 }
 
 bool IsGLExtensionSupported(const char* name)

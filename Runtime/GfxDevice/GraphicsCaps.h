@@ -116,7 +116,6 @@ void InitializeGraphicsCaps();
 bool IsGLExtensionSupported(const char* name);
 // Forgets the kept extension string (a new context may report others).
 void ResetGLExtensionString();
-bool MatchGLExtension(const char* extensions, const char* name);
 
 // Address of an optional entry point, or null.
 void* GetGLEntryPoint(const char* name);

@@ -7,7 +7,7 @@
 #include "Runtime/Serialize/BlockCacheWriter.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializeTraits.h"
-#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/BaseClasses/TransferDefines.h"
 #include "Runtime/Serialize/TransferOptions.h"
 
 class BinaryWriteTransfer

@@ -7,7 +7,7 @@
 
 #include "Runtime/Serialize/GenerateIDFunctor.h"
 #include "Runtime/Serialize/SerializeTraits.h"
-#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/BaseClasses/TransferDefines.h"
 
 class RemapPPtrTransfer
 {

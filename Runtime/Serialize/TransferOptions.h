@@ -1,4 +1,4 @@
-// Option bits of a transfer pass beyond those the object model names in SerializeUtility.h.
+// Option bits of a transfer pass beyond those the object model names in Runtime/BaseClasses/TransferDefines.h.
 #pragma once
 
 enum SerializerTransferOptions

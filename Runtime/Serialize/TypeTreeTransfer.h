@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runtime/Serialize/SerializeTraits.h"
-#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/BaseClasses/TransferDefines.h"
 #include "Runtime/Serialize/TransferOptions.h"
 #include "Runtime/Serialize/TypeTree.h"
 

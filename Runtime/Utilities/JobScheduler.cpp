@@ -12,12 +12,6 @@ namespace
 JobScheduler* s_JobScheduler = nullptr;
 std::atomic<JobScheduler::WorkerIdleHook> s_WorkerIdleHook{nullptr};
 
-int GetProcessorCount()
-{
-    long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? (int)count : 1;
-}
-
 const int kSpinsBeforeSleep = 4000;
 
 int RoundUpToCapacityStep(int count)

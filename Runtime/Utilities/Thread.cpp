@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -175,4 +176,10 @@ bool Thread::EqualsCurrentThread(ThreadID thread)
 void Thread::InitializeMainThreadID()
 {
     MainThreadID = pthread_self();
+}
+
+int GetProcessorCount()
+{
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<int>(count) : 1;
 }

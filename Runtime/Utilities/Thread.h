@@ -75,3 +75,6 @@ inline bool CurrentThreadIsMainThread()
 {
     return Thread::EqualsCurrentThread(MainThreadID);
 }
+
+// The processors online, at least 1; the job scheduler starts one worker fewer.
+int GetProcessorCount();

@@ -10,7 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/BaseClasses/TransferDefines.h"
 #include "Tests/BaseClasses/ObjectModelTestEnvironment.h"
 
 namespace

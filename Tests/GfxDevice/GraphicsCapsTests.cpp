@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include "GLES20DeviceFixture.h"
+#include "Platform/Shell/DeviceProfile.h"
+#include "Platform/Shell/ShellServices.h"
+#include "Tests/TestSupport/HeadlessGfxDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +138,41 @@ TEST_F(GraphicsCapsProbe, ExtensionQueriesReadTheContextString)
     EXPECT_TRUE(IsGLExtensionSupported("GL_OES_get_program_binary"));
     EXPECT_FALSE(IsGLExtensionSupported("GL_IMG_texture_compression_pvrtc"));
     EXPECT_FALSE(IsGLExtensionSupported("GL_OES"));
+}
+
+// The device-generation workaround is set from the shell's device facts: the model's generation
+// and the system version of the process's profile.
+TEST(GraphicsCapsDeviceWorkaround, FollowsTheProfilesGenerationAndSystemVersion)
+{
+    if (!EaglContext::IsDisplayAvailable())
+        GTEST_SKIP() << "no EGL display can be created on this machine";
+    const DeviceProfile original = GetDeviceProfile();
+    const struct
+    {
+        const char* model;
+        const char* systemVersion;
+        int generation;
+        bool workaround;
+    } cases[] = {
+        {"iPad2,1", "4.3.3", 10, true},  // generation 10 on a system from 4.3 up to 5.0
+        {"iPad2,4", "4.3", 10, true},
+        {"iPad2,1", "5.0", 10, false},   // the range ends before 5.0
+        {"iPad2,1", "4.2.1", 10, false},
+        {"iPad2,5", "4.3.3", 15, false}, // another generation
+        {"iPad3,4", "4.3.3", 16, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.model) + " " + c.systemVersion);
+        DeviceProfile profile = original;
+        profile.machineModel = c.model;
+        profile.systemVersion = c.systemVersion;
+        SetDeviceProfileForTests(profile);
+        EXPECT_EQ(DeviceGenerationFromModel(), c.generation);
+        ASSERT_TRUE(StartHeadlessGfxDevice(16, 16));
+        EXPECT_EQ(GetGraphicsCaps().hasDeviceGenerationWorkaround, c.workaround);
+        CleanupGfxDevice();
+    }
+    SetDeviceProfileForTests(original);
+    EXPECT_EQ(DeviceGenerationFromModel(), DeviceGenerationFromModel(original.machineModel));
 }

@@ -10,7 +10,7 @@
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/ResourceImage.h"
-#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/BaseClasses/TransferDefines.h"
 #include "Runtime/Utilities/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST(ShellWindow, ReportsTheLastFocusChangeOnceAndKeepsRunning)
     auto push = [&](SDL_WindowEventID id) {
         SDL_Event event = {};
         event.type = SDL_WINDOWEVENT;
-        event.window.windowID = SDL_GetWindowID(window.GetSDLWindow());
+        event.window.windowID = window.GetWindowID();
         event.window.event = id;
         ASSERT_EQ(1, SDL_PushEvent(&event));
     };
@@ -95,4 +96,55 @@ TEST(ShellWindow, ReportsTheLastFocusChangeOnceAndKeepsRunning)
     }
     push(SDL_WINDOWEVENT_CLOSE);
     EXPECT_FALSE(window.PumpEvents());
+}
+
+// A frame read back from GL (rows bottom to top) shows upright, scaled over the window.
+TEST(ShellWindow, ShowsReadBackPixelsUprightAndRefusesBadOnes)
+{
+    ShellWindow window;
+    ASSERT_TRUE(window.Create("Mirel", 4, 4, ShellWindow::kDriverOffscreen));
+    // Two rows: the bottom one red, the top one blue.
+    const uint8_t pixels[2 * 2 * 4] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    {
+        LogCapture log;
+        EXPECT_FALSE(window.ShowPixels(nullptr, 2, 2, 8));
+        EXPECT_FALSE(window.ShowPixels(pixels, 2, 2, 4)) << "a row shorter than its pixels";
+        EXPECT_FALSE(window.ShowPixels(pixels, 0, 2, 8));
+    }
+    ASSERT_TRUE(window.ShowPixels(pixels, 2, 2, 8));
+    SDL_Surface* shown = SDL_GetWindowSurface(SDL_GetWindowFromID(window.GetWindowID()));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(0, SDL_LockSurface(shown));
+    auto channelsAt = [shown](int x, int y) {
+        uint32_t value = 0;
+        std::memcpy(&value, static_cast<uint8_t*>(shown->pixels) + y * shown->pitch + x * shown->format->BytesPerPixel,
+                    shown->format->BytesPerPixel);
+        uint8_t r = 0, g = 0, b = 0;
+        SDL_GetRGB(value, shown->format, &r, &g, &b);
+        return std::vector<int>{r, g, b};
+    };
+    EXPECT_EQ(channelsAt(0, 0), (std::vector<int>{0, 0, 255})) << "the top row of the window is the image's top";
+    EXPECT_EQ(channelsAt(3, 3), (std::vector<int>{255, 0, 0}));
+    SDL_UnlockSurface(shown);
+}
+
+TEST(ShellWindow, OffscreenHasAHostScreenButNoNativeWindow)
+{
+    ShellWindow window;
+    ASSERT_TRUE(window.Create("Mirel", 64, 64, ShellWindow::kDriverOffscreen));
+    EXPECT_NE(window.GetWindowID(), 0u);
+    ASSERT_GE(ShellWindow::GetHostScreenCount(), 1);
+    int width = -1, height = -1;
+    if (ShellWindow::GetHostScreenMode(0, width, height))
+    {
+        EXPECT_GE(width, 0);
+    }
+    EXPECT_FALSE(ShellWindow::GetHostScreenMode(ShellWindow::GetHostScreenCount(), width, height));
+    ShellNativeWindow native;
+    native.window = 7;
+    EXPECT_FALSE(window.GetNativeWindow(native));
+    EXPECT_EQ(native.window, 0ul);
+    EXPECT_EQ(native.display, nullptr);
+    window.Destroy();
+    EXPECT_EQ(window.GetWindowID(), 0u);
 }

@@ -2,7 +2,7 @@
 // place of the monotonic clock that the time manager reads.
 #pragma once
 
-#include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 
 class ManualClock : public TimeSinceStartupClock
 {

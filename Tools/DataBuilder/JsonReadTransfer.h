@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Runtime/Serialize/SerializeTraits.h"
-#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/BaseClasses/TransferDefines.h"
 
 // A fault in a description; what() is "field 'path': reason".
 class DescriptionError : public std::runtime_error

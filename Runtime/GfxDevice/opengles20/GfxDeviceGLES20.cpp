@@ -2,6 +2,7 @@
 
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
+#include "Platform/Shell/ShellServices.h"
 #include "Runtime/GfxDevice/GLEnumTables.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"

@@ -1,4 +1,4 @@
-#include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include <time.h>
 
