@@ -116,6 +116,7 @@ public:
     // unchanged for as long as the array refers to it.
     void assign_external(T* first, T* last)
     {
+        static_assert(std::is_copy_constructible<T>::value, "elements referred to are copied at the first change");
         DestroyRange(m_Data, m_Data + m_Size);
         Release();
         m_Data = first;
@@ -134,10 +135,13 @@ public:
             m_Capacity = 0;
             return;
         }
-        T* storage = AllocateStorage(m_Size);
-        std::uninitialized_copy(m_Data, m_Data + m_Size, storage);
-        m_Data = storage;
-        m_Capacity = m_Size;
+        if constexpr (std::is_copy_constructible<T>::value)
+        {
+            T* storage = AllocateStorage(m_Size);
+            std::uninitialized_copy(m_Data, m_Data + m_Size, storage);
+            m_Data = storage;
+            m_Capacity = m_Size;
+        }
     }
     T* data() { return m_Data; }
     const T* data() const { return m_Data; }
