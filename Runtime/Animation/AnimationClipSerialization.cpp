@@ -25,6 +25,19 @@ void TransferHead(V& transfer, Clip& clip, int32_t& animationType, bool& compres
     transfer.Transfer(compressed, "m_Compressed", kNotEditableMask);
     transfer.Align();
 }
+
+// The fields between the rotation curves and the runtime constant, the same for every visitor.
+template<class V>
+void TransferSettings(V& transfer, AnimationClip::Vector3Curves& positions, AnimationClip::Vector3Curves& scales,
+                      AnimationClip::FloatCurves& floats, float& sampleRate, int32_t& wrapMode, AABB& bounds)
+{
+    transfer.Transfer(positions, "m_PositionCurves", kHideInEditorMask);
+    transfer.Transfer(scales, "m_ScaleCurves", kHideInEditorMask);
+    transfer.Transfer(floats, "m_FloatCurves", kHideInEditorMask);
+    transfer.Transfer(sampleRate, "m_SampleRate");
+    transfer.Transfer(wrapMode, "m_WrapMode");
+    transfer.Transfer(bounds, "m_Bounds");
+}
 } // namespace
 
 void AnimationClip::TransferClipRead(BinaryReadTransfer& transfer)
@@ -54,12 +67,7 @@ void AnimationClip::TransferClipRead(BinaryReadTransfer& transfer)
         CompressedCurves ignored(kMemTempAlloc);
         transfer.Transfer(ignored, "m_CompressedRotationCurves", kHideInEditorMask);
     }
-    transfer.Transfer(m_PositionCurves, "m_PositionCurves", kHideInEditorMask);
-    transfer.Transfer(m_ScaleCurves, "m_ScaleCurves", kHideInEditorMask);
-    transfer.Transfer(m_FloatCurves, "m_FloatCurves", kHideInEditorMask);
-    transfer.Transfer(m_SampleRate, "m_SampleRate");
-    transfer.Transfer(m_WrapMode, "m_WrapMode");
-    transfer.Transfer(m_Bounds, "m_Bounds");
+    TransferSettings(transfer, m_PositionCurves, m_ScaleCurves, m_FloatCurves, m_SampleRate, m_WrapMode, m_Bounds);
     transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
     TransferClipMuscleConstant(transfer, EnsureMuscleClip(), m_MuscleClipAllocator);
     ValidateMuscleClip();
@@ -98,12 +106,7 @@ void AnimationClip::TransferClipWrite(BinaryWriteTransfer& transfer)
         CompressedCurves none(kMemTempAlloc);
         transfer.Transfer(none, "m_CompressedRotationCurves", kHideInEditorMask);
     }
-    transfer.Transfer(m_PositionCurves, "m_PositionCurves", kHideInEditorMask);
-    transfer.Transfer(m_ScaleCurves, "m_ScaleCurves", kHideInEditorMask);
-    transfer.Transfer(m_FloatCurves, "m_FloatCurves", kHideInEditorMask);
-    transfer.Transfer(m_SampleRate, "m_SampleRate");
-    transfer.Transfer(m_WrapMode, "m_WrapMode");
-    transfer.Transfer(m_Bounds, "m_Bounds");
+    TransferSettings(transfer, m_PositionCurves, m_ScaleCurves, m_FloatCurves, m_SampleRate, m_WrapMode, m_Bounds);
     transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
     TransferClipMuscleConstant(transfer, EnsureMuscleClip(), m_MuscleClipAllocator);
     transfer.Transfer(m_Events, "m_Events", kHideInEditorMask);
@@ -115,12 +118,7 @@ void AnimationClip::TransferClipTypeTree(TypeTreeTransfer& transfer)
     transfer.Transfer(m_RotationCurves, "m_RotationCurves", kHideInEditorMask);
     CompressedCurves compressed(kMemTempAlloc);
     transfer.Transfer(compressed, "m_CompressedRotationCurves", kHideInEditorMask);
-    transfer.Transfer(m_PositionCurves, "m_PositionCurves", kHideInEditorMask);
-    transfer.Transfer(m_ScaleCurves, "m_ScaleCurves", kHideInEditorMask);
-    transfer.Transfer(m_FloatCurves, "m_FloatCurves", kHideInEditorMask);
-    transfer.Transfer(m_SampleRate, "m_SampleRate");
-    transfer.Transfer(m_WrapMode, "m_WrapMode");
-    transfer.Transfer(m_Bounds, "m_Bounds");
+    TransferSettings(transfer, m_PositionCurves, m_ScaleCurves, m_FloatCurves, m_SampleRate, m_WrapMode, m_Bounds);
     TransferNamedScalar(transfer, m_MuscleClipSize, "m_MuscleClipSize", "UInt32");
     // Described over a temporary default constant: describing changes nothing in the clip.
     motivar::ClipMuscleConstant described;

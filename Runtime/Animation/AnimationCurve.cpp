@@ -415,6 +415,15 @@ T AnimationCurveTpl<T>::GuardedSlope(const Keyframe& a, const Keyframe& b)
 }
 
 template<class T>
+T AnimationCurveTpl<T>::WeightedSlope(const T& before, const T& after, float bias)
+{
+    T slope;
+    for (int i = 0; i < CurveValueTraits<T>::kComponents; ++i)
+        CurveComponent(slope, i) = (1.0f + bias) * 0.5f * CurveComponent(before, i) + (1.0f - bias) * 0.5f * CurveComponent(after, i);
+    return slope;
+}
+
+template<class T>
 void AnimationCurveTpl<T>::SmoothTangents(int index, float bias)
 {
     const int count = GetKeyCount();
@@ -430,10 +439,7 @@ void AnimationCurveTpl<T>::SmoothTangents(int index, float bias)
         slope = GuardedSlope(m_Curve[size_t(index - 1)], key);
     else
     {
-        const T before = GuardedSlope(m_Curve[size_t(index - 1)], key);
-        const T after = GuardedSlope(key, m_Curve[size_t(index + 1)]);
-        for (int i = 0; i < CurveValueTraits<T>::kComponents; ++i)
-            CurveComponent(slope, i) = (1.0f + bias) * 0.5f * CurveComponent(before, i) + (1.0f - bias) * 0.5f * CurveComponent(after, i);
+        slope = WeightedSlope(GuardedSlope(m_Curve[size_t(index - 1)], key), GuardedSlope(key, m_Curve[size_t(index + 1)]), bias);
     }
     key.inSlope = slope;
     key.outSlope = slope;

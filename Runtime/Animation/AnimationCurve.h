@@ -187,6 +187,8 @@ private:
     float EvaluateSlow(float time) const;
     // The one-sided slope from a to b, 0 when their times are too close to divide by.
     static T GuardedSlope(const Keyframe& a, const Keyframe& b);
+    // (1 + bias)/2 of the slope before plus (1 − bias)/2 of the slope after, lane by lane.
+    static T WeightedSlope(const T& before, const T& after, float bias);
 
     mutable Cache m_Cache;
     mutable Cache m_ClampCache;

@@ -13,16 +13,6 @@ const float kMergeEpsilon = 0.000002f;
 // Cut points this close to a key take the key itself.
 const float kRangeEpsilon = 0.001f;
 
-template<class T>
-T LoopedSlope(const KeyframeTpl<T>& a, const KeyframeTpl<T>& b)
-{
-    const float dt = b.time - a.time;
-    T slope = ZeroCurveValue<T>();
-    if (std::fabs(dt) > kTimeEpsilon)
-        for (int i = 0; i < CurveValueTraits<T>::kComponents; ++i)
-            CurveComponent(slope, i) = (CurveComponent(b.value, i) - CurveComponent(a.value, i)) / dt;
-    return slope;
-}
 } // namespace
 
 template<class T>
@@ -96,11 +86,8 @@ void AnimationCurveTpl<T>::SmoothTangentsLooped(int index, float bias)
     const int prev = index == 0 ? count - 2 : index - 1;
     const int next = index + 1 == count ? 1 : index + 1;
     Keyframe& key = m_Curve[size_t(index)];
-    const T before = LoopedSlope(m_Curve[size_t(prev)], key);
-    const T after = LoopedSlope(key, m_Curve[size_t(next)]);
-    T slope;
-    for (int i = 0; i < CurveValueTraits<T>::kComponents; ++i)
-        CurveComponent(slope, i) = (1.0f + bias) * 0.5f * CurveComponent(before, i) + (1.0f - bias) * 0.5f * CurveComponent(after, i);
+    // Both one-sided slopes take the stored times as they are: no loop length is added.
+    const T slope = WeightedSlope(GuardedSlope(m_Curve[size_t(prev)], key), GuardedSlope(key, m_Curve[size_t(next)]), bias);
     key.inSlope = slope;
     key.outSlope = slope;
     InvalidateCache();
