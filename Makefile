@@ -35,7 +35,9 @@ all: build
 deps:
 	@bash Tools/install-deps.sh
 
-configure:
+# Under make -j the prerequisites of play and test run side by side; configuration needs the
+# packages, so it waits for deps whenever deps is part of the run.
+configure: $(if $(filter deps play test,$(MAKECMDGOALS)),deps)
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
@@ -45,11 +47,7 @@ data: build
 	@cmake --build $(BUILD_DIR) --target data -j $(JOBS)
 
 play: deps build data
-	@if [ -x $(BUILD_DIR)/mirel ]; then \
-	  MIREL_DATA_PATH="$(CURDIR)/$(BUILD_DIR)/Data" $(BUILD_DIR)/mirel; \
-	else \
-	  echo "The game is not built yet: the engine libraries and their tests are built, but there is no 'mirel' executable to run."; \
-	fi
+	@MIREL_DATA_PATH="$(CURDIR)/$(BUILD_DIR)/Data" $(BUILD_DIR)/mirel
 
 test: deps build data
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

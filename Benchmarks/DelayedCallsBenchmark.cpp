@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -20,21 +21,6 @@ namespace
 {
 const int kCallCount = 10000;
 const float kFrameStep = 0.02f; // seconds of game time per frame, also the repeat rate
-
-void StartObjectModel()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    Thread::InitializeMainThreadID();
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlers();
-    CallPostInitializeClassCallbacks();
-    CallInitializeGraphicsClassCallbacks();
-    BuildMessageHandlerTables();
-}
 
 void CountCall(Object*, void* userData)
 {

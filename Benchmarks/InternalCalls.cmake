@@ -17,7 +17,5 @@ add_custom_target(managed_icall_bench_engine_copy ALL DEPENDS ${icall_bench_mana
 mirel_add_benchmark(bench_internalcalls
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/InternalCallsBenchmark.cpp ${CMAKE_CURRENT_SOURCE_DIR}/BenchMain.cpp
   LIBS mirel_exportgenerated mirel_scripting mirel_engine_aot)
-pkg_get_variable(MIREL_ICALL_BENCH_MONO_LIBDIR mono-2 libdir)
-target_compile_definitions(bench_internalcalls PRIVATE MIREL_MONO_LIBDIR="${MIREL_ICALL_BENCH_MONO_LIBDIR}"
-  MIREL_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/BenchData/InternalCalls")
+target_compile_definitions(bench_internalcalls PRIVATE MIREL_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/BenchData/InternalCalls")
 add_dependencies(bench_internalcalls managed_icall_bench_scripts managed_icall_bench_engine_copy)

@@ -2,6 +2,8 @@
 // the real time manager, Quaternion.Inverse through its INTERNAL_CALL_ form, Transform.position
 // read and written on a child transform), timed from native around one managed call, against the
 // same loop over a plain managed field or managed arithmetic.
+#include "Runtime/Registration/ObjectModelStartup.h"
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -26,24 +28,14 @@ constexpr int kCallsPerLoop = 1000000;
 MonoManager* StartRuntime()
 {
     static MonoManager* manager = [] {
-        Thread::InitializeMainThreadID();
-        RegisterAllClasses();
-        InitializeAllClasses();
-        InitializeGameManagerTable();
+        StartObjectModel();
         Object* time = Object::Produce(TimeManager::kClassID, 0, kMemManager, kCreateObjectDefault);
         SetGameManager(kTimeManager, time);
         RegisterMirelEngineAOTModule();
-        InstallInternalCallRegistration();
-        char libraryFolder[PATH_MAX];
-        if (!realpath(MIREL_MONO_LIBDIR, libraryFolder) ||
-            !InitializeMonoFromMain({libraryFolder, std::string(libraryFolder) + "/mono/4.5"}, "/etc") ||
-            chdir(MIREL_BENCH_DATA_DIR) != 0)
-            return static_cast<MonoManager*>(nullptr);
-        MonoManager* created = new MonoManager();
-        SetMonoManager(created);
-        created->GetAssemblyNames() = {"MirelEngine.dll", "", "MirelInternalCallBench.dll"};
-        created->AwakeFromLoad();
-        if (!created->GetImage(2) || !VerifyInternalCallsBound(created->GetImage(0)))
+        std::string error;
+        MonoManager* created = StartManagedRuntimeWithAssemblies(
+            {MIREL_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelInternalCallBench.dll"}, &RegisterInternalCalls}, error);
+        if (!created || !created->GetImage(2) || !VerifyInternalCallsBound(created->GetImage(0)))
             return static_cast<MonoManager*>(nullptr);
         return created;
     }();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
@@ -58,16 +59,10 @@ void StartEngineAndWriteLevel()
     if (started)
         return;
     started = true;
-    Thread::InitializeMainThreadID();
-    RegisterAllClasses();
-    MIREL_REGISTER_CLASS(BenchPayload);
-    InitializeAllClasses();
-    CreateMessageHandlers();
-    InitializeGameManagerTable();
-    CallPostInitializeClassCallbacks();
-    CallInitializeGraphicsClassCallbacks();
-    BuildMessageHandlerTables();
-    RegisterObjectTransfer<BenchPayload>();
+    ObjectModelHost host;
+    host.registerClasses = [] { MIREL_REGISTER_CLASS(BenchPayload); };
+    host.registerTransfers = [] { RegisterObjectTransfer<BenchPayload>(); };
+    StartObjectModel(host);
 
     ReferenceTablePersistentManager table;
     SerializedFileWriter writer;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -52,27 +53,20 @@ struct CountingReceiver : Receiver
     int count = 0;
 };
 
-void StartObjectModel()
+void StartBenchObjectModel()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    Thread::InitializeMainThreadID();
-    RegisterAllClasses();
-    MIREL_REGISTER_CLASS_CALLBACKS(CountingComponent, &CountingComponent::PostInitializeClass, nullptr, nullptr);
-    InitializeAllClasses();
-    CreateMessageHandlers();
-    CallPostInitializeClassCallbacks();
-    CallInitializeGraphicsClassCallbacks();
-    BuildMessageHandlerTables();
+    ObjectModelHost host;
+    host.registerClasses = [] {
+        MIREL_REGISTER_CLASS_CALLBACKS(CountingComponent, &CountingComponent::PostInitializeClass, nullptr, nullptr);
+    };
+    StartObjectModel(host);
 }
 
 struct LookupFixture
 {
     LookupFixture()
     {
-        StartObjectModel();
+        StartBenchObjectModel();
         for (int i = 0; i < kObjectCount; ++i)
         {
             Object* object = Object::Produce(21, 0, kMemBaseObject, kCreateObjectDefault);
@@ -118,7 +112,7 @@ BENCHMARK(InstanceIDLookupUnorderedMap)->Name("InstanceIDLookup@unordered_map");
 
 void SendMessageMirel(benchmark::State& state)
 {
-    StartObjectModel();
+    StartBenchObjectModel();
     GameObject* gameObject =
         static_cast<GameObject*>(Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     for (int i = 0; i < kObjectCount; ++i)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -43,14 +44,7 @@ void StartEngine()
     if (started)
         return;
     started = true;
-    Thread::InitializeMainThreadID();
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlers();
-    InitializeGameManagerTable();
-    CallPostInitializeClassCallbacks();
-    CallInitializeGraphicsClassCallbacks();
-    BuildMessageHandlerTables();
+    StartObjectModel();
     LoadedObjectActivationQueue empty;
     BindGameManagers(empty);
     SetTimeSinceStartupClock(&gClock);

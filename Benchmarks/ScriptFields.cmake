@@ -17,7 +17,5 @@ add_custom_target(managed_bench_fields_engine_copy ALL DEPENDS ${bench_fields_di
 mirel_add_benchmark(bench_script_fields
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ScriptFieldsBenchmark.cpp ${CMAKE_CURRENT_SOURCE_DIR}/BenchMain.cpp
   LIBS mirel_exportgenerated mirel_scripting mirel_engine_aot)
-pkg_get_variable(MIREL_BENCH_FIELDS_MONO_LIBDIR mono-2 libdir)
-target_compile_definitions(bench_script_fields PRIVATE MIREL_MONO_LIBDIR="${MIREL_BENCH_FIELDS_MONO_LIBDIR}"
-  MIREL_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/BenchFieldsData")
+target_compile_definitions(bench_script_fields PRIVATE MIREL_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/BenchFieldsData")
 add_dependencies(bench_script_fields managed_bench_script_fields managed_bench_fields_engine_copy)

@@ -2,6 +2,8 @@
 // int array and a float list) through the field walker, against copying the same fields out
 // with the runtime's reflection calls alone; and the liveness walk from the head of a chain of
 // 10,000 nodes against the runtime's walk of its whole heap.
+#include "Runtime/Registration/ObjectModelStartup.h"
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -30,26 +32,12 @@ constexpr int kChainLength = 10000;
 MonoImage* StartRuntime()
 {
     static MonoImage* image = [] {
-        Thread::InitializeMainThreadID();
-        RegisterAllClasses();
-        InitializeAllClasses();
-        CreateMessageHandlers();
-        InitializeGameManagerTable();
-        CallPostInitializeClassCallbacks();
-        BuildMessageHandlerTables();
+        StartObjectModel();
         RegisterMirelEngineAOTModule();
-        InstallInternalCallRegistration();
-        char libraryFolder[PATH_MAX];
-        if (!realpath(MIREL_MONO_LIBDIR, libraryFolder) ||
-            !InitializeMonoFromMain({libraryFolder, std::string(libraryFolder) + "/mono/4.5"}, "/etc") ||
-            chdir(MIREL_BENCH_DATA_DIR) != 0)
-            return static_cast<MonoImage*>(nullptr);
-        InstallMonoScriptingHost();
-        MonoManager* manager = new MonoManager();
-        SetMonoManager(manager);
-        manager->GetAssemblyNames() = {"MirelEngine.dll", "", "MirelBenchScriptFields.dll"};
-        manager->AwakeFromLoad();
-        return manager->GetImage(2);
+        std::string error;
+        MonoManager* manager = StartManagedRuntimeWithAssemblies(
+            {MIREL_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelBenchScriptFields.dll"}, &RegisterInternalCalls}, error);
+        return manager ? manager->GetImage(2) : static_cast<MonoImage*>(nullptr);
     }();
     return image;
 }

@@ -16,7 +16,5 @@ add_custom_target(managed_bench_engine_copy ALL DEPENDS ${bench_managed_dir}/Mir
 mirel_add_benchmark(bench_scripting
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ScriptingBenchmark.cpp ${CMAKE_CURRENT_SOURCE_DIR}/BenchMain.cpp
   LIBS mirel_exportgenerated mirel_player mirel_scripting mirel_engine_aot)
-pkg_get_variable(MIREL_BENCH_MONO_LIBDIR mono-2 libdir)
-target_compile_definitions(bench_scripting PRIVATE MIREL_MONO_LIBDIR="${MIREL_BENCH_MONO_LIBDIR}"
-  MIREL_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/BenchData")
+target_compile_definitions(bench_scripting PRIVATE MIREL_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/BenchData")
 add_dependencies(bench_scripting managed_bench_scripts managed_bench_engine_copy)

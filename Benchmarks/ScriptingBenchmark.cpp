@@ -2,6 +2,8 @@
 // the method cache against 10,000 native virtual calls; one invocation of an empty managed
 // Update against a native virtual call; and the cost of resuming 1,000 coroutines that yield
 // null every frame against stepping the same enumerators with plain runtime invokes.
+#include "Runtime/Registration/ObjectModelStartup.h"
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -47,29 +49,15 @@ struct Engine
 Engine* StartEngine()
 {
     static Engine* engine = [] {
-        Thread::InitializeMainThreadID();
-        RegisterAllClasses();
-        InitializeAllClasses();
-        CreateMessageHandlers();
-        InitializeGameManagerTable();
-        CallPostInitializeClassCallbacks();
-        CallInitializeGraphicsClassCallbacks();
-        BuildMessageHandlerTables();
+        StartObjectModel();
         RegisterMirelEngineAOTModule();
-        InstallInternalCallRegistration();
-        char libraryFolder[PATH_MAX];
-        if (!realpath(MIREL_MONO_LIBDIR, libraryFolder) ||
-            !InitializeMonoFromMain({libraryFolder, std::string(libraryFolder) + "/mono/4.5"}, "/etc") ||
-            chdir(MIREL_BENCH_DATA_DIR) != 0)
+        std::string error;
+        MonoManager* manager = StartManagedRuntimeWithAssemblies(
+            {MIREL_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelBenchScripts.dll"}, &RegisterInternalCalls}, error);
+        if (!manager || !manager->GetImage(2))
             return static_cast<Engine*>(nullptr);
-        InstallMonoScriptingHost();
         Engine* created = new Engine();
-        created->manager = new MonoManager();
-        SetMonoManager(created->manager);
-        created->manager->GetAssemblyNames() = {"MirelEngine.dll", "", "MirelBenchScripts.dll"};
-        created->manager->AwakeFromLoad();
-        if (!created->manager->GetImage(2))
-            return static_cast<Engine*>(nullptr);
+        created->manager = manager;
         created->clock = new ManualClock();
         created->time = static_cast<TimeManager*>(Object::Produce(TimeManager::kClassID, 0, kMemManager, kCreateObjectDefault));
         created->calls = static_cast<DelayedCallManager*>(

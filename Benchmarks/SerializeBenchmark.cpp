@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -56,15 +57,10 @@ struct Fixture
 
     Fixture()
     {
-        Thread::InitializeMainThreadID();
-        RegisterAllClasses();
-        MIREL_REGISTER_CLASS(BenchRecord);
-        InitializeAllClasses();
-        CreateMessageHandlers();
-        InitializeGameManagerTable();
-        CallPostInitializeClassCallbacks();
-        BuildMessageHandlerTables();
-        RegisterObjectTransfer<BenchRecord>();
+        ObjectModelHost host;
+        host.registerClasses = [] { MIREL_REGISTER_CLASS(BenchRecord); };
+        host.registerTransfers = [] { RegisterObjectTransfer<BenchRecord>(); };
+        StartObjectModel(host);
         references = new ReferenceTablePersistentManager();
         for (int i = 0; i < kObjectCount; ++i)
         {

@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/Player.h"
@@ -38,6 +39,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -209,14 +211,11 @@ void StartManagedRuntime(const std::string& managedPath)
     // The class libraries come from the runtime's installation, the game's from Data/Managed.
     if (!IsDirectoryCreated(managedPath))
         FailEngineStart("   mono intialization failed\n");
-    char resolved[PATH_MAX];
-    const std::string libraryFolder = realpath(MIREL_MONO_LIBDIR, resolved) ? resolved : MIREL_MONO_LIBDIR;
     // The runtime start registers the engine's internal calls right after the root domain exists,
     // before any script assembly loads.
     InstallInternalCallRegistration();
-    if (!InitializeMonoFromMain({libraryFolder, AppendPathName(libraryFolder, "mono/4.5"), managedPath}, "/etc"))
+    if (!InitializeManagedRuntime({managedPath}))
         FailEngineStart("   mono intialization failed\n");
-    InstallMonoScriptingHost();
     InstallScriptingLivenessMarker();
     GetPlayerServices().cleanupManagedRuntime = &CleanupMono;
 }
@@ -571,6 +570,21 @@ AppOptions AppOptionsFromEnvironment(const std::string& applicationFolder)
     options.applicationFolder = applicationFolder;
     const char* data = std::getenv("MIREL_DATA_PATH");
     options.dataFolder = data && *data ? std::string(data) : AppendPathName(applicationFolder, "Data");
+    if (data && *data && data[0] != '/')
+    {
+        // A relative data path names a folder below the working folder of the launch. The start-up
+        // resolves files against the data folder once it has made it its current one, and the
+        // bundle folder is read from the variable later on, so both get the absolute folder.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(data, error);
+        if (!error)
+        {
+            options.dataFolder = absolute.lexically_normal().string();
+            while (options.dataFolder.size() > 1 && options.dataFolder.back() == '/')
+                options.dataFolder.pop_back();
+            setenv("MIREL_DATA_PATH", options.dataFolder.c_str(), 1);
+        }
+    }
     const char* shots = std::getenv("MIREL_SHOTS");
     options.shotsFolder = shots && *shots ? std::string(shots) : AppendPathName(applicationFolder, "shots");
     const char* display = std::getenv("DISPLAY");

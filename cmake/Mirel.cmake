@@ -70,7 +70,10 @@ endfunction()
 # Gives every test discovered from <target> these environment variables. A list passed through
 # gtest_discover_tests' PROPERTIES keeps only its first entry, so the whole list is set by a
 # script that ctest reads after the discovered tests (their names are in <target>_TESTS there).
+# The software GL driver would start one rasteriser thread per processor in every test process;
+# under `ctest -j$(nproc)` that is nproc squared threads, so each test gets a fixed few.
 function(mirel_gtest_environment target environment)
+  list(APPEND environment "LP_NUM_THREADS=2")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
   file(WRITE ${script}
        "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\nendif()\n")
@@ -79,7 +82,8 @@ endfunction()
 
 # mirel_add_fuzz_target(<name> SOURCES ... LIBS ... CORPUS dir)
 # Under MIREL_FUZZ a libFuzzer executable; otherwise a plain executable whose driver feeds it
-# every file of the seed corpus once, registered as a CTest test labelled "fuzz".
+# every file of the seed corpus once, registered as a CTest test labelled "fuzz" that also checks
+# the target's console stays quiet.
 function(mirel_add_fuzz_target name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   set(exe fuzz_${name})
@@ -94,7 +98,9 @@ function(mirel_add_fuzz_target name)
   add_dependencies(fuzz_targets ${exe})
   set_property(GLOBAL APPEND PROPERTY MIREL_FUZZ_TARGETS "${exe}|${ARG_CORPUS}")
   if(NOT MIREL_FUZZ)
-    add_test(NAME fuzz.${name} COMMAND ${exe} ${ARG_CORPUS})
+    add_test(NAME fuzz.${name}
+             COMMAND ${CMAKE_COMMAND} -DTARGET=$<TARGET_FILE:${exe}> -DCORPUS=${ARG_CORPUS}
+                     -P ${CMAKE_SOURCE_DIR}/cmake/RunFuzzCorpus.cmake)
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
   endif()
 endfunction()

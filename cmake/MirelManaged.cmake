@@ -49,3 +49,22 @@ function(mirel_add_static_aot target)
   set_source_files_properties(${obj} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
 endfunction()
+
+# MIREL_NUNIT_FRAMEWORK: the NUnit framework assembly that managed test classes compile against,
+# taken from NUnit's pkg-config module (libnunit-cil-dev) so that no version is written here;
+# the runtime finds the same assembly in its global assembly cache.
+function(mirel_find_nunit_framework)
+  if(MIREL_NUNIT_FRAMEWORK AND EXISTS "${MIREL_NUNIT_FRAMEWORK}")
+    return()
+  endif()
+  find_package(PkgConfig REQUIRED)
+  execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --libs nunit
+                  OUTPUT_VARIABLE nunit_libs ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX MATCH "-r:([^ ]*/nunit\\.framework\\.dll)" nunit_match "${nunit_libs}")
+  set(framework "${CMAKE_MATCH_1}")
+  if(NOT framework OR NOT EXISTS "${framework}")
+    message(FATAL_ERROR "NUnit's framework assembly was not found through 'pkg-config --libs nunit' "
+                        "(got '${nunit_libs}'); install libnunit-cil-dev (make deps).")
+  endif()
+  set(MIREL_NUNIT_FRAMEWORK "${framework}" CACHE FILEPATH "NUnit framework assembly" FORCE)
+endfunction()

@@ -56,6 +56,29 @@ void PrintTextureDecompressionWarning(TextureFormat format)
         PrintfConsole("WARNING: ATC texture format is not supported, decompressing texture\n");
 }
 
+TextureUploadChoice ChooseTextureUploadFormat(TextureFormat format, bool hasGLForm, TextureFormat fallback)
+{
+    TextureUploadChoice choice;
+    if (!IsValidTextureFormatGLES(format))
+    {
+        choice.uploadFormat = kTexFormatRGBA32;
+        return choice;
+    }
+    if (hasGLForm && GetGraphicsCaps().supportsTextureFormat[format])
+    {
+        choice.uploadFormat = format;
+        choice.compressed = IsCompressedTextureFormatGLES(format);
+        return choice;
+    }
+    if (IsCompressedTextureFormatGLES(format))
+    {
+        choice.decompress = true;
+        PrintTextureDecompressionWarning(format);
+    }
+    choice.uploadFormat = fallback != 0 ? fallback : kTexFormatRGBA32;
+    return choice;
+}
+
 TextureLevelPreparer::~TextureLevelPreparer()
 {
     MIREL_FREE(kMemTexture, m_Data);

@@ -1,6 +1,7 @@
 // What both OpenGL ES devices' texture uploads share: the format classification, compressed
-// level sizes, the decompression warnings, and the preparation of one level in the upload format
-// (decoded or converted on the CPU into scratch memory reused by the smaller levels).
+// level sizes, the choice of the upload format with its decompression warnings, and the
+// preparation of one level in that format (decoded or converted on the CPU into scratch memory
+// reused by the smaller levels).
 #pragma once
 
 #include "Runtime/Textures/TextureFormat.h"
@@ -21,6 +22,11 @@ bool IsValidTextureFormatGLES(TextureFormat format);
 int CompressedTextureLevelSizeGLES(TextureFormat format, int width, int height);
 // The console warning of the format's family when it has to be decoded (none for formats 38-40).
 void PrintTextureDecompressionWarning(TextureFormat format);
+// The upload format of `format` on a device whose format table gives it a GL form (`hasGLForm`)
+// and `fallback` (0: RGBA32): the format itself when it has a GL form and the capabilities support
+// it; otherwise the fallback, compressed formats decoded on the CPU first after their family's
+// warning. An invalid format gives RGBA32.
+TextureUploadChoice ChooseTextureUploadFormat(TextureFormat format, bool hasGLForm, TextureFormat fallback);
 
 class TextureLevelPreparer
 {

@@ -79,6 +79,8 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
     {
         PrintfConsole("No mainData file was found, quitting player!\n");
+        // Which folder was searched is what the person starting the player needs to see.
+        PrintfConsole("The data folder '%s' holds no \"mainData\".\n", dataFolder.c_str());
         return false;
     }
     gPersistentManager = new PathNamePersistentManager(PathNamePersistentManager::kDefaultCacheBlockCount);

@@ -54,10 +54,7 @@ extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libmonosgen-2.0.so.1\nrace:libmonosgen-2.0.so\n"
            "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nmutex:swrast_dri.so\n"
-           "deadlock:libxcb.so.1\nmutex:libxcb.so.1\n"
-           // A managed finaliser frees the native record of an unreachable object; the collector's
-           // hand-over to its finaliser thread orders that after every use, inside the runtime.
-           "race:CleanupRecord\n";
+           "deadlock:libxcb.so.1\nmutex:libxcb.so.1\n";
 }
 #endif
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -81,21 +82,21 @@ class ObjectModelEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        Thread::InitializeMainThreadID();
         LogCapture capture;
-        RegisterAllClasses();
-        MIREL_REGISTER_CLASS_CALLBACKS(TestRecordingComponent, &TestRecordingComponent::PostInitializeClass, nullptr, nullptr);
-        MIREL_REGISTER_CLASS_CALLBACKS(TestDerivedComponent, &TestDerivedComponent::PostInitializeClass, nullptr, nullptr);
-        MIREL_REGISTER_CLASS_CALLBACKS(TestKindMismatchComponent, &TestKindMismatchComponent::PostInitializeClass, nullptr,
-                                       nullptr);
-        MIREL_REGISTER_CLASS_CALLBACKS(TestCatchAllComponent, &TestCatchAllComponent::PostInitializeClass, nullptr, nullptr);
-        InitializeAllClasses();
+        ObjectModelHost host;
+        host.registerClasses = [] {
+            MIREL_REGISTER_CLASS_CALLBACKS(TestRecordingComponent, &TestRecordingComponent::PostInitializeClass, nullptr,
+                                           nullptr);
+            MIREL_REGISTER_CLASS_CALLBACKS(TestDerivedComponent, &TestDerivedComponent::PostInitializeClass, nullptr,
+                                           nullptr);
+            MIREL_REGISTER_CLASS_CALLBACKS(TestKindMismatchComponent, &TestKindMismatchComponent::PostInitializeClass,
+                                           nullptr, nullptr);
+            MIREL_REGISTER_CLASS_CALLBACKS(TestCatchAllComponent, &TestCatchAllComponent::PostInitializeClass, nullptr,
+                                           nullptr);
+        };
+        StartObjectModel(host);
+        // No object exists yet: the map still has the size it was created with.
         gInitialBucketCount = GetInstanceIDMapBucketCount();
-        CreateMessageHandlers();
-        InitializeGameManagerTable();
-        CallPostInitializeClassCallbacks();
-        CallInitializeGraphicsClassCallbacks();
-        BuildMessageHandlerTables();
         gStartupEntries = capture.Entries();
     }
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,4 +164,65 @@ TEST(DataBuilder, StructuralFaultsOfADescriptionAreReported)
         EXPECT_NE(builder.Error().find(c.error), std::string::npos) << builder.Error();
     }
 }
+TEST(DataBuilder, AnIncludedPieceGivesItsObjectsAndTheDescriptionReplacesThemByName)
+{
+    std::string folder = FreshFolder("databuilder-include");
+    fs::create_directories(folder + "/in/scene");
+    std::ofstream(folder + "/in/Shared.include.json") << R"({"objects": [
+        {"name": "Kept", "class": "GameObject", "localID": 2, "fields": {"m_Name": "from the piece"}},
+        {"name": "Replaced", "class": "GameObject", "localID": 3, "fields": {"m_Name": "from the piece"}}]})";
+    std::ofstream(folder + "/in/scene/mainData.json") << R"({"output": "mainData", "include": "../Shared.include.json",
+        "objects": [{"name": "Replaced", "class": "GameObject", "localID": 3, "fields": {"m_Name": "from the scene"}},
+                    {"name": "Own", "class": "GameObject", "localID": 4, "fields": {"m_Name": "own"}}]})";
+    DataBuilder builder;
+    ASSERT_TRUE(builder.BuildFolder(folder + "/in", folder + "/out")) << builder.Error();
+    // The piece is read through the description, never built on its own.
+    ASSERT_EQ(builder.WrittenFiles(), (std::vector<std::string>{folder + "/out/mainData"}));
+
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeRead(folder + "/out/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
+    std::vector<int> ids;
+    file.GetAllFileIDs(ids);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int>{2, 3, 4}));
+    ReferenceTablePersistentManager references;
+    for (int localID : ids)
+        references.Add(21000 + 2 * localID, 0, localID);
+    const char* expected[] = {"from the piece", "from the scene", "own"};
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        Object* object = file.ReadObject(ids[i], 21000 + 2 * ids[i], kCreateObjectDefault, true);
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(object);
+        ASSERT_NE(gameObject, nullptr);
+        EXPECT_STREQ(gameObject->GetName(), expected[i]);
+        DestroySingleObject(object);
+    }
+}
+
+TEST(DataBuilder, ABadIncludeNamesThePiece)
+{
+    std::string folder = FreshFolder("databuilder-bad-include");
+    std::ofstream(folder + "/notjson.include.json") << "{";
+    std::ofstream(folder + "/extra.include.json") << R"({"output": "x", "objects": []})";
+    const struct
+    {
+        const char* include;
+        const char* error;
+    } cases[] = {
+        {"\"missing.include.json\"", "included piece '"},
+        {"\"notjson.include.json\"", "is not valid JSON"},
+        {"\"extra.include.json\"", "must hold only an 'objects' array"},
+        {"7", "'include' must be the name of a shared piece"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.include);
+        const std::string path = folder + "/case.json";
+        std::ofstream(path) << "{\"output\": \"x\", \"include\": " << c.include << ", \"objects\": []}";
+        DataBuilder builder;
+        EXPECT_FALSE(builder.BuildDescription(path, folder + "/out"));
+        EXPECT_NE(builder.Error().find(c.error), std::string::npos) << builder.Error();
+    }
+}
+
 } // namespace

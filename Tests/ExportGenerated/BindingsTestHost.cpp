@@ -4,6 +4,7 @@
 // suites and the C# test classes.
 #include "Tests/ExportGenerated/BindingsTestHost.h"
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -199,16 +200,9 @@ void RegisterHostInternalCalls()
         mono_add_internal_call(call.name, call.function);
 }
 
-void StartObjectModel()
+void StartHostObjectModel()
 {
-    Thread::InitializeMainThreadID();
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlers();
-    InitializeGameManagerTable();
-    CallPostInitializeClassCallbacks();
-    CallInitializeGraphicsClassCallbacks();
-    BuildMessageHandlerTables();
+    StartObjectModel();
     s_Clock = new ManualClock(100.0);
     s_Time = static_cast<TimeManager*>(Object::Produce(TimeManager::kClassID, 0, kMemManager, kCreateObjectDefault));
     s_Input = static_cast<InputManager*>(Object::Produce(InputManager::kClassID, 0, kMemManager, kCreateObjectDefault));
@@ -225,7 +219,7 @@ void StartObjectModel()
 bool StartScripting()
 {
     s_DataFolder = MIREL_BINDINGS_DATA_DIR;
-    s_Manager = StartManagedTestRuntime(s_DataFolder, MIREL_MONO_LIBDIR, &RegisterHostInternalCalls, "MirelBindingTests.dll");
+    s_Manager = StartManagedTestRuntime(s_DataFolder, &RegisterHostInternalCalls, "MirelBindingTests.dll");
     return s_Manager != nullptr;
 }
 }
@@ -289,7 +283,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // Every folder the bindings create lies below a fresh temporary home.
     s_Home = new TemporaryHome();
-    StartObjectModel();
+    StartHostObjectModel();
     if (!StartScripting())
     {
         std::fprintf(stderr, "the managed runtime or the binding tests did not start\n");

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the kit's cooked triangle-mesh and convex-mesh readers.
 #include "Platform/PhysicsKit/NxPhysicsSDK.h"
-#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,21 +37,28 @@ private:
     size_t m_Size;
     mutable size_t m_Position = 0;
 };
-
-void Quiet(const char*, const char*, int) {}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static NxPhysicsSDK* sdk = [] {
-        SetLogEntryHandler(Quiet, true);
+        QuietFuzzConsole();
         return NxCreatePhysicsSDK(NX_PHYSICS_SDK_VERSION);
     }();
     BytesStream triangles(data, size);
+    bool accepted = false;
     if (NxTriangleMesh* mesh = sdk->createTriangleMesh(triangles))
+    {
+        accepted = true;
         sdk->releaseTriangleMesh(*mesh);
+    }
     BytesStream hull(data, size);
     if (NxConvexMesh* convex = sdk->createConvexMesh(hull))
+    {
+        accepted = true;
         sdk->releaseConvexMesh(*convex);
+    }
+    if (accepted)
+        FuzzInputAccepted();
     return 0;
 }

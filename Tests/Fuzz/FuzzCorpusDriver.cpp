@@ -1,5 +1,9 @@
 // Runs a fuzz target's entry point once over every file of its seed corpus, so that the
-// plain (GCC) build checks each reader against its corpus without libFuzzer.
+// plain (GCC) build checks each reader against its corpus without libFuzzer. It fails when no
+// input got past the reader's header or first check: a corpus refused whole tests nothing.
+// Reports go to standard error, since the targets silence standard output.
+#include "Tests/Fuzz/FuzzSupport.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +59,10 @@ int RunPath(const std::string& path, int& count)
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes))
         return 1;
+    const int acceptedBefore = FuzzAcceptedInputs();
     LLVMFuzzerTestOneInput(bytes.empty() ? nullptr : bytes.data(), bytes.size());
+    std::fprintf(stderr, "fuzz driver: %s: %s\n", path.c_str(),
+                 FuzzAcceptedInputs() > acceptedBefore ? "past the first check" : "refused");
     ++count;
     return 0;
 }
@@ -67,10 +74,15 @@ int main(int argc, char** argv)
     int failures = 0;
     for (int i = 1; i < argc; ++i)
         failures += RunPath(argv[i], count);
-    std::printf("fuzz driver: ran %d inputs\n", count);
+    std::fprintf(stderr, "fuzz driver: ran %d inputs, %d past the first check\n", count, FuzzAcceptedInputs());
     if (count == 0)
     {
         std::fprintf(stderr, "fuzz driver: the corpus is empty\n");
+        return 1;
+    }
+    if (FuzzAcceptedInputs() == 0)
+    {
+        std::fprintf(stderr, "fuzz driver: the reader refused every input at its first check\n");
         return 1;
     }
     return failures == 0 ? 0 : 1;

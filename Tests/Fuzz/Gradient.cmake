@@ -1,5 +1,6 @@
-# Gradients stored in data files: the key counts and times come from the file.
+# Gradients stored in data files, read by the serialized-file reader: the key counts and times
+# come from the file.
 mirel_add_fuzz_target(gradient
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/GradientFuzzer.cpp
-  LIBS mirel_utilities
+  LIBS mirel_serialize
   CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/gradient)

@@ -1,45 +1,19 @@
-// Reads a gradient from arbitrary bytes laid out as its stored form (eight packed keys, eight colour
-// times, eight alpha times, the two counts, aligned to 4), then evaluates it and builds its evaluation
-// cache. A truncated stream leaves the remaining fields as they were, like a reader that stops early.
+// Reads a gradient from arbitrary bytes with the engine's own streamed reader, as a data file's
+// object would be read (eight packed keys, eight colour times, eight alpha times, the two counts,
+// aligned to 4), then evaluates it and builds its evaluation cache. A truncated stream is marked
+// corrupt by the reader, which leaves the remaining fields zero; the counts are still mended.
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Utilities/Gradient.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
-#include <type_traits>
 
 namespace
 {
-class ByteReader
-{
-public:
-    ByteReader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
-
-    template<class T>
-    void Transfer(T& value, const char*, int = 0)
-    {
-        if constexpr (std::is_arithmetic_v<T>)
-        {
-            if (m_Position + sizeof(T) <= m_Size)
-                std::memcpy(&value, m_Data + m_Position, sizeof(T));
-            m_Position += sizeof(T);
-        }
-        else
-            value.Transfer(*this);
-    }
-    void Align() { m_Position = (m_Position + 3) & ~static_cast<size_t>(3); }
-    bool IsReading() const { return true; }
-    bool IsWriting() const { return false; }
-    int GetFlags() const { return 0; }
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_Position = 0;
-};
-
 void Check(bool condition)
 {
     if (!condition)
@@ -49,9 +23,15 @@ void Check(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    QuietFuzzConsole();
+    static const uint8_t kNoBytes = 0;
+    MemoryCacheReader bytes(data ? data : &kNoBytes, size);
+    BinaryReadTransfer reader(bytes, 0, size, 0);
     Gradient gradient;
-    ByteReader reader(data, size);
     gradient.Transfer(reader);
+    if (!reader.HasFailed())
+        FuzzInputAccepted();
+    reader.End();
     Check(gradient.m_NumColorKeys >= 2 && gradient.m_NumColorKeys <= Gradient::kMaxKeys);
     Check(gradient.m_NumAlphaKeys >= 2 && gradient.m_NumAlphaKeys <= Gradient::kMaxKeys);
 

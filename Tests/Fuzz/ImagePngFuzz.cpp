@@ -7,12 +7,15 @@
 
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/PNGImage.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    QuietFuzzConsole();
     Image image;
     if (!LoadPNGIntoImage(image, data, size))
         return 0;
+    FuzzInputAccepted();
     // Keep the round trip cheap on large pictures.
     if (size_t(image.GetWidth()) * size_t(image.GetHeight()) > 512 * 512)
         return 0;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 namespace
 {
@@ -54,20 +56,13 @@ public:
     }
 };
 
-void IgnoreLogEntry(const char*, const char*, int) {}
-
-void StartObjectModel()
+void StartFuzzObjectModel()
 {
-    Thread::InitializeMainThreadID();
-    RegisterAllClasses();
-    MIREL_REGISTER_CLASS(FuzzBlobObject);
-    InitializeAllClasses();
-    CreateMessageHandlers();
-    InitializeGameManagerTable();
-    CallPostInitializeClassCallbacks();
-    BuildMessageHandlerTables();
-    RegisterObjectTransfer<FuzzBlobObject>();
-    SetLogEntryHandler(&IgnoreLogEntry, true);
+    ObjectModelHost host;
+    host.registerClasses = [] { MIREL_REGISTER_CLASS(FuzzBlobObject); };
+    host.registerTransfers = [] { RegisterObjectTransfer<FuzzBlobObject>(); };
+    StartObjectModel(host);
+    QuietFuzzConsole();
 }
 
 // A plain buffer, not a string: the exit handler that removes the file runs after static
@@ -88,7 +83,7 @@ void RemoveImage()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started = (StartObjectModel(), std::atexit(&RemoveImage), true);
+    static bool started = (StartFuzzObjectModel(), std::atexit(&RemoveImage), true);
     (void)started;
 
     std::unique_ptr<ResourceImage> image, streamed;
@@ -117,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SerializedFile file;
     if (!file.InitializeMemory(data, size, 0, "fuzz input"))
         return 0;
+    FuzzInputAccepted();
     file.SetResourceImages(images);
     std::vector<int> localIDs;
     file.GetAllFileIDs(localIDs);

@@ -2,13 +2,15 @@
 // one that keeps every subprogram. No tree must come with a reason; a tree never comes with a syntax
 // error or an exhausted stack (an unclosed comment after a complete shader may still leave a tree).
 #include "External/prismal/Library/ShaderParserInterm.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace
 {
-void ParseOnce(const uint8_t* data, size_t size, int api)
+// Whether a tree came back.
+bool ParseOnce(const uint8_t* data, size_t size, int api)
 {
     Prismal::ParserErrors messages;
     Prismal::ParserShaderPtr tree =
@@ -19,12 +21,16 @@ void ParseOnce(const uint8_t* data, size_t size, int api)
         for (const Prismal::ParserError& error : messages.Items())
             if (error.message == "Parse error: syntax error" || error.message == "Parse error: memory exhausted")
                 __builtin_trap(); // the parser gave up, so there must be no tree
+    return tree != nullptr;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ParseOnce(data, size, 8);
-    ParseOnce(data, size, 4);
+    QuietFuzzConsole();
+    const bool es20 = ParseOnce(data, size, 8);
+    const bool all = ParseOnce(data, size, 4);
+    if (es20 || all)
+        FuzzInputAccepted();
     return 0;
 }

@@ -2,32 +2,25 @@
 // through the matching in-memory file stream, with the directory re-read mid-way (as the
 // per-frame update does) and at the end; every listed file is read back out of the blocks.
 #include "Runtime/Utilities/CompressedFileStreamMemory.h"
-#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/UncompressedFileStream.h"
 #include "Runtime/Utilities/WebStream.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace
-{
-void Quiet(int, const char*, va_list)
-{
-}
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool quieted = (SetConsoleOutputCallback(&Quiet), true);
-    (void)quieted;
+    QuietFuzzConsole();
 
     WebStreamHeader header;
     if (WebStream::ParseHeader(header, data, data + size) != WebStream::kHeaderComplete)
         return 0;
     if (header.headerSize > size)
         __builtin_trap(); // a complete header lies within the bytes it was parsed from
+    FuzzInputAccepted();
     const uint8_t* body = data + header.headerSize;
     const size_t bodySize = size - header.headerSize;
 

@@ -19,6 +19,7 @@
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/TemporaryHome.h"
 
+#include "Tests/TestSupport/RequiredDisplay.h"
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -48,7 +49,7 @@ protected:
     void SetUp() override
     {
         if (!EaglContext::IsDisplayAvailable())
-            GTEST_SKIP() << "no EGL display can be created on this machine";
+            MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no EGL display can be created on this machine");
         InitializeGraphicsCaps();
         MainSurfaceSettings settings;
         settings.systemWidth = 128;

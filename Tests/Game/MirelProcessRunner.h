@@ -5,7 +5,16 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+// The platform profile the game runs under in this test process: the test's own MIREL_PROFILE
+// (CTest runs the game tests once per profile), "ipad" when none is set.
+inline std::string TestProfileName()
+{
+    const char* profile = std::getenv("MIREL_PROFILE");
+    return profile && *profile ? profile : "ipad";
+}
 
 struct MirelRun
 {
@@ -31,8 +40,8 @@ inline MirelRun RunCapturingOutput(const std::string& command)
 
 inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, const std::string& scratchFolder)
 {
-    return RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=ipad "
-                              "MIREL_HOME='" + scratchFolder + "/home' MIREL_SHOTS='" + scratchFolder +
+    return RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=" +
+                              TestProfileName() + " MIREL_HOME='" + scratchFolder + "/home' MIREL_SHOTS='" + scratchFolder +
                               "/shots' MIREL_DATA_PATH='" + dataFolder + "' MIREL_FRAMES=" + std::to_string(frames) +
                               " timeout 120 '" MIREL_EXECUTABLE "' 2>&1");
 }

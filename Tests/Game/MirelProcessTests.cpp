@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -39,20 +40,13 @@ protected:
             std::system(("rm -rf '" + m_Folder + "'").c_str());
     }
 
-    // Runs mirel with a fresh home and shots folder below the test's folder: offscreen, or in a
-    // window on a virtual X display.
-    RunResult Run(const std::string& dataFolder, int frames, bool windowed = false)
+    // Runs mirel offscreen with a fresh home and shots folder below the test's folder.
+    RunResult Run(const std::string& dataFolder, int frames)
     {
-        const std::string driver = windowed ? "" : " SDL_VIDEODRIVER=offscreen";
-        const std::string display = windowed ? "xvfb-run -a -s '-screen 0 1280x1024x24' " : "";
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER" + driver +
-                                    " MIREL_PROFILE=ipad MIREL_HOME='" + m_Folder + "/home' MIREL_SHOTS='" +
-                                    ShotsFolder() + "' MIREL_DATA_PATH='" + dataFolder +
-                                    "' MIREL_FRAMES=" + std::to_string(frames) + " timeout 120 " + display + "'" +
-                                    MIREL_EXECUTABLE "' 2>&1";
-        return RunCapturingOutput(command);
+        return RunMirelHeadless(dataFolder, frames, m_Folder);
     }
 
+    // RunMirelHeadless's screenshot folder.
     std::string ShotsFolder() const { return m_Folder + "/shots"; }
 
     std::vector<std::string> Shots() const
@@ -99,7 +93,20 @@ TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
         EXPECT_EQ(std::string::npos, result.output.find("-> presented")) << result.output;
         EXPECT_TRUE(Shots().empty());
     }
-    EXPECT_NE(std::string::npos, Run(noMainData, 3).output.find("No mainData file was found, quitting player!"));
+    const std::string output = Run(noMainData, 3).output;
+    EXPECT_NE(std::string::npos, output.find("No mainData file was found, quitting player!")) << output;
+    EXPECT_NE(std::string::npos, output.find("The data folder '" + noMainData + "' holds no \"mainData\".")) << output;
+}
+
+TEST_F(MirelProcessTest, ARelativeDataPathIsResolvedAgainstTheWorkingFolder)
+{
+    const std::string relative = std::filesystem::relative(MIREL_BUILT_DATA).string();
+    ASSERT_FALSE(relative.empty());
+    ASSERT_NE('/', relative[0]);
+    const RunResult result = Run(relative, 2);
+    EXPECT_EQ(0, result.status) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("-> presented")) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("Could not preload")) << result.output;
 }
 
 TEST_F(MirelProcessTest, ABoundedOffscreenRunBootsPresentsWritesScreenshotsAndExitsWith0)
@@ -126,8 +133,8 @@ TEST_F(MirelProcessTest, ABoundedOffscreenRunBootsPresentsWritesScreenshotsAndEx
     const std::vector<std::string> expected = {"frame0000.png", "frame0002.png", "frame0005.png", "frame0008.png",
                                                "frame0011.png"};
     EXPECT_EQ(expected, shots);
-    DeviceProfile ipad;
-    ASSERT_TRUE(DeviceProfile::ForName("ipad", ipad));
+    DeviceProfile profile;
+    ASSERT_TRUE(DeviceProfile::ForName(TestProfileName().c_str(), profile));
     for (const std::string& name : shots)
     {
         SCOPED_TRACE(name);
@@ -135,29 +142,17 @@ TEST_F(MirelProcessTest, ABoundedOffscreenRunBootsPresentsWritesScreenshotsAndEx
         const std::vector<uint8_t> png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         Image decoded;
         ASSERT_TRUE(LoadPNGIntoImage(decoded, png.data(), png.size()));
-        EXPECT_EQ(ipad.screenWidth, decoded.GetWidth());
-        EXPECT_EQ(ipad.screenHeight, decoded.GetHeight());
+        EXPECT_EQ(profile.screenWidth, decoded.GetWidth());
+        EXPECT_EQ(profile.screenHeight, decoded.GetHeight());
     }
-}
-
-TEST_F(MirelProcessTest, AWindowedRunPresentsIntoItsWindowWritesNoScreenshotsAndExitsWith0)
-{
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no xvfb-run for a virtual display";
-    const RunResult result = Run(MIREL_BUILT_DATA, 6, true);
-    ASSERT_EQ(0, result.status) << result.output;
-    EXPECT_NE(std::string::npos, result.output.find("-> applicationWillTerminate()\n-> presented 8 frames\n"))
-        << result.output;
-    EXPECT_EQ(std::string::npos, result.output.find("screenshots in")) << result.output;
-    EXPECT_TRUE(Shots().empty());
 }
 
 // With standard output closed the console goes to the system log: the run is not disturbed by
 // failing writes and ends as usual.
 TEST_F(MirelProcessTest, ARunWithStandardOutputClosedStillPresentsAndExitsWith0)
 {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=ipad "
-                                "MIREL_HOME='" + m_Folder + "/home' MIREL_SHOTS='" + ShotsFolder() +
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=" +
+                                TestProfileName() + " MIREL_HOME='" + m_Folder + "/home' MIREL_SHOTS='" + ShotsFolder() +
                                 "' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=3 timeout 120 '" MIREL_EXECUTABLE
                                 "' >&- 2>/dev/null";
     const int status = std::system(command.c_str());

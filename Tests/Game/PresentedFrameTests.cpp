@@ -10,6 +10,7 @@
 #include "Runtime/Textures/PNGImage.h"
 #include "Tests/TestSupport/LogCapture.h"
 
+#include "Tests/TestSupport/RequiredDisplay.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         if (!EaglContext::IsDisplayAvailable())
-            GTEST_SKIP() << "no EGL display can be created on this machine";
+            MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no EGL display can be created on this machine");
         char folder[] = "/tmp/mirel-shots-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(folder));
         m_Folder = folder;

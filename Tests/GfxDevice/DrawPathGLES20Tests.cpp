@@ -749,3 +749,12 @@ TEST_F(DrawPathGLES20Test, TexGenModesShapeTheUploadedTextureMatrix)
     }
     m_Device->DeleteTextureCombiners(setup);
 }
+
+TEST_F(DrawPathGLES20Test, ChunksLargerThanMemoryAreRefusedOnceAndTheBufferKeepsWorking)
+{
+    ExpectOversizedChunksAreRefusedOnce(*m_Device);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const uint8_t yellow[3] = {255, 255, 0};
+    ExpectFilled(yellow);
+}

@@ -174,3 +174,12 @@ TEST_F(DrawPathGLESTest, QuadChunksLargerThanTheQuadIndexTableDrawOnlyWhatItHold
     EXPECT_EQ(draw->args[1], static_cast<double>(DynamicGLESVBO::kQuadCount * 6));
     EXPECT_EQ(log.Count(), 1u);
 }
+
+TEST_F(DrawPathGLESTest, ChunksLargerThanMemoryAreRefusedOnceAndTheBufferKeepsWorking)
+{
+    ExpectOversizedChunksAreRefusedOnce(*m_Device);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const uint8_t yellow[3] = {255, 255, 0};
+    ExpectFilled(yellow);
+}

@@ -8,10 +8,12 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/VertexBufferData.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Tests/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace DrawTest
 {
@@ -274,5 +280,81 @@ inline void DrawLayout(GfxDevice& device, const LayoutCase& c, bool indexed, Tex
         dynamic.DrawChunk(channels);
     }
     device.DeleteTextureCombiners(setup);
+}
+// Lowers the process's address-space limit to what it uses now plus `headroomBytes` while it
+// lives, so that a request larger than that fails however the kernel overcommits.
+class AddressSpaceCap
+{
+public:
+    explicit AddressSpaceCap(size_t headroomBytes)
+    {
+        getrlimit(RLIMIT_AS, &m_Previous);
+        std::ifstream status("/proc/self/status");
+        size_t usedKiB = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, 7, "VmSize:") == 0)
+                usedKiB = std::strtoull(line.c_str() + 7, nullptr, 10);
+        rlimit capped = m_Previous;
+        capped.rlim_cur = static_cast<rlim_t>(usedKiB * 1024 + headroomBytes);
+        m_Applied = usedKiB != 0 && setrlimit(RLIMIT_AS, &capped) == 0;
+    }
+    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &m_Previous); }
+    AddressSpaceCap(const AddressSpaceCap&) = delete;
+    AddressSpaceCap& operator=(const AddressSpaceCap&) = delete;
+    bool Applied() const { return m_Applied; }
+
+private:
+    rlimit m_Previous{};
+    bool m_Applied = false;
+};
+
+// A chunk of more vertices or indices than memory holds is refused: false with nothing locked,
+// one log entry however often it is asked for, and the buffer's old memory is kept, so a small
+// chunk right after it is served and drawn.
+inline void ExpectOversizedChunksAreRefusedOnce(GfxDevice& device)
+{
+#if defined(MIREL_SANITIZER_BUILD)
+    GTEST_SKIP() << "sanitizer allocators end the process on a refused request";
+#endif
+    DynamicVBO& dynamic = device.GetDynamicVBO();
+    const uint32_t allChannels = (1u << kVertexChannelCount) - 1;
+    struct Request
+    {
+        const char* what;
+        uint32_t maxVertices;
+        uint32_t maxIndices;
+    };
+    const Request requests[] = {{"vertices", 0xFFFFFFFFu, 0}, {"indices", 4, 0xFFFFFFFFu}};
+    for (const Request& request : requests)
+    {
+        SCOPED_TRACE(request.what);
+        LogCapture log;
+        {
+            AddressSpaceCap cap(size_t(1) << 30);
+            ASSERT_TRUE(cap.Applied());
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                void* vertices = reinterpret_cast<void*>(1);
+                void* indices = reinterpret_cast<void*>(1);
+                EXPECT_FALSE(dynamic.GetChunk(allChannels, request.maxVertices, request.maxIndices,
+                                              DynamicVBO::kDrawIndexedTriangles, &vertices, &indices));
+                EXPECT_EQ(indices, nullptr);
+                EXPECT_FALSE(dynamic.IsLocked());
+            }
+        }
+        EXPECT_EQ(log.Count(), 1u);
+
+        void* vertices = nullptr;
+        ASSERT_TRUE(dynamic.GetChunk(kPosition, 4, 0, DynamicVBO::kDrawTriangleStrip, &vertices, nullptr));
+        ASSERT_NE(vertices, nullptr);
+        uint8_t* out = static_cast<uint8_t*>(vertices);
+        for (const Vertex& v : QuadCorners())
+            out = WriteVertex(out, kPosition, v);
+        dynamic.ReleaseChunk(4, 0);
+        PrepareState(device);
+        const float flat[4] = {1, 1, 0, 1};
+        device.SetColor(flat);
+        dynamic.DrawChunk(StandardChannels());
+    }
 }
 } // namespace DrawTest

@@ -1,5 +1,6 @@
 // Test helper: a real OpenGL ES 1.1 device on a headless EGL pbuffer for each test, with an 8x8
-// render target and a textured-quad helper; skips only when no EGL display exists at all.
+// render target and a textured-quad helper. Without any EGL display the test skips, or fails where a
+// display is required (CI).
 #pragma once
 
 #include "Platform/EAGL/EaglContext.h"
@@ -12,6 +13,7 @@
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
+#include "Tests/TestSupport/RequiredDisplay.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -24,7 +26,7 @@ protected:
     void SetUp() override
     {
         if (!EaglContext::IsDisplayAvailable())
-            GTEST_SKIP() << "no EGL display can be created on this machine";
+            MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no EGL display can be created on this machine");
         InitializeGraphicsCaps();
         MainSurfaceSettings settings;
         settings.api = 1;

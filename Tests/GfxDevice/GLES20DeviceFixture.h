@@ -1,5 +1,5 @@
-// Test helper: a real OpenGL ES 2.0 device on a headless EGL pbuffer for each test; skips the test
-// only when no EGL display can be created at all.
+// Test helper: a real OpenGL ES 2.0 device on a headless EGL pbuffer for each test. Without any EGL
+// display the test skips, or fails where a display is required (CI).
 #pragma once
 
 #include "Platform/EAGL/EaglContext.h"
@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles20/GfxDeviceGLES20.h"
 
+#include "Tests/TestSupport/RequiredDisplay.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         if (!EaglContext::IsDisplayAvailable())
-            GTEST_SKIP() << "no EGL display can be created on this machine";
+            MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no EGL display can be created on this machine");
         InitializeGraphicsCaps();
         MainSurfaceSettings settings;
         settings.systemWidth = 64;

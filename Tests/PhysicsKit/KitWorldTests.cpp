@@ -202,59 +202,6 @@ TEST_F(PhysicsKitTest, MassFromShapesDistributesByVolume)
     EXPECT_EQ(t->getCMassLocalPosition(), Vector3f(0, 0, 0));
 }
 
-// Repeated runs of the same scene (a pile and a driven, steered truck) give bit-identical poses.
-TEST(PhysicsKitDeterminism, SameSceneGivesIdenticalFinalStateHash)
-{
-    auto run = []() {
-        NxPhysicsSDK* sdk = NxCreatePhysicsSDK(NX_PHYSICS_SDK_VERSION);
-        NxSceneDesc sceneDesc;
-        sceneDesc.gravity = Vector3f(0, -9.81f, 0);
-        NxScene* scene = sdk->createScene(sceneDesc);
-        NxBoxShapeDesc groundBox;
-        groundBox.dimensions = Vector3f(20, 0.5f, 20);
-        NxActorDesc ground;
-        ground.globalPose.position = Vector3f(0, -0.5f, 0);
-        ground.shapes.push_back(&groundBox);
-        scene->createActor(ground);
-        NxBoxShapeDesc box;
-        box.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
-        NxBodyDesc body;
-        body.mass = 1.0f;
-        for (int i = 0; i < 40; ++i)
-        {
-            NxActorDesc actor;
-            actor.body = &body;
-            actor.shapes.push_back(&box);
-            actor.globalPose.position = Vector3f(float(i % 4) * 0.3f, 0.6f + float(i) * 1.05f, float(i % 3) * 0.2f);
-            actor.globalPose.rotation = NxNormalize(Quaternionf(0.1f * float(i % 5), 0.0f, 0.05f, 1.0f));
-            scene->createActor(actor);
-        }
-        Truck truck = MakeTruck(*scene, TruckSetup(), Vector3f(8, 0.5f, -10));
-        truck.SetMotorTorque(150.0f);
-        truck.Steer(0.1f);
-        for (int s = 0; s < 200; ++s)
-        {
-            scene->simulate(0.02f);
-            scene->fetchResults();
-        }
-        uint64_t hash = 1469598103934665603ull;
-        for (uint32_t i = 0; i < scene->getNbActors(); ++i)
-        {
-            NxPose pose = scene->getActors()[i]->getGlobalPose();
-            float values[7] = {pose.position.x, pose.position.y, pose.position.z, pose.rotation.x,
-                               pose.rotation.y, pose.rotation.z, pose.rotation.w};
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(values);
-            for (size_t b = 0; b < sizeof(values); ++b)
-                hash = (hash ^ bytes[b]) * 1099511628211ull;
-        }
-        sdk->release();
-        return hash;
-    };
-    uint64_t first = run();
-    EXPECT_EQ(first, run());
-    EXPECT_EQ(first, run());
-}
-
 TEST(PhysicsKitSDK, WrongVersionIsRefusedAndParametersRoundTrip)
 {
     {

@@ -76,7 +76,9 @@ TEST(PlayerStartup, MissingMainDataStopsBeforeAnythingIsCreated)
         SCOPED_TRACE("data folder '" + dataFolder + "'");
         gConsole.clear();
         EXPECT_FALSE(PlayerInitEngineNoGraphics(dataFolder, folder));
-        EXPECT_EQ("No mainData file was found, quitting player!\n", gConsole);
+        EXPECT_EQ("No mainData file was found, quitting player!\nThe data folder '" + dataFolder +
+                      "' holds no \"mainData\".\n",
+                  gConsole);
         EXPECT_EQ(nullptr, GetPersistentManager());
         EXPECT_EQ("", GetPlayerDataFolder());
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
@@ -46,20 +47,19 @@ class PlayerEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        Thread::InitializeMainThreadID();
         LogCapture capture;
-        RegisterAllClasses();
-        MIREL_REGISTER_CLASS_CALLBACKS(PlayerMessageRecorder, &PlayerMessageRecorder::PostInitializeClass, nullptr, nullptr);
-        MIREL_REGISTER_CLASS(PlayerTestAsset);
-        MIREL_REGISTER_CLASS(PlayerLinkComponent);
-        InitializeAllClasses();
-        CreateMessageHandlers();
-        InitializeGameManagerTable();
-        CallPostInitializeClassCallbacks();
-        CallInitializeGraphicsClassCallbacks();
-        BuildMessageHandlerTables();
-        RegisterObjectTransfer<PlayerTestAsset>();
-        RegisterObjectTransfer<PlayerLinkComponent>();
+        ObjectModelHost host;
+        host.registerClasses = [] {
+            MIREL_REGISTER_CLASS_CALLBACKS(PlayerMessageRecorder, &PlayerMessageRecorder::PostInitializeClass, nullptr,
+                                           nullptr);
+            MIREL_REGISTER_CLASS(PlayerTestAsset);
+            MIREL_REGISTER_CLASS(PlayerLinkComponent);
+        };
+        host.registerTransfers = [] {
+            RegisterObjectTransfer<PlayerTestAsset>();
+            RegisterObjectTransfer<PlayerLinkComponent>();
+        };
+        StartObjectModel(host);
         // Every slot gets a fresh manager, as the first scene's binding does.
         LoadedObjectActivationQueue empty;
         BindGameManagers(empty);

@@ -2,6 +2,7 @@
 // scripts through the MonoManager, registers every C# [Test] method as a test, runs them all.
 #include "Tests/Scripting/ScriptingTestHost.h"
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -64,18 +65,6 @@ void RegisterTestInternalCalls()
     RegisterLifeCycleTestInternalCalls();
 }
 
-void StartObjectModel()
-{
-    Thread::InitializeMainThreadID();
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlers();
-    InitializeGameManagerTable();
-    CallPostInitializeClassCallbacks();
-    CallInitializeGraphicsClassCallbacks();
-    BuildMessageHandlerTables();
-}
-
 bool StartScripting()
 {
     // Test discovery runs the program without the test environment: fall back to the build's
@@ -84,7 +73,7 @@ bool StartScripting()
     if (!data)
         data = MIREL_TEST_DATA_DIR;
     s_DataFolder = data;
-    s_Manager = StartManagedTestRuntime(s_DataFolder, MIREL_MONO_LIBDIR, &RegisterTestInternalCalls, "MirelTestScripts.dll");
+    s_Manager = StartManagedTestRuntime(s_DataFolder, &RegisterTestInternalCalls, "MirelTestScripts.dll");
     return s_Manager != nullptr;
 }
 }

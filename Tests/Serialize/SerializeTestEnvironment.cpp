@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -17,21 +18,19 @@ class SerializeEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        Thread::InitializeMainThreadID();
         LogCapture capture;
-        RegisterAllClasses();
-        MIREL_REGISTER_CLASS(TestFieldKinds);
-        MIREL_REGISTER_CLASS(TestLinkObject);
-        MIREL_REGISTER_CLASS(TestBlobObject);
-        InitializeAllClasses();
-        CreateMessageHandlers();
-        InitializeGameManagerTable();
-        CallPostInitializeClassCallbacks();
-        CallInitializeGraphicsClassCallbacks();
-        BuildMessageHandlerTables();
-        RegisterObjectTransfer<TestFieldKinds>();
-        RegisterObjectTransfer<TestLinkObject>();
-        RegisterObjectTransfer<TestBlobObject>();
+        ObjectModelHost host;
+        host.registerClasses = [] {
+            MIREL_REGISTER_CLASS(TestFieldKinds);
+            MIREL_REGISTER_CLASS(TestLinkObject);
+            MIREL_REGISTER_CLASS(TestBlobObject);
+        };
+        host.registerTransfers = [] {
+            RegisterObjectTransfer<TestFieldKinds>();
+            RegisterObjectTransfer<TestLinkObject>();
+            RegisterObjectTransfer<TestBlobObject>();
+        };
+        StartObjectModel(host);
     }
 };
 

@@ -146,6 +146,11 @@ TEST(ShaderScanner, CountsLinesOfEveryBreakStringCommentAndLineDirective)
         {"#line 40\nx\ny", 41},
         {"#line\nx", 0},
         {"#line 99999999999999999999\nx", 0x7FFFFFFF},
+        // The largest line stays the largest through every kind of break that follows it.
+        {"#line 2147483647\nx\ny\r\nz", 0x7FFFFFFF},
+        {"#line 99999999999\n\"a\nb\"", 0x7FFFFFFF},
+        {"#line 2147483647\n/* a\nb\r\n */ x", 0x7FFFFFFF},
+        {"#line 2147483646\nx\ny\nz", 0x7FFFFFFF},
         {"ColorMaterial\n\n\nEmission", 1},
     };
     for (const LineCase& c : cases)

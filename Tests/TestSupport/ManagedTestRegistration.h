@@ -4,6 +4,7 @@
 // the managed message and stack trace.
 #pragma once
 
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -111,25 +112,18 @@ inline void RegisterManagedTests(MonoImage* image)
     }
 }
 
-// Starts the managed runtime as an engine host does (the engine's static image registered, the
-// class libraries from mono's own folder under monoLibraryFolder) with the host's internal calls,
-// and loads MirelEngine.dll and the host's test assembly from dataFolder. Null on failure.
-inline MonoManager* StartManagedTestRuntime(const std::string& dataFolder, const char* monoLibraryFolder,
-                                            void (*registerInternalCalls)(), const char* testAssembly)
+// Starts the managed runtime as an engine host does (the engine's static image registered) with
+// the host's internal calls, and loads MirelEngine.dll and the host's test assembly from
+// dataFolder. Null on failure.
+inline MonoManager* StartManagedTestRuntime(const std::string& dataFolder, void (*registerInternalCalls)(),
+                                            const char* testAssembly)
 {
     RegisterMirelEngineAOTModule();
-    SetRegisterInternalCallsCallback(registerInternalCalls);
-    char libraryFolder[PATH_MAX];
-    if (!realpath(monoLibraryFolder, libraryFolder))
-        return nullptr;
-    if (!InitializeMonoFromMain({libraryFolder, std::string(libraryFolder) + "/mono/4.5"}, "/etc"))
-        return nullptr;
-    InstallMonoScriptingHost();
-    if (chdir(dataFolder.c_str()) != 0)
-        return nullptr;
-    MonoManager* manager = new MonoManager();
-    SetMonoManager(manager);
-    manager->GetAssemblyNames() = {"MirelEngine.dll", "MirelEngine-firstpass.dll", testAssembly};
-    manager->AwakeFromLoad();
-    return manager->GetImage(0) && manager->GetImage(2) ? manager : nullptr;
+    ManagedHostAssemblies host;
+    host.dataFolder = dataFolder;
+    host.assemblyNames = {"MirelEngine.dll", "MirelEngine-firstpass.dll", testAssembly};
+    host.registerInternalCalls = registerInternalCalls;
+    std::string error;
+    MonoManager* manager = StartManagedRuntimeWithAssemblies(host, error);
+    return manager && manager->GetImage(0) && manager->GetImage(2) ? manager : nullptr;
 }

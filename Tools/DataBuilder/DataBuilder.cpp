@@ -12,11 +12,13 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Registration/ClassListIncludes.h"
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctionTable.h"
@@ -97,6 +99,60 @@ bool LocalIDTaken(const json& objects, int localID)
             return true;
     }
     return false;
+}
+
+// "include": "<file>.include.json" names a piece shared by several descriptions (the game's
+// settings managers), read relative to the including description: its objects come first, and an
+// object of the description with the same name takes the included one's place.
+bool MergeIncludedObjects(const std::string& descriptionPath, const json& description, json& objects,
+                          std::string& error)
+{
+    if (!description.contains("include"))
+        return true;
+    if (!description["include"].is_string())
+    {
+        error = "'include' must be the name of a shared piece";
+        return false;
+    }
+    const fs::path piecePath = fs::path(descriptionPath).parent_path() / description["include"].get<std::string>();
+    json piece;
+    std::ifstream input(piecePath);
+    if (!input)
+    {
+        error = "included piece '" + piecePath.string() + "' cannot be opened";
+        return false;
+    }
+    try
+    {
+        input >> piece;
+    }
+    catch (const json::exception& parseError)
+    {
+        error = "included piece '" + piecePath.string() + "' is not valid JSON: " + parseError.what();
+        return false;
+    }
+    if (!piece.is_object() || piece.size() != 1 || !piece.contains("objects") || !piece["objects"].is_array())
+    {
+        error = "included piece '" + piecePath.string() + "' must hold only an 'objects' array";
+        return false;
+    }
+    json merged = piece["objects"];
+    for (const json& entry : objects)
+    {
+        bool replaced = false;
+        if (entry.is_object() && entry.contains("name"))
+            for (json& included : merged)
+                if (included.is_object() && included.value("name", json()) == entry["name"])
+                {
+                    included = entry;
+                    replaced = true;
+                    break;
+                }
+        if (!replaced)
+            merged.push_back(entry);
+    }
+    objects = merged;
+    return true;
 }
 
 // "resources": [{"path": "Levels/Tutorial01", "object": <reference>, "dependencies": [<reference>, ...]}]
@@ -199,28 +255,21 @@ bool StartScriptingForBuilding(const std::string& dataFolder, std::string& error
             failure = "describes scripts, but '" + (managed / "MirelEngine.dll").string() + "' does not exist";
         else
         {
-            SetRegisterInternalCallsCallback(&RegisterInternalCalls);
-            const std::string library = MIREL_MONO_LIBDIR;
-            if (!InitializeMonoFromMain({library, library + "/mono/4.5"}, "/etc"))
-                failure = "describes scripts, but the managed runtime did not start";
-            // The manager loads "Managed/<name>" relative to the working folder; every path the
-            // builder uses is absolute by now.
-            else if (chdir(dataFolder.c_str()) != 0)
-                failure = "describes scripts, but the data folder '" + dataFolder + "' cannot be entered";
+            // Entering the data folder is harmless: every path the builder uses is absolute by now.
+            ManagedHostAssemblies host;
+            host.dataFolder = dataFolder;
+            // Slot 1 is the first-pass assembly's, loaded only by the engine's own start-up.
+            host.assemblyNames = {"MirelEngine.dll", "MirelEngine-firstpass.dll"};
+            host.assemblyNames.insert(host.assemblyNames.end(), scripts.begin(), scripts.end());
+            host.registerInternalCalls = &RegisterInternalCalls;
+            std::string error;
+            MonoManager* manager = StartManagedRuntimeWithAssemblies(host, error);
+            if (!manager)
+                failure = "describes scripts, but " + error;
+            else if (manager->GetImage(0))
+                state = 1;
             else
-            {
-                InstallMonoScriptingHost();
-                MonoManager* manager = new MonoManager();
-                SetMonoManager(manager);
-                // Slot 1 is the first-pass assembly's, loaded only by the engine's own start-up.
-                manager->GetAssemblyNames() = {"MirelEngine.dll", "MirelEngine-firstpass.dll"};
-                manager->GetAssemblyNames().insert(manager->GetAssemblyNames().end(), scripts.begin(), scripts.end());
-                manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-                if (manager->GetImage(0))
-                    state = 1;
-                else
-                    failure = "describes scripts, but the engine assembly did not load from '" + managed.string() + "'";
-            }
+                failure = "describes scripts, but the engine assembly did not load from '" + managed.string() + "'";
         }
     }
     error = failure;
@@ -236,19 +285,20 @@ void DestroyAll(std::vector<DescribedObject>& objects)
             described.object = nullptr;
         }
 }
+// Shared pieces ("<name>.include.json") are read by the descriptions that include them, never built alone.
+bool IsIncludedPiece(const fs::path& path)
+{
+    const std::string name = path.filename().string();
+    const std::string suffix = ".include.json";
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 } // namespace
 
 void DataBuilder::InitializeEngineForBuilding()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Thread::InitializeMainThreadID();
-        RegisterAllClasses();
-        InitializeAllClasses();
-        CreateMessageHandlers();
-        InitializeGameManagerTable();
-        CallPostInitializeClassCallbacks();
-        BuildMessageHandlerTables();
+        StartObjectModel();
         RegisterAllJsonFillers();
     });
 }
@@ -290,7 +340,7 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         return fail("'output' must be a plain name inside the output folder, got '" + output + "'");
     for (const auto& member : description.items())
         if (member.key() != "output" && member.key() != "externals" && member.key() != "objects" &&
-            member.key() != "resources" && member.key() != "preload")
+            member.key() != "resources" && member.key() != "preload" && member.key() != "include")
             return fail("unknown member '" + member.key() + "'");
 
     SerializedFileWriter writer;
@@ -311,7 +361,8 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         return fail("'objects' must be an array");
     {
         std::string error;
-        if (!AddResourceContainer(description, objects, error) || !AddPreloadList(description, objects, error))
+        if (!MergeIncludedObjects(descriptionPath, description, objects, error) ||
+            !AddResourceContainer(description, objects, error) || !AddPreloadList(description, objects, error))
             return fail(error);
     }
 
@@ -475,7 +526,7 @@ bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::st
     std::vector<std::string> descriptions;
     std::error_code error;
     for (fs::recursive_directory_iterator it(inputFolder, error), end; !error && it != end; it.increment(error))
-        if (it->is_regular_file() && it->path().extension() == ".json")
+        if (it->is_regular_file() && it->path().extension() == ".json" && !IsIncludedPiece(it->path()))
             descriptions.push_back(it->path().string());
     if (error)
     {

@@ -5,6 +5,7 @@
 
 #include "External/prismal/Library/ShaderParserTree.h"
 
+#include <climits>
 #include <string>
 
 class StackAllocator;
@@ -16,7 +17,7 @@ struct ParseContext
     ParserShader* shader = nullptr;
     ParserErrors* messages = nullptr;
     int api = 0;
-    int line = 1;
+    int line = 1; // saturates at INT_MAX: a "#line" near the top must not wrap on the next break
     bool scanEnded = false; // a fatal scanner error ends the token stream
     StackAllocator* strings = nullptr; // token strings of this parse
     std::string* shaderName = nullptr; // the name of the shader being parsed, for messages
@@ -46,6 +47,12 @@ struct ParseContext
     ParserTextureStage stage;
     ShaderVector<ShaderOwned<ParserBasePass>> passes;
     ShaderOwned<ParserGrabPass> grabPass;
+
+    void NextLine()
+    {
+        if (line < INT_MAX)
+            ++line;
+    }
 
     ParserState& Top() { return pushed.empty() ? root : *pushed.back(); }
     // The block below the top; the root when only the root is there.

@@ -11,36 +11,12 @@
 #include <algorithm>
 #include <cstring>
 
-DynamicGLESVBO::DynamicGLESVBO()
-{
-    Grow(m_Vertices, m_VertexSize, 32768);
-    Grow(m_Indices, m_IndexSize, 8096);
-}
+DynamicGLESVBO::DynamicGLESVBO() = default;
 
 DynamicGLESVBO::~DynamicGLESVBO()
 {
-    if (m_Vertices != nullptr)
-        MIREL_FREE(kMemDynamicGeometry, m_Vertices);
-    if (m_Indices != nullptr)
-        MIREL_FREE(kMemDynamicGeometry, m_Indices);
     if (m_QuadIndices != nullptr)
         MIREL_FREE(kMemDynamicGeometry, m_QuadIndices);
-}
-
-bool DynamicGLESVBO::Grow(uint8_t*& memory, size_t& size, size_t bytes)
-{
-    if (size >= bytes && memory != nullptr)
-        return true;
-    // A chunk too big for memory is refused (the caller skips its draw), not fatal.
-    uint8_t* grown = static_cast<uint8_t*>(
-        AllocateMemory(bytes, 32, kMemDynamicGeometry, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
-    if (grown == nullptr)
-        return false;
-    if (memory != nullptr)
-        MIREL_FREE(kMemDynamicGeometry, memory);
-    memory = grown;
-    size = bytes;
-    return true;
 }
 
 bool DynamicGLESVBO::FailChunk()
@@ -62,17 +38,18 @@ bool DynamicGLESVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32
     size_t vertexBytes = static_cast<size_t>(m_Stride) * (maxVertices != 0 ? maxVertices : 8);
     if (vertexBytes % 8 != 0)
         vertexBytes += 4;
-    if (!Grow(m_Vertices, m_VertexSize, vertexBytes))
-        return FailChunk();
-    *outVertices = m_Vertices;
     if (outIndices != nullptr)
         *outIndices = nullptr;
+    *outVertices = m_Vertices.Reserve(vertexBytes);
+    if (*outVertices == nullptr)
+        return FailChunk();
     if (maxIndices != 0 && (renderMode == kDrawIndexedTriangles || renderMode == kDrawIndexedTriangleStrip))
     {
-        if (!Grow(m_Indices, m_IndexSize, static_cast<size_t>(maxIndices) * 2))
+        void* indices = m_Indices.Reserve(static_cast<size_t>(maxIndices) * 2);
+        if (indices == nullptr)
             return FailChunk();
         if (outIndices != nullptr)
-            *outIndices = m_Indices;
+            *outIndices = indices;
     }
     return true;
 }
@@ -97,7 +74,7 @@ void DynamicGLESVBO::ReleaseChunk(uint32_t vertexCount, uint32_t indexCount)
             m_ChannelAddresses[channel] = nullptr;
             continue;
         }
-        m_ChannelAddresses[channel] = m_Vertices + offset;
+        m_ChannelAddresses[channel] = m_Vertices.GetData() + offset;
         offset += static_cast<size_t>(kDynamicChannelSizes[channel]);
     }
 }
@@ -126,7 +103,7 @@ void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels)
     switch (m_RenderMode)
     {
     case kDrawIndexedTriangles:
-        gl.glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, m_Indices);
+        gl.glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, m_Indices.GetData());
         primitives = indices / 3;
         break;
     case kDrawTriangleStrip:
@@ -154,7 +131,7 @@ void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels)
         break;
     }
     case kDrawIndexedTriangleStrip:
-        gl.glDrawElements(GL_TRIANGLE_STRIP, indices, GL_UNSIGNED_SHORT, m_Indices);
+        gl.glDrawElements(GL_TRIANGLE_STRIP, indices, GL_UNSIGNED_SHORT, m_Indices.GetData());
         primitives = std::max(indices - 2, 0);
         break;
     default:

@@ -1,6 +1,7 @@
 // The ES 1.1 device's dynamic vertex buffer: chunks in client memory drawn through client arrays.
 #pragma once
 
+#include "Runtime/GfxDevice/DynamicChunkMemory.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/VertexBufferData.h"
 
@@ -24,13 +25,10 @@ public:
 
 private:
     bool FailChunk();
-    bool Grow(uint8_t*& memory, size_t& size, size_t bytes);
 
     const uint8_t* m_ChannelAddresses[kVertexChannelCount] = {};
     int m_RenderMode = 0;
     uint16_t* m_QuadIndices = nullptr; // kQuadCount quads, made on the first quad draw
-    uint8_t* m_Vertices = nullptr;     // 32-byte aligned, kMemDynamicGeometry
-    size_t m_VertexSize = 0;
-    uint8_t* m_Indices = nullptr;
-    size_t m_IndexSize = 0;
+    DynamicChunkMemory m_Vertices{"DynamicGLESVBO::GetChunk", 32768};
+    DynamicChunkMemory m_Indices{"DynamicGLESVBO::GetChunk", 8096};
 };

@@ -88,26 +88,10 @@ int Log2Floor(int value)
 
 UploadFormatChoiceGLES ChooseUploadFormatGLES(TextureFormat format)
 {
-    UploadFormatChoiceGLES choice;
     if (!IsValidTextureFormatGLES(format))
-    {
-        choice.uploadFormat = kTexFormatRGBA32;
-        return choice;
-    }
+        return ChooseTextureUploadFormat(format, false, 0);
     const FormatRowGLES& row = kFormatTableGLES[format];
-    if (row.internalFormat > 0 && GetGraphicsCaps().supportsTextureFormat[format])
-    {
-        choice.uploadFormat = format;
-        choice.compressed = IsCompressedTextureFormatGLES(format);
-        return choice;
-    }
-    if (IsCompressedTextureFormatGLES(format))
-    {
-        choice.decompress = true;
-        PrintTextureDecompressionWarning(format);
-    }
-    choice.uploadFormat = row.fallback != 0 ? row.fallback : kTexFormatRGBA32;
-    return choice;
+    return ChooseTextureUploadFormat(format, row.internalFormat > 0, row.fallback);
 }
 
 void UploadTexture2DGLES(int textureID, int dimension, const uint8_t* data, int width, int height,

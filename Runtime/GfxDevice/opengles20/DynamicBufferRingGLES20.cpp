@@ -16,24 +16,17 @@ size_t RoundUpTo8(size_t value)
 } // namespace
 
 DynamicBufferRingGLES20::DynamicBufferRingGLES20(uint32_t target, int bufferCount, size_t size, bool mapping)
-    : m_Target(target), m_InitialSize(size), m_Mapping(mapping)
+    : m_Target(target), m_InitialSize(size), m_Mapping(mapping),
+      m_Staging("DynamicBufferRingGLES20", mapping ? 0 : RoundUpTo8(size))
 {
     m_Buffers.resize(static_cast<size_t>(bufferCount), 0u);
     m_Sizes.resize(static_cast<size_t>(bufferCount), 0u);
-    if (!mapping)
-    {
-        m_StagingCapacity = RoundUpTo8(size);
-        m_Staging = static_cast<uint8_t*>(MIREL_MALLOC(kMemDynamicGeometry, m_StagingCapacity));
-        std::memset(m_Staging, 0, m_StagingCapacity);
-    }
     CreateBuffers();
 }
 
 DynamicBufferRingGLES20::~DynamicBufferRingGLES20()
 {
     DeleteBuffers();
-    if (m_Staging != nullptr)
-        MIREL_FREE(kMemDynamicGeometry, m_Staging);
 }
 
 void DynamicBufferRingGLES20::CreateBuffers()
@@ -46,7 +39,7 @@ void DynamicBufferRingGLES20::CreateBuffers()
         if (m_Mapping)
             continue;
         gl.glBindBuffer(m_Target, m_Buffers[i]);
-        gl.glBufferData(m_Target, static_cast<GLsizeiptr>(m_InitialSize), m_Staging, GL_STREAM_DRAW);
+        gl.glBufferData(m_Target, static_cast<GLsizeiptr>(m_InitialSize), m_Staging.GetData(), GL_STREAM_DRAW);
     }
     if (!m_Mapping)
         gl.glBindBuffer(m_Target, 0);
@@ -84,12 +77,9 @@ void* DynamicBufferRingGLES20::BeginWrite(size_t bytes)
         m_Sizes[0] = bytes;
         return gl.glMapBufferOES(m_Target, GL_WRITE_ONLY_OES);
     }
-    if (m_StagingCapacity < bytes)
-    {
-        m_StagingCapacity = RoundUpTo8(bytes);
-        m_Staging = static_cast<uint8_t*>(MIREL_REALLOC(kMemDynamicGeometry, m_Staging, m_StagingCapacity));
-    }
-    return m_Staging;
+    if (m_Staging.GetSize() >= bytes)
+        return m_Staging.GetData();
+    return m_Staging.Reserve(RoundUpTo8(bytes));
 }
 
 void DynamicBufferRingGLES20::EndWrite(size_t bytes)
@@ -107,15 +97,15 @@ void DynamicBufferRingGLES20::EndWrite(size_t bytes)
     }
     if (m_Buffers[m_Next] == 0)
         return;
-    bytes = std::min(bytes, m_StagingCapacity);
+    bytes = std::min(bytes, m_Staging.GetSize());
     gl.glBindBuffer(m_Target, m_Buffers[m_Next]);
     if (m_Sizes[m_Next] < bytes)
     {
-        gl.glBufferData(m_Target, static_cast<GLsizeiptr>(bytes), m_Staging, GL_STREAM_DRAW);
+        gl.glBufferData(m_Target, static_cast<GLsizeiptr>(bytes), m_Staging.GetData(), GL_STREAM_DRAW);
         m_Sizes[m_Next] = bytes;
     }
     else
-        gl.glBufferSubData(m_Target, 0, static_cast<GLsizeiptr>(bytes), m_Staging);
+        gl.glBufferSubData(m_Target, 0, static_cast<GLsizeiptr>(bytes), m_Staging.GetData());
     m_LastWritten = m_Next;
     m_Next = (m_Next + 1) % static_cast<int>(m_Buffers.size());
 }

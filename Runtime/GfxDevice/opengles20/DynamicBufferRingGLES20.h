@@ -3,6 +3,7 @@
 // or written through a mapping of a single buffer.
 #pragma once
 
+#include "Runtime/GfxDevice/DynamicChunkMemory.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstddef>
@@ -17,7 +18,7 @@ public:
     DynamicBufferRingGLES20(const DynamicBufferRingGLES20&) = delete;
     DynamicBufferRingGLES20& operator=(const DynamicBufferRingGLES20&) = delete;
 
-    // Memory for `bytes`, or null when the mapping failed.
+    // Memory for `bytes`, or null when the mapping failed or the staging memory cannot grow.
     void* BeginWrite(size_t bytes);
     // Uploads the first `bytes` (0: the size begun with) into the buffer the draw will read.
     void EndWrite(size_t bytes);
@@ -40,7 +41,6 @@ private:
     bool m_Mapping;
     int m_Next = 0;
     int m_LastWritten = -1;
-    uint8_t* m_Staging = nullptr; // null for mapping rings
-    size_t m_StagingCapacity = 0;
+    DynamicChunkMemory m_Staging; // empty for mapping rings
     size_t m_Pending = 0;
 };

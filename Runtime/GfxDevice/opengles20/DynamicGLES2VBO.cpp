@@ -47,20 +47,14 @@ DynamicGLES2VBO::DynamicGLES2VBO()
     }
     if (m_ClientArrays)
     {
-        m_ClientVertexSize = 8096;
-        m_ClientVertices = static_cast<uint8_t*>(MIREL_MALLOC(kMemDynamicGeometry, m_ClientVertexSize));
-        m_ClientIndexSize = 4096;
-        m_ClientIndices = static_cast<uint8_t*>(MIREL_MALLOC(kMemDynamicGeometry, m_ClientIndexSize));
+        m_ClientVertices.Reserve(8096);
+        m_ClientIndices.Reserve(4096);
     }
 }
 
 DynamicGLES2VBO::~DynamicGLES2VBO()
 {
     ReleaseGLObjects();
-    if (m_ClientVertices != nullptr)
-        MIREL_FREE(kMemDynamicGeometry, m_ClientVertices);
-    if (m_ClientIndices != nullptr)
-        MIREL_FREE(kMemDynamicGeometry, m_ClientIndices);
 }
 
 bool DynamicGLES2VBO::ChoosesLargeVertexRing(size_t bytes) const
@@ -86,16 +80,6 @@ DynamicBufferRingGLES20* DynamicGLES2VBO::ChooseIndexRing(size_t bytes) const
     return m_Rings[small * 2 < bytes || bytes >= large / 2 ? kLargeIndexRing : kSmallIndexRing].get();
 }
 
-void* DynamicGLES2VBO::GrowClientMemory(uint8_t*& memory, size_t& size, size_t bytes)
-{
-    if (size < bytes)
-    {
-        memory = static_cast<uint8_t*>(MIREL_REALLOC(kMemDynamicGeometry, memory, bytes));
-        size = bytes;
-    }
-    return memory;
-}
-
 bool DynamicGLES2VBO::FailChunk()
 {
     // The caller skips its draw and releases nothing: the buffer must not stay locked.
@@ -115,23 +99,26 @@ bool DynamicGLES2VBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint3
     m_VertexRing = m_IndexRing = nullptr;
     m_ChunkIndices = nullptr;
     const size_t vertexBytes = RoundUpTo1024(static_cast<size_t>(m_Stride) * (maxVertices != 0 ? maxVertices : 8));
+    if (outIndices != nullptr)
+        *outIndices = nullptr;
     if (m_ClientArrays)
-        *outVertices = GrowClientMemory(m_ClientVertices, m_ClientVertexSize, vertexBytes);
+        *outVertices = m_ClientVertices.Reserve(vertexBytes);
     else
     {
         m_VertexRing = ChooseVertexRing(vertexBytes);
         *outVertices = m_VertexRing->BeginWrite(vertexBytes);
-        if (*outVertices == nullptr)
-            return FailChunk();
     }
-    if (outIndices != nullptr)
-        *outIndices = nullptr;
+    if (*outVertices == nullptr)
+    {
+        m_VertexRing = nullptr;
+        return FailChunk();
+    }
     if (maxIndices != 0 && (renderMode == kDrawIndexedTriangles || renderMode == kDrawIndexedTriangleStrip))
     {
         const size_t indexBytes = RoundUpTo1024(static_cast<size_t>(maxIndices) * 2);
         void* indices;
         if (m_ClientArrays)
-            indices = GrowClientMemory(m_ClientIndices, m_ClientIndexSize, indexBytes);
+            indices = m_ClientIndices.Reserve(indexBytes);
         else
         {
             m_IndexRing = ChooseIndexRing(indexBytes);
@@ -164,7 +151,7 @@ void DynamicGLES2VBO::ReleaseChunk(uint32_t vertexCount, uint32_t indexCount)
         m_ChannelMask = 0;
         return;
     }
-    const uint8_t* base = m_ClientArrays ? m_ClientVertices : nullptr;
+    const uint8_t* base = m_ClientArrays ? m_ClientVertices.GetData() : nullptr;
     uintptr_t offset = 0;
     for (int channel = 0; channel < kVertexChannelCount; ++channel)
     {
@@ -274,8 +261,8 @@ void* DynamicGLES2VBO::BeginScratch(uint32_t target, size_t bytes, bool forceRin
     if (m_ClientArrays && !forceRing)
     {
         if (target == GL_ELEMENT_ARRAY_BUFFER)
-            return GrowClientMemory(m_ClientIndices, m_ClientIndexSize, bytes);
-        return GrowClientMemory(m_ClientVertices, m_ClientVertexSize, bytes);
+            return m_ClientIndices.Reserve(bytes);
+        return m_ClientVertices.Reserve(bytes);
     }
     m_ScratchRing = target == GL_ELEMENT_ARRAY_BUFFER ? ChooseIndexRing(bytes) : ChooseVertexRing(bytes);
     return m_ScratchRing->BeginWrite(bytes);

@@ -2,6 +2,7 @@
 // the capabilities ask for client arrays) or in rings of GL buffers, drawn through shader attributes.
 #pragma once
 
+#include "Runtime/GfxDevice/DynamicChunkMemory.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/VertexBufferData.h"
 
@@ -43,7 +44,6 @@ private:
     DynamicBufferRingGLES20* ChooseVertexRing(size_t bytes) const;
     DynamicBufferRingGLES20* ChooseIndexRing(size_t bytes) const;
     bool FailChunk();
-    void* GrowClientMemory(uint8_t*& memory, size_t& size, size_t bytes);
 
     const uint8_t* m_ChannelOffsets[kVertexChannelCount] = {};
     int m_RenderMode = 0;
@@ -54,9 +54,7 @@ private:
     bool m_ClientArrays = false;
     bool m_SingleMapped = false;
     uint32_t m_QuadBuffer = 0;
-    uint8_t* m_ClientVertices = nullptr; // kMemDynamicGeometry
-    size_t m_ClientVertexSize = 0;
-    uint8_t* m_ClientIndices = nullptr;
-    size_t m_ClientIndexSize = 0;
+    DynamicChunkMemory m_ClientVertices{"DynamicGLES2VBO::GetChunk", 0}; // client-arrays mode only
+    DynamicChunkMemory m_ClientIndices{"DynamicGLES2VBO::GetChunk", 0};
     const uint16_t* m_ChunkIndices = nullptr; // client address of the current chunk's indices
 };

@@ -97,26 +97,10 @@ bool UploadLevel(GLenum target, int level, const UploadFormatChoiceGLES20& choic
 
 UploadFormatChoiceGLES20 ChooseUploadFormatGLES20(TextureFormat format)
 {
-    UploadFormatChoiceGLES20 choice;
     if (!IsValidTextureFormatGLES(format))
-    {
-        choice.uploadFormat = kTexFormatRGBA32;
-        return choice;
-    }
+        return ChooseTextureUploadFormat(format, false, 0);
     const FormatRow& row = kFormatTable[format];
-    if (row.linear > 0 && GetGraphicsCaps().supportsTextureFormat[format])
-    {
-        choice.uploadFormat = format;
-        choice.compressed = IsCompressedTextureFormatGLES(format);
-        return choice;
-    }
-    if (IsCompressedTextureFormatGLES(format))
-    {
-        choice.decompress = true;
-        PrintTextureDecompressionWarning(format);
-    }
-    choice.uploadFormat = row.fallback != 0 ? row.fallback : kTexFormatRGBA32;
-    return choice;
+    return ChooseTextureUploadFormat(format, row.linear > 0, row.fallback);
 }
 
 int CompressedImageSizeGLES20(TextureFormat format, int width, int height)

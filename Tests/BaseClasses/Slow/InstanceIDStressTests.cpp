@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Utilities/Thread.h"
@@ -22,9 +23,7 @@ class StressEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        Thread::InitializeMainThreadID();
-        RegisterAllClasses();
-        InitializeAllClasses();
+        StartObjectModel();
     }
 };
 const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new StressEnvironment);

@@ -18,7 +18,7 @@ class ManagedRuntimeEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        ASSERT_NE(nullptr, StartManagedTestRuntime(MIREL_TEST_DATA, MIREL_MONO_LIBDIR, &RegisterInternalCalls,
+        ASSERT_NE(nullptr, StartManagedTestRuntime(MIREL_TEST_DATA, &RegisterInternalCalls,
                                                    "MirelTestScripts.dll"));
     }
 };

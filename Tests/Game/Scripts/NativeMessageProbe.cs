@@ -6,8 +6,9 @@ using MirelEngine;
 namespace MirelGameTests
 {
     // Posts native messages to its own object from a worker thread at the third frame's Update and
-    // logs every Update, LateUpdate and received message with its frame, so that a test can see
-    // when a message arrives and how often.
+    // logs every Update, LateUpdate, received message and application pause with its frame, so that
+    // a test can see when a message arrives and how often. A pause is also kept in the preferences,
+    // so that a test can see that they reach the disk at once.
     public class NativeMessageProbe : MonoBehaviour
     {
         [DllImport("__Internal")]
@@ -40,6 +41,13 @@ namespace MirelGameTests
         void OnNativeText(string text)
         {
             Log(text == null ? "received null" : "received '" + text + "'");
+        }
+
+        void OnApplicationPause(bool paused)
+        {
+            string what = (paused ? "paused" : "resumed") + " at frame " + frame.ToString(CultureInfo.InvariantCulture);
+            PlayerPrefs.SetString("NativeMessageProbe.pause", what);
+            Log(what);
         }
 
         void Log(string what)

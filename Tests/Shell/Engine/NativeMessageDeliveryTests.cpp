@@ -7,6 +7,7 @@
 #include "Classes/ShellSettings.h"
 #include "Platform/Shell/NativeMessageQueue.h"
 #include "Platform/Shell/ScriptMessageHook.h"
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
@@ -36,14 +37,8 @@ class EngineEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        Thread::InitializeMainThreadID();
         LogCapture capture;
-        RegisterAllClasses();
-        InitializeAllClasses();
-        CreateMessageHandlers();
-        InitializeGameManagerTable();
-        CallPostInitializeClassCallbacks();
-        BuildMessageHandlerTables();
+        StartObjectModel();
         LoadedObjectActivationQueue empty;
         BindGameManagers(empty);
     }

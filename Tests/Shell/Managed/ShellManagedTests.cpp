@@ -3,6 +3,7 @@
 // Display class. Runs in its own host, which starts the runtime once.
 #include "Classes/DisplayManager.h"
 #include "Classes/PluginEntryPoints.h"
+#include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -111,16 +112,10 @@ TEST(ShellManaged, DisplayListReachesTheManagedDisplayClassOnConnectAndDisconnec
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    Thread::InitializeMainThreadID();
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlers();
-    InitializeGameManagerTable();
-    CallPostInitializeClassCallbacks();
-    BuildMessageHandlerTables();
+    StartObjectModel();
     RegisterNativeEntryPointsWithRuntime();
     const char* data = std::getenv("MIREL_DATA_PATH");
-    s_Manager = StartManagedTestRuntime(data ? data : MIREL_SHELL_TEST_DATA_DIR, MIREL_MONO_LIBDIR, nullptr,
+    s_Manager = StartManagedTestRuntime(data ? data : MIREL_SHELL_TEST_DATA_DIR, nullptr,
                                         "MirelShellTestScripts.dll");
     if (!s_Manager)
     {

@@ -1,0 +1,282 @@
+// The game in a real window on an X server (these tests run under xvfb-run): the presented frame
+// reaches the window itself, closing the window ends the game with status 0, the copy buffer is
+// the display's clipboard, a bounded windowed run writes no screenshots, and losing the window's
+// focus pauses the game and saves the preferences until the focus comes back.
+#include "Platform/Shell/ShellWindow.h"
+#include "Platform/Shell/SystemInfo.h"
+#include "Tests/Game/MirelProcessRunner.h"
+#include "Tests/TestSupport/RequiredDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+// The first mapped top-level window of a usable size, or 0.
+Window FindGameWindow(Display* display)
+{
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            attributes.width >= 64 && attributes.height >= 64)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Polls every 50 ms for up to 30 s; whether the condition came true.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    for (int attempt = 0; attempt < 600; ++attempt)
+    {
+        if (condition())
+            return true;
+        usleep(50 * 1000);
+    }
+    return condition();
+}
+
+// A mirel started in a window of the X display, with its own home folder and its standard output
+// in a file there; ended by a termination request, as the window manager's close would.
+class WindowedGame
+{
+public:
+    explicit WindowedGame(const std::string& dataFolder)
+    {
+        char home[] = "/tmp/mirel-windowed-XXXXXX";
+        if (!mkdtemp(home))
+            return;
+        m_Home = home;
+        m_Child = fork();
+        if (m_Child == 0)
+        {
+            setenv("MIREL_DATA_PATH", dataFolder.c_str(), 1);
+            setenv("MIREL_HOME", m_Home.c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("MIREL_FRAMES");
+            if (!freopen(OutputPath().c_str(), "w", stdout))
+                _exit(126);
+            execl(MIREL_EXECUTABLE, MIREL_EXECUTABLE, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~WindowedGame()
+    {
+        if (m_Child > 0)
+        {
+            kill(m_Child, SIGKILL);
+            waitpid(m_Child, nullptr, 0);
+        }
+        if (!m_Home.empty())
+            std::system(("rm -rf '" + m_Home + "'").c_str());
+    }
+
+    bool Started() const { return m_Child > 0; }
+    std::string OutputPath() const { return m_Home + "/stdout.txt"; }
+    std::string Output() const { return ReadWholeFile(OutputPath()); }
+    std::string Preferences() const { return ReadWholeFile(m_Home + "/prefs.xml"); }
+
+    // Sends the termination request and waits; the exit status, or -1 when it did not exit.
+    int Terminate()
+    {
+        kill(m_Child, SIGTERM);
+        int status = 0;
+        const pid_t ended = waitpid(m_Child, &status, 0);
+        m_Child = -1;
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::string m_Home;
+    pid_t m_Child = -1;
+};
+
+// A request about the game's window can race with the game changing it; the default handler would
+// end the test process, while the test's own checks say what went wrong.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// Opens the test's X display; null when there is none.
+Display* OpenTestDisplay()
+{
+    const char* displayName = std::getenv("DISPLAY");
+    if (!displayName || !*displayName)
+        return nullptr;
+    XSetErrorHandler(&IgnoreXError);
+    return XOpenDisplay(nullptr);
+}
+} // namespace
+
+TEST(WindowedRun, PresentedFrameIsShownInTheWindowAndClosingQuitsWithStatus0)
+{
+    Display* display = OpenTestDisplay();
+    if (!display)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
+
+    WindowedGame game(MIREL_BUILT_DATA);
+    ASSERT_TRUE(game.Started());
+    Window window = 0;
+    EXPECT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << "the game opened no window";
+    if (window != 0)
+    {
+        // Frames are presented continuously; give the first ones time to reach the window.
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+        int red = 0, green = 0, blue = 0;
+        const bool matched = WaitFor([&] {
+            XImage* image =
+                XGetImage(display, window, attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap);
+            if (!image)
+                return false;
+            const unsigned long pixel = XGetPixel(image, 0, 0);
+            red = int((pixel & image->red_mask) >> 16);
+            green = int((pixel & image->green_mask) >> 8);
+            blue = int(pixel & image->blue_mask);
+            XDestroyImage(image);
+            // The shell's frame colour (0.25, 0.5, 0.75) until cameras draw over it.
+            return std::abs(red - 64) <= 2 && std::abs(green - 128) <= 2 && std::abs(blue - 191) <= 2;
+        });
+        EXPECT_TRUE(matched) << "window centre shows " << red << "," << green << "," << blue;
+    }
+    XCloseDisplay(display);
+
+    // A termination request closes the window the way the window manager's close does.
+    EXPECT_EQ(0, game.Terminate());
+    const std::string text = game.Output();
+    EXPECT_NE(std::string::npos, text.find("-> frames go to the window's GL surface\n")) << text.substr(0, 2000);
+}
+
+TEST(WindowedRun, CopyBufferIsTheDisplaysClipboardWhileAWindowIsOpen)
+{
+    const char* displayName = std::getenv("DISPLAY");
+    if (!displayName || !*displayName)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display (run under xvfb-run)");
+    ShellWindow window;
+    ASSERT_TRUE(window.Create("clipboard", 64, 64));
+    if (window.IsOffscreen())
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("the X display did not open");
+    SetSystemCopyBuffer("copied in the game");
+    char* text = SDL_GetClipboardText();
+    EXPECT_STREQ("copied in the game", text);
+    SDL_free(text);
+    SDL_SetClipboardText("from another program");
+    EXPECT_EQ("from another program", GetSystemCopyBuffer());
+    window.Destroy();
+    // Without the display the process keeps its own buffer again.
+    SetSystemCopyBuffer("inside");
+    EXPECT_EQ("inside", GetSystemCopyBuffer());
+}
+
+TEST(WindowedRun, ABoundedWindowedRunPresentsIntoItsWindowWritesNoScreenshotsAndExitsWith0)
+{
+    const char* displayName = std::getenv("DISPLAY");
+    if (!displayName || !*displayName)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display (run under xvfb-run)");
+    char folder[] = "/tmp/mirel-run-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string shots = std::string(folder) + "/shots";
+    const MirelRun result = RunCapturingOutput(
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER MIREL_PROFILE=" + TestProfileName() + " MIREL_HOME='" + folder +
+        "/home' MIREL_SHOTS='" + shots + "' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=6 timeout 120 '" +
+        MIREL_EXECUTABLE "' 2>&1");
+    EXPECT_EQ(0, result.status) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("-> applicationWillTerminate()\n-> presented 8 frames\n"))
+        << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("screenshots in")) << result.output;
+    EXPECT_NE(0, access(shots.c_str(), F_OK)) << "a windowed run wrote screenshots";
+    std::system((std::string("rm -rf '") + folder + "'").c_str());
+}
+
+// Losing the window's focus is the application resigning active: scripts get their pause message
+// with true, the preferences they changed are on disk at once, and no frame runs until the focus
+// comes back, which resumes the game (pause message with false, preferences saved again).
+TEST(WindowedRun, FocusLossPausesSavesThePreferencesAndFocusGainResumes)
+{
+    Display* display = OpenTestDisplay();
+    if (!display)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
+
+    WindowedGame game(std::string(MIREL_TEST_DATA) + "/GameNativeMessage");
+    ASSERT_TRUE(game.Started());
+    Window window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
+    // The probe's Update logs "NativeMessageProbe <frame> update".
+    auto updates = [&] { return CountOf(game.Output(), " update\n"); };
+    ASSERT_TRUE(WaitFor([&] { return updates() >= 5; })) << game.Output();
+    XSetInputFocus(display, window, RevertToNone, CurrentTime);
+    XSync(display, False);
+    EXPECT_TRUE(WaitFor([&] { return game.Output().find("-> applicationDidBecomeActive()\n") != std::string::npos; }))
+        << game.Output();
+    // Gaining the focus without having lost it pauses nothing.
+    EXPECT_EQ(std::string::npos, game.Output().find("paused at frame")) << game.Output();
+
+    XSetInputFocus(display, DefaultRootWindow(display), RevertToNone, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(WaitFor([&] { return game.Output().find("-> applicationWillResignActive()\n") != std::string::npos; }))
+        << game.Output();
+    ASSERT_TRUE(WaitFor([&] { return game.Output().find(" paused at frame ") != std::string::npos; })) << game.Output();
+    // The script's message comes first, then the preferences are written.
+    EXPECT_TRUE(WaitFor([&] { return game.Preferences().find("paused at frame") != std::string::npos; }))
+        << game.Preferences();
+    // Paused: the frame loop runs no frame.
+    const size_t updatesWhilePaused = updates();
+    usleep(500 * 1000);
+    EXPECT_EQ(updatesWhilePaused, updates()) << game.Output();
+
+    XSetInputFocus(display, window, RevertToNone, CurrentTime);
+    XSync(display, False);
+    EXPECT_TRUE(WaitFor([&] { return game.Output().find(" resumed at frame ") != std::string::npos; }))
+        << game.Output();
+    EXPECT_TRUE(WaitFor([&] { return game.Preferences().find("resumed at frame") != std::string::npos; }))
+        << game.Preferences();
+    EXPECT_TRUE(WaitFor([&] { return updates() > updatesWhilePaused + 3; })) << game.Output();
+    XCloseDisplay(display);
+
+    EXPECT_EQ(0, game.Terminate());
+    const std::string output = game.Output();
+    // One pause and one resume, each after the shell's line and in that order.
+    EXPECT_EQ(1u, CountOf(output, " paused at frame ")) << output;
+    EXPECT_EQ(1u, CountOf(output, " resumed at frame ")) << output;
+    EXPECT_LT(output.find("-> applicationWillResignActive()\n"), output.find(" paused at frame "));
+    EXPECT_LT(output.find(" paused at frame "), output.rfind("-> applicationDidBecomeActive()\n"));
+    EXPECT_LT(output.rfind("-> applicationDidBecomeActive()\n"), output.find(" resumed at frame "));
+}
