@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Thread.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 namespace
 {
@@ -30,6 +31,7 @@ void StartObjectModel()
     CallPostInitializeClassCallbacks();
     BuildMessageHandlerTables();
     SetLogEntryHandler(&IgnoreLogEntry, true);
+    QuietFuzzConsole();
 }
 
 template<class Records>
@@ -80,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SerializedFile file;
     if (!file.InitializeMemory(data, size, 0, "fuzz input"))
         return 0;
+    FuzzInputAccepted();
     std::vector<int> localIDs;
     file.GetAllFileIDs(localIDs);
     ReferenceTablePersistentManager references;
