@@ -1,6 +1,8 @@
 // The headers of every class in ClassList.h, for the consumers of the list.
 #pragma once
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Motion.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/Component.h"

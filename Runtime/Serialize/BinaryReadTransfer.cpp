@@ -108,3 +108,26 @@ void BinaryReadTransfer::AssignStreamedResource(StreamedResource& resource)
     resource.offset = offset;
     resource.path = m_ActiveImage->GetPath();
 }
+
+const uint8_t* BinaryReadTransfer::ReadResourceImageArray(int32_t& count, size_t elementSize)
+{
+    int32_t pair[2] = {0, 0};
+    m_Cache.Read4(&pair[0]);
+    m_Cache.Read4(&pair[1]);
+    m_HasActiveImage = false;
+    count = 0;
+    if (m_Cache.IsOutOfRange())
+        return nullptr;
+    if (pair[0] < 0 || pair[1] < 0)
+    {
+        m_Cache.FailCorrupt("negative resource image range");
+        return nullptr;
+    }
+    if (pair[0] == 0)
+        return nullptr;
+    // The size is computed in 64 bits, so a huge count cannot wrap into a small range.
+    const uint8_t* data = FetchResourceImageData(uint32_t(pair[1]), size_t(pair[0]) * elementSize);
+    if (data)
+        count = pair[0];
+    return data;
+}

@@ -54,6 +54,10 @@ public:
     // The address of [offset, offset + size) in the active image, or null (with one error) when
     // there is no image or the range lies outside it.
     const uint8_t* FetchResourceImageData(uint32_t offset, size_t size);
+    // Consumes the active image's (count, offset) pair of an array of count elements of
+    // elementSize bytes and clears the image: their address inside the image, or null (with one
+    // error) when the range lies outside it; null without error for an empty array.
+    const uint8_t* ReadResourceImageArray(int32_t& count, size_t elementSize);
     // Reads the (size, offset) pair of a streamed field into the record; keeps the image active.
     void AssignStreamedResource(StreamedResource& resource);
 

@@ -77,11 +77,16 @@ MIREL_SERIALIZE_TYPE_NAME(AABB, "AABB")
 MIREL_SERIALIZE_TYPE_NAME(Matrix4x4f, "Matrix4x4f")
 #undef MIREL_SERIALIZE_TYPE_NAME
 
+template<class T, class = void> struct HasMinimumStreamSize : std::false_type {};
+template<class T> struct HasMinimumStreamSize<T, std::void_t<decltype(T::kMinimumStreamSize)>> : std::true_type {};
+
 // Fewest stream bytes one value of T takes; a structure counts as 1 so that no count is refused
-// that the data could hold.
+// that the data could hold, unless it states its own smallest size as kMinimumStreamSize.
 template<class T> constexpr size_t MinimumStreamSize()
 {
-    if constexpr (std::is_arithmetic<T>::value)
+    if constexpr (HasMinimumStreamSize<T>::value)
+        return T::kMinimumStreamSize;
+    else if constexpr (std::is_arithmetic<T>::value)
         return sizeof(T);
     else if constexpr (std::is_same<T, std::string>::value)
         return 4;

@@ -1,7 +1,9 @@
 #pragma once
 // The engine's growable array: std::vector's members that the engine uses, with storage taken from
 // the memory manager under the array's own memory label, so that every array is accounted to its
-// owner.
+// owner. An array may also refer to elements it does not own (keys read in place from a loaded
+// resource image): the top bit of its capacity marks that storage, which the array never frees or
+// writes; the first operation that changes the elements copies them into owned storage.
 
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
@@ -107,7 +109,40 @@ public:
 
     size_t size() const { return m_Size; }
     bool empty() const { return m_Size == 0; }
-    size_t capacity() const { return m_Capacity; }
+    size_t capacity() const { return m_Capacity & ~kNotOwnedBit; }
+    bool owns_data() const { return (m_Capacity & kNotOwnedBit) == 0; }
+
+    // Refers to [first, last) without owning or copying it; the caller keeps it alive and
+    // unchanged for as long as the array refers to it.
+    void assign_external(T* first, T* last)
+    {
+        static_assert(std::is_copy_constructible<T>::value, "elements referred to are copied at the first change");
+        DestroyRange(m_Data, m_Data + m_Size);
+        Release();
+        m_Data = first;
+        m_Size = size_t(last - first);
+        m_Capacity = m_Size | kNotOwnedBit;
+    }
+
+    // Copies elements the array refers to into storage of its own; nothing for owned storage.
+    void make_owned()
+    {
+        if (owns_data())
+            return;
+        if (m_Size == 0)
+        {
+            m_Data = nullptr;
+            m_Capacity = 0;
+            return;
+        }
+        if constexpr (std::is_copy_constructible<T>::value)
+        {
+            T* storage = AllocateStorage(m_Size);
+            std::uninitialized_copy(m_Data, m_Data + m_Size, storage);
+            m_Data = storage;
+            m_Capacity = m_Size;
+        }
+    }
     T* data() { return m_Data; }
     const T* data() const { return m_Data; }
 
@@ -144,7 +179,7 @@ public:
     template <class... Args>
     T& emplace_back(Args&&... args)
     {
-        if (m_Size == m_Capacity)
+        if (m_Size == capacity())
         {
             // The new element is built in the new storage before the old elements move, so an
             // argument that refers to one of them is still valid while it is read.
@@ -180,6 +215,7 @@ public:
     // New elements are value-initialised (zero for plain types), as std::vector does.
     void resize(size_t count)
     {
+        make_owned();
         if (count < m_Size)
         {
             DestroyRange(m_Data + count, m_Data + m_Size);
@@ -194,11 +230,12 @@ public:
     {
         if (count < m_Size)
         {
+            make_owned();
             DestroyRange(m_Data + count, m_Data + m_Size);
             m_Size = count;
             return;
         }
-        if (count > m_Capacity)
+        if (count > capacity() || !owns_data())
         {
             // `value` may be an element of this array: copy it before the storage moves.
             T copy(value);
@@ -213,8 +250,10 @@ public:
 
     void reserve(size_t count)
     {
-        if (count <= m_Capacity)
+        if (count <= capacity() && owns_data())
             return;
+        if (count < m_Size)
+            count = m_Size;
         T* storage = AllocateStorage(count);
         MoveToStorage(storage);
         m_Capacity = count;
@@ -222,7 +261,7 @@ public:
 
     void shrink_to_fit()
     {
-        if (m_Capacity == m_Size)
+        if (!owns_data() || m_Capacity == m_Size)
             return;
         if (m_Size == 0)
         {
@@ -244,9 +283,13 @@ public:
     iterator erase(const_iterator position) { return erase(position, position + 1); }
     iterator erase(const_iterator first, const_iterator last)
     {
-        T* from = const_cast<T*>(first);
-        T* to = const_cast<T*>(last);
-        MIREL_DYNAMIC_ARRAY_ASSERT(m_Data <= from && from <= to && to <= m_Data + m_Size);
+        MIREL_DYNAMIC_ARRAY_ASSERT(m_Data <= first && first <= last && last <= m_Data + m_Size);
+        const size_t firstIndex = size_t(first - m_Data);
+        const size_t lastIndex = size_t(last - m_Data);
+        if (firstIndex != lastIndex)
+            make_owned();
+        T* from = m_Data + firstIndex;
+        T* to = m_Data + lastIndex;
         if (from != to)
         {
             T* newEnd = std::move(to, m_Data + m_Size, from);
@@ -298,7 +341,7 @@ public:
         if (count == 0)
             return m_Data + index;
         const size_t oldSize = m_Size;
-        if (oldSize + count > m_Capacity)
+        if (oldSize + count > capacity() || !owns_data())
         {
             // Copy the new values into the new storage while the old one (which the range may
             // point into) is still alive.
@@ -331,7 +374,7 @@ public:
     void assign(It first, It last)
     {
         const size_t count = size_t(std::distance(first, last));
-        if (count > m_Capacity)
+        if (count > capacity() || !owns_data())
         {
             // The source may be inside this array: fill the new storage before the old one goes.
             T* storage = AllocateStorage(count);
@@ -378,6 +421,7 @@ public:
 
 private:
     static constexpr int kAlignment = alignof(T) > 16 ? int(alignof(T)) : 16;
+    static constexpr size_t kNotOwnedBit = size_t(1) << (sizeof(size_t) * 8 - 1);
 
     size_t IndexOf(const_iterator position) const
     {
@@ -388,7 +432,7 @@ private:
     // Doubling, so that a run of push_back calls costs amortised constant time.
     size_t GrownCapacity(size_t needed) const
     {
-        size_t grown = m_Capacity * 2;
+        size_t grown = capacity() * 2;
         return grown < needed ? needed : grown;
     }
 
@@ -420,14 +464,15 @@ private:
                     m_Data[i].~T();
                 }
             }
-            FreeMemory(m_Data, m_Label);
+            if (owns_data())
+                FreeMemory(m_Data, m_Label);
         }
         m_Data = storage;
     }
 
     void Release() noexcept
     {
-        if (m_Data)
+        if (m_Data && owns_data())
             FreeMemory(m_Data, m_Label);
         m_Data = nullptr;
         m_Capacity = 0;
@@ -442,7 +487,7 @@ private:
 
     T* m_Data = nullptr;      // owned; allocated under m_Label
     size_t m_Size = 0;        // live elements
-    size_t m_Capacity = 0;    // elements the storage holds
+    size_t m_Capacity = 0;    // elements the storage holds; kNotOwnedBit marks storage not ours
     MemoryLabel m_Label;
 };
 

@@ -3,6 +3,7 @@
 // build settings (data files, level names, the packed version) and player settings (defaults,
 // the stored target-resolution mapping, the renames handed to the serializer, orientations,
 // colour space, cursor).
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -494,6 +495,10 @@ TEST(PlayerSettings, RenamesOfTheWebScreenSizeReachTheSerializer)
     // Class registration has run: the renames wait for a receiver and are handed over on install.
     g_Renames.clear();
     SetTransferNameConversionReceiver(&RecordRename);
+    // Other classes declare renames of their own; these are the player settings' ones.
+    g_Renames.erase(std::remove_if(g_Renames.begin(), g_Renames.end(),
+                                   [](const std::string& rename) { return rename.compare(0, 15, "PlayerSettings:") != 0; }),
+                    g_Renames.end());
     const std::vector<std::string> expected = {"PlayerSettings:defaultWebScreenWidth->defaultScreenWidthWeb",
                                                "PlayerSettings:defaultWebScreenHeight->defaultScreenHeightWeb"};
     EXPECT_EQ(expected, g_Renames);

@@ -121,6 +121,7 @@ TEST(DataBuilder, BadDescriptionsNameTheFileTheObjectAndTheField)
         {"bad-field-type.json", "object 'Broken Truck' (GameObject)", "field 'm_Layer': expected an integer"},
         {"bad-nested-field.json", "object 'Wheel' (Transform)", "field 'm_LocalPosition.zz': the class has no such field"},
         {"bad-reference.json", "object 'Orphan' (Transform)", "field 'm_Father': no object named 'Nobody'"},
+        {"bad-key-order-clip.json", "object 'Backwards' (AnimationClip)", "curve 0 ('Truck' localPosition.x) key 2: keys out of order"},
     };
     for (const BadCase& c : cases)
     {

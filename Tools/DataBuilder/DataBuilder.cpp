@@ -27,6 +27,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/Word.h"
+#include "Tools/DataBuilder/AnimationClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 
 namespace fs = std::filesystem;
@@ -541,6 +542,11 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
     {
         try
         {
+            if (AnimationClip* clip = dynamic_pptr_cast<AnimationClip>(item->object))
+            {
+                ImportAnimationClip(*clip, *item->fields, resolve);
+                continue;
+            }
             JsonReadTransfer transfer(*item->fields, resolve);
             JsonFillers()[item->classID](*item->object, transfer);
             transfer.CheckAllFieldsUsed();
