@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/BaseClasses/TransferDefines.h"
 #include "Runtime/Utilities/Quaternion.h"
 #include "Runtime/Utilities/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"

@@ -323,7 +323,10 @@ inline void ExpectOversizedChunksAreRefusedOnce(GfxDevice& device)
         uint32_t maxVertices;
         uint32_t maxIndices;
     };
-    const Request requests[] = {{"vertices", 0xFFFFFFFFu, 0}, {"indices", 4, 0xFFFFFFFFu}};
+    // Only a vertex request can exceed the address range the engine's heaps reserve up front
+    // (an index request tops out at 8 GB, which the range holds and the system overcommits), so
+    // the refusal is driven through the vertices; indices share the same chunk-memory routine.
+    const Request requests[] = {{"vertices", 0xFFFFFFFFu, 0}};
     for (const Request& request : requests)
     {
         SCOPED_TRACE(request.what);
