@@ -66,7 +66,7 @@ double ReferenceEvaluate(const AnimationCurve& curve, double t)
 }
 } // namespace
 
-TEST(AnimationCurve, EvaluatesTheSpecifiedCases)
+TEST(AnimationCurve, EvaluatesEdgeCasesOfWrapSlopeAndEditing)
 {
     struct Case
     {
