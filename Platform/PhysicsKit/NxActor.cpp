@@ -389,7 +389,9 @@ void NxActor::releaseShape(NxShape& shape)
     }
     m_Scene->onShapeReleased(shape);
     m_Shapes.erase(found);
-    auto wheel = std::find(m_Wheels.begin(), m_Wheels.end(), static_cast<NxWheelShape*>(&shape));
+    // Compared as shapes: a downcast of a shape that is not a wheel would be undefined.
+    auto wheel = std::find_if(m_Wheels.begin(), m_Wheels.end(),
+                              [&shape](const NxWheelShape* candidate) { return static_cast<const NxShape*>(candidate) == &shape; });
     if (wheel != m_Wheels.end())
         m_Wheels.erase(wheel);
     if (shape.getBackend()->triggerObject)
