@@ -66,7 +66,10 @@ float Material::LinearToGamma(float value)
 
 Material::Material(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode), m_ShaderUserNode(this)
 {
-    Prismal::SetTexEnvChangedCallback(&OnTexEnvChanged);
+    // Installed once: materials are also made on the loading thread, and a store per construction
+    // would race with the main thread's reads of the callback.
+    static const bool callbackInstalled = (Prismal::SetTexEnvChangedCallback(&OnTexEnvChanged), true);
+    (void)callbackInstalled;
 }
 
 Material::~Material()
