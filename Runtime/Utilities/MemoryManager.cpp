@@ -54,7 +54,10 @@ extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libmonosgen-2.0.so.1\nrace:libmonosgen-2.0.so\n"
            "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\nmutex:swrast_dri.so\n"
-           "deadlock:libxcb.so.1\nmutex:libxcb.so.1\n";
+           "deadlock:libxcb.so.1\nmutex:libxcb.so.1\n"
+           // mimalloc is not instrumented: its own zeroing of pages another thread mapped is
+           // reported from inside it; the engine's handover of blocks is annotated instead.
+           "called_from_lib:libmimalloc.so.2\nrace:libmimalloc.so.2\n";
 }
 #endif
 
