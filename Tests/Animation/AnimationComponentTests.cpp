@@ -268,9 +268,10 @@ TEST_F(AnimationComponentTest, SyncedLayerRunsItsStatesAtTheWeightedNormalisedPa
     Add(PositionClip("Long", 2.0f, 1.0f, "", kWrapModeLoop));
     m_Animation->Blend("Short", 1.0f, 0.0f);
     m_Animation->Blend("Long", 0.0f, 0.0f);
+    for (int layer : {3, 1, 3})
+        m_Animation->AddSyncedLayer(layer);
+    EXPECT_EQ(m_Animation->GetSyncedLayers(), std::vector<int>({1, 3})); // sorted, once each
     m_Animation->AddSyncedLayer(0);
-    m_Animation->AddSyncedLayer(0);
-    EXPECT_EQ(m_Animation->GetSyncedLayers().size(), 1u);
     m_Animation->UpdateAnimation(0.25);
     m_Animation->UpdateAnimation(0.5);
     EXPECT_FLOAT_EQ(StateOf("Long").GetEffectiveSpeed(), 2.0f);

@@ -52,7 +52,8 @@ inline ClipPtr PositionClip(const char* name, float length, float to = 1.0f, con
     return ClipPtr(clip);
 }
 
-inline Transform* MakeObject(const char* name, Transform* parent)
+// A GameObject with a Transform under parent; active unless asked otherwise.
+inline Transform* MakeObject(const char* name, Transform* parent, bool activate = true)
 {
     GameObject* gameObject = static_cast<GameObject*>(Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     gameObject->Reset();
@@ -60,7 +61,8 @@ inline Transform* MakeObject(const char* name, Transform* parent)
     Transform* transform = static_cast<Transform*>(AddComponent(*gameObject, 4));
     if (parent)
         transform->SetParent(parent);
-    gameObject->Activate();
+    if (activate)
+        gameObject->Activate();
     return transform;
 }
 

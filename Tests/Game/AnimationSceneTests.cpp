@@ -10,12 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -151,20 +148,7 @@ Values Slide(double t)
 
 TEST(AnimationScene, CrossFadedClipsDriveTheirTargetsAsTheirCurvesSayAndTheEventFiresOnce)
 {
-    char scratch[] = "/tmp/mirel-animation-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(scratch));
-    const fs::path scene = fs::path(MIREL_TEST_DATA) / "AnimationPlay";
-    ASSERT_TRUE(fs::exists(scene / "mainData")) << scene << " is written by the data target";
-    const fs::path data = fs::path(scratch) / "Data";
-    fs::create_directories(data);
-    for (const fs::directory_entry& entry : fs::directory_iterator(scene))
-        fs::create_symlink(entry.path(), data / entry.path().filename());
-    if (!fs::exists(data / "Managed"))
-        fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
-
-    const MirelRun run = RunMirelHeadless(data.string(), 70, scratch);
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
+    const MirelRun run = RunTestSceneHeadless("AnimationPlay", 70);
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception:")) << run.output;
 
