@@ -128,8 +128,10 @@ inline X4 invMul(const X4& p, const X4& g)
 }
 inline X4 identity() { return X4{zero(), set(0.0f, 0.0f, 0.0f, 1.0f), splat(1.0f)}; }
 
-inline xform operator*(const xform& a, const xform& b) { return store(mul(load(a), load(b))); }
 inline xform InverseMul(const xform& a, const xform& b) { return store(invMul(load(a), load(b))); }
 inline float4 NormalizeQuat(const float4& q) { return store(normalize4(load(q))); }
 } // namespace math
+
+// The transform product: parent * child.
+inline xform operator*(const xform& a, const xform& b) { return math::store(math::mul(math::load(a), math::load(b))); }
 } // namespace motivar
