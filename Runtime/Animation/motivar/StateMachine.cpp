@@ -316,10 +316,10 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         else
             stateLimit = std::min(stateLimit, memory.m_TransitionId);
     }
+    bool fired = false;
     for (int pass = 0; pass < 2; ++pass)
     {
         const uint32_t limit = pass == 0 ? anyStateLimit : stateLimit;
-        bool fired = false;
         for (uint32_t i = 0; i < limit && !fired; ++i)
         {
             const TransitionConstant& transition = pass == 0 ? *constant.m_AnyStateTransitionConstantArray[i] : *state.m_TransitionConstantArray[i];
@@ -343,7 +343,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     if (!memory.m_InTransition)
         return;
-    if (wasInTransition)
+    // A transition that started in this evaluation, interrupting or not, keeps its start time.
+    if (wasInTransition && !fired)
     {
         const float length = memory.m_TransitionDuration * (d != 0.0f ? d : 1.0f);
         // A transition without length (or with a negative one from data) ends at once.
