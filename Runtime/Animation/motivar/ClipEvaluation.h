@@ -1,6 +1,6 @@
 // Evaluation of one clip of a layer: the records each (layer, clip) pair owns, the mapping from a
 // normalized state time to a clip time, transforms read from indexed curves, and the generic
-// evaluation (root motion in a ground-turning motion frame plus every curve value).
+// evaluation (root motion in a ground-turning motion frame plus every curve value) and the human one.
 #pragma once
 
 #include <cstdint>
@@ -78,4 +78,7 @@ void ReadHumanPoseFromCurves(const ClipMuscleConstant& constant, ClipOutput& out
 
 void SampleClipValues(const ClipMuscleConstant& constant, const ClipInput& input, ClipOutput& output, ClipMemory& memory);
 void ComputeGenericMotion(const ClipMuscleConstant& constant, const ClipInput& input, ClipOutput& output, ClipMemory& memory);
+// A humanoid clip: its pose in the motion frame, loop blended with the clip's delta pose, the motion
+// delta, the previous feet and the target for target matching; mirrored when asked.
+void EvaluateHumanClip(const ClipMuscleConstant& constant, const ClipInput& input, ClipOutput& output, ClipMemory& memory);
 } // namespace motivar
