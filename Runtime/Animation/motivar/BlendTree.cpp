@@ -35,6 +35,22 @@ float InputValue(const BlendTreeConstant& tree, const BlendTreeInput& input, uin
     return slot < input.m_InputBlendValues->m_FloatCount ? input.m_InputBlendValues->m_FloatValues[slot] : 0.0f;
 }
 
+// A freeform child's weight: the smallest band value against its neighbours, 0 once a band rejects
+// the point (below 0, or at 0 too when zeroRejects).
+template<class Band>
+float BandedWeight(const Blend2dDataConstant& data, uint32_t child, float weight, bool zeroRejects, Band band)
+{
+    const MotionNeighborList& neighbours = data.m_ChildNeighborListArray[child];
+    for (uint32_t k = 0; k < neighbours.m_Count; ++k)
+    {
+        const float h = band(neighbours.m_NeighborArray[k]);
+        if (h < 0.0f || (zeroRejects && h == 0.0f))
+            return 0.0f;
+        weight = std::min(weight, h);
+    }
+    return weight;
+}
+
 float FreeformDirectionalBand(const Blend2dDataConstant& data, uint32_t i, uint32_t j, float2 point, const float2* polar)
 {
     const uint32_t n = data.m_ChildCount;
@@ -175,20 +191,8 @@ void ComputeBlend2dFreeformCartesian(const Blend2dDataConstant& data, float2 poi
     for (uint32_t i = 0; i < n; ++i)
     {
         const float2 d{point.x - data.m_ChildPositionArray[i].x, point.y - data.m_ChildPositionArray[i].y};
-        float w = 1.0f;
-        const MotionNeighborList& neighbours = data.m_ChildNeighborListArray[i];
-        for (uint32_t k = 0; k < neighbours.m_Count; ++k)
-        {
-            const uint32_t j = neighbours.m_NeighborArray[k];
-            const float h = 1.0f - Dot(data.m_ChildPairVectorArray[n * j + i], d) * data.m_ChildPairAvgMagInvArray[n * j + i];
-            if (h < 0.0f)
-            {
-                w = 0.0f;
-                break;
-            }
-            w = std::min(w, h);
-        }
-        weights[i] = w;
+        weights[i] = BandedWeight(data, i, 1.0f, false,
+                                  [&](uint32_t j) { return 1.0f - Dot(data.m_ChildPairVectorArray[n * j + i], d) * data.m_ChildPairAvgMagInvArray[n * j + i]; });
     }
     if (n)
         NormalizeWeights(weights, n);
@@ -214,21 +218,8 @@ void ComputeBlend2dFreeformDirectional(const Blend2dDataConstant& data, float2 p
         polar[i] = float2{angle, length - magnitude};
     }
     for (uint32_t i = 0; i < n; ++i)
-    {
-        float w = 1.0f - std::fabs(polar[i].x) / kPi;
-        const MotionNeighborList& neighbours = data.m_ChildNeighborListArray[i];
-        for (uint32_t k = 0; k < neighbours.m_Count; ++k)
-        {
-            const float h = FreeformDirectionalBand(data, i, neighbours.m_NeighborArray[k], point, polar);
-            if (h <= 0.0f)
-            {
-                w = 0.0f;
-                break;
-            }
-            w = std::min(w, h);
-        }
-        weights[i] = w;
-    }
+        weights[i] = BandedWeight(data, i, 1.0f - std::fabs(polar[i].x) / kPi, true,
+                                  [&](uint32_t j) { return FreeformDirectionalBand(data, i, j, point, polar); });
     if (n)
         NormalizeWeights(weights, n);
 }
