@@ -71,25 +71,27 @@ inline v4 normalize4(v4 q) { return _mm_mul_ps(q, rsqrt(dot4(q, q))); }
 inline v4 normalize3(v4 v) { return _mm_mul_ps(v, rsqrt(dot3(v, v))); }
 
 inline v4 quatConj(v4 q) { return _mm_mul_ps(q, set(-1.0f, -1.0f, -1.0f, 1.0f)); }
-// a*b: vector part a.w b.xyz + b.w a.xyz + a.xyz x b.xyz, scalar a.w b.w - a.xyz . b.xyz.
+// a*b: vector part a.w b.xyz + b.w a.xyz + a.xyz x b.xyz, scalar a.w b.w - a.xyz . b.xyz, with
+// the cross and dot products spread over lane shuffles.
 inline v4 quatMul(v4 a, v4 b)
 {
-    v4 aw = swizzle<3, 3, 3, 3>(a), bw = swizzle<3, 3, 3, 3>(b);
-    v4 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(aw, b), _mm_mul_ps(bw, a)), cross3(a, b));
-    // The w lane of v holds 2 a.w b.w; replace it by a.w b.w - a.xyz . b.xyz.
-    float w = lane0(_mm_mul_ps(aw, bw)) - lane0(dot3(a, b));
-    v4 mask = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-    return _mm_or_ps(_mm_and_ps(mask, v), _mm_andnot_ps(mask, splat(w)));
+    const v4 flipW = set(1.0f, 1.0f, 1.0f, -1.0f);
+    v4 r = _mm_mul_ps(swizzle<3, 3, 3, 3>(a), b);
+    r = _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(swizzle<0, 1, 2, 0>(a), swizzle<3, 3, 3, 0>(b)), flipW));
+    r = _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(swizzle<1, 2, 0, 1>(a), swizzle<2, 0, 1, 1>(b)), flipW));
+    return _mm_sub_ps(r, _mm_mul_ps(swizzle<2, 0, 1, 2>(a), swizzle<1, 2, 0, 2>(b)));
 }
-// The rotation matrix of q applied to v (equal to q v q* for a unit q); the w lane is 0.
+// The rotation matrix of q applied to v (equal to q v q* for a unit q); the w lane is 0. The
+// matrix is (2w^2 - 1) I + 2 q.xyz q.xyz^T + 2w [q.xyz]x, applied term by term.
 inline v4 quatRotate(v4 q, v4 v)
 {
-    float4 Q = store(q), V = store(v);
-    const float x = Q.x, y = Q.y, z = Q.z, w = Q.w;
-    v4 c0 = set(2.0f * (x * x + w * w) - 1.0f, 2.0f * (x * y + w * z), 2.0f * (x * z - w * y), 0.0f);
-    v4 c1 = set(2.0f * (x * y - w * z), 2.0f * (y * y + w * w) - 1.0f, 2.0f * (y * z + w * x), 0.0f);
-    v4 c2 = set(2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 2.0f * (z * z + w * w) - 1.0f, 0.0f);
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, splat(V.x)), _mm_mul_ps(c1, splat(V.y))), _mm_mul_ps(c2, splat(V.z)));
+    const v4 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const v4 qv = _mm_and_ps(q, xyz), vv = _mm_and_ps(v, xyz);
+    const v4 w = swizzle<3, 3, 3, 3>(q);
+    const v4 two = splat(2.0f);
+    v4 r = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(two, _mm_mul_ps(w, w)), splat(1.0f)), vv);
+    r = _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(two, dot3(qv, vv)), qv));
+    return _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(two, w), cross3(qv, vv)));
 }
 // Per-lane power, as the geometric scale interpolation needs it.
 inline v4 pow4(v4 base, float exponent)
