@@ -215,3 +215,32 @@ TEST_F(MotivarHumanClip, LoopDriftTurnsOnlyTheTilt)
                       expected.w * output->pose.m_RootX.q.w;
     EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f);
 }
+
+TEST_F(MotivarHumanClip, HeightFromFeetPutsTheFrameUnderTheLowestOfRootAndFeet)
+{
+    const struct { float footY; bool fromFeet; float rootInFrame; } cases[] = {
+        {-0.9f, true, 0.9f},  // crouching: the feet stay on the frame's ground
+        {-0.9f, false, 0.0f}, // without the option the frame follows the root
+        {0.5f, true, 0.0f},   // feet above the root: the root's own height
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.footY);
+        SCOPED_TRACE(c.fromFeet);
+        const xform root[2] = {Make(float4(0, 1.0f, 0, 0), float4(0, 0, 0, 1)), Make(float4(0, 1.0f, 1, 0), float4(0, 0, 0, 1))};
+        xform goals[2][4];
+        for (int f = 0; f < 2; ++f)
+            for (int g = 0; g < 4; ++g)
+                goals[f][g] = Make(float4(g % 2 ? 0.1f : -0.1f, c.footY, 0, 0), float4(0, 0, 0, 1));
+        Build(root, goals);
+        constant->m_KeepOriginalPositionY = false;
+        constant->m_HeightFromFeet = c.fromFeet;
+        Evaluate(Input(0.25f, 0.5f));
+        EXPECT_NEAR(output->pose.m_RootX.t.y, c.rootInFrame, 1e-5f);
+        EXPECT_NEAR(output->deltaX.t.y, 0.0f, 1e-5f);
+        DestroyClipOutput(output, allocator);
+        DestroyClipMemory(memory, allocator);
+        output = nullptr;
+        memory = nullptr;
+    }
+}
