@@ -286,6 +286,10 @@ std::vector<std::string> TakeCallLog();
 void SetDriverCountOverride(int count);
 // The speaker mode System::getDriverCaps reports for the driver; -1 gives stereo.
 void SetDriverSpeakerModeOverride(int mode);
+// Systems initialised afterwards with the no-sound output render only through renderFrames.
+void SetStepLockedNoSound(bool on);
+// The output rate systems created afterwards start with (0: 44100).
+void SetDefaultOutputRate(int rate);
 // Frames of one capture tick at the rate: rate / 60.
 inline unsigned int FramesPerTick(int rate) { return unsigned(rate / 60); }
 } // namespace AudioKit

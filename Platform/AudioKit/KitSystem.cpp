@@ -28,6 +28,8 @@ bool gRecordCalls = false;
 std::vector<std::string> gCallLog;
 int gDriverCountOverride = -1;
 int gDriverSpeakerModeOverride = -1;
+bool gStepLockedNoSound = false;
+int gDefaultOutputRate = 0;
 bool gEnvironmentFaultRead = false;
 
 FMOD::MEMORY_ALLOCCALLBACK gAlloc = nullptr;
@@ -263,6 +265,8 @@ std::vector<std::string> TakeCallLog()
 
 void SetDriverCountOverride(int count) { gDriverCountOverride = count; }
 void SetDriverSpeakerModeOverride(int mode) { gDriverSpeakerModeOverride = mode; }
+void SetStepLockedNoSound(bool on) { gStepLockedNoSound = on; }
+void SetDefaultOutputRate(int rate) { gDefaultOutputRate = rate; }
 } // namespace AudioKit
 
 namespace FMOD
@@ -306,6 +310,8 @@ RESULT System_Create(System** system)
     if (CurrentSystem())
         return ERR_INITIALIZED;
     SystemImpl* impl = new SystemImpl();
+    if (gDefaultOutputRate > 0)
+        impl->rate = gDefaultOutputRate;
     SetCurrentSystem(impl);
     *system = impl;
     return OK;
@@ -481,6 +487,7 @@ RESULT System::init(int maxChannels, unsigned int, void*)
     if (maxChannels <= 0 || maxChannels > 255)
         return ERR_INVALID_PARAM;
     s.channels.assign(size_t(maxChannels), ChannelSlot());
+    s.stepLocked = s.stepLocked || gStepLockedNoSound;
     s.master = new GroupImpl();
     s.master->name = "master";
     s.clock = 0;

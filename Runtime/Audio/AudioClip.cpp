@@ -439,6 +439,10 @@ bool AudioClip::InitUserClip(const std::string& name, int lengthFrames, int chan
     SetName(name.c_str());
     CacheScriptCallbacks();
     m_Sound = CreateSoundInstance();
+    // The stream instance joins the pool as a loaded one does; outside it, the first play would
+    // make a second instance and the first would never be released.
+    if (m_Sound && m_UserIsStream && !m_UseHardware)
+        m_StreamPool.emplace_back(m_Sound, nullptr);
     return true;
 }
 
