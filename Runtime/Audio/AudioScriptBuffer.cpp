@@ -6,7 +6,8 @@
 
 namespace
 {
-std::atomic<bool> gRewriteAvailable{false};
+// 0 not checked yet (no runtime at kit start), 1 available, -1 refused.
+std::atomic<int> gRewriteState{0};
 
 // The runtime keeps an array's length in the word right before its first element.
 uintptr_t* LengthWord(MonoArray* array)
@@ -35,7 +36,11 @@ int ManagedLength(MonoArray* array)
 AudioScriptBuffer::AudioScriptBuffer(int capacity) : m_Handle(0), m_Array(nullptr), m_Data(nullptr), m_Capacity(0)
 {
     MonoDomain* domain = mono_domain_get();
-    if (!domain || capacity <= 0 || !gRewriteAvailable)
+    if (!domain || capacity <= 0)
+        return;
+    if (gRewriteState == 0)
+        VerifyLengthRewrite();
+    if (gRewriteState != 1)
         return;
     MonoClass* single = mono_class_from_name(mono_get_corlib(), "System", "Single");
     if (!single)
@@ -74,10 +79,7 @@ bool AudioScriptBuffer::VerifyLengthRewrite()
 {
     MonoDomain* domain = mono_domain_get();
     if (!domain)
-    {
-        gRewriteAvailable = false;
         return false;
-    }
     MonoClass* single = mono_class_from_name(mono_get_corlib(), "System", "Single");
     MonoArray* probe = single ? mono_array_new(domain, single, 16) : nullptr;
     bool ok = false;
@@ -96,11 +98,11 @@ bool AudioScriptBuffer::VerifyLengthRewrite()
     }
     if (!ok)
         ErrorString("AudioScriptBuffer: the managed array length cannot be set in place; script audio callbacks are off");
-    gRewriteAvailable = ok;
+    gRewriteState = ok ? 1 : -1;
     return ok;
 }
 
 bool AudioScriptBuffer::IsLengthRewriteAvailable()
 {
-    return gRewriteAvailable;
+    return gRewriteState == 1;
 }

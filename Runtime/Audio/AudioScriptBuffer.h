@@ -24,8 +24,8 @@ public:
     void Release();
     float* GetData() const { return m_Data; }
 
-    // Checks once per kit start that a rewritten length is what managed code reads. False (one
-    // error logged) turns every script callback off until the next successful check.
+    // Checks at kit start (or at the first buffer, when the runtime came later) that a rewritten
+    // length is what managed code reads. False (one error logged) turns the script callbacks off.
     static bool VerifyLengthRewrite();
     static bool IsLengthRewriteAvailable();
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "Platform/AudioKit/AudioEncoders.h"
@@ -162,6 +166,31 @@ TEST(AudioKitDecoders, OggVorbisRoundTripKeepsThirtyDecibelsOfSignalToNoise)
     {
         signal += double(tone[i]) * tone[i];
         noise += double(tone[i] - out[i]) * (tone[i] - out[i]);
+    }
+    EXPECT_GE(10.0 * std::log10(signal / noise), 30.0);
+}
+
+TEST(AudioKitDecoders, MpegFixtureDecodesToItsToneAtThirtyDecibels)
+{
+    const char* sourceDir = std::getenv("MIREL_SOURCE_DIR");
+    ASSERT_NE(nullptr, sourceDir);
+    std::ifstream file(std::string(sourceDir) + "/Tests/Fixtures/Audio/tone-0.5s.mp3", std::ios::binary);
+    std::vector<uint8_t> mp3((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(mp3.empty());
+    int result = -1;
+    Decoder* decoder = nullptr;
+    std::vector<float> out = DecodeAll(mp3, result, &decoder);
+    ASSERT_EQ(FMOD::OK, result);
+    EXPECT_EQ(FMOD::SOUND_TYPE_MPEG, decoder->type);
+    EXPECT_EQ(44100, decoder->rate);
+    EXPECT_EQ(1, decoder->channels);
+    ASSERT_EQ(22050u, out.size());
+    double signal = 0.0, noise = 0.0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        double expected = 0.5 * std::sin(2.0 * M_PI * 440.0 * double(i) / 44100.0);
+        signal += expected * expected;
+        noise += (expected - out[i]) * (expected - out[i]);
     }
     EXPECT_GE(10.0 * std::log10(signal / noise), 30.0);
 }
