@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioClipScriptReader.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioScriptBuffer.h"
@@ -10,6 +11,22 @@
 
 namespace
 {
+// Attaches a kit thread for the call; a thread the runtime knows already (the main thread fills
+// a script-made sample at creation) is used as it is, never detached afterwards.
+class CallerAttach
+{
+public:
+    explicit CallerAttach(MonoDomain* domain)
+    {
+        if (!mono_domain_get())
+            m_Attach.reset(new ScopedScriptingThreadAttach(domain));
+    }
+    explicit operator bool() const { return !m_Attach || m_Attach->IsAttached(); }
+
+private:
+    std::unique_ptr<ScopedScriptingThreadAttach> m_Attach;
+};
+
 class ManagedScriptReader : public AudioClipScriptReader
 {
 public:
@@ -22,7 +39,7 @@ public:
 
     bool Read(float* destination, int count) override
     {
-        ScopedScriptingThreadAttach attach(m_Domain);
+        CallerAttach attach(m_Domain);
         MonoObject* wrapper = ToMono(m_Clip.GetCachedScriptingObject());
         if (!attach || !wrapper || !m_ReadMethod)
             return false;
@@ -46,7 +63,7 @@ public:
 
     void SetPosition(int position) override
     {
-        ScopedScriptingThreadAttach attach(m_Domain);
+        CallerAttach attach(m_Domain);
         MonoObject* wrapper = ToMono(m_Clip.GetCachedScriptingObject());
         if (!attach || !wrapper || !m_SetPositionMethod)
             return;
