@@ -290,6 +290,9 @@ void SetDriverSpeakerModeOverride(int mode);
 void SetStepLockedNoSound(bool on);
 // The output rate systems created afterwards start with (0: 44100).
 void SetDefaultOutputRate(int rate);
+// Samples of a kit format (PCM8/16/24/32 signed little-endian, float) as floats; other formats
+// give false and write nothing.
+bool ConvertSamplesToFloat(const void* source, int format, size_t samples, float* dest);
 // Frames of one capture tick at the rate: rate / 60.
 inline unsigned int FramesPerTick(int rate) { return unsigned(rate / 60); }
 } // namespace AudioKit

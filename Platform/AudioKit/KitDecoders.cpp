@@ -18,47 +18,15 @@ namespace AudioKitDetail
 {
 namespace
 {
-class MemorySource : public ByteSource
+// A source of a known size read from a position; subclasses only fetch bytes.
+class BoundedSource : public ByteSource
 {
 public:
-    MemorySource(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+    explicit BoundedSource(uint64_t size) : m_Size(size) {}
     size_t Read(void* dest, size_t size) override
     {
         size_t n = std::min(size, size_t(m_Size - m_Position));
-        if (n)
-            std::memcpy(dest, m_Data + m_Position, n);
-        m_Position += n;
-        return n;
-    }
-    bool Seek(uint64_t position) override
-    {
-        if (position > m_Size)
-            return false;
-        m_Position = position;
-        return true;
-    }
-    uint64_t Tell() const override { return m_Position; }
-    uint64_t Size() const override { return m_Size; }
-
-private:
-    const uint8_t* m_Data;
-    uint64_t m_Size;
-    uint64_t m_Position = 0;
-};
-
-class FileSource : public ByteSource
-{
-public:
-    FileSource(FILE* file, uint64_t offset, uint64_t length) : m_File(file), m_Offset(offset), m_Size(length) {}
-    ~FileSource() override { std::fclose(m_File); }
-    size_t Read(void* dest, size_t size) override
-    {
-        size_t n = std::min(size, size_t(m_Size - m_Position));
-        if (n == 0)
-            return 0;
-        if (fseeko(m_File, off_t(m_Offset + m_Position), SEEK_SET) != 0)
-            return 0;
-        size_t got = std::fread(dest, 1, n, m_File);
+        size_t got = n ? Fetch(dest, m_Position, n) : 0;
         m_Position += got;
         return got;
     }
@@ -72,11 +40,48 @@ public:
     uint64_t Tell() const override { return m_Position; }
     uint64_t Size() const override { return m_Size; }
 
+protected:
+    // Copies n bytes from the position (n never passes the end); the count copied.
+    virtual size_t Fetch(void* dest, uint64_t position, size_t n) = 0;
+
+private:
+    uint64_t m_Size;
+    uint64_t m_Position = 0;
+};
+
+class MemorySource : public BoundedSource
+{
+public:
+    MemorySource(const uint8_t* data, size_t size) : BoundedSource(size), m_Data(data) {}
+
+protected:
+    size_t Fetch(void* dest, uint64_t position, size_t n) override
+    {
+        std::memcpy(dest, m_Data + position, n);
+        return n;
+    }
+
+private:
+    const uint8_t* m_Data;
+};
+
+class FileSource : public BoundedSource
+{
+public:
+    FileSource(FILE* file, uint64_t offset, uint64_t length) : BoundedSource(length), m_File(file), m_Offset(offset) {}
+    ~FileSource() override { std::fclose(m_File); }
+
+protected:
+    size_t Fetch(void* dest, uint64_t position, size_t n) override
+    {
+        if (fseeko(m_File, off_t(m_Offset + position), SEEK_SET) != 0)
+            return 0;
+        return std::fread(dest, 1, n, m_File);
+    }
+
 private:
     FILE* m_File;
     uint64_t m_Offset;
-    uint64_t m_Size;
-    uint64_t m_Position = 0;
 };
 
 uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -628,3 +633,11 @@ int OpenDecoder(std::unique_ptr<ByteSource> source, int suggestedType, std::uniq
     }
 }
 } // namespace AudioKitDetail
+
+bool AudioKit::ConvertSamplesToFloat(const void* source, int format, size_t samples, float* dest)
+{
+    if (AudioKitDetail::BytesPerSample(format) == 0)
+        return false;
+    AudioKitDetail::ConvertToFloat(source, format, samples, dest);
+    return true;
+}

@@ -268,41 +268,59 @@ bool AudioClip::IsStream() const
     return m_Sound && m_Sound->getMode(&mode) == FMOD::OK && (mode & FMOD::CREATESTREAM) != 0;
 }
 
-void AudioClip::SetData(const float* data, unsigned frames, unsigned offsetFrames)
+bool AudioClip::LockFrames(unsigned frames, unsigned offsetFrames, SampleLock& lock)
+{
+    lock.width = unsigned(m_BitsPerSample / 8);
+    const unsigned channels = unsigned(std::max(m_Channels, 0));
+    if (lock.width == 0 || channels == 0 || frames == 0)
+        return false;
+    lock.requested = frames * channels * lock.width;
+    FMOD::RESULT result = m_Sound->lock(offsetFrames * channels * lock.width, lock.requested, &lock.regions[0],
+                                        &lock.regions[1], &lock.lengths[0], &lock.lengths[1]);
+    if (result != FMOD::OK)
+    {
+        ErrorStringObject(GetAudioErrorString(result), GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
+// Streamed sounds have no samples to lock; more frames than the clip holds are cut.
+bool AudioClip::CheckSampleAccess(unsigned& frames, bool writing)
 {
     if (!m_Sound)
-        return;
+        return false;
     if (IsStream())
     {
-        ErrorStringObject("Cannot set data on streamed sample", GetInstanceID());
-        return;
+        ErrorStringObject(writing ? "Cannot set data on streamed sample" : "Cannot get data from streamed sample",
+                          GetInstanceID());
+        return false;
     }
     unsigned total = GetSampleCount();
     if (frames > total)
     {
-        WarningStringObject(Format("Data too long to fit the audioclip: %s. %i sample(s) discarded", GetName(),
-                                   int(frames - total)),
-                            GetInstanceID());
+        if (writing)
+            WarningStringObject(Format("Data too long to fit the audioclip: %s. %i sample(s) discarded", GetName(),
+                                       int(frames - total)),
+                                GetInstanceID());
+        else
+            WarningStringObject(Format("Data longer than the AudioClip: %s. %i sample(s) copied", GetName(), int(total)),
+                                GetInstanceID());
         frames = total;
     }
-    const unsigned width = unsigned(m_BitsPerSample / 8);
-    const unsigned channels = unsigned(std::max(m_Channels, 0));
-    if (width == 0 || channels == 0 || frames == 0)
+    return true;
+}
+
+void AudioClip::SetData(const float* data, unsigned frames, unsigned offsetFrames)
+{
+    SampleLock lock;
+    if (!CheckSampleAccess(frames, true) || !LockFrames(frames, offsetFrames, lock))
         return;
-    void* regions[2] = {nullptr, nullptr};
-    unsigned lengths[2] = {0, 0};
-    FMOD::RESULT result = m_Sound->lock(offsetFrames * channels * width, frames * channels * width, &regions[0],
-                                        &regions[1], &lengths[0], &lengths[1]);
-    if (result != FMOD::OK)
-    {
-        ErrorStringObject(GetAudioErrorString(result), GetInstanceID());
-        return;
-    }
     const float* source = data;
     for (int r = 0; r < 2; ++r)
     {
-        unsigned samples = lengths[r] / width;
-        uint8_t* out = static_cast<uint8_t*>(regions[r]);
+        unsigned samples = lock.lengths[r] / lock.width;
+        uint8_t* out = static_cast<uint8_t*>(lock.regions[r]);
         if (!out)
             continue;
         switch (m_Format)
@@ -334,93 +352,33 @@ void AudioClip::SetData(const float* data, unsigned frames, unsigned offsetFrame
         }
         source += samples;
     }
-    m_Sound->unlock(regions[0], regions[1], lengths[0], lengths[1]);
+    m_Sound->unlock(lock.regions[0], lock.regions[1], lock.lengths[0], lock.lengths[1]);
 }
 
 void AudioClip::GetData(float* data, unsigned frames, unsigned offsetFrames)
 {
-    if (!m_Sound)
+    SampleLock lock;
+    if (!CheckSampleAccess(frames, false) || !LockFrames(frames, offsetFrames, lock))
         return;
-    if (IsStream())
+    if (lock.regions[1] && lock.lengths[0] + lock.lengths[1] > lock.requested)
     {
-        ErrorStringObject("Cannot get data from streamed sample", GetInstanceID());
-        return;
-    }
-    unsigned total = GetSampleCount();
-    if (frames > total)
-    {
-        WarningStringObject(Format("Data longer than the AudioClip: %s. %i sample(s) copied", GetName(), int(total)),
-                            GetInstanceID());
-        frames = total;
-    }
-    const unsigned width = unsigned(m_BitsPerSample / 8);
-    const unsigned channels = unsigned(std::max(m_Channels, 0));
-    if (width == 0 || channels == 0 || frames == 0)
-        return;
-    const unsigned requested = frames * channels * width;
-    void* regions[2] = {nullptr, nullptr};
-    unsigned lengths[2] = {0, 0};
-    FMOD::RESULT result =
-        m_Sound->lock(offsetFrames * channels * width, requested, &regions[0], &regions[1], &lengths[0], &lengths[1]);
-    if (result != FMOD::OK)
-    {
-        ErrorStringObject(GetAudioErrorString(result), GetInstanceID());
-        return;
-    }
-    if (regions[1] && lengths[0] + lengths[1] > requested)
-    {
-        WarningStringObject(Format("Array can not hold the number of samples (%d)", int(lengths[0] + lengths[1] - requested)),
-                            GetInstanceID());
-        m_Sound->unlock(regions[0], regions[1], lengths[0], lengths[1]);
+        WarningStringObject(
+            Format("Array can not hold the number of samples (%d)", int(lock.lengths[0] + lock.lengths[1] - lock.requested)),
+            GetInstanceID());
+        m_Sound->unlock(lock.regions[0], lock.regions[1], lock.lengths[0], lock.lengths[1]);
         return;
     }
     float* out = data;
     for (int r = 0; r < 2; ++r)
     {
-        const uint8_t* in = static_cast<const uint8_t*>(regions[r]);
-        if (!in)
+        if (!lock.regions[r])
             continue;
-        unsigned samples = lengths[r] / width;
-        switch (m_Format)
-        {
-        case FMOD::SOUND_FORMAT_PCM8:
-            for (unsigned i = 0; i < samples; ++i)
-                out[i] = float(int8_t(in[i])) * (1.0f / 128.0f);
-            break;
-        case FMOD::SOUND_FORMAT_PCM16:
-            for (unsigned i = 0; i < samples; ++i)
-            {
-                int16_t v;
-                std::memcpy(&v, in + 2 * i, 2);
-                out[i] = float(v) * (1.0f / 32768.0f);
-            }
-            break;
-        case FMOD::SOUND_FORMAT_PCM24:
-            for (unsigned i = 0; i < samples; ++i)
-            {
-                const uint8_t* s = in + 3 * i;
-                int32_t v = int32_t(uint32_t(s[0]) << 8 | uint32_t(s[1]) << 16 | uint32_t(s[2]) << 24) >> 8;
-                out[i] = float(v) * (1.0f / 8388608.0f);
-            }
-            break;
-        case FMOD::SOUND_FORMAT_PCM32:
-            for (unsigned i = 0; i < samples; ++i)
-            {
-                int32_t v;
-                std::memcpy(&v, in + 4 * i, 4);
-                out[i] = float(double(v) * (1.0 / 2147483648.0));
-            }
-            break;
-        case FMOD::SOUND_FORMAT_PCMFLOAT:
-            std::memcpy(out, in, size_t(samples) * sizeof(float));
-            break;
-        default:
+        unsigned samples = lock.lengths[r] / lock.width;
+        if (!AudioKit::ConvertSamplesToFloat(lock.regions[r], m_Format, samples, out))
             ErrorStringObject("Conversion from this format NOT supported", GetInstanceID());
-            break;
-        }
         out += samples;
     }
-    m_Sound->unlock(regions[0], regions[1], lengths[0], lengths[1]);
+    m_Sound->unlock(lock.regions[0], lock.regions[1], lock.lengths[0], lock.lengths[1]);
 }
 
 bool AudioClip::InitUserClip(const std::string& name, int lengthFrames, int channels, int frequency, bool is3D,

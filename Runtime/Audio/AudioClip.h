@@ -83,6 +83,16 @@ public:
     int GetLoadType() const { return m_Stream; }
 
 private:
+    // The byte regions of a sample lock (the second is the part wrapped to the start).
+    struct SampleLock
+    {
+        void* regions[2] = {nullptr, nullptr};
+        unsigned lengths[2] = {0, 0};
+        unsigned width = 0;       // bytes per sample
+        unsigned requested = 0;   // bytes asked for
+    };
+    bool CheckSampleAccess(unsigned& frames, bool writing);
+    bool LockFrames(unsigned frames, unsigned offsetFrames, SampleLock& lock);
     FMOD::Channel* CreateStreamChannel();
     FMOD::Channel* CreateChannelFromStreamPool();
     void CacheScriptCallbacks();

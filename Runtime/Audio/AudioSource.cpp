@@ -297,12 +297,22 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     manager->AddPlayingSource(m_Node);
 }
 
-void AudioSource::Stop(bool stopOneShots)
+void AudioSource::StopMainChannel()
 {
     m_HasScheduledStartDelay = false;
     if (m_Channel)
         m_Channel->stop();
     m_Channel = nullptr;
+    if (m_PlayingDSP)
+    {
+        m_PlayingDSP->remove();
+        m_PlayingDSP = nullptr;
+    }
+}
+
+void AudioSource::Stop(bool stopOneShots)
+{
+    StopMainChannel();
     if (stopOneShots)
     {
         for (OneShot* shot : m_OneShots)
@@ -311,11 +321,6 @@ void AudioSource::Stop(bool stopOneShots)
             delete shot;
         }
         m_OneShots.clear();
-    }
-    if (m_PlayingDSP)
-    {
-        m_PlayingDSP->remove();
-        m_PlayingDSP = nullptr;
     }
     if (m_OneShots.empty())
     {
@@ -332,17 +337,7 @@ void AudioSource::Stop(bool stopOneShots)
 void AudioSource::StopChannel(FMOD::Channel* channel)
 {
     if (channel == m_Channel)
-    {
-        m_HasScheduledStartDelay = false;
-        if (m_Channel)
-            m_Channel->stop();
-        m_Channel = nullptr;
-        if (m_PlayingDSP)
-        {
-            m_PlayingDSP->remove();
-            m_PlayingDSP = nullptr;
-        }
-    }
+        StopMainChannel();
     else
     {
         auto found = std::find_if(m_OneShots.begin(), m_OneShots.end(), [&](OneShot* s) { return s->channel == channel; });

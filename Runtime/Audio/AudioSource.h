@@ -116,6 +116,8 @@ public:
 private:
     friend class AudioManager;
     bool IsPlayable() const;
+    // Stops the main channel (or the played filter DSP) and forgets its scheduled start.
+    void StopMainChannel();
     bool ListenerPausedForThis() const;
 
     AnimationCurve m_PanLevelCustomCurve;

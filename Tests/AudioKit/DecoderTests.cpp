@@ -48,6 +48,17 @@ std::vector<uint8_t> Wav(int tag, int channels, int bits, const std::vector<uint
     return out;
 }
 
+double SignalToNoiseDecibels(const std::vector<float>& reference, const std::vector<float>& decoded)
+{
+    double signal = 0.0, noise = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        signal += double(reference[i]) * reference[i];
+        noise += double(reference[i] - decoded[i]) * (reference[i] - decoded[i]);
+    }
+    return 10.0 * std::log10(signal / noise);
+}
+
 std::vector<float> DecodeAll(const std::vector<uint8_t>& bytes, int& result, Decoder** keep = nullptr)
 {
     static std::unique_ptr<Decoder> decoder;
@@ -161,13 +172,7 @@ TEST(AudioKitDecoders, OggVorbisRoundTripKeepsThirtyDecibelsOfSignalToNoise)
     EXPECT_EQ(FMOD::SOUND_TYPE_OGGVORBIS, decoder->type);
     EXPECT_EQ(2, decoder->channels);
     ASSERT_EQ(tone.size(), out.size());
-    double signal = 0.0, noise = 0.0;
-    for (size_t i = 0; i < tone.size(); ++i)
-    {
-        signal += double(tone[i]) * tone[i];
-        noise += double(tone[i] - out[i]) * (tone[i] - out[i]);
-    }
-    EXPECT_GE(10.0 * std::log10(signal / noise), 30.0);
+    EXPECT_GE(SignalToNoiseDecibels(tone, out), 30.0);
 }
 
 TEST(AudioKitDecoders, MpegFixtureDecodesToItsToneAtThirtyDecibels)
@@ -185,13 +190,9 @@ TEST(AudioKitDecoders, MpegFixtureDecodesToItsToneAtThirtyDecibels)
     EXPECT_EQ(44100, decoder->rate);
     EXPECT_EQ(1, decoder->channels);
     ASSERT_EQ(22050u, out.size());
-    double signal = 0.0, noise = 0.0;
-    for (size_t i = 0; i < out.size(); ++i)
-    {
-        double expected = 0.5 * std::sin(2.0 * M_PI * 440.0 * double(i) / 44100.0);
-        signal += expected * expected;
-        noise += (expected - out[i]) * (expected - out[i]);
-    }
-    EXPECT_GE(10.0 * std::log10(signal / noise), 30.0);
+    std::vector<float> tone(out.size());
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = float(0.5 * std::sin(2.0 * M_PI * 440.0 * double(i) / 44100.0));
+    EXPECT_GE(SignalToNoiseDecibels(tone, out), 30.0);
 }
 } // namespace

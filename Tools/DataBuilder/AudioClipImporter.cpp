@@ -69,14 +69,10 @@ std::vector<float> Synthesise(const json& recipe, int channels, int rate)
 }
 } // namespace
 
-bool ImportAudioClipRecipe(Object& object, const std::string& recipePath, std::string& error)
+bool BuildSoundFromRecipe(const std::string& recipePath, std::vector<uint8_t>& bytes, int& type, std::string& error)
 {
-    AudioClip* clip = dynamic_pptr_cast<AudioClip>(&object);
-    if (!clip)
-    {
-        error = "not an AudioClip";
-        return false;
-    }
+    bytes.clear();
+    type = 0;
     try
     {
         std::ifstream in(recipePath);
@@ -91,11 +87,10 @@ bool ImportAudioClipRecipe(Object& object, const std::string& recipePath, std::s
                 throw std::runtime_error("field 'file' must name a file beside the recipe");
             std::string folder = recipePath.substr(0, recipePath.find_last_of('/') + 1);
             std::ifstream file(folder + name, std::ios::binary);
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
             if (bytes.empty())
                 throw std::runtime_error("file '" + name + "' is missing or empty");
-            int type = name.size() > 4 && name.substr(name.size() - 4) == ".mp3" ? FMOD::SOUND_TYPE_MPEG : 0;
-            clip->SetAudioData(bytes.data(), bytes.size(), type, 0);
+            type = name.size() > 4 && name.substr(name.size() - 4) == ".mp3" ? FMOD::SOUND_TYPE_MPEG : 0;
             return true;
         }
         const int channels = int(Number(recipe, "channels", 1));
@@ -107,8 +102,6 @@ bool ImportAudioClipRecipe(Object& object, const std::string& recipePath, std::s
         std::vector<float> samples = Synthesise(recipe, channels, rate);
         const size_t frames = samples.size() / size_t(channels);
         const std::string encoding = recipe.value("encoding", std::string("wav"));
-        std::vector<uint8_t> bytes;
-        int type = 0;
         if (encoding == "wav")
         {
             bytes = AudioKit::EncodeWav16(samples.data(), frames, channels, rate);
@@ -123,7 +116,6 @@ bool ImportAudioClipRecipe(Object& object, const std::string& recipePath, std::s
         }
         else
             throw std::runtime_error("field 'encoding' must be \"wav\" or \"ogg\", got '" + encoding + "'");
-        clip->SetAudioData(bytes.data(), bytes.size(), type, 0);
         return true;
     }
     catch (const std::exception& failure)
@@ -131,6 +123,22 @@ bool ImportAudioClipRecipe(Object& object, const std::string& recipePath, std::s
         error = failure.what();
         return false;
     }
+}
+
+bool ImportAudioClipRecipe(Object& object, const std::string& recipePath, std::string& error)
+{
+    AudioClip* clip = dynamic_pptr_cast<AudioClip>(&object);
+    if (!clip)
+    {
+        error = "not an AudioClip";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    int type = 0;
+    if (!BuildSoundFromRecipe(recipePath, bytes, type, error))
+        return false;
+    clip->SetAudioData(bytes.data(), bytes.size(), type, 0);
+    return true;
 }
 
 void RegisterAudioImporters()
