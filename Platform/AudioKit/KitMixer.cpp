@@ -25,6 +25,43 @@ bool RenderSample(ChannelSlot& slot, const SoundImpl& sound, float* dest, unsign
     const int channels = sound.channels;
     const float* pcm = sound.pcm.data();
     double position = slot.position;
+    if (step == 1.0 && position == std::floor(position) && position < double(count))
+    {
+        // At the sound's own rate on a whole frame nothing needs interpolating: copy runs up to
+        // the end of the sound, wrapping when it loops.
+        size_t index = size_t(position);
+        for (unsigned f = begin; f < frames;)
+        {
+            if (index >= count)
+            {
+                if (!loop)
+                {
+                    slot.position = double(index);
+                    return false;
+                }
+                index = 0;
+            }
+            unsigned run = unsigned(std::min<uint64_t>(frames - f, count - index));
+            const float* a = pcm + index * size_t(channels);
+            float* out = dest + 2 * size_t(f);
+            if (channels == 1)
+                for (unsigned i = 0; i < run; ++i)
+                {
+                    out[2 * i] += a[i] * left;
+                    out[2 * i + 1] += a[i] * right;
+                }
+            else
+                for (unsigned i = 0; i < run; ++i)
+                {
+                    out[2 * i] += a[i * size_t(channels)] * left;
+                    out[2 * i + 1] += a[i * size_t(channels) + 1] * right;
+                }
+            f += run;
+            index += run;
+        }
+        slot.position = double(index);
+        return true;
+    }
     for (unsigned f = begin; f < frames; ++f)
     {
         if (position >= double(count))
