@@ -220,17 +220,24 @@ void AudioSource::ApplyParameters()
             m_Channel->setMode(clip->Is3D() ? FMOD::MODE_3D : FMOD::MODE_2D);
 }
 
-void AudioSource::Play(double delay)
+AudioManager* AudioSource::PrepareToPlay()
 {
     if (!IsPlayable())
     {
         WarningStringObject("Can not play a disabled audio source", GetInstanceID());
-        return;
+        return nullptr;
     }
     AudioManager* manager = Manager();
+    if (manager)
+        SetupGroups();
+    return manager;
+}
+
+void AudioSource::Play(double delay)
+{
+    AudioManager* manager = PrepareToPlay();
     if (!manager)
         return;
-    SetupGroups();
     AudioClip* clip = GetAudioClip();
     if (m_Channel)
     {
@@ -265,15 +272,9 @@ void AudioSource::Play(double delay)
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
-    if (!IsPlayable())
-    {
-        WarningStringObject("Can not play a disabled audio source", GetInstanceID());
-        return;
-    }
-    AudioManager* manager = Manager();
+    AudioManager* manager = PrepareToPlay();
     if (!manager)
         return;
-    SetupGroups();
     OneShot* shot = new OneShot{nullptr, nullptr, 0.0f, nullptr};
     shot->channel = clip.CreateChannel();
     if (!shot->channel)

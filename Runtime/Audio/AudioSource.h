@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/Vector3.h"
 
 class AudioClip;
+class AudioManager;
 class AudioSource;
 
 // A channel started by PlayOneShot; its kit user data is this entry's address with bit 0 set.
@@ -116,6 +117,9 @@ public:
 private:
     friend class AudioManager;
     bool IsPlayable() const;
+    // The running manager, with the groups set up, when the source may play; null (after the
+    // warning for a disabled source) when not.
+    AudioManager* PrepareToPlay();
     // Stops the main channel (or the played filter DSP) and forgets its scheduled start.
     void StopMainChannel();
     bool ListenerPausedForThis() const;
