@@ -36,6 +36,7 @@ std::vector<InternalCallEntry> BuildTable()
     AppendTextAssetBindings(table);
     AppendGUIStyleBindings(table);
     AppendAnimationBindings(table);
+    AppendAudioBindings(table);
     return table;
 }
 

@@ -54,3 +54,4 @@ void AppendMonoBehaviourBindings(std::vector<InternalCallEntry>& table);
 void AppendTextAssetBindings(std::vector<InternalCallEntry>& table);
 void AppendGUIStyleBindings(std::vector<InternalCallEntry>& table);
 void AppendAnimationBindings(std::vector<InternalCallEntry>& table);
+void AppendAudioBindings(std::vector<InternalCallEntry>& table);

@@ -30,6 +30,7 @@
 #include "Runtime/Utilities/Word.h"
 #include "Tools/DataBuilder/AnimationClipImporter.h"
 #include "Tools/DataBuilder/AnimationImporter.h"
+#include "Tools/DataBuilder/AudioClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 
 namespace fs = std::filesystem;
@@ -354,6 +355,7 @@ void DataBuilder::InitializeEngineForBuilding()
         RegisterImporter(Shader::GetClassIDStatic(), &ImportShader);
         RegisterImporter(AnimationClip::GetClassIDStatic(), &ImportAnimationClip);
         RegisterImporter(Animation::GetClassIDStatic(), &ImportAnimation);
+        RegisterAudioImporters();
     });
 }
 
