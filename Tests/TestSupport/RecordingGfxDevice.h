@@ -202,7 +202,6 @@ public:
     void EnableFog(const GfxFogParams& /*fog*/) override {}
     void DisableFog() override {}
     void SetRenderSurfaceFlags(RenderSurfaceHandle /*surface*/, uint32_t /*setFlags*/, uint32_t /*keptMask*/) override {}
-    void UploadTexture3D() override {}
     bool IsValidState() override { return true; }
     void BeginFrame() override {}
     void EndFrame() override {}

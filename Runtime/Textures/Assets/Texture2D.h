@@ -135,12 +135,12 @@ void Texture2D::TransferImageData(TransferFunction& transfer)
         int32_t byteCount = int32_t(size_t(m_CompleteImageSize) * size_t(m_ImageCount));
         if (!m_ImageData)
             byteCount = 0;
-        transfer.TransferTypelessData(byteCount, "image data");
+        transfer.TransferTypelessData(byteCount, "image data", 0);
         transfer.TransferTypelessDataBytes(byteCount, m_ImageData);
         return;
     }
     int32_t byteCount = 0;
-    transfer.TransferTypelessData(byteCount, "image data");
+    transfer.TransferTypelessData(byteCount, "image data", 0);
     // The stored image size must be the one the other fields imply, or every later level offset
     // and upload would read past the block.
     const size_t expected = ExpectedImageSize();

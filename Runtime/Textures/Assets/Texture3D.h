@@ -82,7 +82,7 @@ void Texture3D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_DataSize, "m_DataSize");
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
     int32_t byteCount = int32_t(m_DataSize);
-    transfer.TransferTypelessData(byteCount, "image data");
+    transfer.TransferTypelessData(byteCount, "image data", 0);
     if (!transfer.IsReading())
     {
         transfer.TransferTypelessDataBytes(m_Data ? byteCount : 0, m_Data);
