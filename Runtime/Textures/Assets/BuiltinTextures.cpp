@@ -115,14 +115,9 @@ void Attenuation16Texel(Texture2D*, uint16_t* p, int x, int, int width, int)
 void GreyVolumeTexel(uint8_t* p, int, int, int, int, int, int) { FillRGBA(p, 128, 128, 128, 128); }
 void GreyCubeTexel(uint8_t* p, float, float, float) { FillRGBA(p, 128, 128, 128, 128); }
 
-// Slice i (0-7) sets the texels whose threshold is below i; slice 15 - i is its complement.
-void DitherTexel(uint8_t* p, int x, int y, int z, int width, int, int)
+void DitherTexel(uint8_t* p, int x, int y, int z, int, int, int)
 {
-    const int j = y * width + x;
-    if (z < 8)
-        *p = kDitherThresholds[j] < z ? 255 : 0;
-    else
-        *p = uint8_t(~(kDitherThresholds[j] < 15 - z ? 255 : 0));
+    *p = DitherMaskTexel(x, y, z);
 }
 
 Texture2D* NewHiddenTexture2D()
@@ -141,6 +136,15 @@ void UploadBuilt(Texture2D* texture, bool mipMaps)
         texture->ApplyImageDataKeepMips();
 }
 } // namespace
+
+uint8_t DitherMaskTexel(int x, int y, int slice)
+{
+    // Slice i (0-7) sets the texels whose threshold is below i; slice 15 - i is its complement.
+    const int threshold = kDitherThresholds[(y & 3) * 4 + (x & 3)];
+    if (slice < 8)
+        return threshold < slice ? 255 : 0;
+    return uint8_t(~(threshold < 15 - slice ? 255 : 0));
+}
 
 float LightAttenuateNormalized(float t)
 {

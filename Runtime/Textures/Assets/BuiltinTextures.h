@@ -36,6 +36,9 @@ Cubemap* BuildCubemap(int size, TextureFormat format, BuildCubemapCallback* call
 // faded linearly to 0 at 1.
 float LightAttenuateNormalized(float t);
 
+// Texel (x, y) of slice 0-15 of the 4x4x16 dither-mask volume: 255 or 0.
+uint8_t DitherMaskTexel(int x, int y, int slice);
+
 // The generator behind the random-rotation texture (xorshift128), seeded for seed 0.
 struct BuiltinTextureRandom
 {
