@@ -29,6 +29,7 @@
 #include "Runtime/Utilities/Word.h"
 #include "Tools/DataBuilder/AnimationClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
+#include "Tools/DataBuilder/TextureImporter.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -344,6 +345,7 @@ void DataBuilder::InitializeEngineForBuilding()
         StartObjectModel();
         RegisterAllJsonFillers();
         RegisterImporter(Shader::GetClassIDStatic(), &ImportShader);
+        RegisterTextureImporters();
     });
 }
 
