@@ -245,6 +245,8 @@ void CopyIntoTexture(Texture2D& texture, const Image& picture, int index)
         view.BlitImage(picture, kBlitNoScale);
 }
 
+} // namespace
+
 bool ImportTexture2D(Object& object, const std::string& sourcePath, std::string& error)
 {
     Texture2D& texture = static_cast<Texture2D&>(object);
@@ -269,6 +271,8 @@ bool ImportTexture2D(Object& object, const std::string& sourcePath, std::string&
     return true;
 }
 
+namespace
+{
 // A ".cubemap" file: {"faces": ["+x.png", "-x.png", "+y.png", "-y.png", "+z.png", "-z.png"]},
 // relative to the file; faces may be recipes.
 bool ImportCubemap(Object& object, const std::string& sourcePath, std::string& error)
