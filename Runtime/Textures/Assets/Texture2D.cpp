@@ -455,10 +455,7 @@ void Texture2D::SetPixels(int x, int y, int width, int height, int arraySize, co
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
 {
     if (makeNoLongerReadable)
-    {
-        m_IsReadable = false;
-        m_NoReload = true;
-    }
+        MarkNoLongerReadable();
     if (!IsCompressedTextureFormat(m_TextureFormat) && updateMipmaps)
         ApplyImageData();
     else

@@ -62,6 +62,12 @@ public:
 
     // makeNoLongerReadable frees the CPU pixels after the upload and blocks later reloads.
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    // The next upload frees the CPU pixels, and the texture is never reloaded.
+    void MarkNoLongerReadable()
+    {
+        m_IsReadable = false;
+        m_NoReload = true;
+    }
     void SetPixel(int image, int x, int y, const ColorRGBAf& color);
     void SetPixels(int x, int y, int width, int height, int arraySize, const ColorRGBAf* colors, int mipLevel = 0,
                    int image = 0);
