@@ -1,6 +1,8 @@
 #include "Tests/TextureAssets/TextureTestFixture.h"
 
 #include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/BaseClasses/QualitySettingsServices.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Utilities/GlobalServices.h"
 
 TEST_F(TextureTest, EffectiveAnisotropyFollowsModeAndFilter)
@@ -113,4 +115,43 @@ TEST_F(TextureTest, NPOTSupportDependsOnMipMaps)
         Caps().npot = c.npot;
         EXPECT_EQ(IsNPOTSupported(c.mipMapped), c.expected) << c.npot << " " << c.mipMapped;
     }
+}
+
+TEST_F(TextureTest, QualityLevelsAndSuperSizedScreenshotsReachTheTextureLimits)
+{
+    GetQualitySettingsServices().SetAnisoLimit(2);
+    EXPECT_EQ(Texture::GetAnisoMode(), 2);
+    int minimum = 0, maximum = 0;
+    Texture::GetGlobalAnisoLimits(minimum, maximum);
+    EXPECT_EQ(minimum, 9);
+    GetQualitySettingsServices().SetMasterTextureLimit(1, false);
+    EXPECT_EQ(Texture::GetMasterTextureLimit(), 1);
+    Texture::SetMasterTextureLimit(0, false);
+
+    ScreenshotServices& screenshots = GetScreenshotServices();
+    ASSERT_NE(screenshots.beginSuperSize, nullptr);
+    screenshots.beginSuperSize(4);
+    Texture::GetGlobalAnisoLimits(minimum, maximum);
+    EXPECT_EQ(minimum, 16);
+    EXPECT_EQ(maximum, 16);
+    screenshots.endSuperSize();
+    Texture::GetGlobalAnisoLimits(minimum, maximum);
+    EXPECT_EQ(minimum, 9);
+    EXPECT_EQ(maximum, 16);
+}
+
+TEST_F(TextureTest, DeviceResetUploadsReadableTexturesAgainAndNamesTheLostOnes)
+{
+    Texture2D* kept = Make<Texture2D>();
+    ASSERT_TRUE(kept->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    kept->Apply(false, false);
+    Texture2D* lost = Make<Texture2D>();
+    lost->SetName("Scribble");
+    ASSERT_TRUE(lost->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    lost->Apply(false, true);
+    LogCapture log;
+    ReloadTexturesAfterDeviceReset();
+    EXPECT_EQ(Device().UploadCount(kept->GetTextureID()), 2);
+    EXPECT_EQ(Device().UploadCount(lost->GetTextureID()), 1);
+    EXPECT_EQ(log.CountMatching(kLogTypeWarning, "Texture 'Scribble' was made unreadable by a script"), 1u);
 }

@@ -2,7 +2,9 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/BaseClasses/QualitySettingsServices.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -38,6 +40,24 @@ bool CreatePool()
     return true;
 }
 
+// A super-sized screenshot samples every texture at its sharpest while it renders the tiles.
+int g_SavedMinAniso = 1, g_SavedMaxAniso = 16;
+void BeginSuperSize(int)
+{
+    Texture::GetGlobalAnisoLimits(g_SavedMinAniso, g_SavedMaxAniso);
+    Texture::SetGlobalAnisoLimits(16, 16);
+}
+
+void EndSuperSize()
+{
+    Texture::SetGlobalAnisoLimits(g_SavedMinAniso, g_SavedMaxAniso);
+}
+
+void SetAnisoMode(int mode)
+{
+    Texture::SetAnisoLimit(mode);
+}
+
 void CollectPool()
 {
     if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
@@ -57,6 +77,13 @@ void PostInitializeClass()
     steps.createTemporaryRenderTexturePool = &CreatePool;
     steps.destroyTemporaryRenderTexturePool = &DestroyTemporaryRenderTexturePool;
     GetPlayerLoopSteps().temporaryRenderTexturesGarbageCollect = &CollectPool;
+    QualityTextureCalls quality;
+    quality.setAnisoLimit = &SetAnisoMode;
+    quality.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
+    SetQualityTextureCalls(quality);
+    ScreenshotServices& screenshots = GetScreenshotServices();
+    screenshots.beginSuperSize = &BeginSuperSize;
+    screenshots.endSuperSize = &EndSuperSize;
     // The engine's start asks for the pool before the classes' post-initialise callbacks run.
     CreateTemporaryRenderTexturePool();
 }
@@ -72,6 +99,7 @@ void CleanupClass()
     SetMaterialTextureQuery(nullptr);
     Prismal::SetDefaultTextureIDProvider(nullptr);
     SetReloadTexturesFunction(nullptr);
+    SetQualityTextureCalls(QualityTextureCalls());
 }
 
 void ReloadAfterDeviceReset()
