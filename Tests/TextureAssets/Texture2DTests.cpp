@@ -58,6 +58,13 @@ TEST_F(TextureTest, HelloTexture2DUploadsWhatScriptsSet)
     EXPECT_FALSE(texture->IsPaddedUploaded());
     EXPECT_EQ(texture->GetPaddedTextureID(), texture->GetTextureID());
     ASSERT_NE(Device().LastParamsOf(texture->GetTextureID()), nullptr);
+    // The device copy is in the GPU-memory registry until the texture goes.
+    EXPECT_EQ(GetTrackedExternalMemorySize(uintptr_t(texture)), 64u);
+    LogCapture log;
+    texture->Apply(false, false); // uploading again replaces the entry
+    EXPECT_TRUE(log.NothingLogged());
+    texture->UnloadFromDevice();
+    EXPECT_EQ(GetTrackedExternalMemorySize(uintptr_t(texture)), 0u);
 }
 
 TEST_F(TextureTest, DeviceSizeFollowsFormatMultipleAndNPOTSupport)

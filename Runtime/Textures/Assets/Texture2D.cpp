@@ -196,6 +196,11 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
 
 void Texture2D::UnloadFromDevice()
 {
+    // The GPU-memory registry keys the two device copies by the texture's address.
+    if (m_Uploaded)
+        UntrackExternalMemory(uintptr_t(this));
+    if (m_PaddedUploaded)
+        UntrackExternalMemory(uintptr_t(this) + 1);
     if (m_Uploaded && m_TexID != 0 && IsGfxDeviceValid())
         GetGfxDevice().DeleteTexture(m_TexID);
     if (m_PaddedUploaded && IsGfxDeviceValid())
@@ -297,11 +302,18 @@ void Texture2D::UploadToDevice(bool replace)
 
     UploadSource(m_TexID, mainBlock, mainWidth, mainHeight, mainFormat, replace || !m_Uploaded);
     m_Uploaded = true;
+    UntrackExternalMemory(uintptr_t(this)); // a re-upload replaces the copy
+    TrackExternalMemory(uintptr_t(this), m_MipMap ? CalculateImageMipMapSize(mainWidth, mainHeight, mainFormat)
+                                                  : CalculateImageSize(mainWidth, mainHeight, mainFormat));
     if (m_Width != m_GLWidth || m_Height != m_GLHeight)
     {
         const bool paddedReplace = replace || !m_PaddedUploaded;
         m_PaddedUploaded = true;
         UploadSource(m_PaddedTexID, paddedBlock, paddedWidth, paddedHeight, m_TextureFormat, paddedReplace);
+        UntrackExternalMemory(uintptr_t(this) + 1);
+        TrackExternalMemory(uintptr_t(this) + 1,
+                            m_MipMap ? CalculateImageMipMapSize(paddedWidth, paddedHeight, m_TextureFormat)
+                                     : CalculateImageSize(paddedWidth, paddedHeight, m_TextureFormat));
     }
     if (mainBlock != m_ImageData)
         FreeMemory(mainBlock, kMemTexture);
