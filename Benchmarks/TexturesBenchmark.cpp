@@ -10,7 +10,6 @@
 #include <pixman.h>
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
-#define STB_IMAGE_RESIZE_STATIC
 #include <stb_image_resize.h>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -35,6 +34,23 @@ std::vector<uint8_t> MakeChain()
     return chain;
 }
 
+// Halves level after level down to 1x1, each level right behind the previous one.
+template<class Halve>
+void HalveChain(uint8_t* chain, Halve halve)
+{
+    int w = kSide, h = kSide;
+    uint8_t* level = chain;
+    while (w > 1 || h > 1)
+    {
+        const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+        uint8_t* next = level + size_t(w) * h * 4;
+        halve(level, w, h, next, nw, nh);
+        level = next;
+        w = nw;
+        h = nh;
+    }
+}
+
 void MipChain_mirel(benchmark::State& state)
 {
     std::vector<uint8_t> chain = MakeChain();
@@ -51,17 +67,9 @@ void MipChain_stb(benchmark::State& state)
     std::vector<uint8_t> chain = MakeChain();
     for (auto _ : state)
     {
-        int w = kSide, h = kSide;
-        uint8_t* level = chain.data();
-        while (w > 1 || h > 1)
-        {
-            const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
-            uint8_t* next = level + size_t(w) * h * 4;
+        HalveChain(chain.data(), [](uint8_t* level, int w, int h, uint8_t* next, int nw, int nh) {
             stbir_resize_uint8(level, w, h, 0, next, nw, nh, 0, 4);
-            level = next;
-            w = nw;
-            h = nh;
-        }
+        });
         benchmark::DoNotOptimize(chain.data());
     }
 }
@@ -72,27 +80,20 @@ void MipChain_pixman(benchmark::State& state)
     std::vector<uint8_t> chain = MakeChain();
     for (auto _ : state)
     {
-        int w = kSide, h = kSide;
-        uint8_t* level = chain.data();
-        while (w > 1 || h > 1)
-        {
-            const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
-            uint8_t* next = level + size_t(w) * h * 4;
+        HalveChain(chain.data(), [](uint8_t* level, int w, int h, uint8_t* next, int nw, int nh) {
             pixman_image_t* source =
                 pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, reinterpret_cast<uint32_t*>(level), w * 4);
             pixman_image_t* target =
                 pixman_image_create_bits(PIXMAN_a8b8g8r8, nw, nh, reinterpret_cast<uint32_t*>(next), nw * 4);
             pixman_transform_t scale;
-            pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(w) / nw), pixman_double_to_fixed(double(h) / nh));
+            pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(w) / nw),
+                                        pixman_double_to_fixed(double(h) / nh));
             pixman_image_set_transform(source, &scale);
             pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
             pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, nw, nh);
             pixman_image_unref(source);
             pixman_image_unref(target);
-            level = next;
-            w = nw;
-            h = nh;
-        }
+        });
         benchmark::DoNotOptimize(chain.data());
     }
 }

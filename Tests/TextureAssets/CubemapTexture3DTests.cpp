@@ -1,38 +1,9 @@
 #include "Tests/TextureAssets/TextureTestFixture.h"
 
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Textures/Assets/Cubemap.h"
 #include "Runtime/Textures/Assets/Texture3D.h"
 
 #include <cstring>
-
-namespace
-{
-template<class T>
-std::vector<uint8_t> Write(T& texture)
-{
-    dynamic_array<uint8_t> bytes;
-    {
-        MemoryCacheWriter cacher(bytes);
-        BinaryWriteTransfer transfer(cacher, 0);
-        texture.Transfer(transfer);
-        transfer.CompleteWriting();
-    }
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-template<class T>
-void Read(T& texture, const std::vector<uint8_t>& bytes)
-{
-    MemoryCacheReader cacher(bytes.data(), bytes.size());
-    BinaryReadTransfer transfer(cacher, 0, bytes.size(), 0);
-    texture.Transfer(transfer);
-    transfer.End();
-}
-} // namespace
 
 TEST_F(TextureTest, CubemapFacesMustBePowerOfTwoSquares)
 {
@@ -84,7 +55,7 @@ TEST_F(TextureTest, CubemapReadWithFewerThanSixImagesStopsAfterItsError)
 {
     Cubemap* source = Make<Cubemap>();
     ASSERT_TRUE(source->InitTexture(4, 4, kTexFormatRGBA32, 0));
-    std::vector<uint8_t> bytes = Write(*source);
+    std::vector<uint8_t> bytes = WriteTransfer(*source);
     // m_ImageCount sits after width, height, image size, format and the four flag bytes; the
     // block shrinks with it, so the file is consistent but holds two faces.
     const size_t imageCountOffset = 4 + 4 + 4 + 4 + 4 + 4;
@@ -96,7 +67,7 @@ TEST_F(TextureTest, CubemapReadWithFewerThanSixImagesStopsAfterItsError)
     bytes.erase(bytes.begin() + dataCountOffset + 4 + 2 * 64, bytes.begin() + dataCountOffset + 4 + 6 * 64);
 
     Cubemap* loaded = Make<Cubemap>();
-    Read(*loaded, bytes);
+    ReadTransfer(*loaded, bytes);
     ASSERT_EQ(loaded->GetImageCount(), 2);
     LogCapture log;
     loaded->AwakeFromLoad(kDefaultAwakeFromLoad);
@@ -141,9 +112,9 @@ TEST_F(TextureTest, Texture3DReadRefusesADataSizeItsSizesDoNotImply)
     Texture3D* source = Make<Texture3D>();
     ASSERT_TRUE(source->InitTexture(4, 4, 4, kTexFormatAlpha8, false));
     std::memset(source->GetImageDataPointer(), 7, source->GetDataSize());
-    std::vector<uint8_t> bytes = Write(*source);
+    std::vector<uint8_t> bytes = WriteTransfer(*source);
     Texture3D* copy = Make<Texture3D>();
-    Read(*copy, bytes);
+    ReadTransfer(*copy, bytes);
     ASSERT_EQ(copy->GetDataSize(), 64u);
     EXPECT_EQ(copy->GetImageDataPointer()[63], 7);
 
@@ -152,7 +123,7 @@ TEST_F(TextureTest, Texture3DReadRefusesADataSizeItsSizesDoNotImply)
     std::memcpy(&bytes[4], &eight, 4);
     Texture3D* corrupt = Make<Texture3D>();
     LogCapture log;
-    Read(*corrupt, bytes);
+    ReadTransfer(*corrupt, bytes);
     EXPECT_EQ(log.CountMatching(kLogTypeError, "Texture3D"), 1u);
     EXPECT_EQ(corrupt->GetImageDataPointer(), nullptr);
     EXPECT_EQ(corrupt->GetDataSize(), 0u);

@@ -1,37 +1,14 @@
 #include "Tests/TextureAssets/TextureTestFixture.h"
 
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/Utilities/Thread.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace
 {
-std::vector<uint8_t> Write(Texture2D& texture)
-{
-    dynamic_array<uint8_t> bytes;
-    {
-        MemoryCacheWriter cacher(bytes);
-        BinaryWriteTransfer transfer(cacher, 0);
-        texture.Transfer(transfer);
-        transfer.CompleteWriting();
-    }
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-void Read(Texture2D& texture, const std::vector<uint8_t>& bytes)
-{
-    MemoryCacheReader cacher(bytes.data(), bytes.size());
-    BinaryReadTransfer transfer(cacher, 0, bytes.size(), 0);
-    texture.Transfer(transfer);
-    transfer.End();
-}
-
 // Offset of the m_CompleteImageSize field in a texture written with an empty name.
 const size_t kCompleteImageSizeOffset = 4 + 4 + 4;
 } // namespace
@@ -276,12 +253,12 @@ TEST_F(TextureTest, SerializedTextureRoundTripsAndRefusesAWrongImageSize)
     ASSERT_TRUE(source->InitTexture(8, 4, kTexFormatRGBA32, Texture2D::kMipMapFlag));
     for (int i = 0; i < source->GetCompleteImageSize(); ++i)
         source->GetRawImageData()[i] = uint8_t(i);
-    const std::vector<uint8_t> bytes = Write(*source);
+    const std::vector<uint8_t> bytes = WriteTransfer(*source);
 
     Texture2D* copy = Make<Texture2D>();
     {
         LogCapture log;
-        Read(*copy, bytes);
+        ReadTransfer(*copy, bytes);
         EXPECT_EQ(log.Count(), 0u);
     }
     ASSERT_EQ(copy->GetCompleteImageSize(), source->GetCompleteImageSize());
@@ -297,7 +274,7 @@ TEST_F(TextureTest, SerializedTextureRoundTripsAndRefusesAWrongImageSize)
         std::memcpy(&corrupt[kCompleteImageSizeOffset], &stored, 4);
         Texture2D* target = Make<Texture2D>();
         LogCapture log;
-        Read(*target, corrupt);
+        ReadTransfer(*target, corrupt);
         EXPECT_EQ(log.CountMatching(kLogTypeError, "does not match"), 1u);
         EXPECT_EQ(target->GetRawImageData(), nullptr);
         EXPECT_EQ(target->GetCompleteImageSize(), 0);

@@ -1,34 +1,44 @@
 // Test helpers: the object model started once per process, a recording device installed for each
-// test, and textures made and destroyed by the test.
+// test, textures made and destroyed by the test, and transfer round trips.
 #pragma once
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Registration/ObjectModelStartup.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Textures/Assets/Texture.h"
-#include "Runtime/Utilities/Thread.h"
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
-inline void StartTextureObjectModelOnce()
+// The bytes of an object's transfer, and the object read back from them.
+template<class T>
+std::vector<uint8_t> WriteTransfer(T& object)
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    Thread::InitializeMainThreadID();
-    LogCapture quiet;
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlers();
-    InitializeGameManagerTable();
-    CallPostInitializeClassCallbacks();
-    BuildMessageHandlerTables();
+    dynamic_array<uint8_t> bytes;
+    {
+        MemoryCacheWriter cacher(bytes);
+        BinaryWriteTransfer transfer(cacher, 0);
+        object.Transfer(transfer);
+        transfer.CompleteWriting();
+    }
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+template<class T>
+void ReadTransfer(T& object, const std::vector<uint8_t>& bytes)
+{
+    MemoryCacheReader cacher(bytes.data(), bytes.size());
+    BinaryReadTransfer transfer(cacher, 0, bytes.size(), 0);
+    object.Transfer(transfer);
+    transfer.End();
 }
 
 class TextureTest : public ::testing::Test
@@ -36,7 +46,7 @@ class TextureTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        StartTextureObjectModelOnce();
+        StartObjectModel();
         m_Device = std::make_unique<ScopedRecordingGfxDevice>();
         Texture::SetMasterTextureLimit(0, false);
         Texture::SetAnisoLimit(1, true);

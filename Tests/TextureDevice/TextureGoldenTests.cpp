@@ -55,6 +55,18 @@ protected:
         return texture;
     }
 
+    // A point-sampled render texture of that size, destroyed after the test.
+    RenderTexture* MakeTarget(int width, int height)
+    {
+        RenderTexture* texture = CreateTextureObject<RenderTexture>(kDefaultAwakeFromLoad, kMemTexture);
+        Adopt(texture);
+        texture->SetWidth(width);
+        texture->SetHeight(height);
+        texture->GetSettings().m_FilterMode = 0;
+        texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+        return texture;
+    }
+
     // Reads the bound target back into an RGBA32 picture.
     void ReadBack(Image& picture)
     {
@@ -73,12 +85,7 @@ TEST_F(TextureGoldenTest, QuadFromAnImportedPNG)
     material->SetTexture(ID("_MainTex"), texture->GetInstanceID());
 
     const int side = 16;
-    RenderTexture* target = static_cast<RenderTexture*>(ProduceObjectOfClass<RenderTexture>(kMemTexture, kCreateObjectDefault));
-    Object::AssignRuntimeInstanceID(target);
-    Adopt(target);
-    target->SetWidth(side);
-    target->SetHeight(side);
-    target->AwakeFromLoad(kDefaultAwakeFromLoad);
+    RenderTexture* target = MakeTarget(side, side);
     RenderTexture::SetActive(target);
     ASSERT_EQ(RenderTexture::GetActive(), target);
     const float black[4] = {0, 0, 0, 1};
@@ -106,19 +113,8 @@ TEST_F(TextureGoldenTest, QuadFromARenderTextureAFirstPassFilled)
     Material* first = MakeMaterial(MakeShader(kUnlitShader));
     first->SetTexture(ID("_MainTex"), checker->GetInstanceID());
 
-    auto makeTarget = [&](int width, int height) {
-        RenderTexture* texture =
-            static_cast<RenderTexture*>(ProduceObjectOfClass<RenderTexture>(kMemTexture, kCreateObjectDefault));
-        Object::AssignRuntimeInstanceID(texture);
-        Adopt(texture);
-        texture->SetWidth(width);
-        texture->SetHeight(height);
-        texture->GetSettings().m_FilterMode = 0;
-        texture->AwakeFromLoad(kDefaultAwakeFromLoad);
-        return texture;
-    };
     // First pass: the checker into a small render texture.
-    RenderTexture* pass = makeTarget(8, 8);
+    RenderTexture* pass = MakeTarget(8, 8);
     RenderTexture::SetActive(pass);
     const float black[4] = {0, 0, 0, 1};
     m_Device->Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
@@ -128,7 +124,7 @@ TEST_F(TextureGoldenTest, QuadFromARenderTextureAFirstPassFilled)
     Material* second = MakeMaterial(MakeShader(kUnlitShader));
     second->SetTexture(ID("_MainTex"), pass->GetInstanceID());
     const int side = 16;
-    RenderTexture* final = makeTarget(side, side);
+    RenderTexture* final = MakeTarget(side, side);
     RenderTexture::SetActive(final);
     m_Device->Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
     DrawTexturedQuad(*m_Device, *second);

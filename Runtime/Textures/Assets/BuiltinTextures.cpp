@@ -158,7 +158,11 @@ float LightAttenuateNormalized(float t)
     return attenuation * (1.0f - (t - fadeStart) / (1.0f - fadeStart));
 }
 
-Texture2D* BuildTexture(int width, int height, TextureFormat format, BuildTextureCallback* callback, bool mipMaps)
+namespace
+{
+// The pointer steps by the format's bytes per pixel, counted in Pixel units (rounded down).
+template<class Pixel, class Callback>
+Texture2D* BuildTextureOf(int width, int height, TextureFormat format, Callback* callback, bool mipMaps)
 {
     Texture2D* texture = NewHiddenTexture2D();
     if (!texture)
@@ -169,33 +173,24 @@ Texture2D* BuildTexture(int width, int height, TextureFormat format, BuildTextur
         return nullptr;
     }
     texture->GetSettings().m_Aniso = 0;
-    const int bytes = GetBytesFromTextureFormat(format);
-    uint8_t* pixel = texture->GetRawImageData();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x, pixel += bytes)
-            callback(texture, pixel, x, y, width, height);
-    UploadBuilt(texture, mipMaps);
-    return texture;
-}
-
-Texture2D* BuildTexture16(int width, int height, TextureFormat format, BuildTexture16Callback* callback, bool mipMaps)
-{
-    Texture2D* texture = NewHiddenTexture2D();
-    if (!texture)
-        return nullptr;
-    if (!texture->InitTexture(width, height, format, mipMaps ? Texture2D::kMipMapFlag : 0, 1))
-    {
-        DestroySingleObject(texture);
-        return nullptr;
-    }
-    texture->GetSettings().m_Aniso = 0;
-    const int step = std::max(GetBytesFromTextureFormat(format) / 2, 1);
-    uint16_t* pixel = reinterpret_cast<uint16_t*>(texture->GetRawImageData());
+    const int step = std::max(GetBytesFromTextureFormat(format) / int(sizeof(Pixel)), 1);
+    Pixel* pixel = reinterpret_cast<Pixel*>(texture->GetRawImageData());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x, pixel += step)
             callback(texture, pixel, x, y, width, height);
     UploadBuilt(texture, mipMaps);
     return texture;
+}
+} // namespace
+
+Texture2D* BuildTexture(int width, int height, TextureFormat format, BuildTextureCallback* callback, bool mipMaps)
+{
+    return BuildTextureOf<uint8_t>(width, height, format, callback, mipMaps);
+}
+
+Texture2D* BuildTexture16(int width, int height, TextureFormat format, BuildTexture16Callback* callback, bool mipMaps)
+{
+    return BuildTextureOf<uint16_t>(width, height, format, callback, mipMaps);
 }
 
 Texture3D* BuildTexture3D(int width, int height, int depth, TextureFormat format, BuildTexture3DCallback* callback)

@@ -3,14 +3,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
-namespace
-{
-bool IsPowerOfTwoSize(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-} // namespace
-
 Cubemap::Cubemap(MemoryLabel label, ObjectCreationMode mode) : Texture2D(label, mode), m_SourceTextures(6)
 {
 }
@@ -73,12 +65,5 @@ void Cubemap::BuildMipChain()
 
 Cubemap* CreateCubemapObject(AwakeFromLoadMode mode)
 {
-    Object* object = ProduceObjectOfClass<Cubemap>(kMemTexture, kCreateObjectDefault);
-    if (!object)
-        return nullptr;
-    Object::AssignRuntimeInstanceID(object);
-    Cubemap* cubemap = static_cast<Cubemap*>(object);
-    cubemap->Reset();
-    cubemap->AwakeFromLoad(mode);
-    return cubemap;
+    return CreateTextureObject<Cubemap>(mode, kMemTexture);
 }

@@ -18,10 +18,6 @@ const int kDepthFormatBytes[3] = {0, 2, 4};
 List<ListNode<RenderTexture>> g_RenderTextures;
 BackBufferRectQuery g_BackBufferRectQuery = nullptr;
 
-bool IsPowerOfTwoSize(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
 
 bool IsLinearColorSpace()
 {

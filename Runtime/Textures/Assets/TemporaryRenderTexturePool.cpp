@@ -12,10 +12,6 @@ namespace
 TemporaryRenderTexturePool* g_Pool = nullptr;
 CurrentCameraPixelSizeQuery g_CameraPixelSizeQuery = nullptr;
 
-bool IsPowerOfTwoSize(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
 
 RenderTexture* FindRenderTexture(int instanceID)
 {

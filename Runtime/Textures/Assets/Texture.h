@@ -141,6 +141,27 @@ private:
     dynamic_array<Prismal::TexEnv*> m_TexEnvUsers{kMemDynamicArray}; // not owned
 };
 
+// Allocates a texture of class T, gives it a runtime instance ID, then resets and awakes it with
+// the mode; null when no memory could be had.
+template<class T>
+T* CreateTextureObject(AwakeFromLoadMode mode, MemoryLabel label)
+{
+    Object* object = ProduceObjectOfClass<T>(label, kCreateObjectDefault);
+    if (!object)
+        return nullptr;
+    Object::AssignRuntimeInstanceID(object);
+    T* texture = static_cast<T*>(object);
+    texture->Reset();
+    texture->AwakeFromLoad(mode);
+    return texture;
+}
+
+// True for 1, 2, 4, 8, ...
+inline bool IsPowerOfTwoSize(int value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
 // With mip maps only full non-power-of-two support counts; without, restricted support does too.
 bool IsNPOTSupported(bool mipMapped);
 

@@ -20,10 +20,6 @@ namespace
 Mutex g_UploadQueueMutex;
 std::vector<Texture2D*> g_UploadQueue;
 
-bool IsPowerOfTwoSize(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
 
 int NextPowerOfTwo(int value)
 {
@@ -505,12 +501,5 @@ int Texture2D::GetUploadQueueLength()
 
 Texture2D* CreateTexture2DObject(AwakeFromLoadMode mode, MemoryLabel label)
 {
-    Object* object = ProduceObjectOfClass<Texture2D>(label, kCreateObjectDefault);
-    if (!object)
-        return nullptr;
-    Object::AssignRuntimeInstanceID(object);
-    Texture2D* texture = static_cast<Texture2D*>(object);
-    texture->Reset();
-    texture->AwakeFromLoad(mode);
-    return texture;
+    return CreateTextureObject<Texture2D>(mode, label);
 }

@@ -6,14 +6,6 @@
 
 #include <algorithm>
 
-namespace
-{
-bool IsPowerOfTwoSize(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-} // namespace
-
 Texture3D::Texture3D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode)
 {
 }
@@ -135,12 +127,5 @@ bool Texture3D::CopyImageTo(ImageReference& destination, int /*image*/)
 
 Texture3D* CreateTexture3DObject(AwakeFromLoadMode mode)
 {
-    Object* object = ProduceObjectOfClass<Texture3D>(kMemTexture, kCreateObjectDefault);
-    if (!object)
-        return nullptr;
-    Object::AssignRuntimeInstanceID(object);
-    Texture3D* texture = static_cast<Texture3D*>(object);
-    texture->Reset();
-    texture->AwakeFromLoad(mode);
-    return texture;
+    return CreateTextureObject<Texture3D>(mode, kMemTexture);
 }
