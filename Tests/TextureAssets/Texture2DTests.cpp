@@ -310,6 +310,14 @@ TEST_F(TextureTest, UploadQueueHandsLoadedTexturesToTheMainThread)
     // The main thread's awake after integration finds them uploaded.
     a->AwakeFromLoad(AwakeFromLoadMode(2));
     EXPECT_EQ(Device().UploadCount(a->GetTextureID()), 1);
+
+    // A queued texture destroyed before the main thread's step leaves the queue.
+    b->AwakeFromLoadThreaded();
+    ASSERT_EQ(Texture2D::GetUploadQueueLength(), 1);
+    Forget(b);
+    DestroySingleObject(b);
+    EXPECT_EQ(Texture2D::GetUploadQueueLength(), 0);
+    Texture2D::ProcessAsyncUploadQueue();
 }
 
 TEST_F(TextureTest, TexEnvUsersStayConsistentAcrossSwapRemove)

@@ -61,6 +61,11 @@ Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label
 
 Texture2D::~Texture2D()
 {
+    // A texture destroyed before the main thread took it must leave the queue with it.
+    {
+        Mutex::AutoLock lock(g_UploadQueueMutex);
+        g_UploadQueue.erase(std::remove(g_UploadQueue.begin(), g_UploadQueue.end(), this), g_UploadQueue.end());
+    }
     UnloadFromDevice();
     FreeImageData();
     GfxDevice::FreeTextureID(m_PaddedTexID);
