@@ -83,6 +83,10 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     if ((mode == kDefaultAwakeFromLoad || mode == kInstantiateOrCreateFromCodeAwakeFromLoad) && !m_ImageData)
         return;
+    // A texture stored without any size has nothing to upload; the missing-memory message is for
+    // textures that have a size but lost their pixels.
+    if (!m_ImageData && (m_Width == 0 || m_Height == 0))
+        return;
     // The value-2 bit: the loading thread's queue may already have put it on the device.
     if ((mode & 2) && m_Uploaded)
         return;
