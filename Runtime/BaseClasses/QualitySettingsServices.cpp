@@ -4,7 +4,25 @@ namespace
 {
 QualitySettingsServices s_Absent;
 QualitySettingsServices* s_Services = &s_Absent;
+QualityTextureCalls s_TextureCalls;
 } // namespace
+
+void SetQualityTextureCalls(const QualityTextureCalls& calls)
+{
+    s_TextureCalls = calls;
+}
+
+void QualitySettingsServices::SetAnisoLimit(int mode)
+{
+    if (s_TextureCalls.setAnisoLimit)
+        s_TextureCalls.setAnisoLimit(mode);
+}
+
+void QualitySettingsServices::SetMasterTextureLimit(int limit, bool reloadTextures)
+{
+    if (s_TextureCalls.setMasterTextureLimit)
+        s_TextureCalls.setMasterTextureLimit(limit, reloadTextures);
+}
 
 QualitySettingsServices& GetQualitySettingsServices()
 {

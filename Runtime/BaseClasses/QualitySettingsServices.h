@@ -3,15 +3,24 @@
 // "absent": texture and LOD calls do nothing and there is no screen to re-request.
 #pragma once
 
+// The texture system's two calls, installed by the texture classes apart from the screen's
+// services (null: no textures).
+struct QualityTextureCalls
+{
+    void (*setAnisoLimit)(int mode) = nullptr;
+    void (*setMasterTextureLimit)(int limit, bool reloadTextures) = nullptr;
+};
+void SetQualityTextureCalls(const QualityTextureCalls& calls);
+
 class QualitySettingsServices
 {
 public:
     virtual ~QualitySettingsServices() {}
 
-    // Texture::SetAnisoLimit: the global anisotropic filtering mode.
-    virtual void SetAnisoLimit(int) {}
+    // Texture::SetAnisoLimit: the global anisotropic filtering mode (the installed texture call).
+    virtual void SetAnisoLimit(int mode);
     // Texture::SetMasterTextureLimit: top mip levels skipped by every texture.
-    virtual void SetMasterTextureLimit(int, bool /*reloadTextures*/) {}
+    virtual void SetMasterTextureLimit(int limit, bool reloadTextures);
 
     virtual bool HasLODGroupManager() { return false; }
     virtual void SetLODBias(float) {}

@@ -125,7 +125,19 @@ void GfxDevice::ApplyTextureStage(int unit, const Prismal::ParserTextureStage& s
 namespace
 {
 ReloadShadersFunction g_ReloadShaders = nullptr;
+ReloadTexturesFunction g_ReloadTextures = nullptr;
 } // namespace
+
+void SetReloadTexturesFunction(ReloadTexturesFunction function)
+{
+    g_ReloadTextures = function;
+}
+
+void ReloadTexturesAfterDeviceReset()
+{
+    if (g_ReloadTextures != nullptr)
+        g_ReloadTextures();
+}
 
 void SetReloadShadersFunction(ReloadShadersFunction function)
 {

@@ -359,6 +359,11 @@ bool IsGfxDeviceValid();
 typedef void (*ReloadShadersFunction)();
 void SetReloadShadersFunction(ReloadShadersFunction function);
 void ReloadShadersAfterDeviceReset();
+// Called by both devices' ReloadResources before the shaders: the textures release their render
+// surfaces and upload again (installed by the texture classes; null: nothing).
+typedef void (*ReloadTexturesFunction)();
+void SetReloadTexturesFunction(ReloadTexturesFunction function);
+void ReloadTexturesAfterDeviceReset();
 // Creates the device through the platform layer and installs it; false when none was created.
 bool InitializeGfxDevice();
 // Uninstalls and destroys the device InitializeGfxDevice created.

@@ -80,6 +80,11 @@ public:
     void BeginFrameStats();
     void EndFrameStats();
     bool IsInsideFrame() const { return m_InsideFrame; }
+    // Bytes held by created render textures (their estimated size), and grabs into them.
+    void AddRenderTextureBytes(int64_t bytes) { m_Memory.renderTextureBytes += bytes; }
+    int64_t GetRenderTextureBytes() const { return m_Memory.renderTextureBytes; }
+    void AddRenderTextureGrab() { ++m_RenderTextureGrabs; }
+    int GetRenderTextureGrabs() const { return m_RenderTextureGrabs; }
     float GetFrameTime() const { return m_FrameTime; }
 
 private:
@@ -88,5 +93,6 @@ private:
     double m_FrameStartTime = 0.0; // seconds since start-up
     float m_FrameTime = 0.0f;      // accumulated seconds inside frames
     int32_t m_FrameFurther = 0;
+    int32_t m_RenderTextureGrabs = 0;
     bool m_InsideFrame = false;
 };

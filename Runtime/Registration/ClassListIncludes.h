@@ -43,3 +43,8 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Assets/ShaderSystem.h"
+#include "Runtime/Textures/Assets/Cubemap.h"
+#include "Runtime/Textures/Assets/RenderTexture.h"
+#include "Runtime/Textures/Assets/Texture.h"
+#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/Textures/Assets/TextureClasses.h"

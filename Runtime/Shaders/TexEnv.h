@@ -63,6 +63,8 @@ public:
     bool identity = true;
     int texGenMode = 0;
     int defaultTextureName = -1; // property ID of the texture used when none is assigned
+    void* userOf = nullptr;      // the texture whose user list holds this environment, or null
+    int userIndex = -1;          // this environment's place in that list
 
     TexEnv();
     // From a property declaration: default texture and matrix names as IDs (-1 for none).

@@ -32,6 +32,7 @@
 #include "Tools/DataBuilder/AnimationImporter.h"
 #include "Tools/DataBuilder/AudioClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
+#include "Tools/DataBuilder/TextureImporter.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -356,6 +357,7 @@ void DataBuilder::InitializeEngineForBuilding()
         RegisterImporter(AnimationClip::GetClassIDStatic(), &ImportAnimationClip);
         RegisterImporter(Animation::GetClassIDStatic(), &ImportAnimation);
         RegisterAudioImporters();
+        RegisterTextureImporters();
     });
 }
 

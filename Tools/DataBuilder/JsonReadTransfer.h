@@ -44,6 +44,9 @@ public:
     void Align() {}
     // A description gives every value inline; the file writer decides where a blob is stored.
     void SetActiveResourceImage(int) {}
+    // Raw pixel blocks never come from JSON fields: the class's importer fills them.
+    void TransferTypelessData(int32_t& byteCount, const char*, int = 0) { byteCount = 0; }
+    void TransferTypelessDataBytes(int32_t, void*) {}
 
     template<class T>
     void Transfer(T& value, const char* name, int = 0)

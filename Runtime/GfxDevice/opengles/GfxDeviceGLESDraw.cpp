@@ -702,5 +702,6 @@ void GfxDeviceGLES::ReloadResources()
     ReleaseVBOResources();
     ResetTextureCombinerCache();
     InvalidateState();
+    ReloadTexturesAfterDeviceReset();
     ReloadShadersAfterDeviceReset();
 }

@@ -755,5 +755,6 @@ void GfxDeviceGLES20::ReloadResources()
     m_State.scratchFramebuffer = 0;
     m_ActiveProgram = nullptr;
     InvalidateState();
+    ReloadTexturesAfterDeviceReset();
     ReloadShadersAfterDeviceReset();
 }

@@ -1,0 +1,123 @@
+#include "Runtime/Textures/Assets/TextureClasses.h"
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/BaseClasses/QualitySettingsServices.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Screenshot.h"
+#include "Runtime/Serialize/EngineInitialization.h"
+#include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/Assets/BuiltinTextures.h"
+#include "Runtime/Textures/Assets/RenderTexture.h"
+#include "Runtime/Textures/Assets/TemporaryRenderTexturePool.h"
+#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <vector>
+
+namespace
+{
+bool DescribeTexture(int instanceID, Prismal::TextureDescription& description)
+{
+    Texture* texture = dynamic_pptr_cast<Texture>(ResolveInstanceID(instanceID));
+    if (!texture)
+        return false;
+    texture->Describe(description);
+    return true;
+}
+
+void UploadQueuedTextures(bool)
+{
+    Texture2D::ProcessAsyncUploadQueue();
+}
+
+bool CreatePool()
+{
+    CreateTemporaryRenderTexturePool();
+    return true;
+}
+
+// A super-sized screenshot samples every texture at its sharpest while it renders the tiles.
+int g_SavedMinAniso = 1, g_SavedMaxAniso = 16;
+void BeginSuperSize(int)
+{
+    Texture::GetGlobalAnisoLimits(g_SavedMinAniso, g_SavedMaxAniso);
+    Texture::SetGlobalAnisoLimits(16, 16);
+}
+
+void EndSuperSize()
+{
+    Texture::SetGlobalAnisoLimits(g_SavedMinAniso, g_SavedMaxAniso);
+}
+
+void SetAnisoMode(int mode)
+{
+    Texture::SetAnisoLimit(mode);
+}
+
+void CollectPool()
+{
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        pool->GarbageCollect();
+}
+} // namespace
+
+namespace TextureClasses
+{
+void PostInitializeClass()
+{
+    SetMaterialTextureQuery(&DescribeTexture);
+    Prismal::SetDefaultTextureIDProvider(&GetDefaultTextureIDForDimension);
+    PreloadManager::SetMainThreadStep(&UploadQueuedTextures);
+    SetReloadTexturesFunction(&ReloadAfterDeviceReset);
+    EngineInitializationSteps& steps = GetEngineInitializationSteps();
+    steps.createTemporaryRenderTexturePool = &CreatePool;
+    steps.destroyTemporaryRenderTexturePool = &DestroyTemporaryRenderTexturePool;
+    GetPlayerLoopSteps().temporaryRenderTexturesGarbageCollect = &CollectPool;
+    QualityTextureCalls quality;
+    quality.setAnisoLimit = &SetAnisoMode;
+    quality.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
+    SetQualityTextureCalls(quality);
+    ScreenshotServices& screenshots = GetScreenshotServices();
+    screenshots.beginSuperSize = &BeginSuperSize;
+    screenshots.endSuperSize = &EndSuperSize;
+    // The engine's start asks for the pool before the classes' post-initialise callbacks run.
+    CreateTemporaryRenderTexturePool();
+}
+
+void InitializeGraphicsClass()
+{
+    if (IsGfxDeviceValid())
+        InitializeBuiltinTextures();
+}
+
+void CleanupClass()
+{
+    SetMaterialTextureQuery(nullptr);
+    Prismal::SetDefaultTextureIDProvider(nullptr);
+    SetReloadTexturesFunction(nullptr);
+    SetQualityTextureCalls(QualityTextureCalls());
+}
+
+void ReloadAfterDeviceReset()
+{
+    // A texture a script made unreadable kept no pixels and has no file to come back from: its
+    // device copy is gone for good. Say so once per texture rather than draw blank silently.
+    std::vector<Object*> textures;
+    Object::FindAllDerivedObjectPointers(Texture2D::GetClassIDStatic(), textures);
+    for (Object* object : textures)
+    {
+        Texture2D* texture = static_cast<Texture2D*>(object);
+        if (texture->IsNoReload() && texture->GetRawImageData() == nullptr)
+            WarningStringObject(Format("Texture '%s' was made unreadable by a script; its pixels cannot be restored "
+                                       "after the graphics device was re-created",
+                                       texture->GetName()),
+                                texture->GetInstanceID());
+    }
+    RenderTexture::ReleaseAll();
+    Texture::ReloadAll();
+}
+} // namespace TextureClasses

@@ -1,0 +1,109 @@
+// The texture importers: recipes paint what they describe, and bad sources stop the build naming
+// the object and the reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Tests/TestSupport/UniqueTempPath.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/TextureImporter.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string FreshFolder(const char* name)
+{
+    fs::path folder = UniqueTempPath(name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+std::string TextureDescription(const std::string& fields, const std::string& source)
+{
+    return "{\"output\": \"out.assets\", \"objects\": [{\"name\": \"T\", \"class\": \"Texture2D\", \"fields\": {" + fields +
+           "}, \"source\": \"" + source + "\"}]}";
+}
+} // namespace
+
+TEST(TextureImporter, BadSourcesAndRecipesStopTheBuildWithTheReason)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fields;
+        const char* sourceName;
+        const char* sourceText;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"unknown recipe", "", "a.recipe", R"({"recipe": "plasma"})", "unknown recipe 'plasma'"},
+        {"recipe without a name", "", "a.recipe", R"({"width": 4})", "needs a 'recipe' name"},
+        {"bad colour", "", "a.recipe", R"({"recipe": "checker", "first": [300, 0, 0]})", "'first' must be"},
+        {"bad size", "", "a.recipe", R"({"recipe": "gradient", "width": 0})", "'width' must be a whole number"},
+        {"not an image", "", "a.png", "hello", "is not a decodable png image"},
+        {"unknown ending", "", "a.tga", "hello", "is neither a PNG, a JPEG nor a recipe"},
+        {"compressed target", "\"m_TextureFormat\": 10", "a.recipe", R"({"recipe": "checker"})",
+         "'m_TextureFormat' 10 cannot be written from an image"},
+    };
+    const std::string folder = FreshFolder("texture-importer-errors");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder + "/" + c.sourceName) << c.sourceText;
+        const std::string path = folder + "/case.json";
+        std::ofstream(path) << TextureDescription(c.fields, c.sourceName);
+        DataBuilder builder;
+        EXPECT_FALSE(builder.BuildDescription(path, folder + "/out"));
+        EXPECT_NE(builder.Error().find("object 'T' (Texture2D)"), std::string::npos) << builder.Error();
+        EXPECT_NE(builder.Error().find(c.error), std::string::npos) << builder.Error();
+    }
+}
+
+TEST(TextureImporter, RecipesPaintWhatTheyDescribe)
+{
+    DataBuilder::InitializeEngineForBuilding();
+    const std::string folder = FreshFolder("texture-importer-recipes");
+    struct Case
+    {
+        const char* recipe;
+        int width, height;
+        // (x, y from the bottom, expected RGBA)
+        int x, y;
+        uint8_t rgba[4];
+    };
+    const Case cases[] = {
+        {R"({"recipe": "checker", "width": 8, "height": 8, "cell": 2, "first": [255, 0, 0], "second": [0, 0, 255]})",
+         8, 8, 2, 0, {0, 0, 255, 255}},
+        {R"({"recipe": "gradient", "width": 5, "height": 1, "from": [0, 0, 0, 0], "to": [200, 100, 40, 255]})", 5, 1, 4,
+         0, {200, 100, 40, 255}},
+        {R"({"recipe": "gradient", "width": 5, "height": 1, "from": [0, 0, 0, 0], "to": [200, 100, 40, 255]})", 5, 1, 2,
+         0, {100, 50, 20, 128}},
+        // "1" in the second cell: its top-centre pixel is lit (3x5 glyph scaled 2x into 8 x 12).
+        {R"({"recipe": "digits", "cellWidth": 8, "cellHeight": 12, "color": [9, 9, 9, 255]})", 80, 12, 8 + 3, 9,
+         {9, 9, 9, 255}},
+        {R"({"recipe": "digits", "cellWidth": 8, "cellHeight": 12, "color": [9, 9, 9, 255]})", 80, 12, 0, 0,
+         {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.recipe);
+        std::ofstream(folder + "/r.recipe") << c.recipe;
+        Texture2D* texture = static_cast<Texture2D*>(ProduceObjectOfClass<Texture2D>(kMemTexture, kCreateObjectDefault));
+        texture->Reset();
+        // An RGBA32 target, as a description asks with "m_TextureFormat": 4.
+        ASSERT_TRUE(texture->InitTexture(1, 1, kTexFormatRGBA32, 0));
+        std::string error;
+        ASSERT_TRUE(ImportTexture2D(*texture, folder + "/r.recipe", error))
+            << error;
+        ASSERT_EQ(texture->GetImageWidth(), c.width);
+        ASSERT_EQ(texture->GetImageHeight(), c.height);
+        const uint8_t* pixel = texture->GetRawImageData() + (c.y * c.width + c.x) * 4;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(pixel[i], c.rgba[i]) << "channel " << i;
+        DeleteObjectNoUnregister(texture);
+    }
+}
