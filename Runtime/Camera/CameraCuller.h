@@ -24,7 +24,7 @@ private:
     static bool AddVisibleNode(void* userData, const struct SceneNode& node, const AABB& box);
 
     dynamic_array<VisibleNode>* m_VisibleNodes = nullptr; // the camera's, not owned
-    dynamic_array<BaseRenderer*> m_WillRenderList{kMemDynamicArray};
+    dynamic_array<BaseRenderer*> m_WillRenderList;
     bool m_Culling = false;
 };
 

@@ -74,9 +74,9 @@ private:
     void SelectLODOrthographic(const Record& record, float frustumSize, int firstLevel, uint32_t firstBit, uint8_t& mask,
                                float& fade) const;
 
-    dynamic_array<uint8_t> m_SelectionMasks{kMemDynamicArray};
-    dynamic_array<float> m_SelectionFades{kMemDynamicArray};
-    dynamic_array<Record> m_Records{kMemDynamicArray};
+    dynamic_array<uint8_t> m_SelectionMasks;
+    dynamic_array<float> m_SelectionFades;
+    dynamic_array<Record> m_Records;
     float m_LODBias = 1.0f;
     int m_MaximumLODLevel = 0; // levels below it are never selected
 };

@@ -83,11 +83,11 @@ public:
 private:
     void CullNodes(CullingParameters& parameters, CullCallback callback, void* userData);
 
-    dynamic_array<int> m_PendingRemoval{kMemDynamicArray};
-    dynamic_array<SceneNode> m_Nodes{kMemDynamicArray};
-    dynamic_array<AABB> m_Boxes{kMemDynamicArray};
-    dynamic_array<uint8_t> m_States{kMemDynamicArray};
-    dynamic_array<int> m_DirtyQueue{kMemDynamicArray};
+    dynamic_array<int> m_PendingRemoval;
+    dynamic_array<SceneNode> m_Nodes;
+    dynamic_array<AABB> m_Boxes;
+    dynamic_array<uint8_t> m_States;
+    dynamic_array<int> m_DirtyQueue;
     int m_LockCount = 0;
 };
 
