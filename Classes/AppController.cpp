@@ -8,6 +8,7 @@
 #include "Classes/NativeMessageScriptReceiver.h"
 #include "Classes/PluginEntryPoints.h"
 #include "Classes/PresentedFrame.h"
+#include "Classes/RenderingFrameSteps.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ShellSettings.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
@@ -591,6 +592,7 @@ void RunApplication(const AppOptions& options)
     Line("-> applicationDidFinishLaunching()");
     InstallPreferences();
     InstallGraphicsFrameSteps();
+    InstallRenderingFrameSteps();
     InstallScreenServices();
     InstallNativeMessageDelivery();
     InstallNativeMessageScriptReceiver();

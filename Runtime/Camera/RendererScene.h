@@ -75,6 +75,7 @@ public:
     SceneNode& GetNode(int handle) { return m_Nodes[handle]; }
     const SceneNode& GetNode(int handle) const { return m_Nodes[handle]; }
     const AABB& GetBox(int handle) const { return m_Boxes[handle]; }
+    void SetBox(int handle, const AABB& box) { m_Boxes[handle] = box; }
     uint8_t GetVisibilityState(int handle) const { return m_States[handle]; }
     const SceneNode* GetNodes() const { return m_Nodes.data(); }
     const AABB* GetBoxes() const { return m_Boxes.data(); }
