@@ -6,7 +6,6 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -55,12 +54,11 @@ bool CameraCuller::AddVisibleNode(void* userData, const SceneNode& node, const A
     CameraCuller& culler = *static_cast<CameraCuller*>(userData);
     if (!node.disableWillRenderCallback && node.needsWillRenderCallback)
         culler.m_WillRenderList.push_back(node.renderer);
-    VisibleNode record;
-    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    // The transform part is filled once the scripts have run (CullScene).
+    VisibleNode& record = culler.m_VisibleNodes->emplace_back();
     record.renderer = node.renderer;
-    const LODGroupManager* lods = GetLODGroupManagerPtr();
+    const LODGroupManager* lods = node.lodIndexMask != 0 ? GetLODGroupManagerPtr() : nullptr;
     record.lodFade = lods != nullptr ? lods->GetLODFade(node.lodGroup, node.lodIndexMask) : 0.999f;
-    culler.m_VisibleNodes->push_back(record);
     return true;
 }
 

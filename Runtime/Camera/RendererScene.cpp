@@ -195,12 +195,33 @@ void RendererScene::CullNodes(CullingParameters& parameters, CullCallback callba
         indices = heapIndices.data();
     }
 
-    // The frustum pass reads only the contiguous boxes; nodes are read for the survivors.
+    // The frustum pass reads only the contiguous boxes; nodes are read for the survivors. The test
+    // is IntersectAABBPlaneBounds with the planes' absolute normals taken once per pass.
+    struct PassPlane
+    {
+        Vector3f normal, absNormal;
+        float distance;
+    };
+    const int planeCount = std::min<int>(std::max(parameters.cullingPlaneCount, 0), kMaxCullingPlanes);
+    PassPlane planes[kMaxCullingPlanes];
+    for (int p = 0; p < planeCount; ++p)
+    {
+        const Plane& plane = parameters.cullingPlanes[p];
+        planes[p].normal = plane.normal;
+        planes[p].absNormal = Abs(plane.normal);
+        planes[p].distance = plane.distance;
+    }
     int candidates = 0;
     const AABB* boxes = m_Boxes.data();
     for (int i = 0; i < count; ++i)
-        if (IntersectAABBPlaneBounds(boxes[i], parameters.cullingPlanes, parameters.cullingPlaneCount))
+    {
+        const AABB& box = boxes[i];
+        bool inside = true;
+        for (int p = 0; p < planeCount && inside; ++p)
+            inside = planes[p].distance + Dot(planes[p].normal, box.m_Center) + Dot(planes[p].absNormal, box.m_Extent) >= 0.0f;
+        if (inside)
             indices[candidates++] = i;
+    }
 
     int kept = 0;
     for (int c = 0; c < candidates; ++c)
