@@ -199,6 +199,8 @@ public:
     const void* GetSkinInfluence(int bonesPerVertex);
     int GetMaxBoneIndex();
     const AABBContainer& GetBoneBounds();
+    bool HasSkinCaches() const { return !m_CachedSkin2.empty() || !m_CachedSkin1.empty() || m_MaxBoneIndex != -1; }
+    bool HasBoneBoundsCache() const { return !m_CachedBonesAABB.empty(); }
 
     // Vertex readers.
     void GetVertices(Vector3f* out) const;

@@ -1,6 +1,9 @@
 #include "Tests/Filters/MeshTestSupport.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -16,7 +19,12 @@ public:
     void SetUp() override
     {
         LogCapture capture;
-        StartObjectModel();
+        ObjectModelHost host;
+        host.registerClasses = [] {
+            MIREL_REGISTER_CLASS_CALLBACKS(MeshMessageRecorder, &MeshMessageRecorder::PostInitializeClass, nullptr,
+                                           nullptr);
+        };
+        StartObjectModel(host);
     }
 };
 
@@ -71,4 +79,24 @@ std::vector<Vector3f> VerticesOf(const Mesh& mesh)
     std::vector<Vector3f> out(mesh.GetVertexCount());
     mesh.GetVertices(out.data());
     return out;
+}
+
+void MeshMessageRecorder::PostInitializeClass()
+{
+    RegisterMessageCallback(kClassID, kOnDidModifyMesh,
+                            [](Object* receiver, int, MessageData&) { ++static_cast<MeshMessageRecorder*>(receiver)->modified; },
+                            kNoMessageParameter);
+    RegisterMessageCallback(
+        kClassID, kOnDidModifyMeshBounds,
+        [](Object* receiver, int, MessageData&) { ++static_cast<MeshMessageRecorder*>(receiver)->boundsChanged; },
+        kNoMessageParameter);
+    RegisterMessageCallback(kClassID, kOnDidModifyMeshDelete,
+                            [](Object* receiver, int, MessageData&) { ++static_cast<MeshMessageRecorder*>(receiver)->deleted; },
+                            kNoMessageParameter);
+}
+
+MeshMessageRecorder* NewRecorder()
+{
+    return static_cast<MeshMessageRecorder*>(
+        Object::Produce(MeshMessageRecorder::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
 }
