@@ -1,7 +1,7 @@
 // Collision data of meshes: triangle extraction over mixed submeshes, welding, the refusals, the
 // one-triangle doubling, flipped normals for mirrored colliders, the shared kit mesh made once,
 // pre-cooking while loading, and a cooked ground that a ray hits.
-#include "Tests/Filters/MeshTestSupport.h"
+#include "Tests/Filters/DataBuiltMeshSupport.h"
 
 #include <cmath>
 
@@ -185,4 +185,31 @@ TEST_F(CollisionMeshTest, ACookedGroundIsHitByARay)
     EXPECT_EQ(nullptr, scene->raycastClosestShape(ray, NX_ALL_SHAPES, hit));
     s_SDK->releaseScene(*scene);
     ground.reset();
+}
+
+TEST_F(CollisionMeshTest, TheDataBuiltGroundArrivesCookedAndARayHitsIt)
+{
+    std::map<std::string, MeshPtr> meshes = LoadDataBuiltMeshes();
+    ASSERT_TRUE(meshes.count("Ground")) << "build the test data first (make data)";
+    Mesh& ground = *meshes["Ground"];
+    EXPECT_EQ(int(kMeshUsagePreCookTriangles), ground.GetMeshUsageFlags());
+    ASSERT_TRUE(ground.GetCollisionMesh().HasTriangleMesh());  // pre-cooked while loading
+    NxSceneDesc sceneDesc;
+    NxScene* scene = s_SDK->createScene(sceneDesc);
+    NxTriangleMeshShapeDesc shape;
+    shape.meshData = ground.GetSharedTriangleMesh();
+    EXPECT_EQ(25u, shape.meshData->getVertexCount());
+    EXPECT_EQ(32u, shape.meshData->getTriangleCount());
+    NxActorDesc actor;
+    actor.shapes.push_back(&shape);
+    ASSERT_NE(nullptr, scene->createActor(actor));
+    NxRay ray;
+    ray.orig = Vector3f(2.3f, 4, -1.7f);
+    ray.dir = Vector3f(0, -1, 0);
+    NxRaycastHit hit;
+    ASSERT_NE(nullptr, scene->raycastClosestShape(ray, NX_ALL_SHAPES, hit));
+    EXPECT_NEAR(4.0f, hit.distance, 1e-4f);
+    EXPECT_NEAR(1.0f, std::fabs(hit.worldNormal.y), 1e-5f);
+    s_SDK->releaseScene(*scene);
+    meshes.clear();
 }
