@@ -156,7 +156,8 @@ class TriangleStripBuilder
 {
 public:
     explicit TriangleStripBuilder(const TriangleAdjacency& adjacency)
-        : m_Adjacency(adjacency), m_Used(adjacency.corners.size() / 3, 0)
+        : m_Adjacency(adjacency), m_Used(adjacency.corners.size() / 3, 0), m_TryStamp(m_Used.size(), 0),
+          m_Strip(m_Used.size() + 5), m_Faces(m_Used.size() + 2)
     {
     }
 
@@ -178,8 +179,11 @@ public:
 
 private:
     // Grows a strip from edge (a, b) of triangle t; returns the entries written at `strip`.
-    size_t TrackStrip(uint32_t t, uint32_t a, uint32_t b, uint32_t* strip, uint32_t* faces, std::vector<uint8_t>& used,
-                      int parity) const
+    // A triangle is used for the current try when an earlier strip took it or this try reached it;
+    // stamping avoids copying the used flags for every try.
+    bool IsUsed(uint32_t t) const { return m_Used[t] || m_TryStamp[t] == m_Try; }
+
+    size_t TrackStrip(uint32_t t, uint32_t a, uint32_t b, uint32_t* strip, uint32_t* faces, int parity)
     {
         strip[0] = a;
         strip[1] = b;
@@ -189,12 +193,12 @@ private:
             const uint32_t d = m_Adjacency.Opposite(t, a, b);
             strip[length++] = d;
             faces[faceCount++] = t;
-            used[t] = 1;
+            m_TryStamp[t] = m_Try;
             const uint32_t link = m_Adjacency.Link(t, b, d);
             if (link == kNoLink)
                 break;
             const uint32_t neighbour = link & 0x3FFFFFFFu;
-            const bool continues = !used[neighbour] && (parity == 0 ? m_Adjacency.HasDirectedEdge(neighbour, d, b)
+            const bool continues = !IsUsed(neighbour) && (parity == 0 ? m_Adjacency.HasDirectedEdge(neighbour, d, b)
                                                                     : m_Adjacency.HasDirectedEdge(neighbour, b, d));
             if (!continues)
                 break;
@@ -208,29 +212,27 @@ private:
 
     void ComputeBestStrip(uint32_t start)
     {
-        const size_t count = m_Used.size();
         const uint32_t* c = &m_Adjacency.corners[start * 3];
         const uint32_t edges[3][2] = {{c[0], c[1]}, {c[2], c[0]}, {c[1], c[2]}};
         std::vector<uint32_t> bestStrip, bestFaces;
         size_t bestLength = 0, bestFirst = 0;
         for (const auto& edge : edges)
         {
-            std::vector<uint32_t> strip(count + 5, kNoLink), faces(count + 2, kNoLink);
-            std::vector<uint8_t> used(m_Used);
-            const size_t first = TrackStrip(start, edge[0], edge[1], strip.data(), faces.data(), used, 0);
+            ++m_Try;
+            std::vector<uint32_t>& strip = m_Strip;
+            std::vector<uint32_t>& faces = m_Faces;
+            const size_t first = TrackStrip(start, edge[0], edge[1], strip.data(), faces.data(), 0);
             std::reverse(strip.begin(), strip.begin() + long(first));
             std::reverse(faces.begin(), faces.begin() + long(first - 2));
-            const size_t second = TrackStrip(start, strip[first - 3], strip[first - 2], strip.data() + first - 3,
-                                             faces.data() + first - 3, used, 1);
+            const size_t second =
+                TrackStrip(start, strip[first - 3], strip[first - 2], strip.data() + first - 3, faces.data() + first - 3, 1);
             const size_t length = first + second - 3;
             if (length > bestLength)
             {
                 bestLength = length;
                 bestFirst = first;
-                strip.resize(length);
-                faces.resize(length - 2);
-                bestStrip.swap(strip);
-                bestFaces.swap(faces);
+                bestStrip.assign(strip.begin(), strip.begin() + long(length));
+                bestFaces.assign(faces.begin(), faces.begin() + long(length - 2));
             }
         }
         for (uint32_t face : bestFaces)
@@ -274,7 +276,10 @@ private:
     }
 
     const TriangleAdjacency& m_Adjacency;
-    std::vector<uint8_t> m_Used;
+    std::vector<uint8_t> m_Used;       // taken by a finished strip
+    std::vector<uint32_t> m_TryStamp;  // the try that last reached each triangle
+    uint32_t m_Try = 0;
+    std::vector<uint32_t> m_Strip, m_Faces;  // scratch of the current try
     std::vector<std::vector<uint32_t>> m_Strips;
 };
 } // namespace
