@@ -25,10 +25,10 @@ const uint32_t kSupportsWillRenderObject = 1u << 4;
 
 // The handlers are registered on the base class and so inherited by every class the registry
 // derives from it, also kinds still written as stand-ins: only real renderers act.
-void HandleTransformChanged(Object* receiver, int, MessageData&)
+void HandleTransformChanged(Object* receiver, int, MessageData& data)
 {
     if (Renderer* renderer = dynamic_cast<Renderer*>(receiver))
-        renderer->TransformChanged();
+        renderer->TransformChangedMessage(data.GetInt());
 }
 
 void HandleLayersChanged(Object* receiver, int, MessageData&)

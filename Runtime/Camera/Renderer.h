@@ -60,6 +60,9 @@ public:
     void RemoveFromScene();
     void BoundsChanged();
     void TransformChanged();
+    // The "OnTransformChanged" message with its change mask; kinds that care about the kind of
+    // change override it and call TransformChanged.
+    virtual void TransformChangedMessage(int) { TransformChanged(); }
     void LayerChanged();
     int GetSceneHandle() const { return m_SceneHandle; }
     bool IsInScene() const { return m_SceneHandle != -1; }
