@@ -28,6 +28,7 @@
 #include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tools/DataBuilder/AnimationClipImporter.h"
+#include "Tools/DataBuilder/AudioClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 #include "Tools/DataBuilder/MeshImporter.h"
 #include "Runtime/Filters/Mesh.h"
@@ -347,6 +348,7 @@ void DataBuilder::InitializeEngineForBuilding()
         RegisterAllJsonFillers();
         RegisterImporter(Shader::GetClassIDStatic(), &ImportShader);
         RegisterImporter(Mesh::GetClassIDStatic(), &ImportMesh);
+        RegisterAudioImporters();
     });
 }
 
