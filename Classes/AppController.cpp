@@ -8,6 +8,7 @@
 #include "Classes/NativeMessageScriptReceiver.h"
 #include "Classes/PluginEntryPoints.h"
 #include "Classes/PresentedFrame.h"
+#include "Classes/RenderingFrameSteps.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ShellSettings.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
@@ -20,6 +21,7 @@
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/QualitySettingsServices.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
@@ -228,10 +230,14 @@ void CreateDisplays(float scale)
     main->CreateView(true, false);
 }
 
-// What the quality settings need of the screen: the screen manager's requests and sizes.
+// What the quality settings need of the screen (the screen manager's requests and sizes) and of
+// rendering (the LOD group manager's bias and maximum level).
 class ScreenQualityServices : public QualitySettingsServices
 {
 public:
+    bool HasLODGroupManager() override { return GetLODGroupManagerPtr() != nullptr; }
+    void SetLODBias(float bias) override { GetLODGroupManager().SetLODBias(bias); }
+    void SetMaximumLODLevel(int level) override { GetLODGroupManager().SetMaximumLODLevel(level); }
     bool HasScreenManager() override { return GetScreenManagerPtr() != nullptr; }
     int GetRequestedWidth() override { return GetScreenManager().GetRequestedWidth(); }
     int GetRequestedHeight() override { return GetScreenManager().GetRequestedHeight(); }
@@ -591,6 +597,7 @@ void RunApplication(const AppOptions& options)
     Line("-> applicationDidFinishLaunching()");
     InstallPreferences();
     InstallGraphicsFrameSteps();
+    InstallRenderingFrameSteps();
     InstallScreenServices();
     InstallNativeMessageDelivery();
     InstallNativeMessageScriptReceiver();

@@ -32,7 +32,9 @@
 #include "Tools/DataBuilder/AnimationImporter.h"
 #include "Tools/DataBuilder/AudioClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
+#include "Tools/DataBuilder/MeshImporter.h"
 #include "Tools/DataBuilder/TextureImporter.h"
+#include "Runtime/Filters/Mesh.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -354,6 +356,7 @@ void DataBuilder::InitializeEngineForBuilding()
         StartObjectModel();
         RegisterAllJsonFillers();
         RegisterImporter(Shader::GetClassIDStatic(), &ImportShader);
+        RegisterImporter(Mesh::GetClassIDStatic(), &ImportMesh);
         RegisterImporter(AnimationClip::GetClassIDStatic(), &ImportAnimationClip);
         RegisterImporter(Animation::GetClassIDStatic(), &ImportAnimation);
         RegisterAudioImporters();

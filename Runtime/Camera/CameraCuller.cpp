@@ -1,0 +1,116 @@
+#include "Runtime/Camera/CameraCuller.h"
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+int g_InsideCameraRender = 0;
+// Every live culler, in creation order.
+std::vector<CameraCuller*>& Cullers()
+{
+    static std::vector<CameraCuller*> cullers;
+    return cullers;
+}
+
+const char* const kFlushWhileRendering =
+    "Flushing Culler but we havent completed rendering. Are you setting material.shader inside of a Render call?";
+
+struct InsideCameraRender
+{
+    InsideCameraRender() { SetInsideCameraRender(true); }
+    ~InsideCameraRender() { SetInsideCameraRender(false); }
+};
+} // namespace
+
+CameraCuller::CameraCuller()
+{
+    Cullers().push_back(this);
+}
+
+CameraCuller::~CameraCuller()
+{
+    Flush();
+    std::vector<CameraCuller*>& cullers = Cullers();
+    cullers.erase(std::remove(cullers.begin(), cullers.end(), this), cullers.end());
+}
+
+void CameraCuller::Flush()
+{
+    if (m_VisibleNodes == nullptr)
+        return;
+    if (g_InsideCameraRender != 0 && !m_VisibleNodes->empty())
+        ErrorString(kFlushWhileRendering);
+    m_VisibleNodes->clear();
+}
+
+bool CameraCuller::AddVisibleNode(void* userData, const SceneNode& node, const AABB&)
+{
+    CameraCuller& culler = *static_cast<CameraCuller*>(userData);
+    if (!node.disableWillRenderCallback && node.needsWillRenderCallback)
+        culler.m_WillRenderList.push_back(node.renderer);
+    // The transform part is filled once the scripts have run (CullScene).
+    VisibleNode& record = culler.m_VisibleNodes->emplace_back();
+    record.renderer = node.renderer;
+    const LODGroupManager* lods = node.lodIndexMask != 0 ? GetLODGroupManagerPtr() : nullptr;
+    record.lodFade = lods != nullptr ? lods->GetLODFade(node.lodGroup, node.lodIndexMask) : 0.999f;
+    return true;
+}
+
+void CullScene(CameraCuller& culler, CullingParameters& parameters, dynamic_array<VisibleNode>& visible)
+{
+    InsideCameraRender inside;
+    if (culler.m_Culling)
+    {
+        ErrorString("Recursive culling with the same camera is not possible");
+        return;
+    }
+    culler.m_Culling = true;
+    culler.m_VisibleNodes = &visible;
+    culler.m_WillRenderList.clear();
+
+    RendererScene& scene = GetRendererScene();
+    if (parameters.cullingMask != 0)
+        scene.Cull(parameters, &CameraCuller::AddVisibleNode, &culler);
+
+    scene.LockAddRemove(true);
+    for (size_t i = 0; i < culler.m_WillRenderList.size(); ++i)
+        culler.m_WillRenderList[i]->SendWillRenderObject();
+    scene.LockAddRemove(false);
+
+    // After the scripts: what they moved in OnWillRenderObject is drawn where they put it.
+    for (VisibleNode& record : visible)
+    {
+        record.renderer->UpdateTransformInfoIfDirty();
+        static_cast<TransformInfo&>(record) = record.renderer->GetTransformInfo();
+    }
+    culler.m_Culling = false;
+}
+
+void FlushCullingState()
+{
+    if (g_InsideCameraRender != 0)
+        ErrorString(kFlushWhileRendering);
+    for (CameraCuller* culler : Cullers())
+        culler->Flush();
+    if (RendererScene* scene = GetRendererScenePtr())
+    {
+        scene->NotifyInvisible();
+        scene->ClearVisibilityStates();
+    }
+}
+
+void SetInsideCameraRender(bool inside)
+{
+    g_InsideCameraRender += inside ? 1 : -1;
+}
+
+int GetInsideCameraRenderCount()
+{
+    return g_InsideCameraRender;
+}

@@ -1,0 +1,38 @@
+// One camera's culling: the scene walk through the camera's parameters into its list of visible
+// renderers, with OnWillRenderObject for those that ask for it.
+#pragma once
+
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class BaseRenderer;
+
+class CameraCuller
+{
+public:
+    CameraCuller();
+    ~CameraCuller();
+    CameraCuller(const CameraCuller&) = delete;
+    CameraCuller& operator=(const CameraCuller&) = delete;
+
+    // Empties the visible list of the last cull.
+    void Flush();
+    bool IsCulling() const { return m_Culling; }
+
+private:
+    friend void CullScene(CameraCuller&, CullingParameters&, dynamic_array<VisibleNode>&);
+    static bool AddVisibleNode(void* userData, const struct SceneNode& node, const AABB& box);
+
+    dynamic_array<VisibleNode>* m_VisibleNodes = nullptr; // the camera's, not owned
+    dynamic_array<BaseRenderer*> m_WillRenderList;
+    bool m_Culling = false;
+};
+
+// Appends the camera's visible renderers to visible (the camera empties it before).
+void CullScene(CameraCuller& culler, CullingParameters& parameters, dynamic_array<VisibleNode>& visible);
+// Drops every camera's culling results and the scene's visibility states; before a level replaces
+// the current scene.
+void FlushCullingState();
+// Raises or lowers the count of culling and rendering in progress.
+void SetInsideCameraRender(bool inside);
+int GetInsideCameraRenderCount();

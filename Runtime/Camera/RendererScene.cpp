@@ -1,0 +1,293 @@
+#include "Runtime/Camera/RendererScene.h"
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Utilities/Intersection.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+std::unique_ptr<RendererScene> g_RendererScene;
+
+// Culling's index scratch lives on the stack below 2000 bytes, on the heap above.
+enum { kStackIndexCapacity = (2000 - 15) / 4 };
+} // namespace
+
+RendererScene::RendererScene() = default;
+RendererScene::~RendererScene() = default;
+
+int RendererScene::AddRenderer(BaseRenderer& renderer)
+{
+    if (m_LockCount > 0)
+        return -1;
+    const AABB& box = renderer.GetWorldAABB();
+    return AddNode(&renderer, renderer.GetLayer(), box);
+}
+
+int RendererScene::AddNode(BaseRenderer* renderer, int layer, const AABB& worldBox)
+{
+    SceneNode node;
+    node.renderer = renderer;
+    node.layer = layer;
+    m_Nodes.push_back(node);
+    m_Boxes.push_back(worldBox);
+    m_States.push_back(0);
+    return static_cast<int>(m_Nodes.size()) - 1;
+}
+
+BaseRenderer* RendererScene::RemoveRenderer(int handle)
+{
+    const int count = static_cast<int>(m_Nodes.size());
+    if (handle < 0 || handle >= count)
+    {
+        ErrorString("Invalid SceneHandle");
+        return nullptr;
+    }
+    SceneNode& node = m_Nodes[handle];
+    BaseRenderer* renderer = node.renderer;
+    if (m_LockCount > 0)
+    {
+        // The node stays, skipped by culling, until the scene is walked no more.
+        if (!node.pendingRemoval)
+        {
+            m_PendingRemoval.push_back(handle);
+            node.pendingRemoval = true;
+        }
+        return renderer;
+    }
+    const int last = count - 1;
+    if (handle != last)
+    {
+        m_Nodes[handle] = m_Nodes[last];
+        m_Boxes[handle] = m_Boxes[last];
+        // The moved node keeps its visibility bits as they are: reducing them would make it look
+        // newly visible and send it a second OnBecameVisible in the same frame.
+        m_States[handle] = m_States[last];
+        if (m_Nodes[handle].dirtyAABB)
+            m_DirtyQueue.push_back(handle);
+        if (m_Nodes[handle].renderer != nullptr)
+            m_Nodes[handle].renderer->SetSceneHandle(handle);
+    }
+    m_Nodes.pop_back();
+    m_Boxes.pop_back();
+    m_States.pop_back();
+    return renderer;
+}
+
+void RendererScene::SetDirty(int handle)
+{
+    if (handle < 0 || handle >= static_cast<int>(m_Nodes.size()))
+        return;
+    SceneNode& node = m_Nodes[handle];
+    if (!node.dirtyAABB)
+    {
+        m_DirtyQueue.push_back(handle);
+        node.dirtyAABB = true;
+    }
+}
+
+void RendererScene::UpdateDirtyBounds()
+{
+    const int count = static_cast<int>(m_Nodes.size());
+    for (int handle : m_DirtyQueue)
+    {
+        if (handle >= count)
+            continue;
+        SceneNode& node = m_Nodes[handle];
+        if (!node.dirtyAABB)
+            continue;
+        node.dirtyAABB = false;
+        // A node waiting for removal may stand for a renderer that is already gone.
+        if (node.renderer != nullptr && !node.pendingRemoval)
+            m_Boxes[handle] = node.renderer->GetWorldAABB();
+    }
+    m_DirtyQueue.clear();
+}
+
+void RendererScene::BeginCameraRender()
+{
+    // Occlusion binding would be rebuilt here; this build culls by planes only.
+}
+
+void RendererScene::EndCameraRender()
+{
+    ApplyPendingRemovals();
+}
+
+void RendererScene::ApplyPendingRemovals()
+{
+    if (m_PendingRemoval.empty() || m_LockCount > 0)
+        return;
+    // Highest handles first: the last node moving into each hole is never one still to be removed.
+    std::sort(m_PendingRemoval.begin(), m_PendingRemoval.end());
+    dynamic_array<int> pending(kMemDynamicArray);
+    pending.swap(m_PendingRemoval);
+    for (size_t i = pending.size(); i-- > 0;)
+    {
+        const int handle = pending[i];
+        if (handle < static_cast<int>(m_Nodes.size()))
+            m_Nodes[handle].pendingRemoval = false;
+        RemoveRenderer(handle);
+    }
+}
+
+void RendererScene::NotifyVisible()
+{
+    LockAddRemove(true);
+    const int count = static_cast<int>(m_Nodes.size());
+    for (int i = 0; i < count; ++i)
+    {
+        if (m_States[i] != kVisibleCurrentFrame)
+            continue;
+        m_States[i] |= kBecameVisibleCalled;
+        if (m_Nodes[i].renderer != nullptr && !m_Nodes[i].pendingRemoval)
+            m_Nodes[i].renderer->RendererBecameVisible();
+    }
+    LockAddRemove(false);
+}
+
+void RendererScene::NotifyInvisible()
+{
+    // Every camera is done: removals deferred by any of them go first, so that no destroyed
+    // renderer is reached below.
+    ApplyPendingRemovals();
+    LockAddRemove(true);
+    const int count = static_cast<int>(m_Nodes.size());
+    for (int i = 0; i < count; ++i)
+    {
+        if (m_States[i] == kVisiblePreviousFrame && m_Nodes[i].renderer != nullptr && !m_Nodes[i].pendingRemoval)
+            m_Nodes[i].renderer->RendererBecameInvisible();
+        m_States[i] = (m_States[i] & kVisibleCurrentFrame) ? kVisiblePreviousFrame : 0;
+    }
+    LockAddRemove(false);
+    ApplyPendingRemovals();
+}
+
+void RendererScene::ClearVisibilityStates()
+{
+    std::fill(m_States.begin(), m_States.end(), static_cast<uint8_t>(0));
+}
+
+void RendererScene::Cull(CullingParameters& parameters, CullCallback callback, void* userData)
+{
+    LODGroupManager* lods = GetLODGroupManagerPtr();
+    parameters.lodMasks = lods != nullptr ? lods->ComputeLODMasks(parameters) : nullptr;
+    CullNodes(parameters, callback, userData);
+    parameters.lodMasks = nullptr;
+    parameters.occlusionBuffer = nullptr;
+    NotifyVisible();
+}
+
+void RendererScene::CullNodes(CullingParameters& parameters, CullCallback callback, void* userData)
+{
+    UpdateDirtyBounds();
+    const int count = static_cast<int>(m_Nodes.size());
+    int stackIndices[kStackIndexCapacity];
+    dynamic_array<int> heapIndices(kMemTempAlloc);
+    int* indices = stackIndices;
+    if (count > kStackIndexCapacity)
+    {
+        heapIndices.resize(static_cast<size_t>(count));
+        indices = heapIndices.data();
+    }
+
+    // The frustum pass reads only the contiguous boxes; nodes are read for the survivors. The test
+    // is IntersectAABBPlaneBounds with the planes' absolute normals taken once per pass.
+    struct PassPlane
+    {
+        Vector3f normal, absNormal;
+        float distance;
+    };
+    const int planeCount = std::min<int>(std::max(parameters.cullingPlaneCount, 0), kMaxCullingPlanes);
+    PassPlane planes[kMaxCullingPlanes];
+    for (int p = 0; p < planeCount; ++p)
+    {
+        const Plane& plane = parameters.cullingPlanes[p];
+        planes[p].normal = plane.normal;
+        planes[p].absNormal = Abs(plane.normal);
+        planes[p].distance = plane.distance;
+    }
+    int candidates = 0;
+    const AABB* boxes = m_Boxes.data();
+    for (int i = 0; i < count; ++i)
+    {
+        const AABB& box = boxes[i];
+        bool inside = true;
+        for (int p = 0; p < planeCount && inside; ++p)
+            inside = planes[p].distance + Dot(planes[p].normal, box.m_Center) + Dot(planes[p].absNormal, box.m_Extent) >= 0.0f;
+        if (inside)
+            indices[candidates++] = i;
+    }
+
+    int kept = 0;
+    for (int c = 0; c < candidates; ++c)
+    {
+        const int i = indices[c];
+        if (IsNodeVisible(m_Nodes[i], boxes[i], parameters))
+            indices[kept++] = i;
+    }
+
+    for (int c = 0; c < kept; ++c)
+    {
+        const int i = indices[c];
+        if (callback(userData, m_Nodes[i], boxes[i]))
+            m_States[i] |= kVisibleCurrentFrame;
+    }
+}
+
+bool IsLayerDistanceCulled(int layer, const AABB& box, const CullingParameters& parameters)
+{
+    if (layer < 0 || layer >= kNumLayers)
+        return false;
+    if (parameters.layerCull == kLayerCullSpherical)
+    {
+        const float distance = parameters.layerCullDistances[layer];
+        if (distance == 0.0f)
+            return false;
+        return SqrMagnitude(box.GetCenter() - parameters.position) > distance * distance;
+    }
+    if (parameters.layerCull == kLayerCullPlanar)
+    {
+        const Plane plane(parameters.cullingPlanes[5].normal, parameters.layerCullDistances[layer]);
+        return !IntersectAABBPlaneBounds(box, &plane, 1);
+    }
+    return false;
+}
+
+bool IsNodeVisible(const SceneNode& node, const AABB& box, const CullingParameters& parameters)
+{
+    if ((parameters.cullingMask & (1u << (static_cast<uint32_t>(node.layer) & 31u))) == 0)
+        return false;
+    if (node.renderer == nullptr || node.pendingRemoval)
+        return false;
+    if (node.lodIndexMask != 0 &&
+        (parameters.lodMasks == nullptr || (parameters.lodMasks[node.lodGroup] & node.lodIndexMask) == 0))
+        return false;
+    return !IsLayerDistanceCulled(node.layer, box, parameters);
+}
+
+RendererScene& GetRendererScene()
+{
+    MIREL_ASSERT(g_RendererScene != nullptr);
+    return *g_RendererScene;
+}
+
+RendererScene* GetRendererScenePtr()
+{
+    return g_RendererScene.get();
+}
+
+void CreateRendererScene()
+{
+    if (!g_RendererScene)
+        g_RendererScene.reset(new RendererScene());
+}
+
+void DestroyRendererScene()
+{
+    g_RendererScene.reset();
+}

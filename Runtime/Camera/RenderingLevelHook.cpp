@@ -1,0 +1,50 @@
+#include "Runtime/Camera/RenderingLevelHook.h"
+
+#include "Runtime/Camera/CameraCuller.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RendererScene.h"
+
+void RenderingLevelHook::FlushCullingState()
+{
+    ::FlushCullingState();
+}
+
+int RenderingLevelHook::GetLightmapCount(Object&)
+{
+    return 0;
+}
+
+int RenderingLevelHook::GetLightmapsMode(Object&)
+{
+    return 0;
+}
+
+bool RenderingLevelHook::GetLightmapIndex(Object& object, int& index)
+{
+    Renderer* renderer = dynamic_cast<Renderer*>(&object);
+    if (renderer == nullptr)
+        return false;
+    index = renderer->GetLightmapIndexInt();
+    return true;
+}
+
+void RenderingLevelHook::SetLightmapIndex(Object& object, int index)
+{
+    if (Renderer* renderer = dynamic_cast<Renderer*>(&object))
+        renderer->SetLightmapIndexInt(index);
+}
+
+void RenderingLevelHook::AppendLightmaps(Object&, Object&)
+{
+}
+
+void RendererSceneApplyPendingChanges()
+{
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ApplyPendingRemovals();
+}
+
+void UpdateAllRenderers()
+{
+    Renderer::ProcessUpdateList();
+}

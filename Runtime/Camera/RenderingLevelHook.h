@@ -1,0 +1,22 @@
+// What level loading asks of rendering (flushing culling before the old scene goes, lightmap
+// indices of renderers), installed as the process's LevelRenderingHook.
+#pragma once
+
+#include "Runtime/Serialize/LevelRenderingHook.h"
+
+class RenderingLevelHook : public LevelRenderingHook
+{
+public:
+    void FlushCullingState() override;
+    // Lightmap settings are not built yet: no lightmaps, single mode, nothing appended.
+    int GetLightmapCount(Object& lightmapSettings) override;
+    int GetLightmapsMode(Object& lightmapSettings) override;
+    bool GetLightmapIndex(Object& object, int& index) override;
+    void SetLightmapIndex(Object& renderer, int index) override;
+    void AppendLightmaps(Object& current, Object& loaded) override;
+};
+
+// The two frame steps of the renderer scene: pending removals at the start of the frame, and the
+// queued renderers' nodes before rendering.
+void RendererSceneApplyPendingChanges();
+void UpdateAllRenderers();
