@@ -15,7 +15,9 @@
 #include "Runtime/BaseClasses/TransferNameConversionHook.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/Raycast.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -145,10 +147,11 @@ public:
     explicit BrokenJointMessage(dynamic_array<JointBreakRecord>& queue) : m_Queue(queue) {}
     bool onJointBreak(float breakingImpulse, NxJoint& brokenJoint) override
     {
-        // The kit releases the joint after this call; the joint component holds no kit joint
-        // from here on (the joint components clear their reference through the user data).
-        Object* owner = static_cast<Object*>(brokenJoint.userData);
+        // The kit releases the joint after this call: its component forgets it here.
+        Joint* owner = static_cast<Joint*>(brokenJoint.userData);
         brokenJoint.userData = nullptr;
+        if (owner)
+            owner->ForgetKitJoint();
         m_Queue.push_back(JointBreakRecord{breakingImpulse, owner ? owner->GetInstanceID() : 0});
         return true;
     }
@@ -210,6 +213,8 @@ void InitializePhysicsWithVersion(uint32_t version)
         MIREL_LOG_ENTRY("Couldn't load physics ", kLogModeFatal, 0);
     gModule.sdk->setParameter(kParamAdaptiveForce, 0.0f);
     CreatePhysicsScene();
+    CreateRaycastInterface();
+    CreateControllerManager();
 }
 
 void CreatePhysicsScene()
@@ -253,6 +258,8 @@ void CleanupPhysics()
 {
     if (!gModule.sdk)
         return;
+    DestroyRaycastInterface();
+    ReleaseControllerManager();
     SavePhysicMaterials();
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
         manager->RemovePhysicsReports();

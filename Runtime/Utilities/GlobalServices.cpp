@@ -5,6 +5,7 @@
 namespace
 {
 NavMeshManager* s_NavMeshManager = nullptr;
+IRaycast* s_Raycast = nullptr;
 int s_ActiveColorSpace = kColorSpaceUndecided;
 WindZoneList* s_WindZones = nullptr;
 
@@ -27,9 +28,14 @@ void SetNavMeshManager(NavMeshManager* manager)
     s_NavMeshManager = manager;
 }
 
-RaycastInterface* GetRaycastInterface()
+IRaycast* GetRaycastInterface()
 {
-    return nullptr;
+    return s_Raycast;
+}
+
+void SetRaycastInterface(IRaycast* raycast)
+{
+    s_Raycast = raycast;
 }
 
 int GetActiveColorSpace()

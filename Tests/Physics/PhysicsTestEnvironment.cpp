@@ -44,6 +44,12 @@ void RecordCollision(Object* receiver, int messageIndex, MessageData& data)
         recorder.m_OnMessage(recorder);
 }
 
+void RecordControllerHit(Object* receiver, int messageIndex, MessageData&)
+{
+    PhysicsMessages().push_back(NameOf(static_cast<PhysicsMessageRecorder*>(receiver)) + " " +
+                                GetMessageHandlers().GetMessageName(messageIndex));
+}
+
 class PhysicsEnvironment : public ::testing::Environment
 {
 public:
@@ -73,6 +79,7 @@ void PhysicsMessageRecorder::PostInitializeClass()
         RegisterMessageCallback(kClassID, *message, &RecordTrigger, kColliderMessageParameter);
     for (const MessageIdentifier* message : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
         RegisterMessageCallback(kClassID, *message, &RecordCollision, kCollisionMessageParameter);
+    RegisterMessageCallback(kClassID, kOnControllerColliderHit, &RecordControllerHit, kManagedObjectMessageParameter);
 }
 
 Transform& TransformOf(GameObject& gameObject)
