@@ -37,6 +37,7 @@ void RecordCollision(Object* receiver, int messageIndex, MessageData& data)
     recorder.m_LastRelativeVelocity = collision.GetReceiverRelativeVelocity();
     recorder.m_LastFirstNormal =
         collision.contacts.empty() ? Vector3f(0.0f, 0.0f, 0.0f) : collision.GetReceiverNormal(0);
+    recorder.m_LastFirstPoint = collision.contacts.empty() ? Vector3f(0.0f, 0.0f, 0.0f) : collision.contacts[0].point;
     recorder.m_LastOtherCollider = NameOf(collision.GetOtherCollider());
     PhysicsMessages().push_back(NameOf(&recorder) + " " + GetMessageHandlers().GetMessageName(messageIndex) + " " +
                                 recorder.m_LastOtherCollider);
