@@ -4,7 +4,7 @@
 
 namespace
 {
-NavMeshManager* s_NavMeshManager = nullptr;
+INavMeshManager* s_NavMeshManager = nullptr;
 IRaycast* s_Raycast = nullptr;
 int s_ActiveColorSpace = kColorSpaceUndecided;
 WindZoneList* s_WindZones = nullptr;
@@ -18,12 +18,12 @@ void ReleaseWindZones()
 }
 } // namespace
 
-NavMeshManager* GetNavMeshManager()
+INavMeshManager* GetNavMeshManager()
 {
     return s_NavMeshManager;
 }
 
-void SetNavMeshManager(NavMeshManager* manager)
+void SetNavMeshManager(INavMeshManager* manager)
 {
     s_NavMeshManager = manager;
 }

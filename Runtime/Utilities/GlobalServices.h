@@ -4,15 +4,22 @@
 
 #include "Runtime/Utilities/LinkedList.h"
 
-class NavMeshManager;
 class IRaycast;
 class WindZone;
 
 // The active colour space before the graphics device or the player settings decide it.
 enum { kColorSpaceUndecided = -1 };
 
-NavMeshManager* GetNavMeshManager();
-void SetNavMeshManager(NavMeshManager* manager);
+// The navigation module's per-frame step, which the player loop runs once per frame.
+class INavMeshManager
+{
+public:
+    virtual ~INavMeshManager() = default;
+    virtual void Update() = 0;
+};
+
+INavMeshManager* GetNavMeshManager();
+void SetNavMeshManager(INavMeshManager* manager);
 
 // The physics module installs its batch query at start-up and clears it at shut-down; null while
 // no physics world exists.
