@@ -40,6 +40,10 @@ public:
     virtual bool IsVertexBufferLost() const = 0;
     virtual bool IsVertexBufferEmpty() const = 0;
     virtual bool IsIndexBufferEmpty() const { return false; }
+    // True when draws read the caller's vertex bytes or indices (which must then stay alive); both
+    // devices here copy what they are given.
+    virtual bool IsUsingSourceVertices() const { return false; }
+    virtual bool IsUsingSourceIndices() const { return false; }
     void SetVertexStreamMode(unsigned stream, int mode)
     {
         if (stream < kMaxVertexStreams)

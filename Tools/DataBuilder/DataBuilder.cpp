@@ -29,6 +29,8 @@
 #include "Runtime/Utilities/Word.h"
 #include "Tools/DataBuilder/AnimationClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
+#include "Tools/DataBuilder/MeshImporter.h"
+#include "Runtime/Filters/Mesh.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -344,6 +346,7 @@ void DataBuilder::InitializeEngineForBuilding()
         StartObjectModel();
         RegisterAllJsonFillers();
         RegisterImporter(Shader::GetClassIDStatic(), &ImportShader);
+        RegisterImporter(Mesh::GetClassIDStatic(), &ImportMesh);
     });
 }
 

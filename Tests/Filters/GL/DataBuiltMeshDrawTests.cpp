@@ -1,0 +1,112 @@
+// The data-built box, ramp and wheel load, upload and draw through DrawMeshSubmesh on the ES 2.0
+// device, lit by one directional light, matching a golden picture; the packed ramp draws the same.
+#include "Tests/Filters/DataBuiltMeshSupport.h"
+#include "Tests/GfxDevice/DrawTestSupport.h"
+#include "Tests/GfxDevice/GLES20DeviceFixture.h"
+#include "Tests/TestSupport/GoldenImage.h"
+
+#include "Runtime/Filters/MeshVBO.h"
+
+namespace
+{
+const int kSize = 64;
+
+// A perspective camera at (4, 3, -6) looking at the origin.
+void SetCamera(GfxDevice& device)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(40.0f, 1.0f, 0.5f, 50.0f);
+    const Vector3f eye(4, 3, -6), target(0, 0.3f, 0);
+    const Vector3f forward = Normalize(target - eye);
+    const Vector3f side = Normalize(Cross(forward, Vector3f(0, 1, 0)));
+    const Vector3f up = Cross(side, forward);
+    Matrix4x4f view;
+    for (int c = 0; c < 3; ++c)
+    {
+        view.Get(0, c) = side[c];
+        view.Get(1, c) = up[c];
+        view.Get(2, c) = -forward[c];
+    }
+    view.Get(0, 3) = -Dot(side, eye);
+    view.Get(1, 3) = -Dot(up, eye);
+    view.Get(2, 3) = Dot(forward, eye);
+    device.SetProjectionMatrix(projection.GetPtr());
+    device.SetViewMatrix(view.GetPtr());
+}
+
+class DataBuiltMeshDraw : public GLES20DeviceTest
+{
+protected:
+    // Draws the named meshes at the x offsets into a cleared picture.
+    void DrawScene(std::map<std::string, MeshPtr>& meshes, const std::vector<std::pair<std::string, float>>& placed,
+                   Image& picture)
+    {
+        GfxDevice& device = GetGfxDevice();
+        DrawTest::PrepareState(device);
+        GfxDepthState depth;
+        depth.depthFunc = kFuncLEqual;
+        depth.depthWrite = 1;
+        device.SetDepthState(device.CreateDepthState(depth));
+        const float black[4] = {0.1f, 0.1f, 0.1f, 1};
+        device.Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+        SetCamera(device);
+        TextureCombinersSetup* setup = device.CreateTextureCombiners(0, nullptr, nullptr);
+        device.SetTextureCombiners(setup, nullptr);
+        const float zero[4] = {0, 0, 0, 1}, ambient[4] = {0.2f, 0.2f, 0.2f, 1}, diffuse[4] = {0.9f, 0.6f, 0.3f, 1};
+        device.SetFFLighting(true, false, 0);
+        device.SetMaterial(diffuse, diffuse, zero, zero, 0.0f);
+        device.SetAmbient(ambient);
+        GfxVertexLight light;
+        // The direction the light travels: down, towards +x and -z (the camera's side is lit).
+        light.position[0] = -0.4f;
+        light.position[1] = -0.8f;
+        light.position[2] = 0.45f;
+        light.type = 1;
+        device.SetLight(0, light);
+        device.DisableLights(1);
+        const ChannelAssigns channels = DrawTest::StandardChannels();
+        for (const auto& [name, x] : placed)
+        {
+            Matrix4x4f world;
+            world.Get(0, 3) = x;
+            device.SetWorldMatrix(world.GetPtr());
+            DrawMeshSubmesh(channels, *meshes[name], 0);
+        }
+        device.DeleteTextureCombiners(setup);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, kSize, kSize, picture.GetImageData()));
+    }
+};
+} // namespace
+
+TEST_F(DataBuiltMeshDraw, BoxRampAndWheelMatchTheGolden)
+{
+    std::map<std::string, MeshPtr> meshes = LoadDataBuiltMeshes();
+    for (const char* name : {"Box", "Ramp", "Wheel", "Packed Ramp"})
+        ASSERT_TRUE(meshes.count(name)) << "build the test data first (make data): " << name;
+    EXPECT_EQ(24u, meshes["Box"]->GetVertexCount());
+    EXPECT_EQ(12, meshes["Box"]->GetPrimitiveCount());
+    Image picture(kSize, kSize, kTexFormatRGBA32);
+    DrawScene(meshes, {{"Box", -1.6f}, {"Ramp", 0.4f}, {"Wheel", 2.4f}}, picture);
+    for (const char* name : {"Box", "Ramp", "Wheel"})
+    {
+        EXPECT_NE(nullptr, meshes[name]->GetSharedVBO()) << name;
+        EXPECT_FALSE(meshes[name]->AreVerticesDirty()) << name;
+    }
+    // Something of every mesh is lit in the picture: the background is a flat dark grey.
+    int lit = 0;
+    const uint8_t* pixels = picture.GetImageData();
+    for (int i = 0; i < kSize * kSize; ++i)
+        lit += pixels[i * 4] > 60;
+    EXPECT_GT(lit, 200);
+    ExpectMatchesGolden(picture, "Meshes/BoxRampWheel64.png", 2);
+
+    // The ramp stored packed decodes to the same geometry within its quantisation.
+    Image plain(kSize, kSize, kTexFormatRGBA32), packed(kSize, kSize, kTexFormatRGBA32);
+    DrawScene(meshes, {{"Ramp", 0.0f}}, plain);
+    DrawScene(meshes, {{"Packed Ramp", 0.0f}}, packed);
+    int differing = 0;
+    for (int i = 0; i < kSize * kSize * 4; ++i)
+        differing += std::abs(int(plain.GetImageData()[i]) - int(packed.GetImageData()[i])) > 8;
+    EXPECT_LT(differing, 40);
+    meshes.clear();
+}
