@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TransferNameConversionHook.h"
+#include "Runtime/Filters/CollisionMeshData.h"
+#include "Runtime/Filters/Mesh.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joint.h"
@@ -200,6 +202,8 @@ void InitializePhysics()
 void InitializePhysicsWithVersion(uint32_t version)
 {
     AddTransferNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    // Meshes cook their collision shapes in the module's SDK.
+    SetCollisionMeshSDKFunction(&GetPhysicsSDK);
     GetPrimitiveServices().setCapsuleHeight = &SetCapsuleHeightOfPrimitive;
     if (gModule.sdk)
         return;
@@ -290,6 +294,12 @@ void CleanupPhysics()
         if (cloth)
             gModule.sdk->releaseScene(*cloth);
     gModule.clothScenes.clear();
+    // Meshes keep shared kit meshes made in this SDK: with the scenes gone they are unused and
+    // go while the SDK still exists.
+    components.clear();
+    Object::FindAllDerivedObjectPointers(Mesh::GetClassIDStatic(), components);
+    for (Object* object : components)
+        static_cast<Mesh*>(object)->GetCollisionMesh().Clear();
     NxCloseCooking();
     gModule.sdk->release();
     gModule = PhysicsModule();

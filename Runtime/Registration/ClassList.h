@@ -45,7 +45,7 @@ MIREL_CLASS_CALLBACKS(PhysicsManager, &InitializePhysics, nullptr, &CleanupPhysi
 MIREL_CLASS_CALLBACKS(Collider, &Collider::PostInitializeClass, nullptr, nullptr)
 MIREL_CLASS(Joint)
 MIREL_CLASS(HingeJoint)
-MIREL_STANDIN(64, MeshCollider, 56, false, StandInComponentBase)
+MIREL_CLASS_CALLBACKS(MeshCollider, &MeshCollider::PostInitializeClass, nullptr, nullptr)
 MIREL_CLASS(BoxCollider)
 MIREL_STANDIN(71, AnimationManager, 6, false, StandInGlobalManagerBase)
 MIREL_CLASS_CALLBACKS(AnimationClip, &AnimationClip::PostInitializeClass, nullptr, nullptr)

@@ -1,7 +1,8 @@
 // Scripted physics scenes run by the real `mirel`, headless: a four-wheel body a script settles,
 // drives and brakes (speeds and rpm logged every fixed step), and a crate dropped on the ground
 // whose script receives OnCollisionEnter with the contact on the ground, while a second script
-// throwing in the same message is logged and the simulation goes on.
+// throwing in the same message is logged and the simulation goes on, and a crate that comes to
+// rest on a mesh-collider ground.
 #include "Tests/Game/MirelProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -144,4 +145,29 @@ TEST(ScriptedPhysics, ADroppedCrateGetsOnCollisionEnterAtTheGroundAndAThrowingSc
     EXPECT_NE(std::string::npos, run.output.find("InvalidOperationException: ThrowingCollisionProbe Ground")) << run.output;
     ASSERT_GT(heights.size(), 60u);
     EXPECT_NEAR(0.5f, std::strtof(heights.back()[2].c_str(), nullptr), 1e-3f);
+}
+
+TEST(ScriptedPhysics, ACrateDroppedOnAMeshColliderGroundRestsAndFeelsTheGroundsSurface)
+{
+    const MirelRun run = RunScene("MeshDrop", 120);
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception:")) << run.output;
+    std::vector<std::vector<std::string>> entered, heights;
+    for (const auto& words : LinesTagged(run.output, "CollisionProbe"))
+        (words[1] == "enter" ? entered : heights).push_back(words);
+    ASSERT_EQ(1u, entered.size()) << run.output;
+    const std::vector<std::string>& enter = entered[0];
+    ASSERT_EQ(11u, enter.size());
+    EXPECT_EQ("Ground", enter[2]);
+    // The mesh ground is the plane y = 0 facing up.
+    EXPECT_NEAR(0.0f, std::strtof(enter[5].c_str(), nullptr), 1e-3f);
+    EXPECT_NEAR(0.0f, std::strtof(enter[7].c_str(), nullptr), 1e-3f);
+    EXPECT_NEAR(1.0f, std::strtof(enter[8].c_str(), nullptr), 1e-3f);
+    EXPECT_NEAR(0.0f, std::strtof(enter[9].c_str(), nullptr), 1e-3f);
+    EXPECT_EQ("own", enter[10]);
+    ASSERT_GT(heights.size(), 60u);
+    // At rest for the last twenty frames: on a triangle mesh the kit lets a box settle within a
+    // few millimetres rather than exactly.
+    for (size_t i = heights.size() - 20; i < heights.size(); ++i)
+        EXPECT_NEAR(0.5f, std::strtof(heights[i][2].c_str(), nullptr), 3e-3f) << "frame " << i;
 }
