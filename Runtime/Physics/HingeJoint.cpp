@@ -22,47 +22,20 @@ void HingeJoint::SetAnchor(const Vector3f& anchor)
     RecomputeFrames(kAnchor);
 }
 
-void HingeJoint::SetLimits(const JointLimits& limits)
+template<class T>
+void HingeJoint::StoreAndUpdate(T& field, const T& value)
 {
-    m_Limits = limits;
+    field = value;
     if (m_Joint)
         CreateOrUpdateJoint();
 }
 
-void HingeJoint::SetSpring(const JointSpring& spring)
-{
-    m_Spring = spring;
-    if (m_Joint)
-        CreateOrUpdateJoint();
-}
-
-void HingeJoint::SetMotor(const JointMotor& motor)
-{
-    m_Motor = motor;
-    if (m_Joint)
-        CreateOrUpdateJoint();
-}
-
-void HingeJoint::SetUseLimits(bool use)
-{
-    m_UseLimits = use;
-    if (m_Joint)
-        CreateOrUpdateJoint();
-}
-
-void HingeJoint::SetUseMotor(bool use)
-{
-    m_UseMotor = use;
-    if (m_Joint)
-        CreateOrUpdateJoint();
-}
-
-void HingeJoint::SetUseSpring(bool use)
-{
-    m_UseSpring = use;
-    if (m_Joint)
-        CreateOrUpdateJoint();
-}
+void HingeJoint::SetLimits(const JointLimits& limits) { StoreAndUpdate(m_Limits, limits); }
+void HingeJoint::SetSpring(const JointSpring& spring) { StoreAndUpdate(m_Spring, spring); }
+void HingeJoint::SetMotor(const JointMotor& motor) { StoreAndUpdate(m_Motor, motor); }
+void HingeJoint::SetUseLimits(bool use) { StoreAndUpdate(m_UseLimits, use); }
+void HingeJoint::SetUseMotor(bool use) { StoreAndUpdate(m_UseMotor, use); }
+void HingeJoint::SetUseSpring(bool use) { StoreAndUpdate(m_UseSpring, use); }
 
 void HingeJoint::FillRevoluteDescription(NxRevoluteJointDesc& desc) const
 {

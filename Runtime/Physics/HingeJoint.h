@@ -32,6 +32,10 @@ public:
     void FillRevoluteDescription(NxRevoluteJointDesc& desc) const;
 
 private:
+    // Stores the value and reloads a live kit joint with it.
+    template<class T>
+    void StoreAndUpdate(T& field, const T& value);
+
     JointLimits m_Limits;
     JointSpring m_Spring;
     JointMotor m_Motor;

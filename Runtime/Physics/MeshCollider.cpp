@@ -204,27 +204,14 @@ void MeshCollider::ApplyScale()
 
 void MeshCollider::TransformChanged(int mask)
 {
-    Collider::TransformChanged(mask);
-    if (!m_Shape)
+    if (m_Shape)
     {
-        // A disabled collider gets no shape back, and a cook that failed is tried again only
-        // when the scale changes (or the mesh or its kind, through their setters).
-        if (IsActiveAndEnabled() && (!m_CookFailed || (mask & Transform::kScaleChanged)))
-            CreateShape(nullptr);
+        // Re-attachment, pose, the body's mass, and a re-cook under a new scale (ApplyScale).
+        RePoseShape(mask);
         return;
     }
-    if (Rigidbody* body = GetRigidbody())
-    {
-        Transform* transform = QueryComponent<Transform>();
-        Transform* bodyTransform = body->QueryComponent<Transform>();
-        PhysicsPose pose;
-        if (transform && bodyTransform && GetPoseRelativeToBody(*transform, *bodyTransform, pose))
-            m_Shape->setLocalPose(NxPose{pose.position, pose.rotation});
-        if (body->GetGameObjectInstanceID() != GetGameObjectInstanceID() || (mask & Transform::kScaleChanged))
-            body->UpdateMassFromShapes();
-    }
-    else
-        SetStaticPoseFromTransform();
-    if (mask & Transform::kScaleChanged)
-        ApplyScale();
+    // A disabled collider gets no shape back, and a cook that failed is tried again only when the
+    // scale changes (or the mesh or its kind, through their setters).
+    if (IsActiveAndEnabled() && (!m_CookFailed || (mask & Transform::kScaleChanged)))
+        CreateShape(nullptr);
 }

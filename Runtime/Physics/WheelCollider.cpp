@@ -291,13 +291,7 @@ void WheelCollider::TransformChanged(int mask)
     if (!m_Shape)
         return;
     if (Rigidbody* body = GetRigidbody())
-    {
-        Transform* transform = QueryComponent<Transform>();
-        Transform* bodyTransform = body->QueryComponent<Transform>();
-        PhysicsPose pose;
-        if (transform && bodyTransform && GetPoseRelativeToBody(*transform, *bodyTransform, pose))
-            m_Shape->setLocalPose(NxPose{pose.position, pose.rotation});
-    }
+        PoseShapeRelativeToBody(*body);
     else
         SetStaticPoseFromTransform();
     if (mask & Transform::kScaleChanged)

@@ -123,6 +123,9 @@ TEST(ScriptedPhysics, ADroppedCrateGetsOnCollisionEnterAtTheGroundAndAThrowingSc
 {
     const MirelRun run = RunScene("CollisionDrop", 120);
     ASSERT_EQ(0, run.status) << run.output;
+    // The scene also carries a floating body with a hinge, a configurable joint and a constant
+    // force, all read from the data builder's fields.
+    EXPECT_EQ(std::string::npos, run.output.find("illegal parameters")) << run.output;
     const auto enters = LinesTagged(run.output, "CollisionProbe");
     std::vector<std::vector<std::string>> entered, heights;
     for (const auto& words : enters)
