@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/PlatformGfxDevice.h"
 #include "Runtime/GfxDevice/SkinMeshInfo.h"
-#include "Runtime/GfxDevice/TransformAndCopyVertices.h"
+#include "Runtime/GfxDevice/TransformVertices.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Utilities/JobScheduler.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -480,6 +480,8 @@ int GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData
                                              batch.topology == 1);
     const uint8_t* sources[kVertexChannelCount] = {};
     int strides[kVertexChannelCount] = {};
+    bool multiStream = false;
+    const int positionStream = data.channels[0].stream;
     for (int channel = 0; channel < kVertexChannelCount; ++channel)
     {
         if ((batch.channelMask & (1u << channel)) == 0)
@@ -488,9 +490,9 @@ int GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData
         const StreamInfo& stream = data.streams[info.stream < kMaxVertexStreams ? info.stream : 0];
         sources[channel] = data.buffer + stream.offset + static_cast<size_t>(firstVertex) * stream.stride + info.offset;
         strides[channel] = stream.stride;
+        multiStream = multiStream || info.stream != positionStream;
     }
-    const size_t bytes = TransformAndCopyVertices(sources, strides, batch.channelMask, matrix,
-                                                  static_cast<int>(vertexCount), batch.vertexWrite);
+    const size_t bytes = TransformVertices(sources, strides, matrix, vertexCount, multiStream, batch.vertexWrite);
     batch.vertexWrite += bytes;
     batch.indexWrite += written;
     batch.vertices += vertexCount;

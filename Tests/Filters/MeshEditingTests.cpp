@@ -5,6 +5,7 @@
 
 #include "Runtime/Utilities/Vector2.h"
 #include "Runtime/Utilities/Vector4.h"
+#include "Runtime/Filters/MeshScriptMembers.h"
 #include "Tests/TestSupport/LogCapture.h"
 
 namespace
@@ -157,4 +158,42 @@ TEST(MeshEditing, CopyTransformedRenormalisesNormalsAndKeepsTheSourceBounds)
         EXPECT_NEAR(1.0f, Magnitude(n), 1e-5f);
     EXPECT_EQ(Vector3f(2, 0, 0), VerticesOf(*copy)[1]);
     EXPECT_EQ(source->GetBounds().GetExtent(), copy->GetBounds().GetExtent());
+}
+
+TEST(MeshEditing, StripBoneWeightAndBindPoseMembersRefuseMeshesThatAreNotReadable)
+{
+    MeshPtr mesh = NewTriangleMesh(kTriangle, {0, 1, 2});
+    std::vector<uint32_t> strip;
+    MeshGetTriangleStrip(*mesh, 0, strip);
+    EXPECT_EQ((std::vector<uint32_t>{2, 0, 1}), strip);
+    const uint32_t reversed[3] = {0, 2, 1};
+    EXPECT_TRUE(MeshSetTriangleStrip(*mesh, reversed, 3, 0));
+
+    mesh->SetIsReadable(false);
+    mesh->SetName("Locked");
+    const struct
+    {
+        const char* name;
+        void (*run)(Mesh&);
+        const char* message;
+    } cases[] = {
+        {"GetTriangleStrip", [](Mesh& m) { std::vector<uint32_t> s; MeshGetTriangleStrip(m, 0, s); EXPECT_TRUE(s.empty()); },
+         "Not allowed to access triangles on mesh 'Locked'"},
+        {"SetTriangleStrip", [](Mesh& m) { const uint32_t s[3] = {0, 1, 2}; EXPECT_FALSE(MeshSetTriangleStrip(m, s, 3, 0)); },
+         "Not allowed to access triangles on mesh 'Locked'"},
+        {"boneWeights get", [](Mesh& m) { std::vector<BoneInfluence> w; MeshGetBoneWeights(m, w); },
+         "Not allowed to access boneWeights on mesh 'Locked'"},
+        {"boneWeights set", [](Mesh& m) { BoneInfluence w[3]; EXPECT_FALSE(MeshSetBoneWeights(m, w, 3)); },
+         "Not allowed to access boneWeights on mesh 'Locked'"},
+        {"bindposes set", [](Mesh& m) { Matrix4x4f p; MeshSetBindposes(m, &p, 1); EXPECT_TRUE(m.GetBindposes().empty()); },
+         "Not allowed to access bindposes on mesh 'Locked'"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture capture;
+        c.run(*mesh);
+        EXPECT_TRUE(capture.ExactlyOneError(c.message));
+    }
+    EXPECT_TRUE(mesh->GetBoneWeights().empty());
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Runtime/Filters/VertexData.h"
+#include "Runtime/GfxDevice/TransformVertices.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -214,4 +215,36 @@ TEST(VertexData, StoredBytesShorterThanTheLayoutAreNotConsistent)
     VertexData read;
     ReadVertexData(read, bytes);
     EXPECT_FALSE(read.IsConsistent());
+}
+
+TEST(VertexData, TransformVerticesScalesNormalsOnlyOnTheKernelPath)
+{
+    VertexData data;
+    data.Resize(2, kChannelMaskVertex | kChannelMaskNormal | kChannelMaskColor, kVertexStreamsDefault,
+                kVertexChannelsDefault);
+    StrideIterator<Vector3f> p = data.MakeChannelIterator<Vector3f>(kChannelVertex);
+    StrideIterator<Vector3f> n = data.MakeChannelIterator<Vector3f>(kChannelNormal);
+    StrideIterator<uint32_t> c = data.MakeChannelIterator<uint32_t>(kChannelColor);
+    for (int i = 0; i < 2; ++i)
+        p[i] = Vector3f(1, float(i), 0), n[i] = Vector3f(0, 1, 0), c[i] = 0xAABBCCDDu;
+    Matrix4x4f matrix;
+    for (int i = 0; i < 3; ++i)
+        matrix.Get(i, i) = 2.0f;
+    matrix.Get(0, 3) = 5.0f;
+    const uint8_t* sources[kVertexChannelCount] = {static_cast<uint8_t*>(p.GetPointer()),
+                                                   static_cast<uint8_t*>(n.GetPointer()),
+                                                   static_cast<uint8_t*>(c.GetPointer())};
+    const int strides[kVertexChannelCount] = {p.GetStride(), p.GetStride(), p.GetStride()};
+    for (bool multiStream : {false, true})
+    {
+        SCOPED_TRACE(multiStream);
+        float out[2][7];
+        ASSERT_EQ(56u, TransformVertices(sources, strides, matrix, 2, multiStream, reinterpret_cast<uint8_t*>(out)));
+        EXPECT_EQ(7.0f, out[1][0]);
+        EXPECT_EQ(2.0f, out[1][1]);
+        EXPECT_EQ(multiStream ? 1.0f : 2.0f, out[1][4]);  // the kernels do not rescale
+        uint32_t color;
+        std::memcpy(&color, &out[1][6], 4);
+        EXPECT_EQ(0xAABBCCDDu, color);
+    }
 }
