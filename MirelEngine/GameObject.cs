@@ -263,6 +263,15 @@ namespace MirelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void StopAnimation();
 
+        // Samples the clip onto this hierarchy at the time (seconds), by the clip's wrap mode.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SampleAnimation(AnimationClip animation, float time);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void PlayAnimation(AnimationClip animation);
+
+        public extern Animation animation { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
         // Physics shortcuts: the first component of that kind on the same game object, or null.
         public extern Rigidbody rigidbody
         {

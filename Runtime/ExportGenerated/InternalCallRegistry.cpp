@@ -36,6 +36,8 @@ std::vector<InternalCallEntry> BuildTable()
     AppendTextAssetBindings(table);
     AppendGUIStyleBindings(table);
     AppendPhysicsBindings(table);
+    AppendAnimationBindings(table);
+    AppendAudioBindings(table);
     return table;
 }
 

@@ -55,3 +55,5 @@ void AppendTextAssetBindings(std::vector<InternalCallEntry>& table);
 void AppendGUIStyleBindings(std::vector<InternalCallEntry>& table);
 // Also installs the builder of the collision messages' managed argument.
 void AppendPhysicsBindings(std::vector<InternalCallEntry>& table);
+void AppendAnimationBindings(std::vector<InternalCallEntry>& table);
+void AppendAudioBindings(std::vector<InternalCallEntry>& table);

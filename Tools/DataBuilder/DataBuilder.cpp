@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -28,6 +29,8 @@
 #include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tools/DataBuilder/AnimationClipImporter.h"
+#include "Tools/DataBuilder/AnimationImporter.h"
+#include "Tools/DataBuilder/AudioClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 #include "Tools/DataBuilder/MeshImporter.h"
 #include "Runtime/Filters/Mesh.h"
@@ -79,6 +82,12 @@ void RegisterAllJsonFillers()
 #undef MIREL_BASE_ONLY
 #undef MIREL_BASE_ONLY_SERIALIZED
 #undef MIREL_STANDIN
+}
+
+std::map<int, DataBuilder::FieldsImporter>& FieldsImporters()
+{
+    static std::map<int, DataBuilder::FieldsImporter> importers;
+    return importers;
 }
 
 std::map<int, DataBuilder::Importer>& Importers()
@@ -347,12 +356,20 @@ void DataBuilder::InitializeEngineForBuilding()
         RegisterAllJsonFillers();
         RegisterImporter(Shader::GetClassIDStatic(), &ImportShader);
         RegisterImporter(Mesh::GetClassIDStatic(), &ImportMesh);
+        RegisterImporter(AnimationClip::GetClassIDStatic(), &ImportAnimationClip);
+        RegisterImporter(Animation::GetClassIDStatic(), &ImportAnimation);
+        RegisterAudioImporters();
     });
 }
 
 void DataBuilder::RegisterImporter(int classID, Importer importer)
 {
     Importers()[classID] = importer;
+}
+
+void DataBuilder::RegisterImporter(int classID, FieldsImporter importer)
+{
+    FieldsImporters()[classID] = importer;
 }
 
 void DataBuilder::SetManagedDataFolder(const std::string& folder)
@@ -545,9 +562,10 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
     {
         try
         {
-            if (AnimationClip* clip = dynamic_pptr_cast<AnimationClip>(item->object))
+            auto fieldsImporter = FieldsImporters().find(item->classID);
+            if (fieldsImporter != FieldsImporters().end())
             {
-                ImportAnimationClip(*clip, *item->fields, resolve);
+                fieldsImporter->second(*item->object, *item->fields, resolve);
                 continue;
             }
             JsonReadTransfer transfer(*item->fields, resolve);
