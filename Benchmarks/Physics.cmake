@@ -23,3 +23,12 @@ mirel_add_benchmark(bench_physics_frame
 target_include_directories(bench_physics_frame SYSTEM PRIVATE ${BULLET_PHYSICS_BENCH_INCLUDE_DIRS})
 target_compile_definitions(bench_physics_frame PRIVATE MIREL_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/BenchData")
 add_dependencies(bench_physics_frame managed_bench_physics_scripts managed_bench_engine_copy)
+
+# One fixed step of 1 to 64 resting boxes, each receiving "OnCollisionStay": in a C# behaviour
+# (a managed Collision and contact array per receiver, with the managed bytes per step) against a
+# native component receiving the engine's record.
+mirel_add_benchmark(bench_collisions
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/CollisionDispatchBenchmark.cpp ${CMAKE_CURRENT_SOURCE_DIR}/BenchMain.cpp
+  LIBS mirel_exportgenerated mirel_player mirel_scripting mirel_engine_aot mirel_physics mirel_registration)
+target_compile_definitions(bench_collisions PRIVATE MIREL_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/BenchData")
+add_dependencies(bench_collisions managed_bench_physics_scripts managed_bench_engine_copy)

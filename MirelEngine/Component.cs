@@ -89,5 +89,26 @@ namespace MirelEngine
         {
             BroadcastMessage(methodName, value, MessageOptions.RequireReceiver);
         }
+
+        // Physics shortcuts: the first component of that kind on the same game object, or null.
+        public extern Rigidbody rigidbody
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public extern Collider collider
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public extern ConstantForce constantForce
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public extern HingeJoint hingeJoint
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
     }
 }

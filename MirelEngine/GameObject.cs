@@ -271,5 +271,26 @@ namespace MirelEngine
         public extern void PlayAnimation(AnimationClip animation);
 
         public extern Animation animation { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // Physics shortcuts: the first component of that kind on the same game object, or null.
+        public extern Rigidbody rigidbody
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public extern Collider collider
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public extern ConstantForce constantForce
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public extern HingeJoint hingeJoint
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
     }
 }

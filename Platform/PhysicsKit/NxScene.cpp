@@ -936,7 +936,10 @@ void NxScene::GatherReports(float dt)
             NxShape* shapeB = KitShapeOfObject(objectB, point.m_index1);
             contact.shape0 = swap ? shapeB : shapeA;
             contact.shape1 = swap ? shapeA : shapeB;
-            contact.point = FromBt(swap ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+            // Against a static actor the point lies on its surface (where the body touched the
+            // world), whatever the body's penetration in this step; else on actor 0's surface.
+            const bool onB = actorB->isDynamic() == actorA->isDynamic() ? swap : !actorB->isDynamic();
+            contact.point = FromBt(onB ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
             contact.normal = FromBt(normal);
             contact.separation = point.getDistance();
             record.points.push_back(contact);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Utilities/Vector3.h"
 
 class GameManager : public Object
 {
@@ -18,7 +19,13 @@ public:
     virtual void Simulate(float) {}
     virtual void InterpolateTransforms() {}
     virtual void RecreateScene() {}
-    virtual bool RaycastAny() { return false; }
+    // Whether anything on a layer of layerMask lies on the ray (unit direction) within distance;
+    // the physics manager answers, every other manager says no.
+    virtual bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask)
+    {
+        (void)origin, (void)direction, (void)distance, (void)layerMask;
+        return false;
+    }
     virtual void SyncScene() {}
     virtual void NetworkOnApplicationQuit() {}
     virtual void NetworkUpdate() {}

@@ -869,6 +869,16 @@ MonoArray* MonoBehaviour::GetRequiredComponents() const
 // ---------------------------------------------------------------------------------------------
 // Engine messages
 
+namespace
+{
+CollisionToScriptingFunction s_CollisionToScripting = nullptr;
+}
+
+void SetCollisionToScripting(CollisionToScriptingFunction function)
+{
+    s_CollisionToScripting = function;
+}
+
 bool MonoBehaviourCanHandleNotificationMessage(Object* receiver, int messageIndex, MessageData&)
 {
     MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(receiver);
@@ -920,9 +930,9 @@ void MonoBehaviourHandleNotificationMessage(Object* receiver, int messageIndex, 
         break;
     }
     case kCollisionMessageParameter:
-        // The managed collision record is built by the physics bindings and travels as the
-        // message's managed object.
-        invocation.arguments.AddObject(ToMono(data.scriptParameter));
+        // A fresh managed record for this receiver, built by the physics bindings.
+        invocation.arguments.AddObject(s_CollisionToScripting ? s_CollisionToScripting(data.GetPointer<void>())
+                                                              : ToMono(data.scriptParameter));
         break;
     default:
         invocation.arguments.AddObject(GetScriptingWrapperForObject(data.GetPointer<Object>()));

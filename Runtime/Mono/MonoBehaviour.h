@@ -16,6 +16,11 @@ struct ScriptingMethod;
 struct Coroutine;
 struct MessageData;
 
+// Builds the managed argument of a collision message from the engine's record (the physics
+// bindings install it; without one the scripts get null). Runs on the main thread only.
+typedef MonoObject* (*CollisionToScriptingFunction)(const void* engineCollision);
+void SetCollisionToScripting(CollisionToScriptingFunction function);
+
 class MonoBehaviour : public Behaviour
 {
     DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour, 114, 0)

@@ -441,6 +441,10 @@ void MonoManager::InitializeCommonClassesAndStackTrace()
     common.extractStringFromExceptionInternal = GetEngineMethod("StackTraceUtility", "ExtractStringFromExceptionInternal");
     common.postprocessStacktrace = GetEngineMethod("StackTraceUtility", "PostprocessStacktrace");
     common.setProjectFolder = GetEngineMethod("StackTraceUtility", "SetProjectFolder");
+    common.collision = GetEngineClass("Collision", true);
+    common.contactPoint = GetEngineClass("ContactPoint", true);
+    common.raycastHit = GetEngineClass("RaycastHit", true);
+    common.wheelHit = GetEngineClass("WheelHit", true);
     InitializeScriptingObjectFieldOffsets(common.engineObject);
 
     if (common.setProjectFolder)

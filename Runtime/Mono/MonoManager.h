@@ -43,6 +43,11 @@ struct CommonScriptingClasses
     MonoMethod* extractStringFromExceptionInternal = nullptr;
     MonoMethod* postprocessStacktrace = nullptr;
     MonoMethod* setProjectFolder = nullptr;
+    // The physics records that native code builds or fills.
+    MonoClass* collision = nullptr;
+    MonoClass* contactPoint = nullptr;
+    MonoClass* raycastHit = nullptr;
+    MonoClass* wheelHit = nullptr;
 };
 
 class MonoManager : public ScriptingManager, public IScriptingTypeProvider

@@ -292,6 +292,15 @@ void Collider::TransformChanged(int mask)
         RecreateShape();
 }
 
+void Collider::PoseShapeRelativeToBody(Rigidbody& body)
+{
+    Transform* transform = QueryComponent<Transform>();
+    Transform* bodyTransform = body.QueryComponent<Transform>();
+    PhysicsPose pose;
+    if (m_Shape && transform && bodyTransform && GetPoseRelativeToBody(*transform, *bodyTransform, pose))
+        m_Shape->setLocalPose(NxPose{pose.position, pose.rotation});
+}
+
 void Collider::RePoseShape(int mask)
 {
     Collider::TransformChanged(mask);
@@ -300,11 +309,7 @@ void Collider::RePoseShape(int mask)
     Rigidbody* body = GetRigidbody();
     if (body)
     {
-        Transform* transform = QueryComponent<Transform>();
-        Transform* bodyTransform = body->QueryComponent<Transform>();
-        PhysicsPose pose;
-        if (transform && bodyTransform && GetPoseRelativeToBody(*transform, *bodyTransform, pose))
-            m_Shape->setLocalPose(NxPose{pose.position, pose.rotation});
+        PoseShapeRelativeToBody(*body);
         if (body->GetGameObjectInstanceID() != GetGameObjectInstanceID() || (mask & Transform::kScaleChanged) ||
             (mask & kRefreshMass))
             body->UpdateMassFromShapes();

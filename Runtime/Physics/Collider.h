@@ -80,6 +80,8 @@ protected:
     void SetStaticPoseWithCenter(const Vector3f& center);
     // The subclasses' common re-pose after a transform change.
     void RePoseShape(int mask);
+    // The shape's local pose from the Transforms (left as it is when that pose is not finite).
+    void PoseShapeRelativeToBody(Rigidbody& body);
     bool IsActiveAndEnabled() const;
 
     PPtr<PhysicMaterial> m_Material;

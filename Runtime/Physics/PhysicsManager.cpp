@@ -13,9 +13,13 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TransferNameConversionHook.h"
+#include "Runtime/Filters/CollisionMeshData.h"
+#include "Runtime/Filters/Mesh.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/Raycast.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -145,10 +149,11 @@ public:
     explicit BrokenJointMessage(dynamic_array<JointBreakRecord>& queue) : m_Queue(queue) {}
     bool onJointBreak(float breakingImpulse, NxJoint& brokenJoint) override
     {
-        // The kit releases the joint after this call; the joint component holds no kit joint
-        // from here on (the joint components clear their reference through the user data).
-        Object* owner = static_cast<Object*>(brokenJoint.userData);
+        // The kit releases the joint after this call: its component forgets it here.
+        Joint* owner = static_cast<Joint*>(brokenJoint.userData);
         brokenJoint.userData = nullptr;
+        if (owner)
+            owner->ForgetKitJoint();
         m_Queue.push_back(JointBreakRecord{breakingImpulse, owner ? owner->GetInstanceID() : 0});
         return true;
     }
@@ -197,6 +202,8 @@ void InitializePhysics()
 void InitializePhysicsWithVersion(uint32_t version)
 {
     AddTransferNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    // Meshes cook their collision shapes in the module's SDK.
+    SetCollisionMeshSDKFunction(&GetPhysicsSDK);
     GetPrimitiveServices().setCapsuleHeight = &SetCapsuleHeightOfPrimitive;
     if (gModule.sdk)
         return;
@@ -210,6 +217,8 @@ void InitializePhysicsWithVersion(uint32_t version)
         MIREL_LOG_ENTRY("Couldn't load physics ", kLogModeFatal, 0);
     gModule.sdk->setParameter(kParamAdaptiveForce, 0.0f);
     CreatePhysicsScene();
+    CreateRaycastInterface();
+    CreateControllerManager();
 }
 
 void CreatePhysicsScene()
@@ -253,6 +262,8 @@ void CleanupPhysics()
 {
     if (!gModule.sdk)
         return;
+    DestroyRaycastInterface();
+    ReleaseControllerManager();
     SavePhysicMaterials();
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
         manager->RemovePhysicsReports();
@@ -283,6 +294,12 @@ void CleanupPhysics()
         if (cloth)
             gModule.sdk->releaseScene(*cloth);
     gModule.clothScenes.clear();
+    // Meshes keep shared kit meshes made in this SDK: with the scenes gone they are unused and
+    // go while the SDK still exists.
+    components.clear();
+    Object::FindAllDerivedObjectPointers(Mesh::GetClassIDStatic(), components);
+    for (Object* object : components)
+        static_cast<Mesh*>(object)->GetCollisionMesh().Clear();
     NxCloseCooking();
     gModule.sdk->release();
     gModule = PhysicsModule();

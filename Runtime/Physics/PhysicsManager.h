@@ -11,6 +11,7 @@
 #include "Runtime/Physics/Collision.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/Quaternion.h"
+#include "Runtime/Utilities/Ray.h"
 #include "Runtime/Utilities/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -20,6 +21,7 @@ class NxScene;
 class NxUserOutputStream;
 class PhysicMaterial;
 class Rigidbody;
+struct RaycastHit;
 struct RigidbodyInterpolationEntry;
 
 // The module's kit objects; null when the SDK could not be created.
@@ -70,6 +72,12 @@ public:
     void InterpolateTransforms() override;
     void RecreateScene() override;
     void SyncScene() override;
+
+    // Ray queries on the main scene over the colliders whose layer bit is in layerMask (Raycast.cpp).
+    // distance may be +infinity. Raycast fills the closest hit; the others only say whether any.
+    bool Raycast(const Ray& ray, float distance, RaycastHit& hit, int layerMask) const;
+    bool RaycastTest(const Ray& ray, float distance, int layerMask) const;
+    bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask) override;
 
     const Vector3f& GetGravity() const { return m_Gravity; }
     void SetGravity(const Vector3f& gravity);

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
@@ -174,6 +175,7 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
                 colliders.push_back(collider);
         for (Collider* collider : colliders)
             collider->ReleaseShape();
+        ForgetJointsOnActor(*m_Actor);
         m_Actor->getScene().releaseActor(*m_Actor);
         m_Actor = nullptr;
         if (recreateColliders)

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/GlobalServices.h"
 
 namespace
 {
@@ -143,6 +144,12 @@ void PhysicsInterpolateTransforms()
         physics->InterpolateTransforms();
 }
 
+void NavMeshUpdate()
+{
+    if (INavMeshManager* navigation = GetNavMeshManager())
+        navigation->Update();
+}
+
 void PhysicsUpdateCloth()
 {
     if (GameManager* physics = ManagerInSlot(kPhysicsManager))
@@ -209,6 +216,7 @@ PlayerLoopSteps GetDefaultPlayerLoopSteps()
     steps.physicsRestoreInterpolatedTransforms = &PhysicsRestoreInterpolatedTransforms;
     steps.fixedBehaviourUpdate = &FixedBehaviourUpdate;
     steps.physicsSimulate = &PhysicsSimulate;
+    steps.navMeshUpdate = &NavMeshUpdate;
     steps.physicsInterpolateTransforms = &PhysicsInterpolateTransforms;
     steps.getTextFieldInput = &GetTextFieldInput;
     steps.usesOnMouseEvents = &UsesOnMouseEvents;

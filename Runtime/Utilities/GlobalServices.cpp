@@ -4,7 +4,8 @@
 
 namespace
 {
-NavMeshManager* s_NavMeshManager = nullptr;
+INavMeshManager* s_NavMeshManager = nullptr;
+IRaycast* s_Raycast = nullptr;
 int s_ActiveColorSpace = kColorSpaceUndecided;
 WindZoneList* s_WindZones = nullptr;
 
@@ -17,19 +18,24 @@ void ReleaseWindZones()
 }
 } // namespace
 
-NavMeshManager* GetNavMeshManager()
+INavMeshManager* GetNavMeshManager()
 {
     return s_NavMeshManager;
 }
 
-void SetNavMeshManager(NavMeshManager* manager)
+void SetNavMeshManager(INavMeshManager* manager)
 {
     s_NavMeshManager = manager;
 }
 
-RaycastInterface* GetRaycastInterface()
+IRaycast* GetRaycastInterface()
 {
-    return nullptr;
+    return s_Raycast;
+}
+
+void SetRaycastInterface(IRaycast* raycast)
+{
+    s_Raycast = raycast;
 }
 
 int GetActiveColorSpace()

@@ -1,21 +1,30 @@
 // Process-wide slots for services that other subsystems install: the navigation manager, the
-// ray-cast interface of height-mesh queries, the active colour space and the wind-zone list.
+// physics world's batch ray query, the active colour space and the wind-zone list.
 #pragma once
 
 #include "Runtime/Utilities/LinkedList.h"
 
-class NavMeshManager;
-class RaycastInterface;
+class IRaycast;
 class WindZone;
 
 // The active colour space before the graphics device or the player settings decide it.
 enum { kColorSpaceUndecided = -1 };
 
-NavMeshManager* GetNavMeshManager();
-void SetNavMeshManager(NavMeshManager* manager);
+// The navigation module's per-frame step, which the player loop runs once per frame.
+class INavMeshManager
+{
+public:
+    virtual ~INavMeshManager() = default;
+    virtual void Update() = 0;
+};
 
-// Nothing installs one in this system, so height-mesh queries find it null and report no hit.
-RaycastInterface* GetRaycastInterface();
+INavMeshManager* GetNavMeshManager();
+void SetNavMeshManager(INavMeshManager* manager);
+
+// The physics module installs its batch query at start-up and clears it at shut-down; null while
+// no physics world exists.
+IRaycast* GetRaycastInterface();
+void SetRaycastInterface(IRaycast* raycast);
 
 int GetActiveColorSpace();
 void SetActiveColorSpace(int colorSpace);

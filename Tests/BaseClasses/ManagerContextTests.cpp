@@ -67,7 +67,7 @@ TEST(GameManagerHooks, BaseHooksDoNothingAndLevelManagersAreNamedByClass)
     GameManager* haloManager = static_cast<GameManager*>(Object::Produce(127, 0, kMemManager, kCreateObjectDefault));
     haloManager->Simulate(0.02f);
     haloManager->SyncScene();
-    EXPECT_FALSE(haloManager->RaycastAny());
+    EXPECT_FALSE(haloManager->RaycastAny(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f), 10.0f, -1));
     EXPECT_STREQ("HaloManager", haloManager->GetName());
     EXPECT_TRUE(haloManager->IsDerivedFrom(3));
     DestroySingleObject(haloManager);

@@ -27,6 +27,12 @@
 #include "Tests/TestSupport/ManualClock.h"
 #include "Tests/TestSupport/TemporaryHome.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/ExportGenerated/ScriptingCollision.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Collision.h"
+#include "Runtime/Physics/ConfigurableJoint.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
 #include "Tests/TestSupport/ManagedTestRegistration.h"
 
@@ -45,6 +51,7 @@ TimeManager* s_Time = nullptr;
 InputManager* s_Input = nullptr;
 ManualClock* s_Clock = nullptr;
 BuildSettings* s_Build = nullptr;
+PhysicsManager* s_Physics = nullptr;
 TemporaryHome* s_Home = nullptr;
 std::string s_DataFolder;
 
@@ -105,6 +112,39 @@ MonoObject* Native_NewGameObject()
     gameObject->SetName("binding test");
     return ObjectToScriptingObject(gameObject);
 }
+// Fixed steps as the player loop runs them: the fixed behaviours, then the simulation.
+void Native_StepPhysics(float dt, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        GetFixedBehaviourManager().Update();
+        GetPhysicsManager().Simulate(dt);
+    }
+}
+
+// The managed record of a contact pair (first, second) as the message to one side sees it: the
+// contacts have points (i, 0, 0) and kit normals (0, 1, 0); velocity is first minus second.
+MonoObject* Native_MakeCollision(MonoObject* first, MonoObject* second, const Vector3f* relativeVelocity,
+                                 bool toSecond, int contactCount)
+{
+    Collision collision;
+    collision.colliders[0] = ScriptingObjectToObjectOfClass<Collider>(first);
+    collision.colliders[1] = ScriptingObjectToObjectOfClass<Collider>(second);
+    for (int i = 0; i < 2; ++i)
+        collision.bodies[i] = collision.colliders[i] ? collision.colliders[i]->FindAttachedRigidbody(nullptr) : nullptr;
+    collision.relativeVelocity = *relativeVelocity;
+    collision.receiverSide = toSecond;
+    for (int i = 0; i < contactCount; ++i)
+        collision.contacts.push_back(ContactPoint{{collision.colliders[0], collision.colliders[1]},
+                                                  Vector3f(float(i), 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)});
+    return CollisionRecordToScripting(collision);
+}
+
+float Native_AngularXDriveSpring(MonoObject* joint)
+{
+    return ScriptingObjectToObjectOfClassChecked<ConfigurableJoint>(joint)->GetAngularXDrive().positionSpring;
+}
+
 void Native_DestroyNative(MonoObject* wrapper)
 {
     if (Object* object = ScriptingWrapperToObject(wrapper))
@@ -188,6 +228,9 @@ const std::vector<InternalCallEntry>& HostCalls()
         {"MirelTests.Native::NewGameObject", reinterpret_cast<const void*>(&Native_NewGameObject)},
         {"MirelTests.Native::DestroyNative", reinterpret_cast<const void*>(&Native_DestroyNative)},
         {"MirelTests.Native::ClearCachedPtr", reinterpret_cast<const void*>(&Native_ClearCachedPtr)},
+        {"MirelTests.Native::StepPhysics", reinterpret_cast<const void*>(&Native_StepPhysics)},
+        {"MirelTests.Native::MakeCollision", reinterpret_cast<const void*>(&Native_MakeCollision)},
+        {"MirelTests.Native::AngularXDriveSpring", reinterpret_cast<const void*>(&Native_AngularXDriveSpring)},
         {"MirelTests.Native::CheckedGameObjectID", reinterpret_cast<const void*>(&Native_CheckedGameObjectID)},
         {"MirelTests.Native::UncheckedComponentID", reinterpret_cast<const void*>(&Native_UncheckedComponentID)},
         {"MirelTests.Native::ComponentGameObjectID", reinterpret_cast<const void*>(&Native_ComponentGameObjectID)},
@@ -222,6 +265,8 @@ void StartHostObjectModel()
     Object* audio = Object::Produce(AudioManager::kClassID, 0, kMemManager, kCreateObjectDefault);
     SetGameManager(kAudioManager, audio);
     audio->AwakeFromLoad(kDefaultAwakeFromLoad);
+    s_Physics = static_cast<PhysicsManager*>(Object::Produce(PhysicsManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+    SetGameManager(kPhysicsManager, s_Physics);
 }
 
 bool StartScripting()
@@ -314,6 +359,8 @@ int main(int argc, char** argv)
     DestroySingleObject(s_Time);
     SetGameManager(kBuildSettings, nullptr);
     DestroySingleObject(s_Build);
+    SetGameManager(kPhysicsManager, nullptr);
+    DestroySingleObject(s_Physics);
     delete s_Clock;
     delete s_Home;
     return result;

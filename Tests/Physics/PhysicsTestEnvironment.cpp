@@ -37,11 +37,18 @@ void RecordCollision(Object* receiver, int messageIndex, MessageData& data)
     recorder.m_LastRelativeVelocity = collision.GetReceiverRelativeVelocity();
     recorder.m_LastFirstNormal =
         collision.contacts.empty() ? Vector3f(0.0f, 0.0f, 0.0f) : collision.GetReceiverNormal(0);
+    recorder.m_LastFirstPoint = collision.contacts.empty() ? Vector3f(0.0f, 0.0f, 0.0f) : collision.contacts[0].point;
     recorder.m_LastOtherCollider = NameOf(collision.GetOtherCollider());
     PhysicsMessages().push_back(NameOf(&recorder) + " " + GetMessageHandlers().GetMessageName(messageIndex) + " " +
                                 recorder.m_LastOtherCollider);
     if (recorder.m_OnMessage)
         recorder.m_OnMessage(recorder);
+}
+
+void RecordControllerHit(Object* receiver, int messageIndex, MessageData&)
+{
+    PhysicsMessages().push_back(NameOf(static_cast<PhysicsMessageRecorder*>(receiver)) + " " +
+                                GetMessageHandlers().GetMessageName(messageIndex));
 }
 
 class PhysicsEnvironment : public ::testing::Environment
@@ -73,6 +80,7 @@ void PhysicsMessageRecorder::PostInitializeClass()
         RegisterMessageCallback(kClassID, *message, &RecordTrigger, kColliderMessageParameter);
     for (const MessageIdentifier* message : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
         RegisterMessageCallback(kClassID, *message, &RecordCollision, kCollisionMessageParameter);
+    RegisterMessageCallback(kClassID, kOnControllerColliderHit, &RecordControllerHit, kManagedObjectMessageParameter);
 }
 
 Transform& TransformOf(GameObject& gameObject)

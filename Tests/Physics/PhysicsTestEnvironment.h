@@ -31,6 +31,7 @@ public:
     // The collision record as the receiver saw it, copied at the last collision message.
     Vector3f m_LastRelativeVelocity;
     Vector3f m_LastFirstNormal;
+    Vector3f m_LastFirstPoint;
     std::string m_LastOtherCollider;
     // Runs inside every message when set.
     void (*m_OnMessage)(PhysicsMessageRecorder&) = nullptr;

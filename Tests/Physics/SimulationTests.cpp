@@ -309,6 +309,24 @@ TEST_F(TriggerDispatchTest, ABoxLandingOnStaticGroundTellsBothSidesAndStayNeedsG
     }
 }
 
+TEST_F(TriggerDispatchTest, AFastBoxLandingOnStaticGroundTouchesItAtTheGroundsSurface)
+{
+    // Falling 3 m, the box sinks about 0.15 m into the ground in its first touching step: the
+    // reported contact is where it met the ground, not its sunken corner.
+    RecordingObject(*this, Ground(), 2);
+    GameObject* box = RecordingObject(*this, NewObject("Box", Vector3f(0.0f, 3.5f, 0.0f)), 2);
+    AddTo<BoxCollider>(*box);
+    AddTo<Rigidbody>(*box);
+    PhysicsMessages().clear();
+    const PhysicsMessageRecorder* recorder = box->QueryComponent<PhysicsMessageRecorder>();
+    for (int i = 0; i < 100 && Count(PhysicsMessages(), "Box OnCollisionEnter Ground") == 0; ++i)
+        Step(1);
+    ASSERT_EQ(1u, Count(PhysicsMessages(), "Box OnCollisionEnter Ground"));
+    EXPECT_NEAR(0.0f, recorder->m_LastFirstPoint.y, 1e-4f);
+    EXPECT_NEAR(0.5f, std::fabs(recorder->m_LastFirstPoint.x), 1e-3f);
+    EXPECT_NEAR(0.5f, std::fabs(recorder->m_LastFirstPoint.z), 1e-3f);
+}
+
 TEST_F(TriggerDispatchTest, AnObjectDestroyedInsideAMessageGoesOnlyAfterTheDispatch)
 {
     GameObject* ground = Ground();

@@ -17,9 +17,15 @@ TEST(GlobalServices, SlotsStartEmptyAndKeepWhatIsSet)
     EXPECT_EQ(1, GetActiveColorSpace());
     SetActiveColorSpace(kColorSpaceUndecided);
 
-    NavMeshManager* manager = reinterpret_cast<NavMeshManager*>(static_cast<uintptr_t>(0x4000));
-    SetNavMeshManager(manager);
-    EXPECT_EQ(manager, GetNavMeshManager());
+    struct Counting : INavMeshManager
+    {
+        int updates = 0;
+        void Update() override { ++updates; }
+    } manager;
+    SetNavMeshManager(&manager);
+    EXPECT_EQ(&manager, GetNavMeshManager());
+    GetNavMeshManager()->Update();
+    EXPECT_EQ(1, manager.updates);
     SetNavMeshManager(nullptr);
     EXPECT_EQ(nullptr, GetNavMeshManager());
 }

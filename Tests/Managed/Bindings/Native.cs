@@ -35,6 +35,12 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string HomeFolder();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyNative(MirelEngine.Object wrapper);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearCachedPtr(MirelEngine.Object wrapper);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void StepPhysics(float dt, int count);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern MirelEngine.Collision MakeCollision(MirelEngine.Collider first, MirelEngine.Collider second,
+                                                                 ref MirelEngine.Vector3 relativeVelocity, bool toSecond,
+                                                                 int contactCount);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float AngularXDriveSpring(MirelEngine.ConfigurableJoint joint);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int CheckedGameObjectID(MirelEngine.Object wrapper);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int UncheckedComponentID(MirelEngine.Object wrapper);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ComponentGameObjectID(MirelEngine.Object wrapper);
