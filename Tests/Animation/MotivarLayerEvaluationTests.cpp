@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MotivarConstantBuilder.h"
+#include "MotivarAnimatorRecords.h"
 #include "MotivarTestAllocator.h"
 #include "Runtime/Animation/motivar/AnimatorRecords.h"
 #include "Runtime/Animation/motivar/ControllerEvaluation.h"
@@ -16,22 +17,13 @@ namespace
 {
 // A generic avatar's records with its clips bound: curve c of every clip drives the (node,
 // channel) pair bindings[c].
-class GenericRuntime
+class GenericRuntime : public MotivarAnimatorRecords
 {
 public:
     GenericRuntime(const ControllerConstant& controller, const AvatarConstant& avatar, const std::vector<std::vector<ClipMuscleConstant*> >& layerClips,
                    const std::vector<CurveBinding>& bindings, MotivarTestAllocator& allocator)
-        : m_Controller(controller), m_Avatar(avatar), m_Allocator(allocator)
+        : MotivarAnimatorRecords(controller, avatar, allocator), m_Controller(controller), m_Avatar(avatar), m_Allocator(allocator)
     {
-        input = CreateAvatarInput(avatar, allocator);
-        output = CreateAvatarOutput(avatar, allocator);
-        memory = CreateAvatarMemory(avatar, allocator);
-        workspace = CreateAvatarWorkspace(avatar, allocator);
-        workspace->m_ControllerWorkspace = CreateControllerWorkspace(controller, avatar, allocator);
-        controllerMemory = CreateControllerMemory(controller, avatar, allocator);
-        memory->m_ControllerMemory = controllerMemory;
-        clips = CreateAnimatorClipTable(controller, allocator);
-        clipMemories = CreateAnimatorClipMemoryTable(controller, allocator);
         for (uint32_t layer = 0; layer < layerClips.size(); ++layer)
         {
             controllerMemory->m_LayerWeights[layer] = 1.0f;
@@ -57,14 +49,6 @@ public:
             }
         for (uint32_t layer = 0; layer < controllerMemory->m_HumanLayerCount; ++layer)
             DestroySkeletonMask(controllerMemory->m_LayerSkeletonMask[layer].Get(), m_Allocator);
-        DestroyAnimatorClipMemoryTable(clipMemories, m_Allocator);
-        DestroyAnimatorClipTable(clips, m_Allocator);
-        DestroyControllerMemory(controllerMemory, m_Allocator);
-        DestroyControllerWorkspace(workspace->m_ControllerWorkspace, m_Allocator);
-        DestroyAvatarWorkspace(workspace, m_Allocator);
-        DestroyAvatarMemory(memory, m_Allocator);
-        DestroyAvatarOutput(output, m_Allocator);
-        DestroyAvatarInput(input, m_Allocator);
     }
 
     void Evaluate(float deltaTime)
@@ -78,13 +62,6 @@ public:
     const xform& Node(uint32_t i) const { return output->m_SkeletonPose->m_X[i]; }
     StateMachineOutput& MachineOutput(uint32_t i) { return *workspace->m_ControllerWorkspace->m_StateMachineOutput[i]; }
 
-    AvatarInput* input;
-    AvatarOutput* output;
-    AvatarMemory* memory;
-    AvatarWorkspace* workspace;
-    ControllerMemory* controllerMemory;
-    AnimatorClipTable* clips;
-    AnimatorClipMemoryTable* clipMemories;
 
 private:
     const ControllerConstant& m_Controller;

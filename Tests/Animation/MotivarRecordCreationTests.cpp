@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MotivarConstantBuilder.h"
+#include "MotivarAnimatorRecords.h"
 #include "MotivarTestAllocator.h"
 #include "Runtime/Animation/motivar/AnimatorRecords.h"
 #include "Runtime/Animation/motivar/ClipEvaluation.h"
@@ -16,40 +17,7 @@ bool IsIdentity(const xform& x)
     return x.t.x == 0 && x.t.y == 0 && x.t.z == 0 && x.q.x == 0 && x.q.y == 0 && x.q.z == 0 && x.q.w == 1 && x.s.x == 1 && x.s.y == 1 && x.s.z == 1;
 }
 
-// Every record of one Animator, destroyed in the order the Animator clears them.
-struct Records
-{
-    Records(const ControllerConstant& controller, const AvatarConstant& avatar, MotivarTestAllocator& a) : allocator(a)
-    {
-        input = CreateAvatarInput(avatar, a);
-        output = CreateAvatarOutput(avatar, a);
-        memory = CreateAvatarMemory(avatar, a);
-        workspace = CreateAvatarWorkspace(avatar, a);
-        workspace->m_ControllerWorkspace = CreateControllerWorkspace(controller, avatar, a);
-        controllerMemory = CreateControllerMemory(controller, avatar, a);
-        clips = CreateAnimatorClipTable(controller, a);
-        clipMemories = CreateAnimatorClipMemoryTable(controller, a);
-    }
-    ~Records()
-    {
-        DestroyAnimatorClipMemoryTable(clipMemories, allocator);
-        DestroyAnimatorClipTable(clips, allocator);
-        DestroyControllerMemory(controllerMemory, allocator);
-        DestroyControllerWorkspace(workspace->m_ControllerWorkspace, allocator);
-        DestroyAvatarWorkspace(workspace, allocator);
-        DestroyAvatarMemory(memory, allocator);
-        DestroyAvatarOutput(output, allocator);
-        DestroyAvatarInput(input, allocator);
-    }
-    MotivarTestAllocator& allocator;
-    AvatarInput* input;
-    AvatarOutput* output;
-    AvatarMemory* memory;
-    AvatarWorkspace* workspace;
-    ControllerMemory* controllerMemory;
-    AnimatorClipTable* clips;
-    AnimatorClipMemoryTable* clipMemories;
-};
+typedef MotivarAnimatorRecords Records;
 } // namespace
 
 TEST(MotivarRecordCreation, OneLayerWithoutParametersHasNoAdditionalArray)
