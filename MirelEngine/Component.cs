@@ -23,6 +23,8 @@ namespace MirelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern GameObject InternalGetGameObject();
 
+        public extern Animation animation { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponent(Type type);
 

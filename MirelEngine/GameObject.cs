@@ -262,5 +262,14 @@ namespace MirelEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void StopAnimation();
+
+        // Samples the clip onto this hierarchy at the time (seconds), by the clip's wrap mode.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SampleAnimation(AnimationClip animation, float time);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void PlayAnimation(AnimationClip animation);
+
+        public extern Animation animation { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 }

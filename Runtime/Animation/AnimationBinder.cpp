@@ -254,19 +254,43 @@ bool AnimationBinder::BindCurveToTarget(int classID, Object& object, const std::
         TypeTree tree;
         GenerateTypeTree(object, tree, 0);
         const TypeTree* node = FindField(tree, field);
-        if (!node || !node->m_DirectPtr)
+        if (!node)
             return false;
-        const uintptr_t start = reinterpret_cast<uintptr_t>(instance);
-        const uintptr_t address = reinterpret_cast<uintptr_t>(node->m_DirectPtr);
+        // The serialized layout names the field; its place in the managed instance comes from
+        // the runtime (nested struct fields add their offsets inside the value).
+        uint32_t offset = 0;
+        MonoClass* owner = klass;
+        size_t start = 0;
+        bool first = true;
+        while (owner)
+        {
+            const size_t dot = field.find('.', start);
+            const std::string name = field.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+            MonoClassField* managedField = nullptr;
+            for (MonoClass* search = owner; search && !managedField; search = mono_class_get_parent(search))
+                managedField = mono_class_get_field_from_name(search, name.c_str());
+            if (!managedField)
+                return false;
+            // Offsets of fields inside a value type count the object header, which the value lacks.
+            offset += mono_field_get_offset(managedField) - (first ? 0u : uint32_t(sizeof(MonoObject)));
+            first = false;
+            if (dot == std::string::npos)
+                break;
+            MonoType* type = mono_field_get_type(managedField);
+            owner = type ? mono_class_from_mono_type(type) : nullptr;
+            if (!owner || !mono_class_is_valuetype(owner))
+                return false;
+            start = dot + 1;
+        }
         const uint32_t instanceSize = uint32_t(mono_class_instance_size(klass));
-        if (address < start || address - start >= instanceSize)
+        if (offset >= instanceSize)
             return false;
         kind = KindOfField(*node);
         if (kind == kUnbound)
             return false;
         // The collector moves managed objects: keep a handle and the offset, never the address.
         bound.scriptHandle = ScriptingGCHandleNew(instance, false);
-        bound.scriptFieldOffset = uint32_t(address - start);
+        bound.scriptFieldOffset = offset;
         bound.targetType = uint32_t(kind);
         return true;
     }

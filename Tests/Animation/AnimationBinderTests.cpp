@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Tests/Animation/AnimationTestScene.h"
 #include "Tests/TestSupport/LogCapture.h"
 
 namespace
@@ -38,16 +39,7 @@ protected:
     }
     void TearDown() override { DestroyObjectHighLevel(m_Root->GetGameObject(), true); }
 
-    Transform* MakeObject(const char* name, Transform* parent)
-    {
-        GameObject* gameObject = static_cast<GameObject*>(Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        gameObject->Reset();
-        gameObject->SetName(name);
-        Transform* transform = static_cast<Transform*>(AddComponent(*gameObject, 4));
-        if (parent)
-            transform->SetParent(parent);
-        return transform;
-    }
+    Transform* MakeObject(const char* name, Transform* parent) { return animtest::MakeObject(name, parent, false); }
 
     Transform* m_Root = nullptr;
     Transform* m_Truck = nullptr;

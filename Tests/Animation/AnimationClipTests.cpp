@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/ClipMuscleConstantTransfer.h"
 #include "Runtime/BaseClasses/TransferNameConversionHook.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -183,7 +184,8 @@ TEST(AnimationClip, RangeCoversEventsAndChangesNotifyInOrder)
     clip.reset();
     ASSERT_EQ(s_HookCalls.size(), calls + 1);
     EXPECT_EQ(s_HookCalls.back().first, nullptr);
-    AnimationClip::SetAnimationClipChangedHook(nullptr);
+    // The hook the Animation class installed at start-up.
+    AnimationClip::SetAnimationClipChangedHook(&AnimationState::OnClipChanged);
 }
 
 TEST(AnimationClip, EventsWithEqualTimesPutTheNewestFirst)

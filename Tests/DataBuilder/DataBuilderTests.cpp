@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -242,6 +243,62 @@ TEST(DataBuilder, ShaderObjectsImportTheirSourceFiles)
         EXPECT_NE(std::string::npos, shader->GetScript().find("Imported/Good"));
         EXPECT_EQ("Good.shader", shader->GetPathName());
         DestroySingleObject(object);
+    }
+}
+
+TEST(DataBuilder, AnimationsKeepTheirStoredFieldsAndReadOldNames)
+{
+    const std::string folder = FreshFolder("databuilder-animation");
+    struct Case
+    {
+        const char* fields;
+        bool animatePhysics;
+        int cullingType;
+        const char* error; // null: builds
+    };
+    const Case cases[] = {
+        {"\"m_AnimatePhysics\": true, \"m_CullingType\": 3", true, 3, nullptr},
+        {"\"m_PlayFixedFrameRate\": true, \"m_AnimateIfVisible\": true", true, 1, nullptr},
+        {"\"m_AnimateIfVisible\": false", false, 0, nullptr},
+        {"\"m_PlayFixedFrameRate\": true, \"m_AnimatePhysics\": false", false, 0, "given together with its new name"},
+        {"\"m_AnimateIfVisible\": 2", false, 0, "expected true or false"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fields);
+        const std::string path = folder + "/animation.json";
+        std::ofstream(path) << "{\"output\": \"animated\", \"objects\": ["
+                               "{\"name\": \"Clip\", \"class\": \"AnimationClip\", \"localID\": 2, \"fields\": {\"m_Name\": \"Clip\"}},"
+                               "{\"name\": \"Anim\", \"class\": \"Animation\", \"localID\": 3, \"fields\": {"
+                               "\"m_Animation\": {\"ref\": \"Clip\"}, \"m_Animations\": [{\"ref\": \"Clip\"}], \"m_WrapMode\": 2, "
+                               "\"m_PlayAutomatically\": false, \"m_UserAABB\": {\"m_Center\": {\"x\": 1, \"y\": 2, \"z\": 3}, "
+                               "\"m_Extent\": {\"x\": 4, \"y\": 5, \"z\": 6}}, " << c.fields << "}}]}";
+        DataBuilder builder;
+        const bool built = builder.BuildDescription(path, folder + "/out");
+        if (c.error != nullptr)
+        {
+            EXPECT_FALSE(built);
+            EXPECT_NE(builder.Error().find(c.error), std::string::npos) << builder.Error();
+            continue;
+        }
+        ASSERT_TRUE(built) << builder.Error();
+        SerializedFile file;
+        ASSERT_TRUE(file.InitializeRead(folder + "/out/animated", SerializedFile::kFileCacheBlockSize, 4, 0));
+        EXPECT_EQ(111, file.GetClassID(3));
+        ReferenceTablePersistentManager references;
+        references.Add(40002, 0, 2);
+        references.Add(40004, 0, 3);
+        Animation* animation = dynamic_pptr_cast<Animation>(file.ReadObject(3, 40004, kCreateObjectDefault, true));
+        ASSERT_NE(nullptr, animation);
+        EXPECT_EQ(animation->GetClip(), nullptr) << "the clip is not loaded: only its reference is kept";
+        ASSERT_EQ(animation->GetClips().size(), 1u);
+        EXPECT_EQ(animation->GetClips()[0].GetInstanceID(), 40002);
+        EXPECT_EQ(animation->GetWrapMode(), 2);
+        EXPECT_FALSE(animation->GetPlayAutomatically());
+        EXPECT_EQ(animation->GetAnimatePhysics(), c.animatePhysics);
+        EXPECT_EQ(animation->GetCullingType(), c.cullingType);
+        EXPECT_EQ(animation->GetUserAABB().m_Extent.z, 6.0f);
+        DestroySingleObject(animation);
     }
 }
 

@@ -45,3 +45,39 @@ inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, cons
                               "/shots' MIREL_DATA_PATH='" + dataFolder + "' MIREL_FRAMES=" + std::to_string(frames) +
                               " timeout 120 '" MIREL_EXECUTABLE "' 2>&1");
 }
+
+#ifdef MIREL_TEST_DATA
+#include <filesystem>
+
+// Runs a test scene that the data target built into TestData/<scene>: its files are linked into
+// a scratch Data folder (with the test scripts' Managed/ beside them), removed afterwards. A
+// scene that was not built gives status -1 and says so in the output.
+inline MirelRun RunTestSceneHeadless(const std::string& sceneName, int frames)
+{
+    namespace fs = std::filesystem;
+    const fs::path scene = fs::path(MIREL_TEST_DATA) / sceneName;
+    if (!fs::exists(scene / "mainData"))
+    {
+        MirelRun missing;
+        missing.output = scene.string() + " is written by the data target";
+        return missing;
+    }
+    char scratch[] = "/tmp/mirel-scene-XXXXXX";
+    if (!mkdtemp(scratch))
+    {
+        MirelRun failed;
+        failed.output = "no scratch folder";
+        return failed;
+    }
+    const fs::path data = fs::path(scratch) / "Data";
+    fs::create_directories(data);
+    for (const fs::directory_entry& entry : fs::directory_iterator(scene))
+        fs::create_symlink(entry.path(), data / entry.path().filename());
+    if (!fs::exists(data / "Managed"))
+        fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
+    const MirelRun run = RunMirelHeadless(data.string(), frames, scratch);
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    return run;
+}
+#endif

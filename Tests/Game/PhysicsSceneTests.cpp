@@ -7,12 +7,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -49,21 +46,8 @@ std::map<std::string, Heights> LoggedHeights(const std::string& output)
 
 TEST(PhysicsScene, DroppedBodiesComeToRestOnTheGroundWithinAMillimetre)
 {
-    char scratch[] = "/tmp/mirel-physics-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(scratch));
-    const fs::path scene = fs::path(MIREL_TEST_DATA) / "PhysicsDrop";
-    ASSERT_TRUE(fs::exists(scene / "mainData")) << scene << " is written by the data target";
-    const fs::path data = fs::path(scratch) / "Data";
-    fs::create_directories(data);
-    for (const fs::directory_entry& entry : fs::directory_iterator(scene))
-        fs::create_symlink(entry.path(), data / entry.path().filename());
-    if (!fs::exists(data / "Managed"))
-        fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
-
     // 120 frames at the display rate are about two seconds: enough to fall and settle.
-    const MirelRun run = RunMirelHeadless(data.string(), 120, scratch);
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
+    const MirelRun run = RunTestSceneHeadless("PhysicsDrop", 120);
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception:")) << run.output;
 

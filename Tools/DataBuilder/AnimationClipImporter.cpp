@@ -76,8 +76,9 @@ AnimationCurve ReadCurve(const json& entry, const std::string& where)
 }
 } // namespace
 
-void ImportAnimationClip(AnimationClip& clip, const json& fields, const JsonReadTransfer::ReferenceResolver& resolve)
+void ImportAnimationClip(Object& object, const json& fields, const JsonReadTransfer::ReferenceResolver& resolve)
 {
+    AnimationClip& clip = static_cast<AnimationClip&>(object);
     json settings = json::object();
     for (const auto& member : fields.items())
         if (member.key() != "curves" && member.key() != "events")

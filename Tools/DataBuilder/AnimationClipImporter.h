@@ -6,7 +6,8 @@
 
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 
-class AnimationClip;
+class Object;
 
-// Throws a DescriptionError naming the curve or event and the reason.
-void ImportAnimationClip(AnimationClip& clip, const nlohmann::json& fields, const JsonReadTransfer::ReferenceResolver& resolve);
+// The AnimationClip importer of the data builder; throws a DescriptionError naming the curve or
+// event and the reason.
+void ImportAnimationClip(Object& clip, const nlohmann::json& fields, const JsonReadTransfer::ReferenceResolver& resolve);

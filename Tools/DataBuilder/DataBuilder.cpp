@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tools/DataBuilder/AnimationClipImporter.h"
+#include "Tools/DataBuilder/AnimationImporter.h"
 #include "Tools/DataBuilder/AudioClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 
@@ -78,6 +80,12 @@ void RegisterAllJsonFillers()
 #undef MIREL_BASE_ONLY
 #undef MIREL_BASE_ONLY_SERIALIZED
 #undef MIREL_STANDIN
+}
+
+std::map<int, DataBuilder::FieldsImporter>& FieldsImporters()
+{
+    static std::map<int, DataBuilder::FieldsImporter> importers;
+    return importers;
 }
 
 std::map<int, DataBuilder::Importer>& Importers()
@@ -345,6 +353,8 @@ void DataBuilder::InitializeEngineForBuilding()
         StartObjectModel();
         RegisterAllJsonFillers();
         RegisterImporter(Shader::GetClassIDStatic(), &ImportShader);
+        RegisterImporter(AnimationClip::GetClassIDStatic(), &ImportAnimationClip);
+        RegisterImporter(Animation::GetClassIDStatic(), &ImportAnimation);
         RegisterAudioImporters();
     });
 }
@@ -352,6 +362,11 @@ void DataBuilder::InitializeEngineForBuilding()
 void DataBuilder::RegisterImporter(int classID, Importer importer)
 {
     Importers()[classID] = importer;
+}
+
+void DataBuilder::RegisterImporter(int classID, FieldsImporter importer)
+{
+    FieldsImporters()[classID] = importer;
 }
 
 void DataBuilder::SetManagedDataFolder(const std::string& folder)
@@ -544,9 +559,10 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
     {
         try
         {
-            if (AnimationClip* clip = dynamic_pptr_cast<AnimationClip>(item->object))
+            auto fieldsImporter = FieldsImporters().find(item->classID);
+            if (fieldsImporter != FieldsImporters().end())
             {
-                ImportAnimationClip(*clip, *item->fields, resolve);
+                fieldsImporter->second(*item->object, *item->fields, resolve);
                 continue;
             }
             JsonReadTransfer transfer(*item->fields, resolve);

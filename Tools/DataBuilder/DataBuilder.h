@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Tools/DataBuilder/JsonReadTransfer.h"
+
 class Object;
 
 class DataBuilder
@@ -17,6 +19,10 @@ public:
     // reason (the file's own message and line where it has one).
     typedef bool (*Importer)(Object& object, const std::string& sourcePath, std::string& error);
     static void RegisterImporter(int classID, Importer importer);
+    // Fills an object of one class from its description's fields in place of the generic filler
+    // (for classes whose description is not their stored form); throws a DescriptionError.
+    typedef void (*FieldsImporter)(Object& object, const nlohmann::json& fields, const JsonReadTransfer::ReferenceResolver& resolve);
+    static void RegisterImporter(int classID, FieldsImporter importer);
 
     // Starts the object model once (class registry, managers, transfer table).
     static void InitializeEngineForBuilding();
