@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Animation/motivar/AnimatorConstants.h"
 #include "Runtime/Animation/motivar/BlendTree.h"
 #include "Runtime/Animation/motivar/ChainedAllocator.h"
 #include "Runtime/Animation/motivar/ClipMuscleConstant.h"
@@ -338,6 +339,54 @@ public:
         human->m_RightHand = hands[1];
         human->m_HasLeftHand = human->m_HasRightHand = true;
         return human;
+    }
+
+    // An avatar over the skeleton; its default pose identity unless given.
+    motivar::AvatarConstant* MakeAvatar(motivar::Skeleton* skeleton, motivar::Human* human = nullptr, int32_t rootMotionNode = -1,
+                                        const std::vector<motivar::xform>& defaultPose = {})
+    {
+        motivar::AvatarConstant* avatar = New<motivar::AvatarConstant>();
+        avatar->m_AvatarSkeleton = skeleton;
+        motivar::SkeletonPose* pose = New<motivar::SkeletonPose>();
+        pose->m_Count = skeleton->m_Count;
+        std::vector<motivar::xform> x(skeleton->m_Count);
+        for (size_t i = 0; i < defaultPose.size() && i < x.size(); ++i)
+            x[i] = defaultPose[i];
+        pose->m_X = Array(x);
+        avatar->m_DefaultPose = pose;
+        avatar->m_Human = human;
+        avatar->m_RootMotionBoneIndex = rootMotionNode;
+        return avatar;
+    }
+    motivar::LayerConstant* Layer(uint32_t stateMachine, uint32_t blendingMode = motivar::kLayerBlendingOverride,
+                                  const std::vector<motivar::SkeletonMaskConstantElement>& mask = {})
+    {
+        motivar::LayerConstant* layer = New<motivar::LayerConstant>();
+        layer->m_StateMachineIndex = stateMachine;
+        layer->m_LayerBlendingMode = blendingMode;
+        if (!mask.empty())
+        {
+            motivar::SkeletonMaskConstant* m = New<motivar::SkeletonMaskConstant>();
+            m->m_Count = uint32_t(mask.size());
+            m->m_Data = Array(mask);
+            layer->m_SkeletonMask = m;
+        }
+        return layer;
+    }
+    // Default values zero unless filled in afterwards through m_DefaultValues.
+    motivar::ControllerConstant* MakeController(const std::vector<motivar::LayerConstant*>& layers, const std::vector<motivar::StateMachineConstant*>& machines,
+                                                motivar::ValueArrayConstant* parameters = nullptr)
+    {
+        motivar::ControllerConstant* controller = New<motivar::ControllerConstant>();
+        controller->m_LayerCount = uint32_t(layers.size());
+        controller->m_LayerArray = Pointers(layers);
+        controller->m_StateMachineCount = uint32_t(machines.size());
+        controller->m_StateMachineArray = Pointers(machines);
+        if (!parameters)
+            parameters = MakeValues({});
+        controller->m_Values = parameters;
+        controller->m_DefaultValues = motivar::CreateValueArray(*parameters, m_Allocator);
+        return controller;
     }
 
     motivar::memory::ChainedAllocator& Allocator() { return m_Allocator; }

@@ -111,6 +111,14 @@ void SkeletonPoseSub(SkeletonPose& out, const SkeletonPose& a, const SkeletonPos
         out.m_X[i] = store(invMul(load(b.m_X[i]), load(a.m_X[i])));
 }
 
+xform XformBlend(const xform* transforms, const float* weights, uint32_t count)
+{
+    BlendAccumulator sum;
+    for (uint32_t k = 0; k < count; ++k)
+        sum.Add(load(transforms[k]), weights[k]);
+    return store(sum.Finish());
+}
+
 void SkeletonPoseBlend(SkeletonPose& out, const SkeletonPose* const* poses, const float* weights, uint32_t count)
 {
     for (uint32_t i = 0; i < out.m_Count; ++i)

@@ -14,6 +14,8 @@ namespace motivar
 xform XformWeight(const xform& x, float w);
 xform XformLerp(const xform& from, const xform& to, float w);
 xform XformAddWeighted(const xform& out, const xform& in, float w);
+// The weighted blend of count transforms, as SkeletonPoseBlend blends one node.
+xform XformBlend(const xform* transforms, const float* weights, uint32_t count);
 
 // Loops over out's count; the inputs hold at least that many transforms.
 void SkeletonPoseSub(SkeletonPose& out, const SkeletonPose& a, const SkeletonPose& b);

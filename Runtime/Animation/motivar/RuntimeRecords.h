@@ -151,7 +151,7 @@ struct ControllerWorkspace
     StateMachineWorkspace** m_StateMachineWorkspace = nullptr;
     StateMachineOutput** m_StateMachineOutput = nullptr;
     ValueArray* m_Values = nullptr;
-    int32_t* m_ParameterIndices = nullptr;
+    float* m_ValueWeightSums = nullptr; // per parameter: the summed weight of the motions that set it
     uint32_t m_StateMachineCount = 0;
     uint32_t m_LayerCount = 0;
     ClipOutput*** m_LayerClipOutputs = nullptr; // per layer, one output per clip of the layer
@@ -172,7 +172,13 @@ struct MotionBlendBuffers
     float* m_Weights = nullptr;
     float* m_GravityWeights = nullptr;
     float* m_Times = nullptr;
-    uint32_t* m_Reserved[3] = {};
+    // Per motion: the values its clip sampled, their constant and the positions of the ones that
+    // drive controller parameters (count in m_ValueCounts).
+    const ValueArrayConstant** m_ValueConstants = nullptr;
+    const ValueArray** m_Values = nullptr;
+    const int32_t** m_ValuePositions = nullptr;
+    uint32_t* m_ValueCounts = nullptr;
+    const HumanPose** m_HumanPoses = nullptr; // humanoid avatars: the clip output's pose
     uint32_t m_Capacity = 0;
 };
 
