@@ -35,6 +35,7 @@ std::vector<InternalCallEntry> BuildTable()
     AppendMonoBehaviourBindings(table);
     AppendTextAssetBindings(table);
     AppendGUIStyleBindings(table);
+    AppendAudioBindings(table);
     return table;
 }
 

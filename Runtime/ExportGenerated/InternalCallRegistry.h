@@ -53,3 +53,4 @@ void AppendBehaviourBindings(std::vector<InternalCallEntry>& table);
 void AppendMonoBehaviourBindings(std::vector<InternalCallEntry>& table);
 void AppendTextAssetBindings(std::vector<InternalCallEntry>& table);
 void AppendGUIStyleBindings(std::vector<InternalCallEntry>& table);
+void AppendAudioBindings(std::vector<InternalCallEntry>& table);

@@ -51,6 +51,8 @@ public:
     void SetResourceImages(const ResourceImageGroup& images) { m_Images = images; }
     void SetActiveResourceImage(int slot) { m_ActiveImage = slot >= 0 && slot < ResourceImageGroup::kCount ? m_Images.images[slot] : nullptr; m_HasActiveImage = true; }
     bool HasActiveResourceImage() const { return m_HasActiveImage; }
+    // The file being read comes with the image of this slot.
+    bool HasResourceImage(int slot) const { return slot >= 0 && slot < ResourceImageGroup::kCount && m_Images.images[slot]; }
     // The address of [offset, offset + size) in the active image, or null (with one error) when
     // there is no image or the range lies outside it.
     const uint8_t* FetchResourceImageData(uint32_t offset, size_t size);

@@ -56,6 +56,8 @@ public:
     void SetResourceImageSinks(dynamic_array<uint8_t>* const sinks[ResourceImageGroup::kCount]);
     void SetActiveResourceImage(int slot) { m_ActiveImage = slot; }
     bool HasActiveResourceImage() const { return m_ActiveImage != -1; }
+    // The file being written has a sink for the image of this slot.
+    bool HasResourceImageSink(int slot) const { return slot >= 0 && slot < ResourceImageGroup::kCount && m_ImageSinks[slot]; }
     // The write side of a streamed resource: appends the bytes to the streamed image and writes
     // their (size, offset) pair.
     void WriteStreamedResource(const void* data, size_t size);

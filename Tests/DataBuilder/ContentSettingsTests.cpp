@@ -60,7 +60,7 @@ protected:
 TEST_F(ContentSettings, GlobalManagersSitAtSlotPlusOne)
 {
     // Slot -> class ID of the managers the content provides; the other global slots get defaults.
-    const std::pair<int, int> expected[] = {{0, 129}, {1, 13}, {2, 78}, {4, 94}, {5, 116}, {6, 30}, {7, 5}, {10, 55}, {11, 141}, {12, 47}};
+    const std::pair<int, int> expected[] = {{0, 129}, {1, 13}, {2, 78}, {3, 11}, {4, 94}, {5, 116}, {6, 30}, {7, 5}, {10, 55}, {11, 141}, {12, 47}};
     for (int slot = 0; slot <= 16; ++slot)
     {
         SCOPED_TRACE(slot);

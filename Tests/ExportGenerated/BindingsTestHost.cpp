@@ -7,6 +7,8 @@
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
@@ -214,6 +216,12 @@ void StartHostObjectModel()
     s_Build->m_Version = "2.1.3";
     s_Build->AwakeFromLoad(kDefaultAwakeFromLoad);
     SetGameManager(kBuildSettings, s_Build);
+    // The audio kit on its silent output, driven only by the tests.
+    AudioKit::SetDriverCountOverride(0);
+    AudioKit::SetStepLockedNoSound(true);
+    Object* audio = Object::Produce(AudioManager::kClassID, 0, kMemManager, kCreateObjectDefault);
+    SetGameManager(kAudioManager, audio);
+    audio->AwakeFromLoad(kDefaultAwakeFromLoad);
 }
 
 bool StartScripting()

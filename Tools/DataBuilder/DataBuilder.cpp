@@ -28,6 +28,7 @@
 #include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tools/DataBuilder/AnimationClipImporter.h"
+#include "Tools/DataBuilder/AudioClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 #include "Tools/DataBuilder/MeshImporter.h"
 #include "Runtime/Filters/Mesh.h"
@@ -346,6 +347,7 @@ void DataBuilder::InitializeEngineForBuilding()
         StartObjectModel();
         RegisterAllJsonFillers();
         RegisterImporter(Shader::GetClassIDStatic(), &ImportShader);
+        RegisterAudioImporters();
         RegisterImporter(Mesh::GetClassIDStatic(), &ImportMesh);
     });
 }

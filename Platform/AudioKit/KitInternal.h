@@ -1,0 +1,175 @@
+// The kit's inner records: one process-wide state behind one recursive lock (the mixer thread takes
+// it per block, script filters it runs may call back into the kit on that thread), the sound,
+// group and DSP records behind the public handles, and the channel slots.
+#pragma once
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/KitDecoders.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace AudioKitDetail
+{
+struct GroupImpl : FMOD::ChannelGroup
+{
+    std::string name;
+    GroupImpl* parent = nullptr;
+    float volume = 1.0f;
+};
+
+struct DspImpl : FMOD::DSP
+{
+    FMOD::DSP_READCALLBACK read = nullptr;
+    void* userData = nullptr;
+    bool bypass = false;
+};
+
+struct SoundImpl : FMOD::Sound
+{
+    int type = 0;
+    int format = 0;
+    int channels = 0;
+    int bits = 0;
+    float frequency = 44100.0f;
+    uint32_t mode = 0;
+    uint64_t frames = 0;
+    void* userData = nullptr;
+
+    // Samples: the native bytes (what lock hands out) and their float copy that the mixer reads.
+    std::vector<uint8_t> native;
+    std::vector<float> pcm;
+
+    // Streams: one decoder (or the user's callbacks) filling a ring of float frames ahead of the
+    // channel on the stream thread.
+    bool stream = false;
+    std::unique_ptr<Decoder> decoder;
+    FMOD::SOUND_PCMREADCALLBACK pcmRead = nullptr;
+    FMOD::SOUND_PCMSETPOSCALLBACK pcmSetPosition = nullptr;
+    std::vector<float> ring;          // capacity × channels floats
+    size_t ringCapacity = 0;          // frames
+    size_t ringStart = 0;             // frame index of the oldest buffered frame in the ring
+    size_t ringCount = 0;             // buffered frames
+    uint64_t sourcePosition = 0;      // next frame the decoder gives (within one pass)
+    uint64_t consumedFrames = 0;      // frames the channel has passed since the last seek
+    uint64_t pendingSeek = 0;         // frame the stream thread seeks to before its next read
+    bool hasPendingSeek = false;
+    bool sourceEnded = false;
+    bool looping = false;             // the playing channel loops: the stream wraps at its end
+    uint32_t epoch = 0;               // bumped by a seek; a fill of an older epoch is dropped
+    bool busy = false;                // the stream thread is decoding for it outside the lock
+    bool released = false;            // released while busy: the stream thread deletes it
+    bool playing = false;             // a channel plays it
+};
+
+struct ChannelSlot
+{
+    uint32_t generation = 1;
+    bool inUse = false;
+    SoundImpl* sound = nullptr;
+    DspImpl* dsp = nullptr;
+    GroupImpl* group = nullptr;
+    bool paused = true;
+    bool mute = false;
+    float volume = 1.0f;
+    float frequency = 44100.0f;
+    float pan = 0.0f;
+    int priority = 128;
+    uint32_t mode = FMOD::LOOP_OFF | FMOD::MODE_2D;
+    uint64_t startClock = 0;
+    bool hasDelay = false;
+    double position = 0.0;            // frames into the sound (streams: from the ring's first frame)
+    void* userData = nullptr;
+    FMOD::VECTOR position3D = {0, 0, 0};
+    FMOD::VECTOR velocity3D = {0, 0, 0};
+    float minDistance = 1.0f, maxDistance = 10000.0f, dopplerLevel = 1.0f;
+    float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
+};
+
+struct SystemImpl : FMOD::System
+{
+    std::recursive_mutex mutex;
+    bool initialised = false;
+    int output = FMOD::OUTPUTTYPE_AUTODETECT;
+    int activeOutput = FMOD::OUTPUTTYPE_NOSOUND;
+    bool stepLocked = false;
+    int speakerMode = FMOD::SPEAKERMODE_STEREO;
+    int rate = 44100;
+    int maxInputChannels = 6;
+    unsigned dspLength = 1024;
+    int dspCount = 4;
+    unsigned streamBufferSize = 16384;
+    unsigned streamBufferUnit = FMOD::TIMEUNIT_RAWBYTES;
+    float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
+    FMOD::VECTOR listenerPosition = {0, 0, 0};
+    FMOD::SYSTEM_CALLBACK systemCallback = nullptr;
+    FMOD::CB_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
+
+    uint64_t clock = 0;                      // frames mixed since init
+    std::vector<ChannelSlot> channels;
+    GroupImpl* master = nullptr;
+    std::vector<GroupImpl*> groups;          // every live group but the master
+    std::vector<SoundImpl*> sounds;          // every live sound
+    std::vector<float> scratch;              // mixer work buffer
+
+    // Output.
+    unsigned sdlDevice = 0;
+    std::thread mixerThread;
+    std::atomic<bool> stopMixer{false};
+    std::condition_variable_any mixerWake;
+    bool tickRequested = false;
+    bool tickDone = false;
+    FILE* captureFile = nullptr;
+    uint64_t capturedFrames = 0;
+    std::vector<float> tickBuffer;
+
+    // Streams.
+    std::thread streamThread;
+    std::atomic<bool> stopStreams{false};
+    std::condition_variable_any streamWake;
+    std::condition_variable_any streamProgress;
+
+    // Mixes frames into dest (interleaved stereo, overwritten) and advances the clock. Lock held.
+    void Mix(float* dest, unsigned frames);
+    void FreeSlot(ChannelSlot& slot);
+    ChannelSlot* Resolve(const FMOD::Channel* handle);
+    FMOD::Channel* HandleOf(size_t index);
+    // Capture: waits (lock held by `lock`) until every playing stream has frames for the tick.
+    void WaitForStreams(std::unique_lock<std::recursive_mutex>& lock, unsigned frames);
+    void StartThreads();
+    void StopThreads();
+    void StreamThreadMain();
+    void MixerThreadMain();
+    void WriteCapture(const float* samples, unsigned frames);
+    void FinishCapture();
+};
+
+// The one system of the process (null before System_Create and after release).
+SystemImpl* CurrentSystem();
+void SetCurrentSystem(SystemImpl* system);
+
+// Returns a result to hand back instead of running the call (the fault switch), else OK; also
+// records the call when the call log is on.
+FMOD::RESULT EnterCall(const char* operation);
+
+// Kit memory through the callbacks of Memory_Initialize (malloc without them).
+void* KitAlloc(size_t size);
+void KitFree(void* pointer);
+
+// Builds a sound from its description; the caller registers it. Lock held.
+FMOD::RESULT CreateSoundImpl(SystemImpl& system, const char* name, uint32_t mode, FMOD::CREATESOUNDEXINFO* info,
+                             SoundImpl** out);
+// Empties a stream's ring and has the stream thread continue reading at the frame. Lock held.
+void ResetStream(SoundImpl& sound, uint64_t frame);
+void DeleteSound(SystemImpl& system, SoundImpl* sound);
+} // namespace AudioKitDetail
+
+#define KIT_ENTER(name)                                                                            \
+    if (FMOD::RESULT faultResult = AudioKitDetail::EnterCall(name))                                \
+        return faultResult;

@@ -1,0 +1,357 @@
+// The audio kit on the step-locked no-sound output: what reaches the mix, when, and how loud.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/AudioKit/AudioEncoders.h"
+#include "Platform/AudioKit/AudioKit.h"
+#include "Tests/TestSupport/UniqueTempPath.h"
+
+namespace
+{
+std::vector<float> Ramp(size_t samples, float step = 1.0f / 1024.0f)
+{
+    std::vector<float> values(samples);
+    for (size_t i = 0; i < samples; ++i)
+        values[i] = float(int(i % 2048) - 1024) * step;
+    return values;
+}
+
+// What a 16-bit sample of x decodes to.
+float Quantised16(float x)
+{
+    return float(int16_t(std::lround(std::min(1.0f, std::max(-1.0f, x)) * 32767.0f))) / 32768.0f;
+}
+
+class KitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AudioKit::ClearFaults();
+        ASSERT_EQ(FMOD::OK, FMOD::System_Create(&m_System));
+        ASSERT_EQ(FMOD::OK, m_System->setOutput(FMOD::OUTPUTTYPE_NOSOUND));
+        ASSERT_EQ(FMOD::OK, m_System->setStepLocked(true));
+        ASSERT_EQ(FMOD::OK, m_System->init(100, 0, nullptr));
+        ASSERT_EQ(FMOD::OK, m_System->getMasterChannelGroup(&m_Master));
+    }
+    void TearDown() override
+    {
+        if (m_System)
+            m_System->release();
+        AudioKit::ClearFaults();
+    }
+
+    FMOD::Sound* CreateFromMemory(const std::vector<uint8_t>& bytes, uint32_t mode)
+    {
+        FMOD::CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = unsigned(bytes.size());
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(FMOD::OK, m_System->createSound(reinterpret_cast<const char*>(bytes.data()),
+                                                  mode | FMOD::OPENMEMORY, &info, &sound));
+        return sound;
+    }
+    std::vector<float> Render(unsigned frames)
+    {
+        std::vector<float> out(size_t(frames) * 2);
+        EXPECT_EQ(FMOD::OK, m_System->renderFrames(frames, out.data()));
+        return out;
+    }
+    FMOD::Channel* Start(FMOD::Sound* sound)
+    {
+        FMOD::Channel* channel = nullptr;
+        EXPECT_EQ(FMOD::OK, m_System->playSound(FMOD::CHANNEL_FREE, sound, true, &channel));
+        EXPECT_EQ(FMOD::OK, channel->setPaused(false));
+        return channel;
+    }
+
+    FMOD::System* m_System = nullptr;
+    FMOD::ChannelGroup* m_Master = nullptr;
+};
+
+TEST(AudioKitResultText, QuotedRowsAndUnknownCodes)
+{
+    struct Row
+    {
+        int code;
+        const char* text;
+    } rows[] = {
+        {0, "No errors."},
+        {20, "Couldn't perform seek operation.  This is a limitation of the medium (ie netstreams) or the file format. "},
+        {25, "Unsupported file or audio format. "},
+        {36, "An invalid object handle was used. "},
+        {37, "An invalid parameter was passed to this function. "},
+        {43, "Not enough memory or resources. "},
+        {54, "Operation could not be performed because specified sound/DSP connection is not ready. "},
+        {80, "A command issued was not supported by this object.  Possibly a plugin without certain callbacks specified. "},
+        {95, "The music callback is required, but it has not been set. "},
+        {96, "Unknown error."},
+        {-1, "Unknown error."},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.code);
+        EXPECT_STREQ(row.text, FMOD::ResultText(row.code));
+    }
+    for (int code = 1; code < 96; ++code)
+        EXPECT_STRNE("Unknown error.", FMOD::ResultText(code)) << code;
+}
+
+TEST_F(KitTest, HelloWorldMonoWavSamplePlaysIntoBothSides)
+{
+    std::vector<float> ramp = Ramp(3000);
+    FMOD::Sound* sound = CreateFromMemory(AudioKit::EncodeWav16(ramp.data(), ramp.size(), 1, 44100), FMOD::MODE_2D);
+    ASSERT_NE(nullptr, sound);
+    int type = 0, format = 0, channels = 0, bits = 0;
+    sound->getFormat(&type, &format, &channels, &bits);
+    EXPECT_EQ(FMOD::SOUND_TYPE_WAV, type);
+    EXPECT_EQ(FMOD::SOUND_FORMAT_PCM16, format);
+    EXPECT_EQ(1, channels);
+    EXPECT_EQ(16, bits);
+    unsigned length = 0;
+    sound->getLength(&length, FMOD::TIMEUNIT_PCM);
+    EXPECT_EQ(3000u, length);
+
+    FMOD::Channel* channel = Start(sound);
+    std::vector<float> out = Render(4000);
+    for (size_t i = 0; i < 3000; ++i)
+    {
+        ASSERT_EQ(Quantised16(ramp[i]), out[2 * i]) << i;
+        ASSERT_EQ(Quantised16(ramp[i]), out[2 * i + 1]) << i;
+    }
+    for (size_t i = 3000; i < 4000; ++i)
+        ASSERT_EQ(0.0f, out[2 * i]);
+    // The channel ended: its handle is stale now.
+    bool playing = true;
+    EXPECT_EQ(FMOD::ERR_INVALID_HANDLE, channel->isPlaying(&playing));
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(FMOD::ERR_INVALID_HANDLE, channel->setVolume(0.5f));
+}
+
+TEST_F(KitTest, DelayedStartLandsOnTheExactDSPClockSample)
+{
+    std::vector<float> ones(500, 0.5f);
+    FMOD::Sound* sound = CreateFromMemory(AudioKit::EncodeWav16(ones.data(), ones.size(), 1, 44100), 0);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD::OK, m_System->playSound(FMOD::CHANNEL_FREE, sound, true, &channel));
+    Render(100);
+    unsigned hi = 1, lo = 0;
+    m_System->getDSPClock(&hi, &lo);
+    EXPECT_EQ(0u, hi);
+    EXPECT_EQ(100u, lo);
+    ASSERT_EQ(FMOD::OK, channel->setDelay(FMOD::DELAYTYPE_DSPCLOCK_START, 0, 1234));
+    channel->setPaused(false);
+    std::vector<float> out = Render(2000);
+    // Frame k of this render is DSP clock 100 + k.
+    for (size_t k = 0; k < 2000; ++k)
+    {
+        float expected = (k + 100 >= 1234 && k + 100 < 1734) ? Quantised16(0.5f) : 0.0f;
+        ASSERT_EQ(expected, out[2 * k]) << k;
+    }
+    unsigned delayLo = 0;
+    EXPECT_EQ(FMOD::ERR_INVALID_HANDLE, channel->getDelay(FMOD::DELAYTYPE_DSPCLOCK_START, &hi, &delayLo));
+}
+
+TEST_F(KitTest, GroupVolumesMultiplyUpToTheMasterAndPanSilencesOneSide)
+{
+    std::vector<float> ones(1000, 0.5f);
+    FMOD::Sound* sound = CreateFromMemory(AudioKit::EncodeWav16(ones.data(), ones.size(), 1, 44100), 0);
+    FMOD::ChannelGroup *outer = nullptr, *inner = nullptr;
+    ASSERT_EQ(FMOD::OK, m_System->createChannelGroup("outer", &outer));
+    ASSERT_EQ(FMOD::OK, m_System->createChannelGroup("inner", &inner));
+    ASSERT_EQ(FMOD::OK, outer->addGroup(inner));
+    EXPECT_EQ(FMOD::ERR_INVALID_PARAM, inner->addGroup(outer)) << "a cycle must be refused";
+    outer->setVolume(0.5f);
+    inner->setVolume(0.25f);
+    m_Master->setVolume(2.0f);
+    FMOD::Channel* channel = Start(sound);
+    channel->setChannelGroup(inner);
+    channel->setVolume(0.8f);
+    channel->setPan(-1.0f);
+    std::vector<float> out = Render(10);
+    float expected = Quantised16(0.5f) * 0.8f * 0.25f * 0.5f * 2.0f;
+    EXPECT_FLOAT_EQ(expected, out[0]);
+    EXPECT_EQ(0.0f, out[1]);
+    // Releasing a group moves its channels to the master.
+    ASSERT_EQ(FMOD::OK, inner->release());
+    FMOD::ChannelGroup* group = nullptr;
+    channel->getChannelGroup(&group);
+    EXPECT_EQ(m_Master, group);
+}
+
+TEST_F(KitTest, LoopingSampleWrapsAndHalfRateInterpolates)
+{
+    std::vector<float> values = {0.0f, 0.25f, 0.5f, 0.75f};
+    std::vector<uint8_t> bytes = AudioKit::EncodeWav16(values.data(), values.size(), 1, 44100);
+    FMOD::Sound* sound = CreateFromMemory(bytes, FMOD::LOOP_NORMAL);
+    FMOD::Channel* channel = Start(sound);
+    channel->setMode(FMOD::LOOP_NORMAL);
+    std::vector<float> out = Render(10);
+    for (size_t k = 0; k < 10; ++k)
+        EXPECT_EQ(Quantised16(values[k % 4]), out[2 * k]) << k;
+    channel->stop();
+
+    channel = Start(sound);
+    channel->setMode(FMOD::LOOP_OFF);
+    channel->setFrequency(22050.0f);
+    out = Render(6);
+    EXPECT_EQ(Quantised16(0.0f), out[0]);
+    EXPECT_FLOAT_EQ((Quantised16(0.0f) + Quantised16(0.25f)) * 0.5f, out[2]);
+    EXPECT_EQ(Quantised16(0.25f), out[4]);
+}
+
+TEST_F(KitTest, LockWrapsAroundToTheStartAndUnlockReachesTheMix)
+{
+    std::vector<float> zeros(100, 0.0f);
+    FMOD::Sound* sound = CreateFromMemory(AudioKit::EncodeWav16(zeros.data(), zeros.size(), 1, 44100), 0);
+    void *p1 = nullptr, *p2 = nullptr;
+    unsigned l1 = 0, l2 = 0;
+    ASSERT_EQ(FMOD::OK, sound->lock(180, 40, &p1, &p2, &l1, &l2));
+    EXPECT_EQ(20u, l1);
+    EXPECT_EQ(20u, l2);
+    int16_t value = 16384;
+    for (unsigned i = 0; i < l1; i += 2)
+        std::memcpy(static_cast<uint8_t*>(p1) + i, &value, 2);
+    for (unsigned i = 0; i < l2; i += 2)
+        std::memcpy(static_cast<uint8_t*>(p2) + i, &value, 2);
+    ASSERT_EQ(FMOD::OK, sound->unlock(p1, p2, l1, l2));
+    Start(sound);
+    std::vector<float> out = Render(100);
+    EXPECT_EQ(0.5f, out[0]);
+    EXPECT_EQ(0.5f, out[2 * 9]);
+    EXPECT_EQ(0.0f, out[2 * 10]);
+    EXPECT_EQ(0.5f, out[2 * 99]);
+    EXPECT_EQ(FMOD::ERR_INVALID_PARAM, sound->lock(200, 2, &p1, &p2, &l1, &l2));
+}
+
+TEST_F(KitTest, MemoryStreamPlaysTheSameFramesAsTheSample)
+{
+    std::vector<float> ramp = Ramp(20000);
+    std::vector<uint8_t> bytes = AudioKit::EncodeWav16(ramp.data(), ramp.size(), 1, 44100);
+    FMOD::Sound* stream = CreateFromMemory(bytes, FMOD::CREATESTREAM);
+    ASSERT_NE(nullptr, stream);
+    uint32_t mode = 0;
+    stream->getMode(&mode);
+    EXPECT_NE(0u, mode & FMOD::CREATESTREAM);
+    Start(stream);
+    std::vector<float> out = Render(21000);
+    for (size_t i = 0; i < 20000; ++i)
+        ASSERT_EQ(Quantised16(ramp[i]), out[2 * i]) << i;
+    EXPECT_EQ(0.0f, out[2 * 20500]);
+    void *p1, *p2;
+    unsigned l1, l2;
+    EXPECT_EQ(FMOD::ERR_UNSUPPORTED, stream->lock(0, 2, &p1, &p2, &l1, &l2));
+}
+
+std::thread::id gReaderThread;
+int gReaderCalls = 0;
+FMOD::RESULT CountingReader(FMOD::Sound*, void* data, unsigned bytes)
+{
+    gReaderThread = std::this_thread::get_id();
+    float* out = static_cast<float*>(data);
+    for (unsigned i = 0; i < bytes / 4; ++i)
+        out[i] = 0.125f;
+    ++gReaderCalls;
+    return FMOD::OK;
+}
+
+TEST_F(KitTest, UserStreamReadsOnTheStreamThread)
+{
+    gReaderCalls = 0;
+    FMOD::CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.numchannels = 2;
+    info.defaultfrequency = 44100;
+    info.format = FMOD::SOUND_FORMAT_PCMFLOAT;
+    info.length = 2 * 4 * 10000;
+    info.pcmreadcallback = &CountingReader;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD::OK, m_System->createSound(nullptr, FMOD::OPENUSER | FMOD::CREATESTREAM, &info, &sound));
+    Start(sound);
+    std::vector<float> out = Render(10500);
+    EXPECT_EQ(0.125f, out[0]);
+    EXPECT_EQ(0.125f, out[2 * 9999 + 1]);
+    EXPECT_EQ(0.0f, out[2 * 10200]);
+    EXPECT_GT(gReaderCalls, 0);
+    EXPECT_NE(std::this_thread::get_id(), gReaderThread);
+}
+
+TEST_F(KitTest, FaultSwitchFailsTheNamedCallOnceAndTheCallLogRecordsIt)
+{
+    AudioKit::RecordCalls(true);
+    AudioKit::FailCall("ChannelGroup::setVolume", FMOD::ERR_INVALID_PARAM, 1, 1);
+    EXPECT_EQ(FMOD::OK, m_Master->setVolume(1.0f));
+    EXPECT_EQ(FMOD::ERR_INVALID_PARAM, m_Master->setVolume(1.0f));
+    EXPECT_EQ(FMOD::OK, m_Master->setVolume(1.0f));
+    std::vector<std::string> log = AudioKit::TakeCallLog();
+    AudioKit::RecordCalls(false);
+    EXPECT_EQ((std::vector<std::string>{"ChannelGroup::setVolume", "ChannelGroup::setVolume", "ChannelGroup::setVolume"}), log);
+}
+
+TEST_F(KitTest, ChannelPoolRunsOutAtItsSize)
+{
+    std::vector<float> ones(100, 0.5f);
+    FMOD::Sound* sound = CreateFromMemory(AudioKit::EncodeWav16(ones.data(), ones.size(), 1, 44100), 0);
+    FMOD::Channel* channel = nullptr;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(FMOD::OK, m_System->playSound(FMOD::CHANNEL_FREE, sound, true, &channel));
+    EXPECT_NE(FMOD::OK, m_System->playSound(FMOD::CHANNEL_FREE, sound, true, &channel));
+    EXPECT_EQ(nullptr, channel);
+    // Releasing the sound stops its channels and frees their slots.
+    sound->release();
+    sound = CreateFromMemory(AudioKit::EncodeWav16(ones.data(), ones.size(), 1, 44100), 0);
+    EXPECT_EQ(FMOD::OK, m_System->playSound(FMOD::CHANNEL_FREE, sound, true, &channel));
+}
+
+TEST(AudioKitCapture, EveryUpdateWritesOneTickOfFrames)
+{
+    std::string path = UniqueTempPath("capture") + ".wav";
+    setenv("MIREL_AUDIO_CAPTURE", path.c_str(), 1);
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD::OK, FMOD::System_Create(&system));
+    ASSERT_EQ(FMOD::OK, system->init(100, 0, nullptr));
+    unsetenv("MIREL_AUDIO_CAPTURE");
+    int output = 0;
+    system->getOutput(&output);
+    EXPECT_EQ(FMOD::OUTPUTTYPE_CAPTURE, output);
+    std::vector<float> ones(2000, 0.25f);
+    std::vector<uint8_t> bytes = AudioKit::EncodeWav16(ones.data(), ones.size(), 1, 44100);
+    FMOD::CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(bytes.size());
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD::OK, system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD::OPENMEMORY | FMOD::CREATESTREAM, &info, &sound));
+    FMOD::Channel* channel = nullptr;
+    system->playSound(FMOD::CHANNEL_FREE, sound, false, &channel);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(FMOD::OK, system->update());
+    unsigned hi = 0, lo = 0;
+    system->getDSPClock(&hi, &lo);
+    EXPECT_EQ(4u * 735u, lo);
+    system->release();
+
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, file);
+    std::vector<uint8_t> captured(44 + 4 * 735 * 8);
+    ASSERT_EQ(captured.size(), std::fread(captured.data(), 1, captured.size(), file));
+    EXPECT_EQ(EOF, std::fgetc(file));
+    std::fclose(file);
+    std::remove(path.c_str());
+    EXPECT_EQ(0, std::memcmp(captured.data(), "RIFF", 4));
+    std::vector<float> samples(4 * 735 * 2);
+    std::memcpy(samples.data(), captured.data() + 44, samples.size() * sizeof(float));
+    for (size_t f = 0; f < 4 * 735; ++f)
+    {
+        float expected = f < 2000 ? Quantised16(0.25f) : 0.0f;
+        ASSERT_EQ(expected, samples[2 * f]) << f;
+        ASSERT_EQ(expected, samples[2 * f + 1]) << f;
+    }
+}
+} // namespace
