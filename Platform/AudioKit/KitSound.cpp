@@ -3,6 +3,8 @@
 #include "Platform/AudioKit/KitInternal.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <new>
 
@@ -231,7 +233,7 @@ RESULT Sound::release()
     SystemImpl* system = CurrentSystem();
     if (!system)
         return ERR_INVALID_HANDLE;
-    std::lock_guard<std::recursive_mutex> guard(system->mutex);
+    std::unique_lock<std::recursive_mutex> lock(system->mutex);
     SoundImpl* sound = &Impl(this);
     auto found = std::find(system->sounds.begin(), system->sounds.end(), sound);
     if (found == system->sounds.end())
@@ -240,11 +242,18 @@ RESULT Sound::release()
         if (slot.inUse && slot.sound == sound)
             system->FreeSlot(slot);
     system->sounds.erase(found);
-    // The stream thread may be reading for it outside the lock: it deletes the sound when done.
-    if (sound->busy)
+    // The stream thread may be reading for it outside the lock, from memory (or through a reader)
+    // that the caller frees as soon as this returns: wait for that read to end. Out of the list,
+    // the sound gets no further read. Only a reader releasing its own sound on the stream thread
+    // cannot wait; the thread deletes the sound when its read returns.
+    if (sound->busy && std::this_thread::get_id() == system->streamThread.get_id())
+    {
         sound->released = true;
-    else
-        DeleteSound(*system, sound);
+        return OK;
+    }
+    while (sound->busy)
+        system->streamProgress.wait_for(lock, std::chrono::milliseconds(5));
+    DeleteSound(*system, sound);
     return OK;
 }
 

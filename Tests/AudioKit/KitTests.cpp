@@ -1,6 +1,8 @@
 // The audio kit on the step-locked no-sound output: what reaches the mix, when, and how loud.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -281,6 +283,48 @@ TEST_F(KitTest, UserStreamReadsOnTheStreamThread)
     EXPECT_EQ(0.0f, out[2 * 10200]);
     EXPECT_GT(gReaderCalls, 0);
     EXPECT_NE(std::this_thread::get_id(), gReaderThread);
+}
+
+// A reader the stream thread is inside when its sound is released: release returns only after
+// the read has come back, so whatever the reader uses may be freed at once.
+std::atomic<int> gHeldReaderState{0}; // 1 inside the read, 2 returned
+std::atomic<bool> gReleaseHeldReader{false};
+FMOD::RESULT HeldReader(FMOD::Sound*, void* data, unsigned bytes)
+{
+    gHeldReaderState = 1;
+    while (!gReleaseHeldReader)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::memset(data, 0, bytes);
+    gHeldReaderState = 2;
+    return FMOD::OK;
+}
+
+TEST_F(KitTest, ReleasingAStreamWaitsForTheReadInProgress)
+{
+    gHeldReaderState = 0;
+    gReleaseHeldReader = false;
+    FMOD::CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.numchannels = 1;
+    info.defaultfrequency = 44100;
+    info.format = FMOD::SOUND_FORMAT_PCMFLOAT;
+    info.length = 4 * 44100;
+    info.pcmreadcallback = &HeldReader;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD::OK, m_System->createSound(nullptr, FMOD::OPENUSER | FMOD::CREATESTREAM, &info, &sound));
+    Start(sound);
+    for (int i = 0; i < 5000 && gHeldReaderState != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(1, gHeldReaderState.load()) << "the stream thread never entered the reader";
+
+    std::thread letGo([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gReleaseHeldReader = true;
+    });
+    EXPECT_EQ(FMOD::OK, sound->release());
+    const int stateAtReturn = gHeldReaderState;
+    letGo.join();
+    EXPECT_EQ(2, stateAtReturn);
 }
 
 TEST_F(KitTest, FaultSwitchFailsTheNamedCallOnceAndTheCallLogRecordsIt)
