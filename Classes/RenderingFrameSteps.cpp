@@ -1,7 +1,20 @@
 #include "Classes/RenderingFrameSteps.h"
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
 #include "Runtime/Player/PlayerLoop.h"
+
+namespace
+{
+// Renderer-culled animations ask whether any of their renderers is currently seen by a camera;
+// anything that is not a renderer never is.
+bool RendererIsVisibleInScene(Object& renderer)
+{
+    const BaseRenderer* base = dynamic_cast<const BaseRenderer*>(&renderer);
+    return base != nullptr && base->IsVisibleInScene();
+}
+} // namespace
 
 void InstallRenderingFrameSteps()
 {
@@ -10,4 +23,5 @@ void InstallRenderingFrameSteps()
     steps.rendererSceneApplyPendingChanges = &RendererSceneApplyPendingChanges;
     steps.rendererProcessPendingUpdates = &UpdateAllRenderers;
     SetLevelRenderingHook(&hook);
+    SetRendererVisibleFunction(&RendererIsVisibleInScene);
 }

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/PlatformGfxDevice.h"
-#include "Runtime/GfxDevice/SkinMeshInfo.h"
+#include "Runtime/GfxDevice/SkinJob.h"
 #include "Runtime/GfxDevice/TransformVertices.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Utilities/JobScheduler.h"
@@ -57,10 +57,10 @@ GfxDevice::~GfxDevice()
         MIREL_FREE(kMemGfxDevice, m_StaticBatch.indices);
     MIREL_DELETE(m_StaticBatch.channels, kMemGfxDevice);
     MIREL_DELETE(m_DynamicBatch.channels, kMemGfxDevice);
-    for (SkinJob& job : m_SkinJobs)
+    for (QueuedSkin& queued : m_SkinJobs)
     {
-        FreeSkinBoneMatrices(*job.info);
-        MIREL_DELETE(job.info, kMemGfxDevice);
+        ReleaseBoneMatrices(*queued.job);
+        MIREL_DELETE(queued.job, kMemGfxDevice);
     }
 }
 
@@ -344,25 +344,25 @@ void GfxDevice::BeginSkinning(int jobCount)
     m_SkinJobGroup = scheduler != nullptr ? scheduler->BeginGroup(std::max(jobCount, 1)) : -1;
 }
 
-bool GfxDevice::SkinMesh(const SkinMeshInfo& info, VBO* destination)
+bool GfxDevice::SkinMesh(const SkinJob& record, VBO* destination)
 {
-    SkinMeshInfo* job = MIREL_NEW(SkinMeshInfo, kMemGfxDevice)(info);
+    SkinJob* job = MIREL_NEW(SkinJob, kMemGfxDevice)(record);
     if (destination != nullptr)
     {
         VertexStreamData stream;
         if (!destination->MapVertexStream(stream, 0))
         {
-            FreeSkinBoneMatrices(*job);
+            ReleaseBoneMatrices(*job);
             MIREL_DELETE(job, kMemGfxDevice);
             return false;
         }
-        job->outVertices = stream.buffer;
+        job->target = stream.buffer;
     }
-    m_SkinJobs.push_back(SkinJob{job, destination});
+    m_SkinJobs.push_back(QueuedSkin{job, destination});
     JobScheduler* scheduler = GetJobScheduler();
     // Without a scheduler (or a group) the job runs here; either way it is done by EndSkinning.
-    if (scheduler == nullptr || m_SkinJobGroup < 0 || !scheduler->SubmitJob(m_SkinJobGroup, SkinMeshJob, job, nullptr))
-        SkinMeshJob(job);
+    if (scheduler == nullptr || m_SkinJobGroup < 0 || !scheduler->SubmitJob(m_SkinJobGroup, SkinJobEntry, job, nullptr))
+        RunSkinJob(*job);
     return true;
 }
 
@@ -372,12 +372,12 @@ void GfxDevice::EndSkinning()
     if (scheduler != nullptr && m_SkinJobGroup >= 0)
         scheduler->WaitForGroup(m_SkinJobGroup);
     m_SkinJobGroup = -1;
-    for (SkinJob& job : m_SkinJobs)
+    for (QueuedSkin& queued : m_SkinJobs)
     {
-        if (job.destination != nullptr)
-            job.destination->UnmapVertexStream(0);
-        FreeSkinBoneMatrices(*job.info);
-        MIREL_DELETE(job.info, kMemGfxDevice);
+        if (queued.destination != nullptr)
+            queued.destination->UnmapVertexStream(0);
+        ReleaseBoneMatrices(*queued.job);
+        MIREL_DELETE(queued.job, kMemGfxDevice);
     }
     m_SkinJobs.clear();
 }

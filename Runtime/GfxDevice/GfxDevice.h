@@ -22,7 +22,7 @@ class DynamicVBO;
 class ImageReference;
 class GpuProgram;
 class VBO;
-struct SkinMeshInfo;
+struct SkinJob;
 struct VertexBufferData;
 namespace Prismal
 {
@@ -145,7 +145,7 @@ public:
     // CPU skinning on the job scheduler: Begin, any number of SkinMesh, End (which waits).
     void BeginSkinning(int jobCount);
     // False when the destination cannot be mapped: the job is dropped and its bone matrices freed.
-    bool SkinMesh(const SkinMeshInfo& info, VBO* destination);
+    bool SkinMesh(const SkinJob& job, VBO* destination);
     void EndSkinning();
 
     // Static batching: meshes sharing one vertex buffer drawn with their index ranges concatenated.
@@ -331,14 +331,14 @@ private:
         bool chunkOpen = false;
         int64_t startTime = 0;
     };
-    struct SkinJob
+    struct QueuedSkin
     {
-        SkinMeshInfo* info; // owned
+        SkinJob* job;       // owned copy of the record
         VBO* destination;   // may be null
     };
     StaticBatchState m_StaticBatch;
     DynamicBatchState m_DynamicBatch;
-    dynamic_array<SkinJob> m_SkinJobs{kMemDynamicArray};
+    dynamic_array<QueuedSkin> m_SkinJobs{kMemDynamicArray};
     int m_SkinJobGroup = -1;
 };
 

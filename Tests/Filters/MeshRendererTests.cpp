@@ -1,6 +1,6 @@
 // MeshFilter and MeshRenderer on GameObjects: the filter hands its mesh to the renderer, the
 // renderer takes its bounds from the mesh, keeps a scaled copy only under non-uniform scale, and
-// forgets a mesh that is destroyed.
+// forgets a mesh that is destroyed; primitives come with their built-in mesh and default material.
 #include "MeshTestSupport.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -8,6 +8,10 @@
 #include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Player/GameObjectCreation.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Tests/TestSupport/LogCapture.h"
 
 #include <vector>
@@ -113,4 +117,56 @@ TEST_F(MeshRendererTest, DestroyedMeshLeavesNothingToDraw)
     EXPECT_EQ(nullptr, renderer->GetRenderMesh());
     renderer->TransformChanged();
     EXPECT_TRUE(CompareApproximately(Vector3f::zero, renderer->GetWorldAABB().GetExtent()));
+}
+
+TEST_F(MeshRendererTest, PrimitivesGetTheirBuiltinMeshAndTheDefaultMaterial)
+{
+    // The built-in resources stand in memory under the instance IDs the resource table gives them,
+    // so no resource file is needed.
+    PathNamePersistentManager persistent;
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    resources.RegisterBuiltinResources();
+    auto produce = [&](int classID, const char* name) {
+        for (const BuiltinResourceManager::Resource& resource : resources.GetResources())
+            if (resource.classID == classID && resource.name == name)
+            {
+                Object* object = Object::Produce(classID, resource.instanceID, kMemBaseObject, kCreateObjectDefault);
+                object->Reset();
+                object->AwakeFromLoad(kDefaultAwakeFromLoad);
+                m_Created.push_back(object->GetInstanceID());
+                return object;
+            }
+        ADD_FAILURE() << name << " is not a built-in resource";
+        return static_cast<Object*>(nullptr);
+    };
+    Object* material = produce(Material::GetClassIDStatic(), "Default-Diffuse.mat");
+    ASSERT_NE(nullptr, material);
+
+    const struct
+    {
+        int type;
+        const char* mesh;
+    } cases[] = {{kPrimitiveSphere, "New-Sphere.fbx"}, {kPrimitiveCapsule, "New-Capsule.fbx"},
+                 {kPrimitiveCylinder, "New-Cylinder.fbx"}, {kPrimitiveCube, "Cube.fbx"},
+                 {kPrimitivePlane, "New-Plane.fbx"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mesh);
+        Object* mesh = produce(Mesh::GetClassIDStatic(), c.mesh);
+        ASSERT_NE(nullptr, mesh);
+        GameObject* primitive = CreatePrimitive(c.type);
+        ASSERT_NE(nullptr, primitive);
+        m_Created.push_back(primitive->GetInstanceID());
+        MeshFilter* filter = primitive->QueryComponent<MeshFilter>();
+        MeshRenderer* renderer = primitive->QueryComponent<MeshRenderer>();
+        ASSERT_NE(nullptr, filter);
+        ASSERT_NE(nullptr, renderer);
+        EXPECT_EQ(mesh->GetInstanceID(), filter->GetSharedMesh().GetInstanceID());
+        EXPECT_EQ(mesh->GetInstanceID(), renderer->GetSharedMesh().GetInstanceID());
+        ASSERT_EQ(1, renderer->GetMaterialCount());
+        EXPECT_EQ(material->GetInstanceID(), renderer->GetSharedMaterial(0).GetInstanceID());
+    }
+    TearDown();
+    m_Created.clear();
+    resources.Clear();
 }

@@ -1,7 +1,7 @@
 // The batch renderer's grouping, static and dynamic batches drawn on the ES 2.0 device, index
 // rebasing, and CPU skinning jobs on the job scheduler against a scalar reference.
 #include "Runtime/GfxDevice/BatchRenderer.h"
-#include "Runtime/GfxDevice/SkinMeshInfo.h"
+#include "Runtime/GfxDevice/SkinJob.h"
 #include "Runtime/Utilities/JobScheduler.h"
 #include "Runtime/Utilities/SkinningKernels.h"
 #include "Tests/GfxDevice/DrawTestSupport.h"
@@ -323,20 +323,20 @@ TEST_F(BatchingTest, SkinningJobsOnWorkersMatchTheScalarReference)
                                              {influence.boneIndex[0], influence.boneIndex[1]}});
         }
         ReferenceSkin(bones, job.four, c.bonesPerVertex, job.in.data(), floats, vertexCount, job.expected.data());
-        SkinMeshInfo info;
+        SkinJob info{};
         info.bonesPerVertex = c.bonesPerVertex;
-        info.compactSkin = c.bonesPerVertex == 1 ? static_cast<const void*>(job.single.data())
+        info.influences = c.bonesPerVertex == 1 ? static_cast<const void*>(job.single.data())
                            : c.bonesPerVertex == 2 ? static_cast<const void*>(job.two.data())
                                                    : static_cast<const void*>(job.four.data());
-        info.inVertices = job.in.data();
-        info.outVertices = job.out.data();
-        info.inStride = info.outStride = floats * 4;
+        info.source = job.in.data();
+        info.target = job.out.data();
+        info.sourceStride = info.targetStride = floats * 4;
         info.vertexCount = vertexCount;
-        info.skinNormals = c.normals;
-        info.skinTangents = c.tangents;
+        info.hasNormals = c.normals;
+        info.hasTangents = c.tangents;
         info.boneCount = static_cast<int>(bones.size());
-        info.cachedPose = AllocateSkinBoneMatrices(info.boneCount);
-        std::copy(bones.begin(), bones.end(), info.cachedPose);
+        AllocateBoneMatrices(info, info.boneCount);
+        std::copy(bones.begin(), bones.end(), info.boneMatrices);
         EXPECT_TRUE(m_Device->SkinMesh(info, nullptr));
     }
     m_Device->EndSkinning();
@@ -379,22 +379,23 @@ TEST_F(BatchingTest, SkinnedMeshDrawsWhereItsBoneMovesIt)
         unmappable->UpdateVertexData(staticMesh.data);
 
         std::vector<int32_t> boneIndices(vertices.size(), 0);
-        SkinMeshInfo info;
-        info.compactSkin = boneIndices.data();
-        info.inVertices = mesh.bytes.data();
-        info.inStride = info.outStride = 24;
+        SkinJob info{};
+        info.bonesPerVertex = 1;
+        info.influences = boneIndices.data();
+        info.source = mesh.bytes.data();
+        info.sourceStride = info.targetStride = 24;
         info.vertexCount = static_cast<int>(vertices.size());
-        info.skinNormals = true;
+        info.hasNormals = true;
         info.boneCount = 1;
         m_Device->BeginSkinning(2);
         if (!c.mapSupport)
         {
-            SkinMeshInfo dropped = info;
-            dropped.cachedPose = AllocateSkinBoneMatrices(1);
+            SkinJob dropped = info;
+            AllocateBoneMatrices(dropped, 1);
             EXPECT_FALSE(m_Device->SkinMesh(dropped, unmappable));
         }
-        info.cachedPose = AllocateSkinBoneMatrices(1);
-        info.cachedPose[0].SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+        AllocateBoneMatrices(info, 1);
+        info.boneMatrices[0].SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
         ASSERT_TRUE(m_Device->SkinMesh(info, vbo));
         m_Device->EndSkinning();
         EXPECT_FALSE(vbo->IsVertexStreamMapped(0));
