@@ -6,6 +6,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Serialize/EngineInitialization.h"
+#include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/TexEnv.h"
@@ -72,6 +73,7 @@ void PostInitializeClass()
     SetMaterialTextureQuery(&DescribeTexture);
     Prismal::SetDefaultTextureIDProvider(&GetDefaultTextureIDForDimension);
     PreloadManager::SetMainThreadStep(&UploadQueuedTextures);
+    SetUploadQueuedTexturesFunction(&Texture2D::ProcessAsyncUploadQueue);
     SetReloadTexturesFunction(&ReloadAfterDeviceReset);
     EngineInitializationSteps& steps = GetEngineInitializationSteps();
     steps.createTemporaryRenderTexturePool = &CreatePool;
