@@ -35,6 +35,17 @@ void UploadQueuedTextures(bool)
     Texture2D::ProcessAsyncUploadQueue();
 }
 
+void AddTexEnvToTexture(Prismal::TexEnv& environment, int textureInstanceID)
+{
+    if (Texture* texture = dynamic_pptr_cast<Texture>(FindObjectInIDMap(textureInstanceID)))
+        texture->AddTexEnvUser(&environment);
+}
+
+void RemoveTexEnvFromTexture(Prismal::TexEnv& environment)
+{
+    static_cast<Texture*>(environment.userOf)->RemoveTexEnvUser(&environment, environment.userIndex);
+}
+
 bool CreatePool()
 {
     CreateTemporaryRenderTexturePool();
@@ -72,6 +83,10 @@ void PostInitializeClass()
 {
     SetMaterialTextureQuery(&DescribeTexture);
     Prismal::SetDefaultTextureIDProvider(&GetDefaultTextureIDForDimension);
+    Prismal::TexEnvUserCalls users;
+    users.add = &AddTexEnvToTexture;
+    users.remove = &RemoveTexEnvFromTexture;
+    Prismal::SetTexEnvUserCalls(users);
     PreloadManager::SetMainThreadStep(&UploadQueuedTextures);
     SetUploadQueuedTexturesFunction(&Texture2D::ProcessAsyncUploadQueue);
     SetReloadTexturesFunction(&ReloadAfterDeviceReset);
@@ -99,6 +114,7 @@ void InitializeGraphicsClass()
 void CleanupClass()
 {
     SetMaterialTextureQuery(nullptr);
+    Prismal::SetTexEnvUserCalls(Prismal::TexEnvUserCalls());
     Prismal::SetDefaultTextureIDProvider(nullptr);
     SetReloadTexturesFunction(nullptr);
     SetQualityTextureCalls(QualityTextureCalls());
