@@ -22,14 +22,11 @@ class Transform;
 typedef bool RendererVisibleFunction(Object& renderer);
 void SetRendererVisibleFunction(RendererVisibleFunction* function);
 
-// The writes sampling cannot do itself, supplied by the subsystems that own the targets
-// (meshes: blend-shape weights; materials: the Renderer's material instance and its properties).
+// The writes sampling cannot do itself, supplied by the subsystem that owns the target (the
+// skinned renderer: blend-shape weights).
 struct AnimationTargetWriters
 {
     void (*setBlendShapeWeight)(Object& renderer, int index, float weight) = nullptr;
-    // kind 7-10 (BoundCurveKind), property ID, component, value; false when the index is outside
-    // the Renderer's materials (nothing written).
-    bool (*setMaterialProperty)(Object& renderer, int materialIndex, int kind, int propertyID, int component, float value) = nullptr;
 };
 void SetAnimationTargetWriters(const AnimationTargetWriters& writers);
 

@@ -7,6 +7,8 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -15,6 +17,27 @@ const int kTransformClassID = 4;
 const float kContributionThreshold = 0.0001f;
 
 AnimationTargetWriters s_Writers;
+
+// Material curves write into the Renderer's own instance of the material (made on first write), so
+// the shared material and the other renderers using it are left alone. A slot the Renderer no
+// longer has writes nothing.
+void WriteMaterialProperty(const BoundMaterial& bound, int kind, int propertyID, int component, float value)
+{
+    Renderer* renderer = dynamic_cast<Renderer*>(bound.renderer);
+    if (!renderer || bound.materialIndex < 0 || bound.materialIndex >= renderer->GetMaterialCount())
+        return;
+    Material* material = renderer->GetMaterial(bound.materialIndex);
+    if (!material)
+        return;
+    switch (kind)
+    {
+    case kBindMaterialFloat: material->SetFloat(propertyID, value); break;
+    case kBindMaterialColor: material->SetColorComponent(propertyID, component, value); break;
+    case kBindMaterialUVRotation: material->SetTextureRotation(propertyID, value); break;
+    case kBindMaterialScaleAndOffset: material->SetTextureComponent(propertyID, component, value); break;
+    default: break;
+    }
+}
 
 bool Contributes(const AnimationState& state)
 {
@@ -104,9 +127,8 @@ void WriteBinding(const BoundCurve& bound, const Contribution* contributions, si
     case kBindMaterialScaleAndOffset:
     {
         const size_t index = size_t(intptr_t(bound.targetPtr));
-        if (index < materials.size() && materials[index].renderer && s_Writers.setMaterialProperty)
-            s_Writers.setMaterialProperty(*materials[index].renderer, materials[index].materialIndex, kind,
-                                          int((bound.targetType & 0x0FFFFFFFu) >> 4), int(bound.targetType >> 28), value);
+        if (index < materials.size())
+            WriteMaterialProperty(materials[index], kind, int((bound.targetType & 0x0FFFFFFFu) >> 4), int(bound.targetType >> 28), value);
         break;
     }
     default: break;

@@ -39,36 +39,22 @@ void CookedMeshStream::readBuffer(void* buffer, uint32_t size) const
     m_ReadPosition += taken;
 }
 
-uint8_t CookedMeshStream::readByte() const
+namespace
 {
-    uint8_t v;
-    readBuffer(&v, 1);
-    return v;
-}
-uint16_t CookedMeshStream::readWord() const
+template<class T>
+T ReadValue(const CookedMeshStream& stream)
 {
-    uint16_t v;
-    readBuffer(&v, 2);
-    return v;
+    T value;
+    stream.readBuffer(&value, sizeof(T));
+    return value;
 }
-uint32_t CookedMeshStream::readDword() const
-{
-    uint32_t v;
-    readBuffer(&v, 4);
-    return v;
 }
-float CookedMeshStream::readFloat() const
-{
-    float v;
-    readBuffer(&v, 4);
-    return v;
-}
-double CookedMeshStream::readDouble() const
-{
-    double v;
-    readBuffer(&v, 8);
-    return v;
-}
+
+uint8_t CookedMeshStream::readByte() const { return ReadValue<uint8_t>(*this); }
+uint16_t CookedMeshStream::readWord() const { return ReadValue<uint16_t>(*this); }
+uint32_t CookedMeshStream::readDword() const { return ReadValue<uint32_t>(*this); }
+float CookedMeshStream::readFloat() const { return ReadValue<float>(*this); }
+double CookedMeshStream::readDouble() const { return ReadValue<double>(*this); }
 
 NxStream& CookedMeshStream::storeBuffer(const void* buffer, uint32_t size)
 {

@@ -49,15 +49,15 @@ private:
     template<class V>
     static void TransferFloatVector(V& transfer, PackedBitVector& vector, const char* name)
     {
-        OpenMeshTransferNode(transfer, name, "PackedBitVector", &vector);
+        OpenTransferNode(transfer, name, "PackedBitVector", &vector);
         vector.TransferFloats(transfer);
-        CloseMeshTransferNode(transfer);
+        CloseTransferNode(transfer);
     }
     template<class V>
     static void TransferIntegerVector(V& transfer, PackedBitVector& vector, const char* name)
     {
-        OpenMeshTransferNode(transfer, name, "PackedBitVector", &vector);
+        OpenTransferNode(transfer, name, "PackedBitVector", &vector);
         vector.TransferIntegers(transfer);
-        CloseMeshTransferNode(transfer);
+        CloseTransferNode(transfer);
     }
 };

@@ -346,19 +346,8 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Align();
 
     const bool compressed = m_MeshCompression != 0;
-    if (!transfer.IsReading() && !transfer.IsWriting())
-    {
-        // Type tree and remapping: only the shape of the fields matters.
-        transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
-        transfer.Align();
-        transfer.Transfer(m_Skin, "m_Skin");
-        transfer.Transfer(m_BindPose, "m_BindPose");
-        transfer.Transfer(m_VertexData, "m_VertexData");
-        transfer.Align();
-        CompressedMesh compressedMesh;
-        transfer.Transfer(compressedMesh, "m_CompressedMesh");
-    }
-    else if (!compressed)
+    // The type tree and remapping only see the shape of the fields: the plain form.
+    if (!compressed || (!transfer.IsReading() && !transfer.IsWriting()))
     {
         transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
         transfer.Align();

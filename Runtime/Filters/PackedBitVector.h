@@ -49,24 +49,6 @@ struct PackedBitVector
     template<class V> void TransferQuaternions(V& transfer);
 };
 
-// A structure node of the type tree; the streamed visitors have none (the fields just follow).
-template<class V>
-void OpenMeshTransferNode(V& transfer, const char* name, const char* typeName, const void* data)
-{
-    if constexpr (std::is_same<V, TypeTreeTransfer>::value)
-        transfer.BeginTransfer(name, typeName, data, 0);
-    else
-        (void)transfer, (void)name, (void)typeName, (void)data;
-}
-template<class V>
-void CloseMeshTransferNode(V& transfer)
-{
-    if constexpr (std::is_same<V, TypeTreeTransfer>::value)
-        transfer.EndTransfer();
-    else
-        (void)transfer;
-}
-
 template<class V> void PackedBitVector::TransferFloats(V& transfer)
 {
     TransferUInt32(transfer, m_NumItems, "m_NumItems");
@@ -74,7 +56,7 @@ template<class V> void PackedBitVector::TransferFloats(V& transfer)
     transfer.Transfer(m_Start, "m_Start");
     transfer.Transfer(m_Data, "m_Data");
     transfer.Align();
-    TransferScalarAs(transfer, m_BitSize, "m_BitSize", "UInt8");
+    TransferNamedScalar(transfer, m_BitSize, "m_BitSize", "UInt8");
     transfer.Align();
 }
 
@@ -83,7 +65,7 @@ template<class V> void PackedBitVector::TransferIntegers(V& transfer)
     TransferUInt32(transfer, m_NumItems, "m_NumItems");
     transfer.Transfer(m_Data, "m_Data");
     transfer.Align();
-    TransferScalarAs(transfer, m_BitSize, "m_BitSize", "UInt8");
+    TransferNamedScalar(transfer, m_BitSize, "m_BitSize", "UInt8");
     transfer.Align();
 }
 

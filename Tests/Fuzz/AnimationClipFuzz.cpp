@@ -6,34 +6,12 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
-#include "Runtime/Serialize/ReferenceTablePersistentManager.h"
-#include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/Thread.h"
-#include "Tests/Fuzz/FuzzSupport.h"
+#include "Tests/Fuzz/FuzzObjectModel.h"
 
 namespace
 {
-void IgnoreLogEntry(const char*, const char*, int) {}
-
-void StartObjectModel()
-{
-    Thread::InitializeMainThreadID();
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlers();
-    InitializeGameManagerTable();
-    CallPostInitializeClassCallbacks();
-    BuildMessageHandlerTables();
-    SetLogEntryHandler(&IgnoreLogEntry, true);
-    QuietFuzzConsole();
-}
-
 template<class Records>
 void SampleAll(Records& records, float start, float stop)
 {
@@ -76,26 +54,10 @@ void Exercise(AnimationClip& clip)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started = (StartObjectModel(), true);
-    (void)started;
-
-    SerializedFile file;
-    if (!file.InitializeMemory(data, size, 0, "fuzz input"))
-        return 0;
-    FuzzInputAccepted();
-    std::vector<int> localIDs;
-    file.GetAllFileIDs(localIDs);
-    ReferenceTablePersistentManager references;
-    int instanceID = 2;
-    for (int localID : localIDs)
-    {
-        Object* object = file.ReadObject(localID, instanceID, kCreateObjectDefault, true);
-        instanceID += 2;
-        if (!object)
-            continue;
-        if (AnimationClip* clip = dynamic_pptr_cast<AnimationClip>(object))
+    StartFuzzObjectModel();
+    ReadEveryFuzzObject(data, size, [](Object& object) {
+        if (AnimationClip* clip = dynamic_pptr_cast<AnimationClip>(&object))
             Exercise(*clip);
-        DestroySingleObject(object);
-    }
+    });
     return 0;
 }

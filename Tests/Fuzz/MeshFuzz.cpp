@@ -5,37 +5,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Filters/Mesh.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
-#include "Runtime/Serialize/ReferenceTablePersistentManager.h"
-#include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/Vector2.h"
 #include "Runtime/Utilities/Vector4.h"
-#include "Tests/Fuzz/FuzzSupport.h"
+#include "Tests/Fuzz/FuzzObjectModel.h"
 
 namespace
 {
-void IgnoreLogEntry(const char*, const char*, int) {}
-
-void StartObjectModel()
-{
-    Thread::InitializeMainThreadID();
-    RegisterAllClasses();
-    InitializeAllClasses();
-    CreateMessageHandlers();
-    InitializeGameManagerTable();
-    CallPostInitializeClassCallbacks();
-    BuildMessageHandlerTables();
-    SetLogEntryHandler(&IgnoreLogEntry, true);
-    QuietFuzzConsole();
-}
-
 void Exercise(Mesh& mesh)
 {
     mesh.AwakeFromLoadThreaded();
@@ -76,26 +54,10 @@ void Exercise(Mesh& mesh)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started = (StartObjectModel(), true);
-    (void)started;
-
-    SerializedFile file;
-    if (!file.InitializeMemory(data, size, 0, "fuzz input"))
-        return 0;
-    FuzzInputAccepted();
-    std::vector<int> localIDs;
-    file.GetAllFileIDs(localIDs);
-    ReferenceTablePersistentManager references;
-    int instanceID = 2;
-    for (int localID : localIDs)
-    {
-        Object* object = file.ReadObject(localID, instanceID, kCreateObjectDefault, true);
-        instanceID += 2;
-        if (!object)
-            continue;
-        if (Mesh* mesh = dynamic_pptr_cast<Mesh>(object))
+    StartFuzzObjectModel();
+    ReadEveryFuzzObject(data, size, [](Object& object) {
+        if (Mesh* mesh = dynamic_pptr_cast<Mesh>(&object))
             Exercise(*mesh);
-        DestroySingleObject(object);
-    }
+    });
     return 0;
 }

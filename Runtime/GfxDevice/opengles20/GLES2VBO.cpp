@@ -52,7 +52,9 @@ void SetupVertexAttributesGLES20(const ChannelAssigns& channels, const uint8_t* 
             continue;
         if ((missingChannels & (1u << source)) != 0 || types[source] == 0)
             continue;
-        const bool normalized = location == 1 || (location >= 3 && types[source] == GL_BYTE);
+        // Byte channels (compact normals, tangents) are signed normalised wherever they feed, as the
+        // CPU conversion of the same bytes reads them.
+        const bool normalized = location == 1 || types[source] == GL_BYTE;
         gl.glVertexAttribPointer(static_cast<GLuint>(location), components[source], types[source],
                                  normalized ? GL_TRUE : GL_FALSE, strides[source], pointers[source]);
         wanted[location] = true;

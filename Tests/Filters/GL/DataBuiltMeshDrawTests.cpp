@@ -2,6 +2,7 @@
 // device, lit by one directional light, matching a golden picture; the packed ramp draws the same.
 #include "Tests/Filters/DataBuiltMeshSupport.h"
 #include "Tests/GfxDevice/DrawTestSupport.h"
+#include "Tests/GfxDevice/GLCallRecorder.h"
 #include "Tests/GfxDevice/GLES20DeviceFixture.h"
 #include "Tests/TestSupport/GoldenImage.h"
 
@@ -108,5 +109,54 @@ TEST_F(DataBuiltMeshDraw, BoxRampAndWheelMatchTheGolden)
     for (int i = 0; i < kSize * kSize * 4; ++i)
         differing += std::abs(int(plain.GetImageData()[i]) - int(packed.GetImageData()[i])) > 8;
     EXPECT_LT(differing, 40);
+    meshes.clear();
+}
+
+TEST_F(DataBuiltMeshDraw, CompactByteNormalsLightLikeTheirFloatsOnTheDeviceAndOnTheCPU)
+{
+    const std::vector<Vector3f> quad = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    std::map<std::string, MeshPtr> meshes;
+    meshes["float"] = NewTriangleMesh(quad, {0, 1, 2, 0, 2, 3});
+    const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    meshes["float"]->SetNormals(normals, 4);
+    Mesh& compact = *(meshes["byte"] = NewTriangleMesh(quad, {0, 1, 2, 0, 2, 3}));
+    // The compact set stays only where the device takes half floats: forced on for this test.
+    const bool halfFloats = GetGraphicsCaps().has16BitFloatVertex;
+    GetGraphicsCaps().has16BitFloatVertex = true;
+    compact.SetStreamCompression(2);
+    compact.ResizeVertices(4, kChannelMaskVertex | kChannelMaskNormal, compact.GetStreamAssignment(),
+                           kVertexChannelsCompact);
+    StrideIterator<int8_t> bytes = compact.GetVertexData().MakeChannelIterator<int8_t>(kChannelNormal);
+    for (int v = 0; v < 4; ++v)
+    {
+        int8_t* normal = &bytes[size_t(v)];
+        normal[0] = 0, normal[1] = 0, normal[2] = -127, normal[3] = 0;
+    }
+    compact.SetChannelsDirty(kChannelMaskNormal, false);
+
+    Image fromFloats(kSize, kSize, kTexFormatRGBA32), fromBytes(kSize, kSize, kTexFormatRGBA32);
+    DrawScene(meshes, {{"float", 0.0f}}, fromFloats);
+    {
+        // The lit pass renormalises, so the picture alone would not tell: the normal attribute
+        // itself must be read as signed normalised bytes.
+        GLCallRecorder recorder;
+        DrawScene(meshes, {{"byte", 0.0f}}, fromBytes);
+        EXPECT_TRUE(recorder.Has("glVertexAttribPointer", {2, 4, double(GL_BYTE), double(GL_TRUE)}));
+    }
+    int differing = 0, lit = 0;
+    for (int i = 0; i < kSize * kSize * 4; ++i)
+        differing += std::abs(int(fromFloats.GetImageData()[i]) - int(fromBytes.GetImageData()[i])) > 2;
+    for (int i = 0; i < kSize * kSize; ++i)
+        lit += fromFloats.GetImageData()[i * 4] > 60;
+    EXPECT_GT(lit, 100);
+    EXPECT_EQ(0, differing);
+
+    GetGraphicsCaps().has16BitFloatVertex = halfFloats;
+    // The CPU reads the same bytes as the same unit normal.
+    compact.ResizeVertices(4, kChannelMaskVertex | kChannelMaskNormal, compact.GetStreamAssignment(),
+                           kVertexChannelsDefault);
+    Vector3f read[4];
+    compact.GetNormals(read);
+    EXPECT_EQ(Vector3f(0, 0, -1), read[3]);
     meshes.clear();
 }
