@@ -37,6 +37,7 @@ void DefaultIntegrateLoadedLevel(int, const std::string& levelPath, LoadedObject
 
 std::atomic<IntegrateLoadedLevelFunction*> gIntegrateLoadedLevel{&DefaultIntegrateLoadedLevel};
 std::atomic<CleanupAfterLevelLoadFunction*> gCleanupAfterLevelLoad{nullptr};
+std::atomic<UploadQueuedTexturesFunction*> gUploadQueuedTextures{nullptr};
 
 const int kRendererBucket = 3;
 // Renderers with an index from 254 up use no lightmap.
@@ -103,6 +104,11 @@ void SetIntegrateLoadedLevelFunction(IntegrateLoadedLevelFunction* function)
 void SetCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function)
 {
     gCleanupAfterLevelLoad.store(function);
+}
+
+void SetUploadQueuedTexturesFunction(UploadQueuedTexturesFunction* function)
+{
+    gUploadQueuedTextures.store(function);
 }
 
 PreloadLevelOperation* PreloadLevelOperation::CreatePreloadLevelOperation(const std::string& levelPath,
@@ -201,6 +207,9 @@ void PreloadLevelOperation::Perform()
 
 void PreloadLevelOperation::IntegrateMainThread()
 {
+    // The level's textures reach the device before its objects awake and its first frame renders.
+    if (UploadQueuedTexturesFunction* upload = gUploadQueuedTextures.load())
+        upload();
     switch (m_LoadMode)
     {
     case kLoadLevel: gIntegrateLoadedLevel.load()(m_LevelIndex, m_LevelPath, m_AwakeQueue); break;

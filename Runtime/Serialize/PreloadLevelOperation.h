@@ -55,6 +55,11 @@ void SetIntegrateLoadedLevelFunction(IntegrateLoadedLevelFunction* function);
 typedef void CleanupAfterLevelLoadFunction();
 void SetCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function);
 
+// Uploads the textures the loading thread queued, so that a level switches in with its textures
+// on the device; installed by the textures, null when none is installed.
+typedef void UploadQueuedTexturesFunction();
+void SetUploadQueuedTexturesFunction(UploadQueuedTexturesFunction* function);
+
 void DestroyCurrentScene();
 void IntegrateLevelObjects(const std::string& levelPath, LoadedObjectActivationQueue& queue);
 void IntegrateAdditiveLevel(const std::string& levelPath, LoadedObjectActivationQueue& queue);

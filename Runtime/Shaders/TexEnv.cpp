@@ -20,6 +20,19 @@ const float kIdentityEpsilon = 0.000001f;
 
 DefaultTextureIDProvider g_DefaultTextureIDProvider = nullptr;
 TexEnvChangedCallback g_TexEnvChanged = nullptr;
+TexEnvUserCalls g_TexEnvUserCalls;
+
+void EnterTextureUserList(TexEnv& env)
+{
+    if (env.textureInstanceID != 0 && g_TexEnvUserCalls.add != nullptr)
+        g_TexEnvUserCalls.add(env, env.textureInstanceID);
+}
+
+void LeaveTextureUserList(TexEnv& env)
+{
+    if (env.userOf != nullptr && g_TexEnvUserCalls.remove != nullptr)
+        g_TexEnvUserCalls.remove(env);
+}
 
 void NotifyOwner(PropertySheet* owner)
 {
@@ -75,6 +88,12 @@ TexEnv::TexEnv(const TexEnv& other)
         offset[i] = other.offset[i];
         pivot[i] = other.pivot[i];
     }
+    EnterTextureUserList(*this);
+}
+
+TexEnv::~TexEnv()
+{
+    LeaveTextureUserList(*this);
 }
 
 void TexEnv::SetTextureInfo(unsigned int id, int dim, const TextureDescription* texture, float* companion)
@@ -85,14 +104,15 @@ void TexEnv::SetTextureInfo(unsigned int id, int dim, const TextureDescription* 
     dimension = dim;
     uvScale[0] = uvScale[1] = 1.0f;
     mipBias = 0.0f;
+    LeaveTextureUserList(*this);
     textureInstanceID = 0;
     if (texture == nullptr)
         return;
     uvScale[0] = texture->uvScaleX;
     uvScale[1] = texture->uvScaleY;
     mipBias = texture->mipBias;
-    // The texture's own user list comes with texture objects; the instance ID stands for it.
     textureInstanceID = texture->instanceID;
+    EnterTextureUserList(*this);
     if (declaredDimension != kDimensionAny && declaredDimension != texture->dimension)
         ErrorString(Format("Error assigning %s texture to %s texture property: Dimensions must match",
                            TextureDimensionName(texture->dimension), TextureDimensionName(declaredDimension)));
@@ -295,6 +315,11 @@ void SetDefaultTextureIDProvider(DefaultTextureIDProvider provider)
 unsigned int GetDefaultTextureID(int dimension)
 {
     return g_DefaultTextureIDProvider != nullptr ? g_DefaultTextureIDProvider(dimension) : 0;
+}
+
+void SetTexEnvUserCalls(const TexEnvUserCalls& calls)
+{
+    g_TexEnvUserCalls = calls;
 }
 
 void SetTexEnvChangedCallback(TexEnvChangedCallback callback)

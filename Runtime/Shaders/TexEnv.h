@@ -72,6 +72,7 @@ public:
     // Copies everything but the owner and the companion, which the holding sheet sets.
     TexEnv(const TexEnv& other);
     TexEnv& operator=(const TexEnv&) = delete;
+    ~TexEnv();
 
     // Assigns a texture (texture may be null for a raw ID); logs a dimension mismatch and keeps it.
     void SetTextureInfo(unsigned int id, int dim, const TextureDescription* texture, float* companion);
@@ -117,4 +118,12 @@ unsigned int GetDefaultTextureID(int dimension);
 // Tells a material that one of its texture environments changed (installed by Material).
 typedef void (*TexEnvChangedCallback)(PropertySheet& owner);
 void SetTexEnvChangedCallback(TexEnvChangedCallback callback);
+// Enters an environment in, and takes it out of, the user list of the texture it shows, so that the
+// texture's mip-bias and UV-scale notices reach it (installed by the textures; null calls skip it).
+struct TexEnvUserCalls
+{
+    void (*add)(TexEnv& environment, int textureInstanceID) = nullptr;
+    void (*remove)(TexEnv& environment) = nullptr;
+};
+void SetTexEnvUserCalls(const TexEnvUserCalls& calls);
 } // namespace Prismal

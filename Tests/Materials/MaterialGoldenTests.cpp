@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/opengles20/RenderSurfaceGLES20.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Textures/Assets/BuiltinTextures.h"
 #include "Runtime/Textures/Image.h"
 #include "Tests/TestSupport/GoldenImage.h"
 
@@ -12,12 +13,6 @@
 
 namespace
 {
-TextureID g_WhiteTexture = 0;
-unsigned int WhiteTexture(int)
-{
-    return static_cast<unsigned int>(g_WhiteTexture);
-}
-
 void DrawMaterialQuad(GfxDevice& device, Material& material, int x, int width, int height)
 {
     device.SetViewport(x, 0, width, height);
@@ -43,12 +38,9 @@ TEST_F(MaterialGoldenTest, DefaultDiffuseAndMagentaFallbackQuads)
     const std::string resources = std::string(buildDir) + "/Data/mirel default resources";
     ASSERT_TRUE(std::filesystem::exists(resources)) << resources << " is written by `make data`";
 
-    // The built-in default texture of a dimension comes from the textures subsystem; until then a
-    // white texture uploaded through the device stands in for it.
-    const uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-    g_WhiteTexture = GfxDevice::CreateTextureID();
-    m_Device->UploadTexture2D(g_WhiteTexture, kTexDim2D, white, 2, 2, kTexFormatRGBA32, 1, 0, 0);
-    Prismal::SetDefaultTextureIDProvider(&WhiteTexture);
+    // The material's unassigned texture falls back to the engine's own built-in white texture.
+    InitializeBuiltinTextures();
+    ASSERT_NE(nullptr, GetWhiteTexture());
 
     Material* diffuse = nullptr;
     {
@@ -92,8 +84,6 @@ TEST_F(MaterialGoldenTest, DefaultDiffuseAndMagentaFallbackQuads)
     m_Device->SetRenderTargets(0, nullptr, nullptr, 0, -1);
     m_Device->DestroyRenderSurface(color);
     m_Device->DestroyRenderSurface(depth);
-    m_Device->DeleteTexture(g_WhiteTexture);
-    Prismal::SetDefaultTextureIDProvider(nullptr);
 
     auto at = [&](int x, int y) { return picture.GetImageData() + (y * side + x) * 4; };
     // Vertex lit without lights: white texture x (material ambient x scene ambient) x 2.

@@ -629,3 +629,35 @@ TEST_F(LevelLoadingHookTest, AdditiveLoadShiftsLightmappedRenderersAndAppendsThe
         DestroyRenderers();
     }
 }
+
+namespace
+{
+// What the level load's upload step saw: how often it ran and whether the level was in yet.
+int gUploadSteps = 0;
+bool gLevelInAtUpload = false;
+void RecordUploadStep()
+{
+    ++gUploadSteps;
+    gLevelInAtUpload = !GameObjectsNamed("Truck").empty();
+}
+} // namespace
+
+TEST_F(LevelLoadingTest, EveryLoadUploadsQueuedTexturesOnceBeforeTheLevelSwitchesIn)
+{
+    // No preload main-thread step is installed: only the level load itself can upload.
+    SetUploadQueuedTexturesFunction(&RecordUploadStep);
+    for (PreloadLevelOperation::LoadingMode mode : {PreloadLevelOperation::kLoadLevel,
+                                                    PreloadLevelOperation::kLoadAdditiveLevel})
+    {
+        SCOPED_TRACE(int(mode));
+        for (GameObject* gameObject : GameObjectsNamed("Truck"))
+            DestroyObjectHighLevel(gameObject, true);
+        gUploadSteps = 0;
+        gLevelInAtUpload = true;
+        LoadLevel(mode, m_Scene);
+        EXPECT_EQ(1, gUploadSteps);
+        EXPECT_FALSE(gLevelInAtUpload);
+        EXPECT_FALSE(GameObjectsNamed("Truck").empty());
+    }
+    SetUploadQueuedTexturesFunction(nullptr);
+}

@@ -1,5 +1,7 @@
 #include "Tests/TextureAssets/TextureTestFixture.h"
 
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
 #include "Runtime/Utilities/Thread.h"
@@ -341,4 +343,39 @@ TEST_F(TextureTest, TexEnvUsersStayConsistentAcrossSwapRemove)
     // Destruction detaches the remaining users.
     EXPECT_EQ(first.userOf, nullptr);
     EXPECT_EQ(last.userOf, nullptr);
+}
+
+TEST_F(TextureTest, MaterialTexturePropertiesHearTheirTexturesNotices)
+{
+    Texture2D* texture = Make<Texture2D>();
+    Texture2D* other = Make<Texture2D>();
+    Prismal::TextureDescription description;
+    texture->Describe(description);
+    const int mainTex = FastPropertyName::GetID("_MainTex");
+    const int detailTex = FastPropertyName::GetID("_DetailTex");
+    {
+        Prismal::PropertySheet sheet;
+        sheet.SetTexture(mainTex, &description);
+        sheet.SetTexture(detailTex, &description);
+        ASSERT_EQ(texture->GetTexEnvUserCount(), 2);
+        // A copied sheet's environments are users too.
+        Prismal::PropertySheet copy(sheet);
+        ASSERT_EQ(texture->GetTexEnvUserCount(), 4);
+        texture->GetSettings().m_MipBias = -0.5f;
+        texture->NotifyMipBiasChanged();
+        for (const Prismal::PropertySheet* each : {&sheet, &copy})
+            for (int id : {mainTex, detailTex})
+                EXPECT_FLOAT_EQ(const_cast<Prismal::PropertySheet*>(each)->FindTexEnv(id)->mipBias, -0.5f);
+
+        // Another texture or none takes the environment out of the old texture's list.
+        Prismal::TextureDescription otherDescription;
+        other->Describe(otherDescription);
+        sheet.SetTexture(mainTex, &otherDescription);
+        sheet.SetTexture(detailTex, nullptr);
+        EXPECT_EQ(texture->GetTexEnvUserCount(), 2);
+        EXPECT_EQ(other->GetTexEnvUserCount(), 1);
+    }
+    // Sheets that go leave no dangling users behind.
+    EXPECT_EQ(texture->GetTexEnvUserCount(), 0);
+    EXPECT_EQ(other->GetTexEnvUserCount(), 0);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Serialize/EngineInitialization.h"
+#include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/TexEnv.h"
@@ -32,6 +33,17 @@ bool DescribeTexture(int instanceID, Prismal::TextureDescription& description)
 void UploadQueuedTextures(bool)
 {
     Texture2D::ProcessAsyncUploadQueue();
+}
+
+void AddTexEnvToTexture(Prismal::TexEnv& environment, int textureInstanceID)
+{
+    if (Texture* texture = dynamic_pptr_cast<Texture>(FindObjectInIDMap(textureInstanceID)))
+        texture->AddTexEnvUser(&environment);
+}
+
+void RemoveTexEnvFromTexture(Prismal::TexEnv& environment)
+{
+    static_cast<Texture*>(environment.userOf)->RemoveTexEnvUser(&environment, environment.userIndex);
 }
 
 bool CreatePool()
@@ -71,7 +83,12 @@ void PostInitializeClass()
 {
     SetMaterialTextureQuery(&DescribeTexture);
     Prismal::SetDefaultTextureIDProvider(&GetDefaultTextureIDForDimension);
+    Prismal::TexEnvUserCalls users;
+    users.add = &AddTexEnvToTexture;
+    users.remove = &RemoveTexEnvFromTexture;
+    Prismal::SetTexEnvUserCalls(users);
     PreloadManager::SetMainThreadStep(&UploadQueuedTextures);
+    SetUploadQueuedTexturesFunction(&Texture2D::ProcessAsyncUploadQueue);
     SetReloadTexturesFunction(&ReloadAfterDeviceReset);
     EngineInitializationSteps& steps = GetEngineInitializationSteps();
     steps.createTemporaryRenderTexturePool = &CreatePool;
@@ -97,6 +114,7 @@ void InitializeGraphicsClass()
 void CleanupClass()
 {
     SetMaterialTextureQuery(nullptr);
+    Prismal::SetTexEnvUserCalls(Prismal::TexEnvUserCalls());
     Prismal::SetDefaultTextureIDProvider(nullptr);
     SetReloadTexturesFunction(nullptr);
     SetQualityTextureCalls(QualityTextureCalls());
