@@ -43,11 +43,11 @@ void ReadEnvironmentFault()
     const char* text = std::getenv("MIREL_AUDIO_FAULT");
     if (!text)
         return;
-    std::string spec = text;
-    size_t colon = spec.rfind(':');
+    std::string request = text;
+    size_t colon = request.rfind(':');
     if (colon == std::string::npos)
         return;
-    gFaults[spec.substr(0, colon)] = Fault{std::atoi(spec.c_str() + colon + 1), 1, 0};
+    gFaults[request.substr(0, colon)] = Fault{std::atoi(request.c_str() + colon + 1), 1, 0};
 }
 
 void SDLCALL PullCallback(void* user, Uint8* stream, int length)
