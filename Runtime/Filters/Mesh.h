@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/SkinningKernels.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/UserList.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -75,12 +76,6 @@ struct BoneInfluence
         for (int i = 0; i < 4; ++i)
             transfer.Transfer(boneIndex[i], kIndices[i]);
     }
-};
-
-struct BoneInfluence2
-{
-    float weight[2];
-    int32_t boneIndex[2];
 };
 
 struct MeshBlendShape
