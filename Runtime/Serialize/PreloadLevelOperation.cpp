@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Serialize/GarbageCollectSharedAssets.h"
 #include "Runtime/Serialize/LevelRenderingHook.h"
+#include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/PreloadManager.h"
@@ -38,6 +39,14 @@ void DefaultIntegrateLoadedLevel(int, const std::string& levelPath, LoadedObject
 std::atomic<IntegrateLoadedLevelFunction*> gIntegrateLoadedLevel{&DefaultIntegrateLoadedLevel};
 std::atomic<CleanupAfterLevelLoadFunction*> gCleanupAfterLevelLoad{nullptr};
 std::atomic<UploadQueuedTexturesFunction*> gUploadQueuedTextures{nullptr};
+std::atomic<void (*)()> gBeginProceduralEpoch{nullptr};
+std::atomic<void (*)(LoadProgress*)> gWaitForProceduralMaterials{nullptr};
+
+void WaitForProceduralMaterials(LoadProgress* progress)
+{
+    if (void (*wait)(LoadProgress*) = gWaitForProceduralMaterials.load())
+        wait(progress);
+}
 
 const int kRendererBucket = 3;
 // Renderers with an index from 254 up use no lightmap.
@@ -111,6 +120,12 @@ void SetUploadQueuedTexturesFunction(UploadQueuedTexturesFunction* function)
     gUploadQueuedTextures.store(function);
 }
 
+void SetProceduralLoadingCalls(const ProceduralLoadingCalls& calls)
+{
+    gBeginProceduralEpoch.store(calls.beginLoadEpoch);
+    gWaitForProceduralMaterials.store(calls.waitForPending);
+}
+
 PreloadLevelOperation* PreloadLevelOperation::CreatePreloadLevelOperation(const std::string& levelPath,
                                                                           const std::string& assetsPath,
                                                                           int levelIndex, LoadingMode mode,
@@ -143,6 +158,8 @@ void PreloadLevelOperation::Perform()
         SetDone();
         return;
     }
+    if (void (*beginEpoch)() = gBeginProceduralEpoch.load())
+        beginEpoch();
 
     // The assets file's preload list (its object at local ID 1) names assets to read first.
     if (!m_AssetsPath.empty())
@@ -183,6 +200,7 @@ void PreloadLevelOperation::Perform()
     if (m_LevelPath.empty())
     {
         manager->AllowIntegrationAndWait();
+        WaitForProceduralMaterials(&progress);
         SetProgress(1.0f);
         SetDone();
         return;
@@ -201,6 +219,7 @@ void PreloadLevelOperation::Perform()
                                         &progress);
     manager->MoveIntegrationListToAwakeQueue(m_AwakeQueue);
     manager->Unlock();
+    WaitForProceduralMaterials(&progress);
     // Not done: the loading thread now waits for the main-thread step.
     SetProgress(0.9f);
 }

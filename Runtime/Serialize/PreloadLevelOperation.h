@@ -60,6 +60,17 @@ void SetCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function);
 typedef void UploadQueuedTexturesFunction();
 void SetUploadQueuedTexturesFunction(UploadQueuedTexturesFunction* function);
 
+// The procedural materials' part of a level load, on the loading thread: a new load epoch before
+// anything loads, and the wait for the epoch's generation before the load reports 0.9 or
+// completion. Installed only while a procedural generation system exists.
+struct LoadProgress;
+struct ProceduralLoadingCalls
+{
+    void (*beginLoadEpoch)() = nullptr;
+    void (*waitForPending)(LoadProgress* progress) = nullptr;
+};
+void SetProceduralLoadingCalls(const ProceduralLoadingCalls& calls);
+
 void DestroyCurrentScene();
 void IntegrateLevelObjects(const std::string& levelPath, LoadedObjectActivationQueue& queue);
 void IntegrateAdditiveLevel(const std::string& levelPath, LoadedObjectActivationQueue& queue);

@@ -40,6 +40,11 @@ void PreloadManager::SetMainThreadStep(MainThreadStep* step)
     gMainThreadStep.store(step);
 }
 
+PreloadManager::MainThreadStep* PreloadManager::GetMainThreadStep()
+{
+    return gMainThreadStep.load();
+}
+
 PreloadManager::PreloadManager()
 {
     SetName("MirelPreload");

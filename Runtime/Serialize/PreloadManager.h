@@ -38,6 +38,8 @@ public:
     // Steps of other subsystems run by each main-thread step (texture uploads); null when none.
     typedef void MainThreadStep(bool flag);
     static void SetMainThreadStep(MainThreadStep* step);
+    // The installed step, so that a later subsystem can chain onto it rather than replace it.
+    static MainThreadStep* GetMainThreadStep();
 
 private:
     static void* LoadingThreadEntry(void* self);

@@ -18,6 +18,7 @@ const int kColorSpaceLinear = 1;
 const int kProceduralMaterialClassID = 185;
 MaterialTextureQuery g_TextureQuery = nullptr;
 Material* g_DefaultMaterial = nullptr;
+ProceduralMaterialCloneFunction g_ProceduralClone = nullptr;
 
 bool DescribeTexture(int instanceID, Prismal::TextureDescription& description)
 {
@@ -154,6 +155,11 @@ Material* Material::GetDefault()
     return g_DefaultMaterial;
 }
 
+void SetProceduralMaterialCloneFunction(ProceduralMaterialCloneFunction function)
+{
+    g_ProceduralClone = function;
+}
+
 Material* Material::GetInstantiatedMaterial(Material* material, int rendererID, bool allowWithoutPlaying)
 {
     if (material == nullptr)
@@ -166,13 +172,22 @@ Material* Material::GetInstantiatedMaterial(Material* material, int rendererID, 
         ErrorStringObject("Instantiating material due to calling renderer.material during edit mode. This will leak "
                           "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
                           rendererID);
+    Material* copy = nullptr;
     if (material->GetClassIDVirtual() == kProceduralMaterialClassID)
-        // Procedural materials clone themselves with their inputs; they are not engine classes yet.
-        return material;
-    Material* copy = static_cast<Material*>(Object::Produce(GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
-    if (copy == nullptr)
-        return material;
-    copy->Reset();
+    {
+        // Procedural materials clone themselves with their inputs; the material-level state is
+        // copied below as for any material. Where they do not exist there is nothing to clone.
+        copy = g_ProceduralClone ? g_ProceduralClone(*material) : nullptr;
+        if (copy == nullptr)
+            return material;
+    }
+    else
+    {
+        copy = static_cast<Material*>(Object::Produce(GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+        if (copy == nullptr)
+            return material;
+        copy->Reset();
+    }
     copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());
     copy->ReleaseProperties();
     copy->m_ShaderUserNode.RemoveFromList();

@@ -21,12 +21,17 @@ int g_AnisoMode = 1;
 int g_UserMinAniso = 1;
 int g_UserMaxAniso = 16;
 
-// Resolves each ID (loading from its file when it is not in memory) and re-uploads it.
+void (*g_ReloadProceduralMaterials)() = nullptr;
+
+// Resolves each ID (loading from its file when it is not in memory) and re-uploads it, then has
+// the procedural materials generate again.
 void ReloadTextures(const std::vector<int>& instanceIDs)
 {
     for (int instanceID : instanceIDs)
         if (Texture* texture = dynamic_pptr_cast<Texture>(ResolveInstanceID(instanceID)))
             texture->ReloadToDevice();
+    if (g_ReloadProceduralMaterials)
+        g_ReloadProceduralMaterials();
 }
 } // namespace
 
@@ -192,6 +197,11 @@ void Texture::SetMasterTextureLimit(int limit, bool reloadTextures)
     std::vector<int> textures;
     Object::FindAllDerivedObjects(Texture::GetClassIDStatic(), &textures, false);
     ReloadTextures(textures);
+}
+
+void Texture::SetProceduralReloadFunction(void (*reload)())
+{
+    g_ReloadProceduralMaterials = reload;
 }
 
 int Texture::GetMasterTextureLimit()

@@ -122,6 +122,9 @@ public:
     static void GetGlobalAnisoLimits(int& minimum, int& maximum);
     // Re-uploads every live texture (after the device was re-created).
     static void ReloadAll();
+    // Regenerates the procedural materials after every reload; installed only while a procedural
+    // generation system exists.
+    static void SetProceduralReloadFunction(void (*reload)());
 
 protected:
     void SetTexelSize(float x, float y)
