@@ -1,0 +1,266 @@
+// The kit's generators against images computed here from their closed forms, the linker's
+// renames, shuffles, constants and selection, and package bytes cut or damaged anywhere.
+#include "Platform/ProceduralKit/ProceduralKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+typedef SubstancePackageWriter W;
+
+const float kRed[4] = {1, 0, 0, 1};
+const float kBlue[4] = {0, 0, 1, 1};
+
+// One package: a checker (output 11), a horizontal gradient (12), a vertical gradient with
+// half-transparent ends (13) and a value noise (14); inputs "cells" and "$randomseed".
+std::vector<uint8_t> SamplePackage()
+{
+    W writer;
+    const float two[4] = {2, 0, 0, 0};
+    const int cells = writer.AddInput(501, kSubstanceFloat1, "cells", two);
+    const int seed = writer.AddInput(502, kSubstanceInteger1, "$randomseed", nullptr);
+    const int checker = writer.AddChecker(W::Value::Of(1, 1, 1, 1), W::Value::Of(0, 0, 0, 1), W::Value::FromInput(cells));
+    const int gradient = writer.AddGradient(W::Value::Of(1, 0, 0, 1), W::Value::Of(0, 0, 1, 1), false);
+    const int vertical = writer.AddGradient(W::Value::Of(0, 1, 0, 0), W::Value::Of(0, 1, 0, 1), true);
+    const int noise = writer.AddNoise(W::Value::Of(0, 0, 0, 1), W::Value::Of(1, 1, 1, 1), W::Value::Of(4),
+                                      W::Value::FromInput(seed), W::Value::Of(0));
+    writer.AddOutput(11, checker);
+    writer.AddOutput(12, gradient);
+    writer.AddOutput(13, vertical);
+    writer.AddOutput(14, noise);
+    return writer.Write();
+}
+
+uint8_t Byte(float v)
+{
+    return uint8_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f));
+}
+
+struct Kit
+{
+    SubstanceLinkerContext* linkerContext = nullptr;
+    SubstanceLinkerHandle* linker = nullptr;
+    SubstanceContext* context = nullptr;
+    SubstanceHandle* handle = nullptr;
+
+    Kit()
+    {
+        EXPECT_EQ(substanceLinkerContextInit(&linkerContext, kSubstanceAPIVersion, kSubstancePlatformCode), 0);
+        EXPECT_EQ(substanceLinkerHandleInit(&linker, linkerContext), 0);
+        EXPECT_EQ(substanceContextInit(&context), 0);
+    }
+    ~Kit()
+    {
+        if (handle)
+            substanceHandleRelease(handle);
+        substanceContextRelease(context);
+        substanceLinkerHandleRelease(linker);
+        substanceLinkerContextRelease(linkerContext);
+    }
+    int Push(const std::vector<uint8_t>& bytes) { return substanceLinkerHandlePushAssemblyMemory(linker, bytes.data(), bytes.size()); }
+    int LinkAndOpen()
+    {
+        const void* bytes = nullptr;
+        size_t size = 0;
+        if (int error = substanceLinkerHandleLink(linker, &bytes, &size))
+            return error;
+        return substanceHandleInit(&handle, context, bytes, size, nullptr);
+    }
+    std::vector<uint8_t> Render(unsigned uid, int width, int height, int* error = nullptr)
+    {
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        const int result = substanceHandleRender(handle, uid, width, height, pixels.data());
+        if (error)
+            *error = result;
+        return pixels;
+    }
+};
+
+std::vector<std::pair<unsigned, unsigned>> g_Renames[2];
+void RecordRename(unsigned kind, unsigned oldUID, unsigned newUID)
+{
+    g_Renames[kind & 1].push_back({oldUID, newUID});
+}
+} // namespace
+
+TEST(ProceduralKit, GradientsAndCheckerMatchTheirClosedForms)
+{
+    Kit kit;
+    ASSERT_EQ(kit.Push(SamplePackage()), 0);
+    ASSERT_EQ(kit.LinkAndOpen(), 0);
+    const int side = 8;
+    const std::vector<uint8_t> checker = kit.Render(11, side, side);
+    const std::vector<uint8_t> gradient = kit.Render(12, side, side);
+    const std::vector<uint8_t> vertical = kit.Render(13, side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            SCOPED_TRACE(testing::Message() << "texel " << x << "," << y);
+            const float u = (x + 0.5f) / side, v = (y + 0.5f) / side;
+            const size_t at = (size_t(y) * side + x) * 4;
+            // Two cells a side (the input's default): white where the cell indices sum even.
+            const bool white = (int(u * 2) + int(v * 2)) % 2 == 0;
+            EXPECT_EQ(checker[at + 0], white ? 255 : 0);
+            EXPECT_EQ(checker[at + 3], 255);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(gradient[at + c], Byte(kRed[c] + (kBlue[c] - kRed[c]) * u));
+            EXPECT_EQ(vertical[at + 1], 255);
+            EXPECT_EQ(vertical[at + 3], Byte(v));
+        }
+}
+
+TEST(ProceduralKit, NoiseTilesStaysInRangeAndFollowsItsSeed)
+{
+    Kit kit;
+    ASSERT_EQ(kit.Push(SamplePackage()), 0);
+    ASSERT_EQ(kit.LinkAndOpen(), 0);
+    const std::vector<uint8_t> first = kit.Render(14, 32, 32);
+    EXPECT_EQ(first, kit.Render(14, 32, 32));
+    int low = 255, high = 0;
+    for (size_t i = 0; i < first.size(); i += 4)
+    {
+        low = std::min<int>(low, first[i]);
+        high = std::max<int>(high, first[i]);
+        EXPECT_EQ(first[i], first[i + 1]);
+    }
+    EXPECT_LT(low, high - 60) << "noise spreads over the range";
+    // Opposite edges meet: the last column runs into the first as any neighbours do.
+    int seam = 0, inner = 0;
+    for (int y = 0; y < 32; ++y)
+    {
+        seam = std::max(seam, std::abs(int(first[(y * 32 + 31) * 4]) - int(first[(y * 32) * 4])));
+        inner = std::max(inner, std::abs(int(first[(y * 32 + 15) * 4]) - int(first[(y * 32 + 16) * 4])));
+    }
+    EXPECT_LE(seam, std::max(inner, 40));
+    SubstanceInputDesc desc;
+    ASSERT_EQ(substanceHandleGetInputDesc(kit.handle, 1, &desc), 0);
+    EXPECT_EQ(desc.name, "$randomseed");
+    const float seven[4] = {7, 0, 0, 0};
+    ASSERT_EQ(substanceHandleSetInput(kit.handle, 1, seven), 0);
+    EXPECT_NE(first, kit.Render(14, 32, 32));
+}
+
+TEST(ProceduralKit, ShuffledOutputsWriteTheirEntriesInByteOrder)
+{
+    Kit kit;
+    ASSERT_EQ(kit.Push(SamplePackage()), 0);
+    // A, R, G, B of the gradient, alpha from the vertical gradient's green... and a level remap on B.
+    SubstanceShuffleDesc desc{};
+    desc.channels[0] = {13, 3, 1, 0};
+    desc.channels[1] = {12, 0, 1, 0};
+    desc.channels[2] = {12, 1, 1, 0};
+    desc.channels[3] = {12, 2, -1, 1};
+    desc.useFloats = 1;
+    unsigned shuffled = 0;
+    ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(kit.linker, &shuffled, 0, 0, 2, &desc), 0);
+    EXPECT_GT(shuffled, 14u);
+    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(kit.linker, &shuffled, 7, 0, 2, &desc), kSubstanceUnsupportedFormat);
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(kit.linker, 2, 0), 0);
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(kit.linker, 1, 11), 0);
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(kit.linker, 1, 12), 0);
+    ASSERT_EQ(kit.LinkAndOpen(), 0);
+    int error = 0;
+    const std::vector<uint8_t> pixels = kit.Render(shuffled, 4, 4, &error);
+    ASSERT_EQ(error, 0) << "a shuffle of a kept output is kept";
+    for (int x = 0; x < 4; ++x)
+    {
+        const float u = (x + 0.5f) / 4, v = 0.5f / 4;
+        const uint8_t* p = &pixels[size_t(x) * 4];
+        EXPECT_EQ(p[0], Byte(v));
+        EXPECT_EQ(p[1], Byte(1 - u));
+        EXPECT_EQ(p[2], 0);
+        EXPECT_EQ(p[3], Byte(1 - u)) << "1 - blue";
+    }
+    kit.Render(13, 4, 4, &error);
+    EXPECT_EQ(error, kSubstanceUnknownIdentifier) << "an output left out of the selection is not rendered";
+}
+
+TEST(ProceduralKit, ASecondPackageWithTheSameIdentifiersIsRenamedAndReported)
+{
+    g_Renames[0].clear();
+    g_Renames[1].clear();
+    Kit kit;
+    ASSERT_EQ(substanceLinkerContextSetCallback(kit.linkerContext, kSubstanceCallbackIdentifierChange, &RecordRename), 0);
+    ASSERT_EQ(kit.Push(SamplePackage()), 0);
+    EXPECT_TRUE(g_Renames[0].empty());
+    ASSERT_EQ(kit.Push(SamplePackage()), 0);
+    ASSERT_EQ(g_Renames[0].size(), 4u);
+    ASSERT_EQ(g_Renames[1].size(), 2u);
+    EXPECT_EQ(g_Renames[0][0].first, 11u);
+    EXPECT_EQ(g_Renames[1][0].first, 501u);
+    ASSERT_EQ(kit.LinkAndOpen(), 0);
+    SubstanceInputDesc desc;
+    ASSERT_EQ(substanceHandleGetInputDesc(kit.handle, 2, &desc), 0);
+    EXPECT_EQ(desc.uid, g_Renames[1][0].second);
+    // The renamed copy renders as the original does.
+    EXPECT_EQ(kit.Render(12, 4, 4), kit.Render(g_Renames[0][1].second, 4, 4));
+}
+
+TEST(ProceduralKit, AConstantLeavesTheDescriptionsAndKeepsItsValue)
+{
+    Kit kit;
+    ASSERT_EQ(kit.Push(SamplePackage()), 0);
+    const int32_t four[4] = {4, 0, 0, 0};
+    ASSERT_EQ(substanceLinkerHandleSetConstant(kit.linker, 501, four), 0);
+    EXPECT_EQ(substanceLinkerHandleSetConstant(kit.linker, 501, four), kSubstanceUnknownIdentifier);
+    EXPECT_EQ(substanceLinkerHandleSetConstant(kit.linker, 999, four), kSubstanceUnknownIdentifier);
+    ASSERT_EQ(kit.LinkAndOpen(), 0);
+    SubstanceInputDesc desc;
+    ASSERT_EQ(substanceHandleGetInputDesc(kit.handle, 0, &desc), 0);
+    EXPECT_EQ(desc.uid, 502u) << "only the seed is left to set";
+    EXPECT_EQ(substanceHandleGetInputDesc(kit.handle, 1, &desc), kSubstanceOutOfRange);
+    const std::vector<uint8_t> checker = kit.Render(11, 8, 8);
+    EXPECT_EQ(checker[0], 255);
+    EXPECT_EQ(checker[2 * 4], 0) << "four cells on eight texels: texel 2 is in the second cell";
+}
+
+TEST(ProceduralKit, DamagedPackageBytesFailTheirCallNeverTheProcess)
+{
+    const std::vector<uint8_t> good = SamplePackage();
+    // Every truncation, and every single byte flipped: each either links or fails with an error.
+    for (size_t length = 0; length < good.size(); ++length)
+    {
+        Kit kit;
+        EXPECT_EQ(substanceLinkerHandlePushAssemblyMemory(kit.linker, good.data(), length), kSubstanceMalformedData)
+            << "truncated at " << length;
+    }
+    int refused = 0;
+    for (size_t i = 0; i < good.size(); ++i)
+    {
+        std::vector<uint8_t> bad = good;
+        bad[i] ^= 0xA5;
+        Kit kit;
+        if (kit.Push(bad) != 0)
+        {
+            ++refused;
+            continue;
+        }
+        if (kit.LinkAndOpen() == 0)
+            for (unsigned uid : {11u, 12u, 13u, 14u})
+                kit.Render(uid, 4, 4);
+    }
+    EXPECT_GT(refused, 0) << "flips in counts, kinds and references are caught";
+    Kit kit;
+    EXPECT_EQ(substanceLinkerHandlePushAssemblyMemory(kit.linker, nullptr, 0), kSubstanceMalformedData);
+    EXPECT_EQ(substanceHandleInit(&kit.handle, kit.context, good.data(), good.size() - 1, nullptr), kSubstanceMalformedData);
+    EXPECT_EQ(kit.handle, nullptr);
+}
+
+TEST(ProceduralKit, RenderRefusesSizesAndValuesOutsideItsRange)
+{
+    Kit kit;
+    ASSERT_EQ(kit.Push(SamplePackage()), 0);
+    ASSERT_EQ(kit.LinkAndOpen(), 0);
+    std::vector<uint8_t> pixel(4);
+    EXPECT_EQ(substanceHandleRender(kit.handle, 11, 0, 1, pixel.data()), kSubstanceInvalidArgument);
+    EXPECT_EQ(substanceHandleRender(kit.handle, 11, 5000, 1, pixel.data()), kSubstanceInvalidArgument);
+    const float bad[4] = {NAN, 0, 0, 0};
+    EXPECT_EQ(substanceHandleSetInput(kit.handle, 0, bad), kSubstanceInvalidArgument);
+    const float huge[4] = {3e38f, 0, 0, 0};
+    ASSERT_EQ(substanceHandleSetInput(kit.handle, 0, huge), 0);
+    EXPECT_EQ(substanceHandleRender(kit.handle, 11, 1, 1, pixel.data()), 0) << "cell counts saturate";
+    EXPECT_EQ(substanceContextRelease(kit.context), kSubstanceInvalidArgument) << "a handle is still open";
+}
