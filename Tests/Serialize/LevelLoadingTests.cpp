@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/StandInClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/LevelRenderingHook.h"
+#include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"
@@ -660,4 +661,39 @@ TEST_F(LevelLoadingTest, EveryLoadUploadsQueuedTexturesOnceBeforeTheLevelSwitche
         EXPECT_FALSE(GameObjectsNamed("Truck").empty());
     }
     SetUploadQueuedTexturesFunction(nullptr);
+}
+
+namespace
+{
+int gEpochsBegun = 0;
+int gProceduralWaits = 0;
+bool gWaitHadProgress = false;
+void RecordEpoch()
+{
+    ++gEpochsBegun;
+}
+void RecordProceduralWait(LoadProgress* progress)
+{
+    ++gProceduralWaits;
+    // On the loading thread, after the scene's objects were read: the load's own progress counts them.
+    gWaitHadProgress = progress != nullptr && progress->total > 0;
+}
+} // namespace
+
+TEST_F(LevelLoadingTest, ALevelLoadsWithoutProceduralMaterialsAndWithThemBeginsOneEpochAndWaitsOnce)
+{
+    // No procedural generation system: nothing is installed and the level loads as ever.
+    LoadLevel(PreloadLevelOperation::kLoadLevel, m_Scene);
+    EXPECT_FALSE(GameObjectsNamed("Truck").empty());
+
+    ProceduralLoadingCalls calls;
+    calls.beginLoadEpoch = &RecordEpoch;
+    calls.waitForPending = &RecordProceduralWait;
+    SetProceduralLoadingCalls(calls);
+    gEpochsBegun = gProceduralWaits = 0;
+    LoadLevel(PreloadLevelOperation::kLoadLevel, m_Scene);
+    SetProceduralLoadingCalls(ProceduralLoadingCalls());
+    EXPECT_EQ(gEpochsBegun, 1);
+    EXPECT_EQ(gProceduralWaits, 1);
+    EXPECT_TRUE(gWaitHadProgress) << "the wait reports into the load's progress";
 }
