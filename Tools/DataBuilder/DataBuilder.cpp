@@ -33,6 +33,7 @@
 #include "Tools/DataBuilder/AudioClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 #include "Tools/DataBuilder/MeshImporter.h"
+#include "Tools/DataBuilder/ProceduralPackageImporter.h"
 #include "Tools/DataBuilder/TextureImporter.h"
 #include "Runtime/Filters/Mesh.h"
 
@@ -361,6 +362,7 @@ void DataBuilder::InitializeEngineForBuilding()
         RegisterImporter(Animation::GetClassIDStatic(), &ImportAnimation);
         RegisterAudioImporters();
         RegisterTextureImporters();
+        RegisterProceduralPackageImporter();
     });
 }
 
