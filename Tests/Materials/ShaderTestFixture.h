@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// A test host's own classes, registered after the class list; set before the first test.
+inline void (*g_ShaderTestHostClasses)() = nullptr;
+
 inline void StartObjectModelOnce()
 {
     static bool started = false;
@@ -28,6 +31,8 @@ inline void StartObjectModelOnce()
     Thread::InitializeMainThreadID();
     LogCapture quiet;
     RegisterAllClasses();
+    if (g_ShaderTestHostClasses)
+        g_ShaderTestHostClasses();
     InitializeAllClasses();
     CreateMessageHandlers();
     InitializeGameManagerTable();

@@ -225,8 +225,6 @@ TEST_F(ProceduralGenerationTest, TheMasterTextureLimitRegeneratesProceduralMater
     ProceduralTexture* texture = material->GetResolvedTextures()[0];
     std::thread worker([&] {
         // The reload waits for the regeneration it asks for: a worker must serve it.
-        while (texture->GetUploadedFormat() != ProceduralTexture::kNothingUploadedFormat)
-            std::this_thread::yield();
         while (!System().ProcessOneWorkItem())
             std::this_thread::yield();
     });

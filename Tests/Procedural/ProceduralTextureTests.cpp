@@ -64,7 +64,7 @@ TEST_F(ProceduralTextureTest, AReadableOwnerKeepsOneLevelThatUploadsBackWithinIt
     EXPECT_EQ(texture->GetBakedParameters().textureFormat, kTexFormatARGB32);
     EXPECT_EQ(texture->GetBakedData()[1], Byte(1 - 0.5f / 8));
     texture->UploadBakedData();
-    const auto& upload = UploadsOf(texture).back();
+    const auto upload = UploadsOf(texture).back();
     EXPECT_EQ(upload.mipCount, 1);
     EXPECT_EQ(upload.bytes.size(), 8u * 8u * 4u);
     EXPECT_TRUE(texture->GetBakedData().empty());

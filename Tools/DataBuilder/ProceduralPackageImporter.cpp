@@ -144,15 +144,21 @@ private:
         if (kind == "uniform")
             index = m_Writer.AddUniform(ReadValue(node, "color", where));
         else if (kind == "gradient")
-            index = m_Writer.AddGradient(ReadValue(node, "from", where), ReadValue(node, "to", where),
-                                         node.value("vertical", false));
+        {
+            const W::Value from = ReadValue(node, "from", where);
+            index = m_Writer.AddGradient(from, ReadValue(node, "to", where), node.value("vertical", false));
+        }
         else if (kind == "checker")
-            index = m_Writer.AddChecker(ReadValue(node, "a", where), ReadValue(node, "b", where),
-                                        ReadValue(node, "cells", where));
+        {
+            const W::Value a = ReadValue(node, "a", where), b = ReadValue(node, "b", where);
+            index = m_Writer.AddChecker(a, b, ReadValue(node, "cells", where));
+        }
         else if (kind == "noise")
-            index = m_Writer.AddNoise(ReadValue(node, "a", where), ReadValue(node, "b", where),
-                                      ReadValue(node, "cells", where), ReadValue(node, "seed", where),
-                                      ReadValue(node, "time", where));
+        {
+            const W::Value a = ReadValue(node, "a", where), b = ReadValue(node, "b", where);
+            const W::Value cells = ReadValue(node, "cells", where), seed = ReadValue(node, "seed", where);
+            index = m_Writer.AddNoise(a, b, cells, seed, ReadValue(node, "time", where));
+        }
         else if (kind == "blend")
         {
             static const std::map<std::string, W::BlendMode> modes = {
@@ -162,9 +168,10 @@ private:
                 throw RecipeError(where + ".mode: must be mix, multiply or add");
             if (!node.contains("first") || !node["first"].is_string() || !node.contains("second") || !node["second"].is_string())
                 throw RecipeError(where + ": a blend names its 'first' and 'second' nodes");
-            index = m_Writer.AddBlend(NodeIndex(node["first"].get<std::string>(), where + ".first"),
-                                      NodeIndex(node["second"].get<std::string>(), where + ".second"),
-                                      ReadValue(node, "factor", where), mode->second);
+            // One at a time, so that the first fault found is the first field's.
+            const int first = NodeIndex(node["first"].get<std::string>(), where + ".first");
+            const int second = NodeIndex(node["second"].get<std::string>(), where + ".second");
+            index = m_Writer.AddBlend(first, second, ReadValue(node, "factor", where), mode->second);
         }
         else
             throw RecipeError(where + ".kind: '" + kind + "' is not uniform, gradient, checker, noise or blend");

@@ -128,10 +128,12 @@ ProceduralMaterial::~ProceduralMaterial()
     if (ProceduralMaterialSystem* system = GetProceduralMaterialSystem())
         system->UnregisterMaterial(*this);
     ReleaseLinkedData();
-    // Textures that still name this material as their owner must not reach it any more.
-    for (ProceduralTexture* texture : m_ResolvedTextures)
-        if (texture && texture->GetOwnerMaterial() == this && FindObjectInIDMap(texture->GetInstanceID()) == texture)
-            texture->ClearOwnerMaterial();
+    // Textures that outlive this material must not reach it any more. They are found by their IDs:
+    // a resolved pointer may name a texture destroyed already.
+    for (const PPtr<ProceduralTexture>& entry : m_Textures)
+        if (ProceduralTexture* texture = dynamic_pptr_cast<ProceduralTexture>(FindObjectInIDMap(entry.GetInstanceID())))
+            if (texture->GetOwnerMaterial() == this)
+                texture->ClearOwnerMaterial();
 }
 
 void ProceduralMaterial::Reset()
@@ -256,23 +258,34 @@ void ProceduralMaterial::RecreateTextures()
     ClearFlag(kTexturesFromCloneSource);
     if (IsWorldPlaying() && m_LoadingBehavior == kBakeAndKeep)
         return;
+    // Only a clone that was never linked gets here, so the worker does not know it yet.
+    for (PPtr<ProceduralTexture>& entry : m_Textures)
     {
-        // The worker reads the texture list while it generates.
-        Mutex::AutoLock inputs(ProceduralInputsMutex());
-        for (PPtr<ProceduralTexture>& entry : m_Textures)
-        {
-            ProceduralTexture* old = entry.Get();
-            ProceduralTexture* replacement = old ? ProceduralTexture::CloneForMaterial(*old, this) : nullptr;
-            entry.SetInstanceID(replacement ? replacement->GetInstanceID() : 0);
-        }
-        for (SubstanceInput& input : m_Inputs)
-            input.flags |= SubstanceInput::kMustSend;
-        ResolveReferences(0);
+        ProceduralTexture* old = entry.Get();
+        ProceduralTexture* replacement = old ? ProceduralTexture::CloneForMaterial(*old, this) : nullptr;
+        entry.SetInstanceID(replacement ? replacement->GetInstanceID() : 0);
     }
+    for (SubstanceInput& input : m_Inputs)
+        input.flags |= SubstanceInput::kMustSend;
+    ResolveReferences(0);
     if (m_LoadingBehavior == kGenerateAtLoad)
         SetFlag(kGenerateWhilePlaying);
     if (ProceduralMaterialSystem* system = GetProceduralMaterialSystem())
         system->QueueLink(*this);
+}
+
+void ProceduralMaterial::ForgetTexture(ProceduralTexture& texture)
+{
+    Mutex::AutoLock inputs(ProceduralInputsMutex());
+    bool found = false;
+    for (ProceduralTexture*& entry : m_ResolvedTextures)
+        if (entry == &texture)
+        {
+            entry = nullptr;
+            found = true;
+        }
+    if (found)
+        SetFlag(kBroken);
 }
 
 void ProceduralMaterial::ApplyInputValue(const std::string& name, const SubstanceValue& value)

@@ -85,6 +85,8 @@ public:
     void QueueFloatInput(const std::string& name, float x, float y = 0, float z = 0, float w = 0);
     void UpdateAnimation(float time);
     void ReleaseLinkedData();
+    // One of its textures is being destroyed: the material misses an output from now on.
+    void ForgetTexture(ProceduralTexture& texture);
     // Regenerates every procedural material (master texture limit change, device re-creation).
     static void ReloadAll();
 

@@ -29,6 +29,9 @@ ProceduralTexture::~ProceduralTexture()
         m_Owner = dynamic_pptr_cast<ProceduralMaterial>(FindObjectInIDMap(m_SubstanceMaterial.GetInstanceID()));
     if (ProceduralMaterialSystem* system = GetProceduralMaterialSystem())
         system->UnregisterTextureMaterial(*this);
+    // A material left without this output would otherwise reach it again at its next request.
+    if (m_Owner)
+        m_Owner->ForgetTexture(*this);
     UnloadFromDevice();
     std::vector<uint8_t>().swap(m_BakedData);
 }
