@@ -3,6 +3,7 @@
 #include "Platform/ProceduralKit/KitGraph.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <new>
@@ -91,7 +92,13 @@ Color Mix(const Color& a, const Color& b, float t)
 class Evaluator
 {
 public:
-    explicit Evaluator(const Graph& graph) : m_Graph(graph), m_Values(graph.nodes.size()) {}
+    explicit Evaluator(const Graph& graph) : m_Graph(graph), m_Values(graph.nodes.size()), m_Sources(graph.outputs.size())
+    {
+        for (size_t i = 0; i < graph.outputs.size(); ++i)
+            if (graph.outputs[i].kind == kOutputShuffle)
+                for (int c = 0; c < 4; ++c)
+                    m_Sources[i][c] = graph.FindOutput(graph.outputs[i].shuffle.channels[c].sourceUID);
+    }
 
     void EvaluateNodes(float u, float v)
     {
@@ -106,7 +113,7 @@ public:
         if (output.kind == kOutputOfNode)
             return m_Values[output.node].c[channel];
         const SubstanceChannelSource& source = output.shuffle.channels[channel];
-        const float value = Channel(m_Graph.FindOutput(source.sourceUID), source.sourceChannel);
+        const float value = Channel(m_Sources[size_t(outputIndex)][channel], source.sourceChannel);
         return output.shuffle.useFloats ? Clamp01(source.first * value + source.second) : value;
     }
 
@@ -163,6 +170,7 @@ private:
 
     const Graph& m_Graph;
     std::vector<Color> m_Values;
+    std::vector<std::array<int, 4>> m_Sources; // output index of each shuffle channel's source
 };
 } // namespace
 
@@ -247,15 +255,17 @@ int substanceHandleRender(SubstanceHandle* handle, unsigned outputUID, int width
     if (output < 0 || !handle->graph.outputs[size_t(output)].kept)
         return kSubstanceUnknownIdentifier;
     Evaluator evaluator(handle->graph);
+    const float stepU = 1.0f / float(width), stepV = 1.0f / float(height);
     for (int y = 0; y < height; ++y)
     {
-        const float v = (float(y) + 0.5f) / float(height);
-        for (int x = 0; x < width; ++x)
+        const float v = (float(y) + 0.5f) * stepV;
+        uint8_t* pixel = pixels + size_t(y) * size_t(width) * 4;
+        for (int x = 0; x < width; ++x, pixel += 4)
         {
-            evaluator.EvaluateNodes((float(x) + 0.5f) / float(width), v);
-            uint8_t* pixel = pixels + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            evaluator.EvaluateNodes((float(x) + 0.5f) * stepU, v);
+            // Rounds half up, as lround does for these non-negative values.
             for (int c = 0; c < 4; ++c)
-                pixel[c] = uint8_t(std::lround(Clamp01(evaluator.Channel(output, c)) * 255.0f));
+                pixel[c] = uint8_t(int(Clamp01(evaluator.Channel(output, c)) * 255.0f + 0.5f));
         }
     }
     return kSubstanceOK;
