@@ -42,6 +42,20 @@ inline void StartObjectModelOnce()
     SetGameManager(kScriptMapper, mapper);
 }
 
+// A quad over the whole target with texture coordinates 0-1, drawn with the material's first pass.
+inline void DrawTexturedQuad(GfxDevice& device, Material& material)
+{
+    material.SetPass(0);
+    device.ImmediateBegin(2);
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (const auto& corner : corners)
+    {
+        device.ImmediateTexCoordAll(corner[0] * 0.5f + 0.5f, corner[1] * 0.5f + 0.5f, 0.0f);
+        device.ImmediateVertex(corner[0], corner[1], 0);
+    }
+    device.ImmediateEnd();
+}
+
 class ShaderDeviceTest : public GLES20DeviceTest
 {
 protected:

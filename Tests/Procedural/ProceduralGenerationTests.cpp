@@ -17,11 +17,6 @@ class ProceduralGenerationTest : public ProceduralTest
 {
 };
 
-// The generated top level of a texture from its latest upload, as ARGB bytes.
-std::vector<uint8_t> TopLevel(const RecordingGfxDevice::Upload& upload)
-{
-    return std::vector<uint8_t>(upload.bytes.begin(), upload.bytes.begin() + upload.width * upload.height * 4);
-}
 } // namespace
 
 TEST_F(ProceduralGenerationTest, HelloWorldAGradientMaterialGeneratesAndUploads)

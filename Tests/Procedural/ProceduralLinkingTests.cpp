@@ -10,10 +10,6 @@ class ProceduralLinkingTest : public ProceduralTest
 {
 };
 
-std::vector<uint8_t> TopLevel(const RecordingGfxDevice::Upload& upload)
-{
-    return std::vector<uint8_t>(upload.bytes.begin(), upload.bytes.begin() + upload.width * upload.height * 4);
-}
 } // namespace
 
 TEST_F(ProceduralLinkingTest, TwoMaterialsOfOnePackageShareOneRecordAndHandle)

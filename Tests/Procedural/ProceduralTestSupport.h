@@ -59,6 +59,12 @@ inline uint8_t Byte(float v)
 }
 } // namespace ProceduralFixture
 
+// The top level of an uploaded image, in its upload format's bytes.
+inline std::vector<uint8_t> TopLevel(const RecordingGfxDevice::Upload& upload)
+{
+    return std::vector<uint8_t>(upload.bytes.begin(), upload.bytes.begin() + upload.width * upload.height * 4);
+}
+
 inline void StartProceduralHost()
 {
     ObjectModelHost host;

@@ -17,19 +17,6 @@ const char* kUnlitShader = "Shader \"Test/Unlit\" { Properties { _MainTex (\"Bas
                            " BindChannels { Bind \"vertex\", vertex Bind \"TexCoord\", texcoord }"
                            " Pass { SetTexture [_MainTex] { combine texture } } } }";
 
-void DrawTexturedQuad(GfxDevice& device, Material& material)
-{
-    material.SetPass(0);
-    device.ImmediateBegin(2);
-    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-    for (const auto& corner : corners)
-    {
-        device.ImmediateTexCoordAll(corner[0] * 0.5f + 0.5f, corner[1] * 0.5f + 0.5f, 0.0f);
-        device.ImmediateVertex(corner[0], corner[1], 0);
-    }
-    device.ImmediateEnd();
-}
-
 class TextureGoldenTest : public ShaderDeviceTest
 {
 protected:
