@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/RenderingLevelHook.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -346,4 +347,25 @@ TEST(LightComponentTest, ALightIsListedExactlyWhileEnabledOnAnActiveObject)
     EXPECT_TRUE(light.IsInLightList());
     light.GetGameObject()->Deactivate(kDefaultDeactivate);
     EXPECT_FALSE(light.IsInLightList());
+}
+
+TEST_F(LightmapSetupTest, TheLevelHookCountsAndAppendsTheLoadedLevelsLightmaps)
+{
+    MakeLightmaps(2, false);
+    LightmapSettings* loaded = NewObject<LightmapSettings>();
+    std::vector<LightmapData> more(3);
+    more[2].m_Lightmap = NewTexture();
+    loaded->SetLightmaps(more);
+    loaded->SetLightmapsMode(LightmapSettings::kDirectionalLightmapsMode);
+
+    RenderingLevelHook hook;
+    EXPECT_EQ(2, hook.GetLightmapCount(*m_Settings));
+    EXPECT_EQ(3, hook.GetLightmapCount(*loaded));
+    EXPECT_EQ(LightmapSettings::kDirectionalLightmapsMode, hook.GetLightmapsMode(*loaded));
+    EXPECT_EQ(0, hook.GetLightmapCount(*m_Textures[0])) << "other objects hold no lightmaps";
+    hook.AppendLightmaps(*m_Settings, *loaded);
+    EXPECT_EQ(5u, m_Settings->GetLightmaps().size());
+    EXPECT_EQ(uint32_t(m_Textures.back()->GetTextureID()), m_Settings->GetTextureIDs(4)[0]);
+    EXPECT_EQ(LightmapSettings::kDualLightmapsMode, m_Settings->GetLightmapsMode()) << "the current mode stays";
+    DestroySingleObject(loaded);
 }
