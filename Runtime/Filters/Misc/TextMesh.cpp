@@ -38,7 +38,8 @@ TextMesh::TextMesh(MemoryLabel label, ObjectCreationMode mode)
 
 TextMesh::~TextMesh()
 {
-    if (m_Mesh)
+    // Destroying every object at shutdown may have taken the mesh first.
+    if (m_Mesh && FindObjectInIDMap(m_MeshID) == m_Mesh)
         DestroySingleObject(m_Mesh);
 }
 
@@ -84,6 +85,13 @@ Mesh* TextMesh::GetMesh()
         m_Mesh->Reset();
         m_Mesh->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
         m_Mesh->SetHideFlags(13);
+        m_MeshID = m_Mesh->GetInstanceID();
+    }
+    else if (FindObjectInIDMap(m_MeshID) != m_Mesh)
+    {
+        // Destroyed from outside (by a script or a full clean-up): make a new one.
+        m_Mesh = nullptr;
+        return GetMesh();
     }
     return m_Mesh;
 }

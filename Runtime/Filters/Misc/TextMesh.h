@@ -73,6 +73,7 @@ private:
 
     // Not serialized.
     Mesh* m_Mesh = nullptr;  // owned, destroyed with the component
+    int32_t m_MeshID = 0;
 };
 
 template<class TransferFunction>

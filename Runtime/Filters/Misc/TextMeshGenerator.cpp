@@ -432,7 +432,9 @@ TextMeshGenerator::TextMeshGenerator(const UTF16String& text, int font, int anch
 
 TextMeshGenerator::~TextMeshGenerator()
 {
-    if (m_Mesh)
+    // Engine shutdown destroys every object before the class clean-up flushes the cache: destroy
+    // the mesh only while it still exists.
+    if (m_Mesh && FindObjectInIDMap(m_MeshID) == m_Mesh)
         DestroySingleObject(m_Mesh);
 }
 
@@ -547,7 +549,10 @@ void TextMeshGenerator::Generate()
         n = kMaxTextCharacters;
     state.n = n;
     if (!m_Mesh)
+    {
         m_Mesh = NewTextMesh();
+        m_MeshID = m_Mesh->GetInstanceID();
+    }
     else
         m_Mesh->Clear(true);
     m_Mesh->ResizeVertices(uint32_t(4 * n + 4), kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord0,

@@ -103,6 +103,7 @@ private:
     Rectf m_Rect;
     UTF16String m_Text;
     Mesh* m_Mesh = nullptr;  // owned
+    int32_t m_MeshID = 0;
     std::vector<Vector2f> m_CursorPositions;
     int32_t m_LastUsedFrame = 0;
 };
