@@ -74,6 +74,24 @@ TextWorld& World()
     return world;
 }
 
+// The fixture face opened with FreeType directly, at the benchmark's size.
+struct DirectFace
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    explicit DirectFace(const std::vector<char>& bytes)
+    {
+        FT_Init_FreeType(&library);
+        FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0, &face);
+        FT_Set_Char_Size(face, 0, kFontSize * 64, 72, 72);
+    }
+    ~DirectFace()
+    {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+};
+
 std::string Label200()
 {
     const std::string words = "The quick brown fox jumps over the lazy dog while seven trucks carry passengers ";
@@ -99,11 +117,8 @@ void Label200_Mirel(benchmark::State& state)
 void Label200_FreeType(benchmark::State& state)
 {
     TextWorld& world = World();
-    FT_Library library;
-    FT_Init_FreeType(&library);
-    FT_Face face;
-    FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(world.bytes.data()), FT_Long(world.bytes.size()), 0, &face);
-    FT_Set_Char_Size(face, 0, kFontSize * 64, 72, 72);
+    DirectFace direct(world.bytes);
+    FT_Face face = direct.face;
     const std::string text = Label200();
     std::vector<float> quads(text.size() * 8);
     for (auto _ : state)
@@ -123,8 +138,6 @@ void Label200_FreeType(benchmark::State& state)
         benchmark::DoNotOptimize(quads.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(text.size()));
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 }
 
 std::vector<uint16_t> FiveHundredCodes()
@@ -151,11 +164,8 @@ void Pack500_Mirel(benchmark::State& state)
 void Pack500_StbRectPack(benchmark::State& state)
 {
     TextWorld& world = World();
-    FT_Library library;
-    FT_Init_FreeType(&library);
-    FT_Face face;
-    FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(world.bytes.data()), FT_Long(world.bytes.size()), 0, &face);
-    FT_Set_Char_Size(face, 0, kFontSize * 64, 72, 72);
+    DirectFace direct(world.bytes);
+    FT_Face face = direct.face;
     const std::vector<uint16_t> codes = FiveHundredCodes();
     const int side = int(world.font->GetTexWidth());
     std::vector<stbrp_node> nodes(size_t(side) * 2);
@@ -183,8 +193,6 @@ void Pack500_StbRectPack(benchmark::State& state)
         benchmark::DoNotOptimize(atlas.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(codes.size()));
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 }
 
 std::vector<UTF16String> CachedTexts(int count)

@@ -60,6 +60,18 @@ protected:
                 pixels.push_back(glyph.pixels[r * glyph.pitch + c]);
         return pixels;
     }
+    // A dynamic font of size 16 with a texture and no font data of its own, not awakened yet.
+    Font& NewEmptyDynamicFont()
+    {
+        Texture2D& texture = Track(CreateTexture2DObject(kInstantiateOrCreateFromCodeAwakeFromLoad));
+        Font& font =
+            Track(static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        font.Reset();
+        font.SetConvertCase(Font::kDynamicFont);
+        font.SetFontSize(16);
+        font.SetTexture(PPtr<Texture>(&texture));
+        return font;
+    }
     // The packed record of a code at the font's size.
     static const CharacterInfo* RecordOf(Font& font, unsigned code)
     {
@@ -151,12 +163,7 @@ TEST_F(DynamicFontTest, SpaceHasAnAdvanceAndNoPixels)
 TEST_F(DynamicFontTest, FontBytesFreeTypeRefusesAreLoggedAndSkipped)
 {
     LogCapture log;
-    Texture2D& texture = Track(CreateTexture2DObject(kInstantiateOrCreateFromCodeAwakeFromLoad));
-    Font& font = Track(static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-    font.Reset();
-    font.SetConvertCase(Font::kDynamicFont);
-    font.SetFontSize(16);
-    font.SetTexture(PPtr<Texture>(&texture));
+    Font& font = NewEmptyDynamicFont();
     font.GetFontData().assign(300, 'x');
     font.AwakeFromLoad(kDefaultAwakeFromLoad);
     EXPECT_EQ(1u, log.CountMatching(kLogTypeError, "Failed to load font from memory"));
@@ -184,12 +191,7 @@ TEST_F(DynamicFontTest, NamesFindSystemFacesWithBoldShortened)
     // The fixture folder is the system folder: Liberation Sans regular and bold, DejaVu Sans.
     EXPECT_EQ(FontFixturePath("LiberationSans-Bold.ttf"), LookupSystemFont("Liberation Sans", kFontStyleBold).first);
     EXPECT_EQ(FontFixturePath("DejaVuSans.ttf"), LookupSystemFont("DejaVu Sans", 0).first);
-    Texture2D& texture = Track(CreateTexture2DObject(kInstantiateOrCreateFromCodeAwakeFromLoad));
-    Font& font = Track(static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-    font.Reset();
-    font.SetConvertCase(Font::kDynamicFont);
-    font.SetFontSize(16);
-    font.SetTexture(PPtr<Texture>(&texture));
+    Font& font = NewEmptyDynamicFont();
     font.GetFontNamesForWriting() = {"Liberation Sans Bold", "DejaVu Sans"};
     font.AwakeFromLoad(kDefaultAwakeFromLoad);
     FontFace latin = FindFaceForCharacter(font, 'A', 0);

@@ -5,34 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Tests/TextureAssets/TextureTestFixture.h"
 #include "Tests/TestSupport/LogCapture.h"
 
 namespace
 {
-std::vector<uint8_t> WriteFont(Font& font)
-{
-    dynamic_array<uint8_t> bytes;
-    {
-        MemoryCacheWriter cacher(bytes);
-        BinaryWriteTransfer transfer(cacher, 0);
-        font.Transfer(transfer);
-        transfer.CompleteWriting();
-    }
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-void ReadFont(Font& font, const std::vector<uint8_t>& bytes)
-{
-    MemoryCacheReader cacher(bytes.data(), bytes.size());
-    BinaryReadTransfer transfer(cacher, 0, bytes.size(), 0);
-    font.Transfer(transfer);
-    transfer.End();
-}
-
 CharacterInfo Record(int index, float width, int size = 0, int style = 0)
 {
     CharacterInfo record;
@@ -166,9 +143,9 @@ TEST_F(FontTest, StaticFontRoundTripKeepsRecordsKerningAndSettings)
     font.GetKerningValuesForWriting()[std::make_pair(uint16_t('A'), uint16_t('V'))] = -1.5f;
     font.GetFontNamesForWriting() = {"Digits"};
     font.SetPixelScale(0.25f);
-    const std::vector<uint8_t> bytes = WriteFont(font);
+    const std::vector<uint8_t> bytes = WriteTransfer(font);
     Font& copy = NewStaticFont("");
-    ReadFont(copy, bytes);
+    ReadTransfer(copy, bytes);
     copy.CacheRects();
     EXPECT_EQ(2u, copy.GetCharacterRects().size());
     EXPECT_FLOAT_EQ(8.0f, copy.GetCharacterWidth('V'));
@@ -185,9 +162,9 @@ TEST_F(FontTest, DynamicFontStoresNoRecords)
     const UTF16String text("abc");
     ASSERT_TRUE(font.RequestCharactersInTexture(text.text, text.length));
     EXPECT_EQ(3u, font.GetCharacterRects().size());
-    const std::vector<uint8_t> bytes = WriteFont(font);
+    const std::vector<uint8_t> bytes = WriteTransfer(font);
     Font& copy = NewStaticFont("");
-    ReadFont(copy, bytes);
+    ReadTransfer(copy, bytes);
     EXPECT_TRUE(copy.IsDynamic());
     EXPECT_TRUE(copy.GetCharacterRects().empty());
     EXPECT_EQ(font.GetFontData().size(), copy.GetFontData().size());

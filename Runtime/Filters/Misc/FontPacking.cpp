@@ -30,12 +30,6 @@ uint32_t NextPowerOfTwo(uint32_t value)
     return result;
 }
 
-struct RequestFormat
-{
-    int size;
-    unsigned style;
-};
-
 void NotifyScriptsOfRebuild(Font& font)
 {
     // Without a running script host, or a managed API without the callback, nobody listens.
@@ -248,35 +242,20 @@ void Font::GetCharactersUsedThisFrame(const uint16_t* text, int length, std::vec
 bool Font::PackPass(const uint16_t* text, int length, int size, unsigned style, const std::vector<RichTextTag>& tags,
                     const std::vector<int>* sizeOverrides, const std::vector<int>* styleOverrides, int& largestSize)
 {
-    std::vector<RequestFormat> stack(1, RequestFormat{size, style});
+    std::vector<RichTextFormat> stack(1, RichTextFormat{int(style), ColorRGBA32(255, 255, 255, 255), size, 0, 0, 0, 1, 1});
     size_t nextTag = 0;
     for (int i = 0; i < length; ++i)
     {
         while (nextTag < tags.size() && i >= tags[nextTag].start && i < length)
         {
             const RichTextTag& tag = tags[nextTag++];
-            if (tag.flags & kRichTextClosing)
-            {
-                if (stack.size() > 1)
-                    stack.pop_back();
-            }
-            else
-            {
-                RequestFormat format = stack.back();
-                if (tag.flags & kRichTextBold)
-                    format.style |= kFontStyleBold;
-                if (tag.flags & kRichTextItalic)
-                    format.style |= kFontStyleItalic;
-                if (tag.flags & kRichTextSize)
-                    format.size = tag.size;
-                stack.push_back(format);
-            }
+            ApplyRichTextTag(stack, tag);
             i += tag.length;
         }
         if (i >= length)
             break;
         int charSize = stack.back().size;
-        unsigned charStyle = stack.back().style;
+        unsigned charStyle = unsigned(stack.back().style);
         if (sizeOverrides && (*sizeOverrides)[size_t(i)] != -1)
         {
             charSize = (*sizeOverrides)[size_t(i)];

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
+#include "Runtime/Utilities/Word.h"
 
 const char* const kRichTextNames[kRichTextNameCount] = {"b",        "i",    "color", "size",  "material",
                                                         "quad",     "x",    "y",     "width", "height"};
@@ -70,17 +71,6 @@ bool EqualsIgnoringCase(const std::string& a, const char* b)
         if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
     return i == a.size() && b[i] == 0;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;  // a character that is no digit counts as 0
 }
 
 int ParseInteger(const std::string& value)
@@ -168,9 +158,9 @@ ColorRGBA32 ParseRichTextColor(const std::string& value)
         }
         if (digits.size() == 7 || digits.size() == 9)
         {
+            // A character that is no hexadecimal digit counts as 0.
             uint8_t bytes[4] = {255, 255, 255, 255};
-            for (size_t i = 0; i * 2 + 2 < digits.size(); ++i)
-                bytes[i] = uint8_t(HexDigit(digits[1 + 2 * i]) * 16 + HexDigit(digits[2 + 2 * i]));
+            HexStringToBytes(digits.c_str() + 1, (digits.size() - 1) / 2, bytes);
             color = ColorRGBA32(bytes[0], bytes[1], bytes[2], bytes[3]);
         }
         return color;
@@ -208,6 +198,32 @@ void ParseRichTextNumber(const uint16_t* text, int length, int& position, RichTe
         default: ++position; break;  // b, i or quad before '=': nothing to read; go on past the '='
         }
     }
+}
+
+void ApplyRichTextTag(std::vector<RichTextFormat>& stack, const RichTextTag& tag)
+{
+    if (tag.flags & kRichTextClosing)
+    {
+        if (stack.size() > 1)
+            stack.pop_back();
+        return;
+    }
+    RichTextFormat format = stack.back();
+    if (tag.flags & kRichTextBold)
+        format.style |= kRichTextBold;
+    if (tag.flags & kRichTextItalic)
+        format.style |= kRichTextItalic;
+    if (tag.flags & kRichTextColor)
+        format.color = tag.color;
+    if (tag.flags & kRichTextSize)
+        format.size = tag.size;
+    if (tag.flags & kRichTextMaterial)
+        format.material = tag.material;
+    format.quadX = tag.quadX;
+    format.quadY = tag.quadY;
+    format.quadWidth = tag.quadWidth;
+    format.quadHeight = tag.quadHeight;
+    stack.push_back(format);
 }
 
 bool ValidateRichTextTags(const std::vector<RichTextTag>& tags)

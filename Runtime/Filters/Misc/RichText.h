@@ -33,6 +33,19 @@ struct RichTextTag
     int32_t flags = 0;   // RichTextTagBits
 };
 
+// One entry of the format stack that laying out and packing a text keep while walking its tags.
+struct RichTextFormat
+{
+    int style;  // 1 bold, 2 italic
+    ColorRGBA32 color;
+    int size;   // 0: the font's own
+    int material;
+    float quadX, quadY, quadWidth, quadHeight;
+};
+// Applies a tag at its place in the text: a closing tag pops (never the first entry), an opening
+// tag pushes a copy of the top with the values the tag sets.
+void ApplyRichTextTag(std::vector<RichTextFormat>& stack, const RichTextTag& tag);
+
 // Tag names in matching order; an index of this table is what the matchers return.
 enum { kRichTextNameCount = 10 };
 extern const char* const kRichTextNames[kRichTextNameCount];

@@ -17,17 +17,6 @@ void HandleDidAddComponent(Object* receiver, int, MessageData&)
         text->SetupMeshRenderer();
 }
 
-// The MeshRenderer by exact class.
-MeshRenderer* FindMeshRenderer(GameObject& gameObject)
-{
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        Component& component = gameObject.GetComponentAtIndex(i);
-        if (component.GetClassIDVirtual() == MeshRenderer::GetClassIDStatic())
-            return dynamic_cast<MeshRenderer*>(&component);
-    }
-    return nullptr;
-}
 } // namespace
 
 TextMesh::TextMesh(MemoryLabel label, ObjectCreationMode mode)
@@ -101,7 +90,7 @@ void TextMesh::SetupMeshRenderer()
     GameObject* gameObject = GetGameObject();
     if (!gameObject || !gameObject->IsActive())
         return;
-    if (MeshRenderer* renderer = FindMeshRenderer(*gameObject))
+    if (MeshRenderer* renderer = FindExactMeshRenderer(*gameObject))
         renderer->SetSharedMesh(PPtr<Mesh>(GetMesh()));
 }
 
@@ -155,7 +144,7 @@ void TextMesh::ApplyToMesh()
         mesh->SetBounds(bounds);
     }
     if (GameObject* gameObject = GetGameObject())
-        if (MeshRenderer* renderer = FindMeshRenderer(*gameObject))
+        if (MeshRenderer* renderer = FindExactMeshRenderer(*gameObject))
             renderer->SetSharedMesh(PPtr<Mesh>(mesh));
 }
 

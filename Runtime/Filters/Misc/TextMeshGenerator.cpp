@@ -23,15 +23,6 @@ int g_DefaultFontID = 0;                  // the built-in "Arial.ttf", fetched o
 const int kAnchorColumn[9] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
 const int kCollectAfterFrames = 6;
 
-struct RichTextFormat
-{
-    int style;
-    ColorRGBA32 color;
-    int size;
-    int material;
-    float quadX, quadY, quadWidth, quadHeight;
-};
-
 // Column of an anchor; anything outside 0-8 (9 stands for "any anchor") counts as the left column.
 int AnchorColumn(int anchor)
 {
@@ -237,29 +228,9 @@ void TextLayoutState::ApplyFormatChanges(int& i)
             record.m_CursorPositions[size_t(slot)] = Vector2f(cursorX, cursorY - topOffset);
             WriteSlotAtCursor(slot);
         }
-        if (tag.flags & kRichTextClosing)
+        ApplyRichTextTag(formats, tag);
+        if ((tag.flags & kRichTextClosing) == 0)
         {
-            if (formats.size() > 1)
-                formats.pop_back();
-        }
-        else
-        {
-            RichTextFormat format = formats.back();
-            if (tag.flags & kRichTextBold)
-                format.style |= kFontStyleBold;
-            if (tag.flags & kRichTextItalic)
-                format.style |= kFontStyleItalic;
-            if (tag.flags & kRichTextColor)
-                format.color = tag.color;
-            if (tag.flags & kRichTextSize)
-                format.size = tag.size;
-            if (tag.flags & kRichTextMaterial)
-                format.material = tag.material;
-            format.quadX = tag.quadX;
-            format.quadY = tag.quadY;
-            format.quadWidth = tag.quadWidth;
-            format.quadHeight = tag.quadHeight;
-            formats.push_back(format);
             if ((tag.flags & kRichTextQuad) && i > first && font)
             {
                 const float ascent = font->GetAscent();
