@@ -21,17 +21,6 @@ void HandleDidAddComponent(Object* receiver, int, MessageData&)
         filter->PushMeshToRenderers();
 }
 
-// The MeshRenderer by exact class: a skinned renderer never takes the filter's mesh.
-MeshRenderer* FindMeshRenderer(GameObject& gameObject)
-{
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        Component& component = gameObject.GetComponentAtIndex(i);
-        if (component.GetClassIDVirtual() == MeshRenderer::GetClassIDStatic())
-            return dynamic_cast<MeshRenderer*>(&component);
-    }
-    return nullptr;
-}
 
 void SetSharedMeshOfPrimitive(Object& meshFilter, Object* mesh)
 {
@@ -78,7 +67,7 @@ void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
         return;
     }
     m_Mesh = mesh;
-    if (MeshRenderer* renderer = FindMeshRenderer(*gameObject))
+    if (MeshRenderer* renderer = FindExactMeshRenderer(*gameObject))
         renderer->SetSharedMesh(m_Mesh);
 }
 
@@ -92,7 +81,7 @@ void MeshFilter::PushMeshToRenderers()
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr)
         return;
-    MeshRenderer* renderer = FindMeshRenderer(*gameObject);
+    MeshRenderer* renderer = FindExactMeshRenderer(*gameObject);
     if (renderer != nullptr && renderer->GetSharedMesh() != m_Mesh)
         renderer->SetSharedMesh(m_Mesh);
 }

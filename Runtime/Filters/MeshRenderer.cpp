@@ -205,3 +205,14 @@ void MeshRenderer::OnMeshModified()
     m_ScaleCheckPending = true;
     Renderer::TransformChanged();
 }
+
+MeshRenderer* FindExactMeshRenderer(GameObject& gameObject)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (component.GetClassIDVirtual() == MeshRenderer::GetClassIDStatic())
+            return dynamic_cast<MeshRenderer*>(&component);
+    }
+    return nullptr;
+}

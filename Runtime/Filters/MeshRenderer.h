@@ -64,3 +64,8 @@ void MeshRenderer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }
+
+class GameObject;
+// The GameObject's MeshRenderer by exact class (a skinned renderer never takes a filter's or a
+// text's mesh); null when it has none.
+MeshRenderer* FindExactMeshRenderer(GameObject& gameObject);

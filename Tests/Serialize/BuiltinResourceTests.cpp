@@ -2,15 +2,17 @@
 // project's writer and reached through the path redirection that start-up installs.
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
-#include "Runtime/Serialize/TransferFunctionTable.h"
 #include "Tests/Serialize/LoadingTestSupport.h"
 #include "Tests/TestSupport/LogCapture.h"
 
 namespace
 {
-const int kShader = 48, kTexture2D = 28, kMaterial = 21, kFont = 128;
+const int kShader = Shader::GetClassIDStatic(), kTexture2D = 28, kMaterial = Material::GetClassIDStatic(),
+          kFont = Font::GetClassIDStatic();
 
 class BuiltinResourceTest : public LoadingTest
 {
@@ -18,12 +20,6 @@ protected:
     void SetUp() override
     {
         LoadingTest::SetUp();
-        // The asset classes are stand-ins here; they stream as named objects.
-        const ObjectTransferFunctions* named = FindObjectTransferFunctions(NamedObject::GetClassIDStatic());
-        ASSERT_NE(nullptr, named);
-        for (int classID : {kShader, kMaterial, kFont})
-            RegisterObjectTransferFunctions(classID, *named);
-
         std::string path = PathOf("mirel default resources");
         ReferenceTablePersistentManager table;
         SerializedFileWriter writer;
@@ -84,6 +80,7 @@ TEST_F(BuiltinResourceTest, FindsResourcesByClassAndName)
         }
         ASSERT_NE(nullptr, object);
         EXPECT_EQ(c.classID, object->GetClassIDVirtual());
+        EXPECT_NE(nullptr, dynamic_cast<NamedObject*>(object));
         EXPECT_STREQ(c.storedName, object->GetName());
         EXPECT_EQ(object, GetBuiltinResourceManager().GetResource(c.classID, c.name)); // loaded once
     }

@@ -30,6 +30,7 @@
 #include "Runtime/Utilities/Word.h"
 #include "Tools/DataBuilder/AnimationClipImporter.h"
 #include "Tools/DataBuilder/AnimationImporter.h"
+#include "Tools/DataBuilder/FontImporter.h"
 #include "Tools/DataBuilder/AudioClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 #include "Tools/DataBuilder/MeshImporter.h"
@@ -363,6 +364,7 @@ void DataBuilder::InitializeEngineForBuilding()
         RegisterAudioImporters();
         RegisterTextureImporters();
         RegisterProceduralPackageImporter();
+        RegisterFontImporters();
     });
 }
 
