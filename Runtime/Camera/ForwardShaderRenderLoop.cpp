@@ -1,22 +1,27 @@
 // The forward shader loop: per-object subshader and pass choice, the fixed sort of pass records,
-// and the drawing walk with batch runs. Shadows stay off here: no shadow map is ever rendered,
-// so no receiver or shadowed-light record is kept.
+// and the drawing walk with batch runs. Shadow maps are not built yet, so no receiver or
+// shadowed-light record is kept and every pass draws unshadowed.
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 
 #include "External/prismal/Runtime/IntShader.h"
 #include "External/prismal/Runtime/Pass.h"
 #include "External/prismal/Runtime/SubShader.h"
-#include "Runtime/BaseClasses/QualitySettings.h"
+#include "Runtime/Camera/CurrentQualityLevel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderLoopPasses.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SetupObjectMatrix.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 struct ForwardShaderRenderLoop
 {
@@ -38,6 +43,8 @@ struct ForwardShaderRenderLoop
     RenderObjectQueue* queue = nullptr;
     dynamic_array<ObjectRecord> objects{kMemDynamicArray};
     dynamic_array<PassRecord> passes{kMemDynamicArray};
+    LightsBlockBuffer lightBuffer;
+    LightCandidateArray scratch{kMemDynamicArray};
     BatchRenderer batchRenderer;
 };
 
@@ -56,6 +63,30 @@ void DeleteForwardShaderRenderLoop(ForwardShaderRenderLoop* loop)
 namespace
 {
 typedef ForwardShaderRenderLoop::PassRecord PassRecord;
+
+enum { kModeAlways = 0, kModeVertex = 1, kModeVertexLMRGBM = 3, kModeForwardBase = 4, kModeForwardAdd = 5 };
+const uint32_t kNoLights = ~0u;
+
+// Light blocks are equal for batching when their harmonics match byte for byte, the main light,
+// counts and light pointers are the same and the fades are within 1e-6.
+bool SameLights(const void* a, const void* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    const ForwardLightsBlock& x = *static_cast<const ForwardLightsBlock*>(a);
+    const ForwardLightsBlock& y = *static_cast<const ForwardLightsBlock*>(b);
+    if (std::memcmp(x.sh, y.sh, sizeof(x.sh)) != 0 || x.mainLight != y.mainLight ||
+        x.pixelLightCount != y.pixelLightCount || x.vertexLightCount != y.vertexLightCount ||
+        std::fabs(x.lastPixelLightFade - y.lastPixelLightFade) > 1e-6f ||
+        std::fabs(x.lastVertexLightFade - y.lastVertexLightFade) > 1e-6f)
+        return false;
+    for (int i = 0; i < x.GetLightCount(); ++i)
+        if (x.GetLights()[i] != y.GetLights()[i])
+            return false;
+    return true;
+}
 
 struct PassLess
 {
@@ -103,8 +134,16 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
     loop.queue = &queue;
     loop.objects.clear();
     loop.passes.clear();
-    const int options = IsSoftVegetationOn() ? 1 : 0;
+    loop.lightBuffer.Clear();
+    const int options = IsSoftVegetationEnabled() ? 1 : 0;
     const bool rgbm = DeviceHasRGBMLightmaps();
+    const int pixelLightLimit = GetCurrentQualityLevel().pixelLightCount;
+    ColorRGBAf ambient(0.0f, 0.0f, 0.0f, 0.0f);
+    if (const RenderSettings* settings = GetRenderSettings())
+        GetAmbientLinear(ambient, *settings);
+    const LightmapSettings* lightmaps = GetLightmapSettings();
+    const bool dualLightmaps = lightmaps && lightmaps->GetLightmapsMode() == 1;
+    const LightManager* lights = GetLightManagerPtr();
 
     for (size_t n = 0; n < queue.size(); ++n)
     {
@@ -124,15 +163,23 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
                 vertexFallback = true;
             }
         }
-        ForwardShaderRenderLoop::ObjectRecord record = {entry.node->invScale, entry.node->lodFade, 0, subShader};
-        loop.objects.push_back(record);
+        ForwardShaderRenderLoop::ObjectRecord record = {entry.node->invScale, entry.node->lodFade, kNoLights, subShader};
         if (!compiled || subShader < 0 || subShader >= compiled->GetSubShaderCount())
+        {
+            loop.objects.push_back(record);
             continue;
-
-        // No per-pixel light beyond the main one is found without the light manager, so an additional
-        // pass never qualifies.
-        const int pixelLightCount = 0;
+        }
         Prismal::SubShader& sub = compiled->GetSubShader(subShader);
+        int pixelLightCount = 0;
+        if (lights)
+        {
+            const bool noAdditionalPasses = !vertexFallback && !sub.hasForwardAdd;
+            record.lightBlockOffset = uint32_t(lights->FindForwardLightsForObject(
+                *entry.node, lightmapped, dualLightmaps, vertexFallback, pixelLightLimit, noAdditionalPasses, ambient,
+                loop.lightBuffer, loop.scratch));
+            pixelLightCount = loop.lightBuffer.At<ForwardLightsBlock>(record.lightBlockOffset)->pixelLightCount;
+        }
+        loop.objects.push_back(record);
         uint32_t usable[2];
         int count = 0;
         for (int j = 0; j < int(sub.passes.size()) && count < 2; ++j)
@@ -154,6 +201,10 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
     std::sort(loop.passes.begin(), loop.passes.end(), PassLess{queue, opaque});
 
     GfxDevice& device = GetGfxDevice();
+    const RenderSettings* settings = GetRenderSettings();
+    int savedScissor[4];
+    device.GetScissorRect(savedScissor);
+    const int savedScissorOn = device.IsScissorEnabled() ? 1 : 0;
     device.SetViewMatrix(renderLoop.worldToCamera.GetPtr());
     device.SetSRGBWrite(GetLoopSRGBWrite(renderLoop, linearColorSpace));
 
@@ -173,8 +224,12 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
         const int lightMode = int((pr.flags >> 8) & 0xFF);
         const int passIndex = int(pr.flags & 0xFF);
         BatchKey key = MakeBatchKey(entry, record.invScale, record.lodFade, record.subShaderIndex, lightMode, passIndex);
+        const ForwardLightsBlock* block =
+            record.lightBlockOffset != kNoLights ? loop.lightBuffer.At<ForwardLightsBlock>(record.lightBlockOffset) : nullptr;
+        key.lights = block;
         const bool isStatic = entry.staticBatchIndex != 0;
-        if ((!isStatic && (pr.flags & ForwardShaderRenderLoop::kMultiPassFlag)) || !IsSameBatch(previous, key))
+        if ((!isStatic && (pr.flags & ForwardShaderRenderLoop::kMultiPassFlag)) || lightMode == kModeForwardAdd ||
+            !IsSameBatch(previous, key) || !SameLights(previous.lights, block))
         {
             loop.batchRenderer.Flush();
             previous = key;
@@ -183,6 +238,8 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
         else
             ++runLength;
 
+        if (settings)
+            settings->SetupAmbient();
         ApplyObjectScaleAndLODFade(device, record.lodFade, record.invScale);
         if (renderer.ApplyCustomProperties(*entry.material, entry.shader, record.subShaderIndex))
         {
@@ -190,10 +247,59 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
             previous.material = nullptr;
             runLength = 0;
         }
+        if (lightMode == kModeForwardAdd)
+        {
+            // One draw per additional pixel light, each with that light's values; the last one
+            // carries the block's fade.
+            if (!block)
+                continue;
+            const Light* const* pixelLights = block->GetLights();
+            for (int i = 0; i < block->pixelLightCount; ++i)
+            {
+                const Light& light = *pixelLights[i];
+                SetupForwardAddLight(light, i == block->pixelLightCount - 1 ? block->lastPixelLightFade : 1.0f);
+                const bool scissored = light.GetType() != kLightDirectional;
+                if (scissored)
+                    SetLightScissorRect(light.GetScreenRect(), renderLoop.cameraRect, false, device);
+                const ChannelAssigns* addChannels =
+                    entry.material->SetPassWithShader(passIndex, entry.shader, record.subShaderIndex);
+                if (addChannels)
+                {
+                    SetupObjectMatrix(entry.node->worldMatrix, entry.node->transformType);
+                    renderer.Render(entry.subsetIndex, *addChannels);
+                }
+                if (scissored)
+                    ClearLightScissorRect(savedScissorOn, savedScissor, device);
+            }
+            continue;
+        }
         if (runLength == 0)
         {
-            if (lightMode != 4)
+            const Vector4f tiling = isStatic ? Vector4f(1.0f, 1.0f, 0.0f, 0.0f) : renderer.GetLightmapTilingOffset();
+            const int lightmapIndex = entry.lightmapIndex == 255 ? -1 : int(entry.lightmapIndex);
+            if (lightMode == kModeForwardBase)
+            {
+                device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+                if (block)
+                    SetupForwardBaseLights(*block);
+                SetupLightmaps(lightmaps, lightmapIndex, tiling, false);
+            }
+            else if (lightMode >= kModeVertex && lightMode <= kModeVertexLMRGBM)
+            {
+                device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+                SetupLightmaps(lightmaps, lightmapIndex, tiling, true);
+                if (block)
+                    SetupDeviceLights(block->vertexLightCount, block->GetLights() + block->pixelLightCount);
+                else
+                    device.DisableLights(0);
+            }
+            else
+            {
                 device.DisableLights(0);
+                const float zero[kSHCoefficientCount][3] = {};
+                SetSHConstants(zero, GetBuiltinShaderParamValues().vectors);
+                SetupLightmaps(lightmaps, lightmapIndex, tiling, false);
+            }
             channels = entry.material->SetPassWithShader(passIndex, entry.shader, record.subShaderIndex);
         }
         if (channels)
@@ -201,6 +307,7 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
                                    entry.node->transformType);
     }
     loop.batchRenderer.Flush();
+    ClearLightScissorRect(savedScissorOn, savedScissor, device);
     RenderRemainingRenderables(renderLoop);
     device.SetSRGBWrite(false);
     device.SetViewMatrix(renderLoop.worldToCamera.GetPtr());

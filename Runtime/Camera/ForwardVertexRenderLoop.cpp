@@ -7,6 +7,10 @@
 #include "External/prismal/Runtime/SubShader.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Textures/Assets/Texture2D.h"
 #include "Runtime/Camera/RenderLoopPasses.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -35,6 +39,8 @@ struct ForwardVertexRenderLoop
     RenderObjectQueue* queue = nullptr;
     dynamic_array<ObjectRecord> objects{kMemDynamicArray};
     dynamic_array<PassRecord> passes{kMemDynamicArray};
+    LightsBlockBuffer lightBuffer;
+    LightCandidateArray scratch{kMemDynamicArray};
     BatchRenderer batchRenderer;
 };
 
@@ -53,6 +59,31 @@ void DeleteForwardVertexRenderLoop(ForwardVertexRenderLoop* loop)
 namespace
 {
 typedef ForwardVertexRenderLoop::PassRecord PassRecord;
+const uint32_t kNoLights = ~0u;
+
+bool SameVertexLights(const void* a, const void* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    const VertexLightsBlock& x = *static_cast<const VertexLightsBlock*>(a);
+    const VertexLightsBlock& y = *static_cast<const VertexLightsBlock*>(b);
+    if (x.lightCount != y.lightCount)
+        return false;
+    for (int i = 0; i < x.lightCount; ++i)
+        if (x.GetLights()[i] != y.GetLights()[i])
+            return false;
+    return true;
+}
+
+// A lightmap index names a lightmap of the level whose texture exists.
+bool IsLightmappedBySettings(const LightmapSettings* settings, int lightmapIndex)
+{
+    if (!settings || lightmapIndex < 0 || lightmapIndex >= int(settings->GetLightmaps().size()))
+        return false;
+    return settings->GetLightmaps()[size_t(lightmapIndex)].m_Lightmap.Get() != nullptr;
+}
 
 struct VertexPassLess
 {
@@ -93,6 +124,8 @@ void DoForwardVertexRenderLoop(ForwardVertexRenderLoop& loop, bool sRGBWrite)
     RenderLoop& renderLoop = *loop.renderLoop;
     RenderObjectQueue& queue = *loop.queue;
     GfxDevice& device = GetGfxDevice();
+    const RenderSettings* settings = GetRenderSettings();
+    const LightmapSettings* lightmaps = GetLightmapSettings();
     device.SetViewMatrix(renderLoop.worldToCamera.GetPtr());
     device.SetSRGBWrite(sRGBWrite);
     SetRenderingVertexLit(true);
@@ -115,10 +148,14 @@ void DoForwardVertexRenderLoop(ForwardVertexRenderLoop& loop, bool sRGBWrite)
         BaseRenderer& renderer = *entry.node->renderer;
         const int passIndex = int(pr.flags & 0xFF);
         BatchKey key = MakeBatchKey(entry, record.invScale, record.lodFade, record.subShaderIndex, 0, passIndex);
+        const VertexLightsBlock* lights =
+            record.lightListOffset != kNoLights ? loop.lightBuffer.At<VertexLightsBlock>(record.lightListOffset) : nullptr;
+        key.lights = lights;
         if (key.lightmapIndex != previous.lightmapIndex)
             device.ResetTextureCombinerCache();
         const bool isStatic = entry.staticBatchIndex != 0;
-        if ((!isStatic && (pr.flags & ForwardVertexRenderLoop::kMultiPassFlag)) || !IsSameBatch(previous, key))
+        if ((!isStatic && (pr.flags & ForwardVertexRenderLoop::kMultiPassFlag)) || !IsSameBatch(previous, key) ||
+            !SameVertexLights(previous.lights, lights))
         {
             loop.batchRenderer.Flush();
             previous = key;
@@ -127,6 +164,9 @@ void DoForwardVertexRenderLoop(ForwardVertexRenderLoop& loop, bool sRGBWrite)
         else
             ++runLength;
 
+        device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+        if (settings)
+            settings->SetupAmbient();
         ApplyObjectScaleAndLODFade(device, record.lodFade, record.invScale);
         if (renderer.ApplyCustomProperties(*entry.material, entry.shader, record.subShaderIndex))
         {
@@ -135,7 +175,15 @@ void DoForwardVertexRenderLoop(ForwardVertexRenderLoop& loop, bool sRGBWrite)
             runLength = 0;
         }
         if (runLength == 0)
+        {
+            const Vector4f tiling = isStatic ? Vector4f(1.0f, 1.0f, 0.0f, 0.0f) : renderer.GetLightmapTilingOffset();
+            SetupLightmaps(lightmaps, entry.lightmapIndex == 255 ? -1 : int(entry.lightmapIndex), tiling, true);
+            if (lights)
+                SetupDeviceLights(lights->lightCount, lights->GetLights());
+            else
+                device.DisableLights(0);
             channels = entry.material->SetPassWithShader(passIndex, entry.shader, record.subShaderIndex);
+        }
         if (channels)
             loop.batchRenderer.Add(&renderer, entry.subsetIndex, channels, entry.node->worldMatrix,
                                    entry.node->transformType);
@@ -156,20 +204,26 @@ void ForwardVertexRenderLoopPrepare(ForwardVertexRenderLoop& loop, RenderLoop& r
     loop.queue = &queue;
     loop.objects.clear();
     loop.passes.clear();
-    const int options = IsSoftVegetationOn() ? 1 : 0;
+    loop.lightBuffer.Clear();
+    const int options = IsSoftVegetationEnabled() ? 1 : 0;
     const bool rgbm = DeviceHasRGBMLightmaps();
+    const LightmapSettings* lightmaps = GetLightmapSettings();
+    const LightManager* lightManager = GetLightManagerPtr();
 
     for (size_t n = 0; n < queue.size(); ++n)
     {
         RenderQueueEntry& entry = queue[n];
-        // Lightmapped needs a lightmap to exist; without lightmap settings none does.
-        const bool lightmapped = false;
+        const bool lightmapped =
+            IsLightmappedBySettings(lightmaps, entry.lightmapIndex == 255 ? -1 : int(entry.lightmapIndex));
         Prismal::IntShader* compiled = entry.shader ? entry.shader->GetShaderLabShader() : nullptr;
         int subShader = entry.subShaderIndex;
         if (subShader == -1 && compiled)
             subShader = compiled->pathSubShaders[lightmapped ? Prismal::kRenderPathVertexLitLightmaps
                                                              : Prismal::kRenderPathVertexLit];
-        ForwardVertexRenderLoop::ObjectRecord record = {entry.node->invScale, entry.node->lodFade, 0, subShader};
+        ForwardVertexRenderLoop::ObjectRecord record = {entry.node->invScale, entry.node->lodFade, kNoLights, subShader};
+        if (lightManager)
+            record.lightListOffset = uint32_t(
+                lightManager->FindVertexLightsForObject(*entry.node, lightmapped, loop.lightBuffer, loop.scratch));
         loop.objects.push_back(record);
         if (!compiled || subShader < 0 || subShader >= compiled->GetSubShaderCount())
             continue;

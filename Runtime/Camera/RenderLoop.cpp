@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/ForwardVertexRenderLoop.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -23,6 +24,7 @@ RenderLoop* CreateRenderLoop(Camera& camera)
 {
     RenderLoop* loop = new RenderLoop();
     loop->camera = &camera;
+    loop->shadowCullData = &loop->shadowCullDataStorage;
     loop->sortByViewDepth = false;
     loop->dontRenderRenderables = false;
     loop->replacementGiven = false;
@@ -63,6 +65,7 @@ void PrepareFrame(RenderLoop& loop, bool dontRenderRenderables, bool replacement
                            (mode != kTransparencySortPerspective && camera.GetOrthographic());
     loop.dontRenderRenderables = dontRenderRenderables;
     loop.replacementGiven = replacementGiven;
+    CalculateShadowCullData(GetShadowCameraValues(camera), *loop.shadowCullData);
     loop.opaqueQueue.clear();
     loop.transparentQueue.clear();
     loop.releaseTextureCount = 0;
@@ -108,6 +111,30 @@ void RenderRemainingRenderables(RenderLoop& loop)
         ++loop.renderablesCursor;
         i->second->RenderRenderable(loop.replacementGiven);
     }
+}
+
+ShadowCameraValues GetShadowCameraValues(const Camera& camera)
+{
+    ShadowCameraValues values;
+    values.camera = &camera;
+    values.position = camera.GetPosition();
+    values.worldToCamera = camera.GetWorldToCameraMatrix();
+    values.cameraToWorld = camera.GetCameraToWorldMatrix();
+    values.worldToClip = camera.GetWorldToClipMatrix();
+    values.projectionForClipPlanes = camera.GetProjectionMatrix();
+    values.implicitWorldToCamera = camera.IsImplicitWorldToCameraMatrix();
+    values.nearClip = camera.GetNear();
+    values.farClip = camera.GetFar();
+    values.fieldOfView = camera.GetFov();
+    values.projectionNear = camera.GetProjectionNear();
+    values.projectionFar = camera.GetProjectionFar();
+    const Rectf viewport = camera.GetScreenViewportRect(true);
+    values.viewportWidth = viewport.width;
+    values.viewportHeight = viewport.height;
+    for (int i = 0; i < kShadowLayerCount; ++i)
+        values.layerCullDistances[i] = camera.GetLayerCullDistances()[i];
+    values.layerCullSpherical = camera.GetLayerCullSpherical();
+    return values;
 }
 
 bool GetLoopSRGBWrite(const RenderLoop& loop, bool linearColorSpace)
@@ -190,6 +217,9 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, dynamic_array<VisibleNode>& 
     GfxDevice& device = GetGfxDevice();
     const bool savedRenderFlag = device.GetDeviceRenderFlag();
     PrepareFrame(loop, dontRenderRenderables, replacementShader != nullptr);
+    LightManager* lights = GetLightManagerPtr();
+    if (lights)
+        lights->BeginLightCulling(*loop.shadowCullData);
 
     loop.replacementShader = replacementShader;
     loop.replacementTagID = Prismal::GetShaderTagID(replacementTag.c_str());
@@ -223,6 +253,8 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, dynamic_array<VisibleNode>& 
     else
         DoForwardShaderRenderLoop(*loop.forwardLoop, loop, loop.transparentQueue, false, false, nullptr, linear);
 
+    if (lights)
+        lights->EndLightCulling();
     device.SetDeviceRenderFlag(savedRenderFlag);
 }
 

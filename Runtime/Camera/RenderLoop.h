@@ -3,6 +3,7 @@
 // shader loop or the vertex-lit loop; the skybox and the after-opaque image filters in between.
 #pragma once
 
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/Rect.h"
 #include "Runtime/Utilities/Vector3.h"
@@ -42,6 +43,7 @@ typedef dynamic_array<RenderQueueEntry> RenderObjectQueue;
 struct RenderLoop
 {
     Camera* camera;
+    ShadowCullData* shadowCullData; // the embedded record below
     Matrix4x4f worldToCamera;   // of the frame
     Rectf cameraRect;
     Vector3f cameraPosition;
@@ -50,6 +52,7 @@ struct RenderLoop
     bool replacementGiven;
     int queueRangeFirst;
     int queueRangeLast;
+    ShadowCullData shadowCullDataStorage; // of the frame, filled by CalculateShadowCullData
     Shader* replacementShader;  // may be null
     int replacementTagID;
     bool hasReplacementTag;
@@ -80,5 +83,7 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, dynamic_array<VisibleNode>& 
 void RenderRenderablesUpTo(RenderLoop& loop, int queue);
 // After the last record: the renderables left in the range.
 void RenderRemainingRenderables(RenderLoop& loop);
+// What shadow culling reads of a camera.
+ShadowCameraValues GetShadowCameraValues(const Camera& camera);
 // The sRGB-write state the loops draw with: in linear space, the current target is null or sRGB.
 bool GetLoopSRGBWrite(const RenderLoop& loop, bool linearColorSpace);

@@ -1,8 +1,6 @@
 #include "Runtime/Camera/RenderLoopPasses.h"
 
 #include "External/prismal/Runtime/Pass.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/QualitySettings.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -31,12 +29,6 @@ bool IsVertexModeUsable(int mode, bool lightmapped, bool rgbm)
     }
 }
 } // namespace
-
-bool IsSoftVegetationOn()
-{
-    const QualitySettings* quality = dynamic_cast<QualitySettings*>(GetQualitySettingsIfExists());
-    return quality && quality->GetCurrent().softVegetation;
-}
 
 bool DeviceHasRGBMLightmaps()
 {
@@ -86,7 +78,7 @@ bool IsSameBatch(const BatchKey& a, const BatchKey& b)
 {
     return a.rendererKind == b.rendererKind && a.transformType == b.transformType && a.material == b.material &&
            a.shader == b.shader && a.subShader == b.subShader && a.lightMode == b.lightMode && a.pass == b.pass &&
-           a.lights == b.lights && std::fabs(a.invScale - b.invScale) <= 1e-6f &&
+           std::fabs(a.invScale - b.invScale) <= 1e-6f &&
            std::fabs(a.lodFade - b.lodFade) <= 0.0625f && a.lightmapIndex == b.lightmapIndex &&
            a.lightmapTiling.x == b.lightmapTiling.x && a.lightmapTiling.y == b.lightmapTiling.y &&
            a.lightmapTiling.z == b.lightmapTiling.z && a.lightmapTiling.w == b.lightmapTiling.w;

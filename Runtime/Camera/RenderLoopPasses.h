@@ -10,8 +10,6 @@ namespace Prismal
 class Pass;
 }
 
-// The current quality level's soft-vegetation flag (passes may require it).
-bool IsSoftVegetationOn();
 // RGBM lightmap decoding: at least 3 texture stages and the capability flag (false on both devices).
 bool DeviceHasRGBMLightmaps();
 
@@ -33,7 +31,7 @@ struct BatchKey
     int subShader = -1;
     int lightMode = -1;
     int pass = -1;
-    const void* lights = nullptr;  // the object's light data, compared by IsSameBatch's caller
+    const void* lights = nullptr;  // the object's light block; each loop compares its own kind
     int lightmapIndex = -1;
     Vector4f lightmapTiling{1.0f, 1.0f, 0.0f, 0.0f};
 };
@@ -41,5 +39,5 @@ struct BatchKey
 BatchKey MakeBatchKey(const RenderQueueEntry& entry, float invScale, float lodFade, int subShader, int lightMode,
                       int pass);
 // Equal kinds, materials, shaders and passes; inverse scale within 1e-6, LOD fade within 0.0625,
-// equal lightmap index and tiling.
+// equal lightmap index and tiling. Lights are compared by the loop that knows their layout.
 bool IsSameBatch(const BatchKey& a, const BatchKey& b);

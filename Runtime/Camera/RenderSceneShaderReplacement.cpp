@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SetupObjectMatrix.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 
@@ -88,7 +89,7 @@ void RenderSceneShaderReplacement(const dynamic_array<VisibleNode>& visible, Sha
             const ChannelAssigns* channels = entry.material->SetPassWithShader(pass, entry.shader, entry.subShaderIndex);
             if (!channels)
                 continue;
-            device.SetWorldMatrixAndType(entry.node->worldMatrix.GetPtr(), entry.node->transformType);
+            SetupObjectMatrix(entry.node->worldMatrix, entry.node->transformType);
             renderer.Render(renderer.GetSubsetIndex(entry.materialSlot), *channels);
         }
     }
