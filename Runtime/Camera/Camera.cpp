@@ -250,30 +250,37 @@ void Camera::ResetWorldToCameraMatrix()
     m_DirtyWorldToCameraMatrix = m_DirtyWorldToClipMatrix = true;
 }
 
+namespace
+{
+// Off-diagonal terms of the upper 3x3 mean an oblique or skewed projection: its planes cannot be
+// read back, so the clip-plane fields answer.
+bool HasSkewedUpper3x3(const Matrix4x4f& m)
+{
+    return m[4] != 0.0f || m[8] != 0.0f || m[1] != 0.0f || m[9] != 0.0f || m[2] != 0.0f || m[6] != 0.0f;
+}
+
+// A clip plane's distance: its numerator over the length of its normal, or the fallback.
+float ClipPlaneDistance(float numerator, const Vector3f& normal, float fallback)
+{
+    const float length = Magnitude(normal);
+    return length > 0.0f ? numerator / length : fallback;
+}
+} // namespace
+
 float Camera::GetProjectionNear() const
 {
     const Matrix4x4f& m = GetProjectionMatrix();
-    if (m_ImplicitProjectionMatrix)
+    if (m_ImplicitProjectionMatrix || HasSkewedUpper3x3(m))
         return m_NearClip;
-    // Off-diagonal terms of the upper 3x3 mean an oblique or skewed projection: the planes cannot
-    // be read back, so the fields answer.
-    if (m[4] != 0.0f || m[8] != 0.0f || m[1] != 0.0f || m[9] != 0.0f || m[2] != 0.0f || m[6] != 0.0f)
-        return m_NearClip;
-    const Vector3f n(m[2] + m[3], m[6] + m[7], m[10] + m[11]);
-    const float length = Magnitude(n);
-    return length > 0.0f ? -(m[14] + m[15]) / length : m_NearClip;
+    return ClipPlaneDistance(-(m[14] + m[15]), Vector3f(m[2] + m[3], m[6] + m[7], m[10] + m[11]), m_NearClip);
 }
 
 float Camera::GetProjectionFar() const
 {
     const Matrix4x4f& m = GetProjectionMatrix();
-    if (m_ImplicitProjectionMatrix)
+    if (m_ImplicitProjectionMatrix || HasSkewedUpper3x3(m))
         return m_FarClip;
-    if (m[4] != 0.0f || m[8] != 0.0f || m[1] != 0.0f || m[9] != 0.0f || m[2] != 0.0f || m[6] != 0.0f)
-        return m_FarClip;
-    const Vector3f f(m[3] - m[2], m[7] - m[6], m[11] - m[10]);
-    const float length = Magnitude(f);
-    return length > 0.0f ? (m[15] - m[14]) / length : m_FarClip;
+    return ClipPlaneDistance(m[15] - m[14], Vector3f(m[3] - m[2], m[7] - m[6], m[11] - m[10]), m_FarClip);
 }
 
 Matrix4x4f Camera::CalculateProjectionMatrixNear(float nearClip) const

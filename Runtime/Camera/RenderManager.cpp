@@ -208,14 +208,13 @@ void RenderManager::SetCurrentCamera(Camera* camera)
     m_CurrentCameraID = camera ? camera->GetInstanceID() : 0;
 }
 
-void RenderManager::RenderOffscreenCameras()
+void RenderManager::RenderCameraList(const CameraContainer& list)
 {
-    m_InsideRenderOrCull = true;
-    const RectInt savedViewport = m_CurrentViewPort;
-    // Bracketed by the scene's begin and end like the on-screen pass: removals that culling callbacks
-    // defer are applied at the end, so no destroyed renderer is reached later in the frame.
+    // Each camera is bracketed by the scene's begin and end, the off-screen ones too: removals that
+    // culling callbacks defer are applied at the end, so no destroyed renderer is reached later in
+    // the frame.
     RendererScene* scene = GetRendererScenePtr();
-    const CameraContainer cameras = m_OffScreenCameras;
+    const CameraContainer cameras = list;
     for (int id : cameras)
     {
         Camera* camera = ResolveCamera(id);
@@ -225,12 +224,20 @@ void RenderManager::RenderOffscreenCameras()
         if (camera && camera->GetEnabled())
         {
             Camera::Cull(*camera);
+            // A script may disable the camera in OnPreCull.
             if (camera->GetEnabled())
                 Camera::Render(*camera, kRenderFlagSetRenderTarget, nullptr, std::string());
         }
         if (scene)
             scene->EndCameraRender();
     }
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    m_InsideRenderOrCull = true;
+    const RectInt savedViewport = m_CurrentViewPort;
+    RenderCameraList(m_OffScreenCameras);
     m_CurrentViewPort = savedViewport;
     m_InsideRenderOrCull = false;
     ApplyDelayedCameraChanges();
@@ -239,23 +246,7 @@ void RenderManager::RenderOffscreenCameras()
 void RenderManager::RenderCameras()
 {
     m_InsideRenderOrCull = true;
-    RendererScene* scene = GetRendererScenePtr();
-    const CameraContainer cameras = m_Cameras;
-    for (int id : cameras)
-    {
-        Camera* camera = ResolveCamera(id);
-        if (scene)
-            scene->BeginCameraRender();
-        SetCurrentCamera(camera);
-        if (camera && camera->GetEnabled())
-        {
-            Camera::Cull(*camera);
-            if (camera->GetEnabled())
-                Camera::Render(*camera, kRenderFlagSetRenderTarget, nullptr, std::string());
-        }
-        if (scene)
-            scene->EndCameraRender();
-    }
+    RenderCameraList(m_Cameras);
     m_InsideRenderOrCull = false;
     ApplyDelayedCameraChanges();
 }

@@ -67,6 +67,8 @@ public:
 
 private:
     void ApplyDelayedCameraChanges();
+    // Culls and renders the list's enabled cameras in order (a copy: the list may change meanwhile).
+    void RenderCameraList(const CameraContainer& list);
     static void RemoveFromContainer(CameraContainer& container, int instanceID);
 
     CameraContainer m_Cameras;          // on-screen, ascending depth
