@@ -164,7 +164,7 @@ TEST(WindowedRun, PresentedFrameIsShownInTheWindowAndClosingQuitsWithStatus0)
         int red = 0, green = 0, blue = 0;
         const bool matched = WaitFor([&] {
             XImage* image =
-                XGetImage(display, window, attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap);
+                XGetImage(display, window, 2, 2, 1, 1, AllPlanes, ZPixmap);
             if (!image)
                 return false;
             const unsigned long pixel = XGetPixel(image, 0, 0);
@@ -172,10 +172,10 @@ TEST(WindowedRun, PresentedFrameIsShownInTheWindowAndClosingQuitsWithStatus0)
             green = int((pixel & image->green_mask) >> 8);
             blue = int(pixel & image->blue_mask);
             XDestroyImage(image);
-            // The shell's frame colour (0.25, 0.5, 0.75) until cameras draw over it.
-            return std::abs(red - 64) <= 2 && std::abs(green - 128) <= 2 && std::abs(blue - 191) <= 2;
+            // The boot camera's background (0.12, 0.14, 0.2) in a corner, not the shell's frame colour.
+            return std::abs(red - 31) <= 2 && std::abs(green - 36) <= 2 && std::abs(blue - 51) <= 2;
         });
-        EXPECT_TRUE(matched) << "window centre shows " << red << "," << green << "," << blue;
+        EXPECT_TRUE(matched) << "window corner shows " << red << "," << green << "," << blue;
     }
     XCloseDisplay(display);
 
