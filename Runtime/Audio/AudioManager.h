@@ -79,6 +79,9 @@ public:
     // The kit's output rate (44100 while the kit is not running).
     int GetOutputRate() const;
 
+    // Floats a script filter's array holds: a DSP buffer of the widest channel count.
+    int GetFilterBufferCapacity() const { return m_FilterBufferCapacity; }
+
     const std::string& GetLastErrorString() const { return m_LastErrorString; }
     FMOD::RESULT GetLastFMODErrorResult() const { return m_LastFMODErrorResult; }
     int GetSpeakerModeInUse() const { return m_SpeakerModeInUse; }
