@@ -286,12 +286,9 @@ void RunChain(GroupImpl& group, std::vector<float>& scratch, unsigned frames)
 void SystemImpl::Mix(float* dest, unsigned frames)
 {
     const size_t samples = size_t(frames) * 2;
+    // assign keeps the capacity: after the first blocks nothing is allocated here.
     auto prepare = [&](GroupImpl& group) {
-        if (group.buffer.size() < samples)
-            group.buffer.resize(samples);
-        std::fill(group.buffer.begin(), group.buffer.begin() + long(samples), 0.0f);
-        if (group.buffer.size() > samples)
-            group.buffer.resize(samples);
+        group.buffer.assign(samples, 0.0f);
         group.active = false;
     };
     prepare(*master);

@@ -71,6 +71,16 @@ void HandleDidAddComponent(Object* receiver, int, MessageData&)
     static_cast<AudioSource*>(receiver)->ApplyFilters();
 }
 
+// The filter behind a DSP the source played stops naming the source as its player.
+void ForgetPlayer(FMOD::DSP* dsp, AudioSource* source)
+{
+    void* userData = nullptr;
+    dsp->getUserData(&userData);
+    if (AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData))
+        if (filter->GetPlayer() == source)
+            filter->SetPlayer(nullptr);
+}
+
 void ApplyPitchTo(FMOD::Channel* channel, float pitch)
 {
     FMOD::Sound* sound = nullptr;
@@ -98,6 +108,9 @@ AudioSource::AudioSource(MemoryLabel label, ObjectCreationMode mode)
 
 AudioSource::~AudioSource()
 {
+    // A filter must not stop a source that is gone.
+    if (m_PlayingDSP)
+        ForgetPlayer(m_PlayingDSP, this);
     for (OneShot* shot : m_OneShots)
         delete shot;
     m_OneShots.clear();
@@ -361,11 +374,7 @@ void AudioSource::StopMainChannel()
     {
         // The DSP goes back to its filter, which may chain it again.
         m_PlayingDSP->remove();
-        void* userData = nullptr;
-        m_PlayingDSP->getUserData(&userData);
-        if (AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData))
-            if (filter->GetPlayer() == this)
-                filter->SetPlayer(nullptr);
+        ForgetPlayer(m_PlayingDSP, this);
         m_PlayingDSP = nullptr;
     }
 }
