@@ -200,7 +200,7 @@ void Mix3DOpenAL(benchmark::State& state)
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(), ALsizei(pcm.size() * sizeof(int16_t)), 44100);
-    std::vector<ALuint> sources(size_t(voices));
+    std::vector<ALuint> sources(static_cast<size_t>(voices));
     alGenSources(voices, sources.data());
     for (int v = 0; v < voices; ++v)
     {

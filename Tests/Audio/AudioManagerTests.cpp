@@ -2,9 +2,8 @@
 // pause on the DSP clock and the listener volume.
 #include "Tests/Audio/AudioTestEnvironment.h"
 
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 
 #include "Tests/TestSupport/LogCapture.h"
 
