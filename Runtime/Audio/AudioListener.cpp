@@ -56,24 +56,15 @@ void AudioListener::RemoveFromManager()
     m_Node.RemoveFromList();
 }
 
-bool AudioListener::UsesMode(int mode)
-{
-    if (m_VelocityUpdateMode == 0)
-        if (GameObject* gameObject = GetGameObject())
-            if (AudioManager* manager = GetAudioManagerPtr())
-                m_VelocityUpdateMode = manager->GetVelocityUpdateMode(*gameObject);
-    return m_VelocityUpdateMode == mode;
-}
-
 void AudioListener::Update()
 {
-    if (UsesMode(2))
+    if (AudioManager::UsesVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject(), 2))
         UpdateListener();
 }
 
 void AudioListener::FixedUpdate()
 {
-    if (UsesMode(1))
+    if (AudioManager::UsesVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject(), 1))
         UpdateListener();
 }
 

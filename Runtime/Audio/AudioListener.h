@@ -31,10 +31,6 @@ public:
     int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
 
 private:
-    friend class AudioManager;
-    // Decides an automatic mode once; true when `mode` is the one in use.
-    bool UsesMode(int mode);
-
     Vector3f m_LastPosition;
     int m_VelocityUpdateMode;           // 0 automatic, 1 fixed step, 2 per frame
     ListNode<AudioListener> m_Node;     // the manager's listeners list

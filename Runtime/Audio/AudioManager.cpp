@@ -398,6 +398,14 @@ int AudioManager::GetVelocityUpdateMode(GameObject& gameObject) const
     return 2;
 }
 
+bool AudioManager::UsesVelocityUpdateMode(int& mode, GameObject* gameObject, int wanted)
+{
+    if (mode == 0 && gameObject)
+        if (AudioManager* manager = GetAudioManagerPtr())
+            mode = manager->GetVelocityUpdateMode(*gameObject);
+    return mode == wanted;
+}
+
 FMOD::Sound* AudioManager::CreateSoundFromInfo(const char* nameOrData, uint32_t mode, FMOD::CREATESOUNDEXINFO* info,
                                                bool useHardware)
 {

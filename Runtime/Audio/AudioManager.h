@@ -52,6 +52,9 @@ public:
 
     // 1 (fixed step) when the object or an ancestor has a Rigidbody, else 2 (per frame).
     int GetVelocityUpdateMode(GameObject& gameObject) const;
+    // Decides an automatic (0) mode of a listener or source once and keeps it in `mode`; true when
+    // `wanted` is the mode in use.
+    static bool UsesVelocityUpdateMode(int& mode, GameObject* gameObject, int wanted);
 
     FMOD::Sound* CreateSoundFromInfo(const char* nameOrData, uint32_t mode, FMOD::CREATESOUNDEXINFO* info,
                                      bool useHardware);

@@ -569,18 +569,9 @@ AudioSource* AudioSource::SourceFromChannel(FMOD::Channel* channel)
     return static_cast<AudioSource*>(userData);
 }
 
-bool AudioSource::UsesVelocityMode(int mode)
-{
-    if (m_VelocityUpdateMode == 0)
-        if (GameObject* gameObject = GetGameObject())
-            if (AudioManager* manager = GetAudioManagerPtr())
-                m_VelocityUpdateMode = manager->GetVelocityUpdateMode(*gameObject);
-    return m_VelocityUpdateMode == mode;
-}
-
 void AudioSource::Update()
 {
-    if (UsesVelocityMode(2))
+    if (AudioManager::UsesVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject(), 2))
         UpdateChannels();
     // A source with nothing left playing leaves the playing list.
     if (!m_Channel && m_OneShots.empty())
@@ -590,7 +581,7 @@ void AudioSource::Update()
 
 void AudioSource::FixedUpdate()
 {
-    if (UsesVelocityMode(1))
+    if (AudioManager::UsesVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject(), 1))
         UpdateChannels();
 }
 

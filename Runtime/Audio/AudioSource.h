@@ -138,8 +138,6 @@ private:
     // Stops the main channel (or the played filter DSP) and forgets its scheduled start.
     void StopMainChannel();
     bool ListenerPausedForThis() const;
-    // Decides an automatic velocity update mode once; true when `mode` is the one in use.
-    bool UsesVelocityMode(int mode);
     // Takes every filter DSP out of the mix once nothing of the source plays.
     void RemoveFiltersWhenIdle();
 

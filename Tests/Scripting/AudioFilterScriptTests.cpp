@@ -70,6 +70,13 @@ protected:
         source->SetLoop(true);
         return source;
     }
+    // A listener whose GameObject carries the filter script.
+    void NewListenerWith(const char* filterClass)
+    {
+        GameObject& ears = NewGameObject("listener");
+        AddComponent(ears, AudioListener::GetClassIDStatic());
+        AddScript(ears, filterClass);
+    }
     std::vector<float> Render(unsigned frames)
     {
         std::vector<float> out(size_t(frames) * 2);
@@ -118,9 +125,7 @@ TEST_F(AudioFilterScriptTest, AFilterAddedAtRunTimeWorksAtOnce)
 
 TEST_F(AudioFilterScriptTest, AListenerFilterProcessesSourcesThatIgnoreTheListenerVolume)
 {
-    GameObject& ears = NewGameObject("listener");
-    AddComponent(ears, AudioListener::GetClassIDStatic());
-    AddScript(ears, "HalvingFilter");
+    NewListenerWith("HalvingFilter");
     GameObject& gameObject = NewGameObject("source");
     AudioSource* source = NewSource(gameObject, m_Clip);
     source->SetIgnoreListenerVolume(true);
@@ -171,9 +176,7 @@ TEST_F(AudioFilterScriptTest, AThrowingFilterLogsOncePerBlockAndPassesItsInput)
 
 TEST_F(AudioFilterScriptTest, FiltersAreRebuiltAfterASpeakerModeReload)
 {
-    GameObject& ears = NewGameObject("listener");
-    AddComponent(ears, AudioListener::GetClassIDStatic());
-    AddScript(ears, "HalvingFilter");
+    NewListenerWith("HalvingFilter");
     GameObject& gameObject = NewGameObject("source");
     AudioSource* source = NewSource(gameObject, m_Clip);
     AddScript(gameObject, "LiftingFilter");
