@@ -2,8 +2,19 @@
 // Supports: result codes 0-95 with their texts; 100 channels; a group tree with volumes; a 64-bit
 // DSP clock with delayed starts (delay type 1); samples and streams (memory, file range, user PCM
 // callbacks on the stream thread); WAV/AIFF, Ogg Vorbis, MPEG and tracker decoding; 3D attributes
-// with a rolloff callback; output to SDL2 audio, the no-sound output (2), or step-locked capture
+// with a rolloff callback; DSP units with a read callback, chained on groups and the master or
+// played on a channel; output to SDL2 audio, the no-sound output (2), or step-locked capture
 // (MIREL_AUDIO_CAPTURE=<file>: every System::update renders exactly one 1/60 s tick into the file).
+// Threads: the mix runs on SDL's callback thread when live, and on the kit's own mixer thread on
+// the no-sound and capture outputs (step-locked or not); DSP reads run there.
+// 3D: System::update (main thread) computes each 3D channel's gain (the rolloff callback, or
+// min / clamp(distance, min, max) without one, times its cone), its pan (the listener-relative
+// direction on the listener's right axis, narrowed by cos(spread / 2), blended with the 2D pan
+// by the pan level) and its Doppler factor ((c + v_listener) / (c + v_source) along the line
+// between them, c = 340, velocities scaled by the Doppler scale and level); the mixer reads
+// those values only. A 3D channel also gets them when it is unpaused before its first update.
+// Panning law: constant power with unity at the centre: left = sqrt2 cos a, right = sqrt2 sin a,
+// a = (pan + 1) pi / 4; a stereo sound's sides get the same two gains.
 // Test hooks at the bottom: a fault switch, a call log and the driver count.
 #pragma once
 
@@ -180,6 +191,7 @@ public:
     RESULT set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
     RESULT set3DListenerAttributes(int listener, const VECTOR* position, const VECTOR* velocity,
                                    const VECTOR* forward, const VECTOR* up);
+    RESULT get3DListenerAttributes(int listener, VECTOR* position, VECTOR* velocity, VECTOR* forward, VECTOR* up);
     RESULT createChannelGroup(const char* name, ChannelGroup** group);
     RESULT getMasterChannelGroup(ChannelGroup** group);
     // name: a UTF-8 path, a UTF-16 path with UNICODE, or the data with OPENMEMORY; ignored with OPENUSER.
@@ -190,8 +202,8 @@ public:
     RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
     RESULT getChannelsPlaying(int* count);
 
-    // Step-locked output only (capture, or the no-sound output after setStepLocked(true)):
-    // renders frames on the calling thread into dest (interleaved stereo, may be null).
+    // Step-locked no-sound output only (after setStepLocked(true)): the mixer thread renders
+    // frames into dest (interleaved stereo, may be null) in DSP-buffer blocks while the caller waits.
     RESULT renderFrames(unsigned int frames, float* dest);
     // Makes the no-sound output step-locked (nothing renders until renderFrames); before init.
     RESULT setStepLocked(bool stepLocked);
@@ -243,6 +255,16 @@ public:
     RESULT setUserData(void* userData);
     RESULT getUserData(void** userData);
     RESULT set3DAttributes(const VECTOR* position, const VECTOR* velocity);
+    RESULT get3DAttributes(VECTOR* position, VECTOR* velocity);
+    // 0 plays the channel's 2D pan, 1 the pan from where the listener hears it.
+    RESULT set3DPanLevel(float level);
+    RESULT get3DPanLevel(float* level);
+    // Degrees, 0..360: how wide the channel's image spreads between the speakers.
+    RESULT set3DSpread(float angle);
+    RESULT get3DSpread(float* angle);
+    RESULT set3DConeOrientation(const VECTOR* orientation);
+    // The frequency factor the last 3D update gave the channel (1 without motion).
+    RESULT get3DDopplerFactor(float* factor);
     RESULT set3DMinMaxDistance(float minDistance, float maxDistance);
     RESULT set3DDopplerLevel(float level);
     RESULT set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume);
@@ -257,12 +279,20 @@ public:
     RESULT setVolume(float volume);
     RESULT getVolume(float* volume);
     RESULT getName(char* name, int length);
+    // Appends the unit to the group's chain (taking it out of any other first); the chain runs
+    // its units in the order they were added, over the group's mixed block.
+    RESULT addDSP(DSP* dsp);
+    RESULT getNumDSPs(int* count);
 };
 
+// A DSP unit sits in at most one place: a group's chain or a channel that plays it. remove and
+// release return only once no read of the unit runs on the mixer thread, so the caller may free
+// what the read uses right afterwards.
 class DSP
 {
 public:
     RESULT release();
+    // Takes the unit out of the chain it sits in (a unit in none: OK).
     RESULT remove();
     RESULT setBypass(bool bypass);
     RESULT getBypass(bool* bypass);

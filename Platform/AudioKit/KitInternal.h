@@ -17,11 +17,19 @@
 
 namespace AudioKitDetail
 {
+struct DspImpl;
+
 struct GroupImpl : FMOD::ChannelGroup
 {
     std::string name;
-    GroupImpl* parent = nullptr;
+    GroupImpl* parent = nullptr;     // null only for the master
     float volume = 1.0f;
+    std::vector<DspImpl*> dsps;      // the group's chain, run in the order added
+    // Mixer state of the current block: the group's sum (interleaved stereo) and whether
+    // anything reached it.
+    std::vector<float> buffer;
+    bool active = false;
+    int depth = 0;
 };
 
 struct DspImpl : FMOD::DSP
@@ -29,6 +37,7 @@ struct DspImpl : FMOD::DSP
     FMOD::DSP_READCALLBACK read = nullptr;
     void* userData = nullptr;
     bool bypass = false;
+    GroupImpl* group = nullptr;      // the chain it sits in, or null
 };
 
 struct SoundImpl : FMOD::Sound
@@ -88,8 +97,16 @@ struct ChannelSlot
     void* userData = nullptr;
     FMOD::VECTOR position3D = {0, 0, 0};
     FMOD::VECTOR velocity3D = {0, 0, 0};
+    FMOD::VECTOR coneOrientation = {0, 0, 0};
     float minDistance = 1.0f, maxDistance = 10000.0f, dopplerLevel = 1.0f;
     float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
+    float panLevel = 1.0f;            // 0 plays the 2D pan, 1 the listener-relative pan
+    float spread = 0.0f;              // degrees
+    // What the last 3D update computed for a 3D channel (plain values the mixer only reads).
+    bool has3DResult = false;
+    float gain3D = 1.0f;              // rolloff x cone
+    float pan3D = 0.0f;               // -1 left .. 1 right, pan level and spread applied
+    float doppler = 1.0f;             // frequency factor
 };
 
 struct SystemImpl : FMOD::System
@@ -108,6 +125,9 @@ struct SystemImpl : FMOD::System
     unsigned streamBufferUnit = FMOD::TIMEUNIT_RAWBYTES;
     float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
     FMOD::VECTOR listenerPosition = {0, 0, 0};
+    FMOD::VECTOR listenerVelocity = {0, 0, 0};
+    FMOD::VECTOR listenerForward = {0, 0, 1};
+    FMOD::VECTOR listenerUp = {0, 1, 0};
     FMOD::SYSTEM_CALLBACK systemCallback = nullptr;
     FMOD::CB_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
 
@@ -117,6 +137,8 @@ struct SystemImpl : FMOD::System
     std::vector<GroupImpl*> groups;          // every live group but the master
     std::vector<SoundImpl*> sounds;          // every live sound
     std::vector<float> scratch;              // mixer work buffer
+    std::vector<float> chainScratch;         // output of a DSP in a group's chain
+    std::vector<GroupImpl*> mixOrder;        // groups, deepest first, of the current block
 
     // Output.
     unsigned sdlDevice = 0;
@@ -125,6 +147,8 @@ struct SystemImpl : FMOD::System
     std::condition_variable_any mixerWake;
     bool tickRequested = false;
     bool tickDone = false;
+    float* renderDest = nullptr;             // step-locked request: where the mixer thread writes
+    unsigned renderFrameCount = 0;
     FILE* captureFile = nullptr;
     uint64_t capturedFrames = 0;
     std::vector<float> tickBuffer;
@@ -137,6 +161,11 @@ struct SystemImpl : FMOD::System
 
     // Mixes frames into dest (interleaved stereo, overwritten) and advances the clock. Lock held.
     void Mix(float* dest, unsigned frames);
+    // The 3D results of one channel, or of every 3D channel, from the listener and the rolloff
+    // callback. Main thread (System::update, or where a channel starts), lock held.
+    void Update3DChannel(size_t index);
+    void Update3DChannels();
+    void DetachDsp(DspImpl& dsp);
     void FreeSlot(ChannelSlot& slot);
     ChannelSlot* Resolve(const FMOD::Channel* handle);
     FMOD::Channel* HandleOf(size_t index);

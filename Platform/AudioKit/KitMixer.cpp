@@ -1,7 +1,9 @@
 // The float mixer and the stream thread. Every block: each started channel adds its sound (a
-// sample, a stream's ring, or a DSP's output) into the stereo block, scaled by its volume, its
-// groups' volumes up to the master, its pan and, for 3D channels, the rolloff callback; the DSP
-// clock then advances by the block. Channel calls are here too, as they change what the mixer reads.
+// sample, a stream's ring, or a DSP's output) into its group's block, scaled by its volume and
+// pan and, for 3D channels, by the gain, pan and Doppler factor the last 3D update computed on
+// the main thread; each group then runs its DSP chain and mixes into its parent at its volume,
+// deepest first, up to the master and its own chain; the DSP clock then advances by the block.
+// Channel calls are here too, as they change what the mixer reads.
 #include "Platform/AudioKit/KitInternal.h"
 
 #include <algorithm>
@@ -131,16 +133,168 @@ bool RenderStream(ChannelSlot& slot, SoundImpl& sound, float* dest, unsigned beg
     return !ended;
 }
 
-float Distance(const FMOD::VECTOR& a, const FMOD::VECTOR& b)
+float Length(const FMOD::VECTOR& v)
 {
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+float Dot(const FMOD::VECTOR& a, const FMOD::VECTOR& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+FMOD::VECTOR Sub(const FMOD::VECTOR& a, const FMOD::VECTOR& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+FMOD::VECTOR Scale(const FMOD::VECTOR& v, float s)
+{
+    return {v.x * s, v.y * s, v.z * s};
+}
+
+FMOD::VECTOR Cross(const FMOD::VECTOR& a, const FMOD::VECTOR& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The kit's speed of sound in distance units per second (distance factor 1).
+const float kSpeedOfSound = 340.0f;
+
+// Constant-power pan: the angle (pan + 1) x pi/4 on a quarter circle, scaled so that the centre
+// plays at unity on both sides (left^2 + right^2 = 2 at every pan).
+// Worked in double, so that the centre gives exactly 1 and a hard pan exactly 0 on the far side.
+void PanGains(float pan, float& left, float& right)
+{
+    if (pan == 0.0f)
+    {
+        left = right = 1.0f;
+        return;
+    }
+    double angle = (double(Clamp(pan, -1.0f, 1.0f)) + 1.0) * (3.14159265358979323846 / 4.0);
+    double l = 1.41421356237309504880 * std::cos(angle), r = 1.41421356237309504880 * std::sin(angle);
+    left = std::fabs(l) < 1e-7 ? 0.0f : float(l);
+    right = std::fabs(r) < 1e-7 ? 0.0f : float(r);
+}
+
+// The cone's gain for a listener seen at `angle` degrees (full opening) from the cone's axis.
+float ConeGain(const ChannelSlot& slot, const FMOD::VECTOR& toListener)
+{
+    float axisLength = Length(slot.coneOrientation);
+    float distance = Length(toListener);
+    if (slot.coneInside >= 360.0f || axisLength <= 0.00001f || distance <= 0.00001f)
+        return 1.0f;
+    float cosine = Clamp(Dot(slot.coneOrientation, toListener) / (axisLength * distance), -1.0f, 1.0f);
+    float angle = 2.0f * std::acos(cosine) * (180.0f / 3.14159265359f);
+    if (angle <= slot.coneInside)
+        return 1.0f;
+    if (angle >= slot.coneOutside || slot.coneOutside <= slot.coneInside)
+        return slot.coneOutsideVolume;
+    float t = (angle - slot.coneInside) / (slot.coneOutside - slot.coneInside);
+    return 1.0f + (slot.coneOutsideVolume - 1.0f) * t;
+}
+
+} // namespace
+
+void SystemImpl::Update3DChannel(size_t index)
+{
+    ChannelSlot& slot = channels[index];
+    if (!slot.inUse || !(slot.mode & FMOD::MODE_3D))
+        return;
+    FMOD::VECTOR relative = Sub(slot.position3D, listenerPosition);
+    float distance = Length(relative);
+    float gain = 1.0f;
+    if (rolloffCallback)
+        gain = rolloffCallback(HandleOf(index), distance);
+    else
+    {
+        // Without a callback: inverse distance, clamped to the channel's min and max distance.
+        float clamped = Clamp(distance, slot.minDistance, slot.maxDistance);
+        gain = clamped > 0.0f ? slot.minDistance / clamped : 1.0f;
+    }
+    // The callback may have stopped the channel through the kit.
+    if (!slot.inUse)
+        return;
+    if (!std::isfinite(gain))
+        gain = 0.0f;
+    gain = Clamp(gain, 0.0f, 1.0f) * ConeGain(slot, Scale(relative, -1.0f));
+
+    float pan3D = 0.0f;
+    FMOD::VECTOR right = Cross(listenerUp, listenerForward);
+    float rightLength = Length(right);
+    if (distance > 0.00001f && rightLength > 0.00001f)
+        pan3D = Clamp(Dot(relative, right) / (distance * rightLength), -1.0f, 1.0f);
+    // Spread widens the image towards both speakers: 180 degrees plays it in the middle, 360
+    // mirrors it.
+    pan3D *= std::cos(slot.spread * (3.14159265359f / 360.0f));
+    float pan = slot.panLevel * pan3D + (1.0f - slot.panLevel) * slot.pan;
+
+    float doppler = 1.0f;
+    float scale = dopplerScale * slot.dopplerLevel;
+    if (scale > 0.0f && distance > 0.00001f)
+    {
+        FMOD::VECTOR direction = Scale(relative, 1.0f / distance);
+        const float limit = kSpeedOfSound * 0.9f;
+        float towardsSource = Clamp(Dot(listenerVelocity, direction) * scale, -limit, limit);
+        float awayFromListener = Clamp(Dot(slot.velocity3D, direction) * scale, -limit, limit);
+        doppler = (kSpeedOfSound + towardsSource) / (kSpeedOfSound + awayFromListener);
+    }
+    slot.gain3D = gain;
+    slot.pan3D = pan;
+    slot.doppler = doppler;
+    slot.has3DResult = true;
+}
+
+void SystemImpl::Update3DChannels()
+{
+    for (size_t i = 0; i < channels.size(); ++i)
+        Update3DChannel(i);
+}
+
+void SystemImpl::DetachDsp(DspImpl& dsp)
+{
+    if (!dsp.group)
+        return;
+    std::vector<DspImpl*>& chain = dsp.group->dsps;
+    chain.erase(std::remove(chain.begin(), chain.end(), &dsp), chain.end());
+    dsp.group = nullptr;
+}
+
+namespace
+{
+// Runs a group's chain over its block in place: each unit not bypassed reads the previous one's
+// output.
+void RunChain(GroupImpl& group, std::vector<float>& scratch, unsigned frames)
+{
+    for (size_t i = 0; i < group.dsps.size(); ++i)
+    {
+        DspImpl* dsp = group.dsps[i];
+        if (dsp->bypass || !dsp->read)
+            continue;
+        scratch.assign(size_t(frames) * 2, 0.0f);
+        dsp->read(dsp, group.buffer.data(), scratch.data(), frames, 2, 2);
+        std::copy(scratch.begin(), scratch.end(), group.buffer.begin());
+    }
 }
 } // namespace
 
 void SystemImpl::Mix(float* dest, unsigned frames)
 {
-    std::fill(dest, dest + size_t(frames) * 2, 0.0f);
+    const size_t samples = size_t(frames) * 2;
+    // assign keeps the capacity: after the first blocks nothing is allocated here.
+    auto prepare = [&](GroupImpl& group) {
+        group.buffer.assign(samples, 0.0f);
+        group.active = false;
+    };
+    prepare(*master);
+    for (GroupImpl* group : groups)
+        prepare(*group);
+
     bool streamsConsumed = false;
     for (size_t i = 0; i < channels.size(); ++i)
     {
@@ -155,14 +309,23 @@ void SystemImpl::Mix(float* dest, unsigned frames)
             if (slot.startClock > clock)
                 begin = unsigned(slot.startClock - clock);
         }
+        GroupImpl& target = slot.group ? *slot.group : *master;
+        target.active = true;
+        float* out = target.buffer.data();
+        const bool is3D = (slot.mode & FMOD::MODE_3D) != 0;
         float gain = slot.mute ? 0.0f : slot.volume;
-        for (GroupImpl* group = slot.group; group; group = group->parent)
-            gain *= group->volume;
-        if ((slot.mode & FMOD::MODE_3D) && rolloffCallback)
-            gain *= rolloffCallback(HandleOf(i), Distance(slot.position3D, listenerPosition));
-        float left = gain * (slot.pan > 0.0f ? 1.0f - slot.pan : 1.0f);
-        float right = gain * (slot.pan < 0.0f ? 1.0f + slot.pan : 1.0f);
+        float pan = slot.pan;
         double step = double(slot.frequency) / double(rate);
+        if (is3D && slot.has3DResult)
+        {
+            gain *= slot.gain3D;
+            pan = slot.pan3D;
+            step *= double(slot.doppler);
+        }
+        float left = 1.0f, right = 1.0f;
+        PanGains(pan, left, right);
+        left *= gain;
+        right *= gain;
         bool alive = true;
         if (slot.dsp)
         {
@@ -171,25 +334,55 @@ void SystemImpl::Mix(float* dest, unsigned frames)
                 unsigned n = frames - begin;
                 scratch.assign(size_t(n) * 4, 0.0f);
                 float* in = scratch.data();
-                float* out = in + size_t(n) * 2;
-                slot.dsp->read(slot.dsp, in, out, n, 2, 2);
+                float* generated = in + size_t(n) * 2;
+                slot.dsp->read(slot.dsp, in, generated, n, 2, 2);
                 for (unsigned f = 0; f < n; ++f)
                 {
-                    dest[2 * (begin + f)] += out[2 * f] * left;
-                    dest[2 * (begin + f) + 1] += out[2 * f + 1] * right;
+                    out[2 * (begin + f)] += generated[2 * f] * left;
+                    out[2 * (begin + f) + 1] += generated[2 * f + 1] * right;
                 }
             }
         }
         else if (slot.sound && slot.sound->stream)
         {
-            alive = RenderStream(slot, *slot.sound, dest, begin, frames, left, right, step);
+            alive = RenderStream(slot, *slot.sound, out, begin, frames, left, right, step);
             streamsConsumed = true;
         }
         else if (slot.sound)
-            alive = RenderSample(slot, *slot.sound, dest, begin, frames, left, right, step);
+            alive = RenderSample(slot, *slot.sound, out, begin, frames, left, right, step);
         if (!alive)
             FreeSlot(slot);
     }
+
+    // Groups mix into their parents deepest first, each through its own chain and volume.
+    mixOrder.assign(groups.begin(), groups.end());
+    for (GroupImpl* group : mixOrder)
+    {
+        group->depth = 0;
+        for (GroupImpl* walk = group->parent; walk && walk != master; walk = walk->parent)
+            ++group->depth;
+    }
+    std::stable_sort(mixOrder.begin(), mixOrder.end(),
+                     [](const GroupImpl* a, const GroupImpl* b) { return a->depth > b->depth; });
+    for (GroupImpl* group : mixOrder)
+    {
+        if (!group->active)
+            continue;
+        RunChain(*group, chainScratch, frames);
+        GroupImpl& parent = group->parent ? *group->parent : *master;
+        float* to = parent.buffer.data();
+        const float* from = group->buffer.data();
+        const float volume = group->volume;
+        for (size_t k = 0; k < samples; ++k)
+            to[k] += from[k] * volume;
+        parent.active = true;
+    }
+    // The master's chain runs on every block: a unit there may generate sound of its own.
+    RunChain(*master, chainScratch, frames);
+    const float masterVolume = master->volume;
+    const float* from = master->buffer.data();
+    for (size_t k = 0; k < samples; ++k)
+        dest[k] = from[k] * masterVolume;
     clock += frames;
     if (streamsConsumed)
         streamWake.notify_all();
@@ -348,6 +541,9 @@ RESULT Channel::setPaused(bool paused)
 {
     CHANNEL_CALL("Channel::setPaused");
     slot->paused = paused;
+    // A 3D channel that starts before any 3D update gets its gains now, not at unity.
+    if (!paused && !slot->has3DResult)
+        system->Update3DChannel(size_t(slot - system->channels.data()));
     if (!paused && slot->sound && slot->sound->stream)
         system->streamWake.notify_all();
     return OK;
@@ -566,6 +762,70 @@ RESULT Channel::set3DAttributes(const VECTOR* position, const VECTOR* velocity)
         slot->position3D = *position;
     if (velocity)
         slot->velocity3D = *velocity;
+    return OK;
+}
+
+RESULT Channel::get3DAttributes(VECTOR* position, VECTOR* velocity)
+{
+    CHANNEL_CALL("Channel::get3DAttributes");
+    if (position)
+        *position = slot->position3D;
+    if (velocity)
+        *velocity = slot->velocity3D;
+    return OK;
+}
+
+RESULT Channel::set3DPanLevel(float level)
+{
+    CHANNEL_CALL("Channel::set3DPanLevel");
+    if (!(level >= 0.0f && level <= 1.0f))
+        return ERR_INVALID_PARAM;
+    slot->panLevel = level;
+    return OK;
+}
+
+RESULT Channel::get3DPanLevel(float* level)
+{
+    CHANNEL_CALL("Channel::get3DPanLevel");
+    if (!level)
+        return ERR_INVALID_PARAM;
+    *level = slot->panLevel;
+    return OK;
+}
+
+RESULT Channel::set3DSpread(float angle)
+{
+    CHANNEL_CALL("Channel::set3DSpread");
+    if (!(angle >= 0.0f && angle <= 360.0f))
+        return ERR_INVALID_PARAM;
+    slot->spread = angle;
+    return OK;
+}
+
+RESULT Channel::get3DSpread(float* angle)
+{
+    CHANNEL_CALL("Channel::get3DSpread");
+    if (!angle)
+        return ERR_INVALID_PARAM;
+    *angle = slot->spread;
+    return OK;
+}
+
+RESULT Channel::set3DConeOrientation(const VECTOR* orientation)
+{
+    CHANNEL_CALL("Channel::set3DConeOrientation");
+    if (!orientation)
+        return ERR_INVALID_PARAM;
+    slot->coneOrientation = *orientation;
+    return OK;
+}
+
+RESULT Channel::get3DDopplerFactor(float* factor)
+{
+    CHANNEL_CALL("Channel::get3DDopplerFactor");
+    if (!factor)
+        return ERR_INVALID_PARAM;
+    *factor = slot->doppler;
     return OK;
 }
 

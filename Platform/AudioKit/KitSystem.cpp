@@ -162,7 +162,7 @@ void SystemImpl::StartThreads()
 {
     stopStreams = false;
     streamThread = std::thread(&SystemImpl::StreamThreadMain, this);
-    if (activeOutput == FMOD::OUTPUTTYPE_CAPTURE || (activeOutput == FMOD::OUTPUTTYPE_NOSOUND && !stepLocked))
+    if (activeOutput == FMOD::OUTPUTTYPE_CAPTURE || activeOutput == FMOD::OUTPUTTYPE_NOSOUND)
     {
         stopMixer = false;
         mixerThread = std::thread(&SystemImpl::MixerThreadMain, this);
@@ -191,12 +191,17 @@ void SystemImpl::MixerThreadMain()
     auto next = std::chrono::steady_clock::now();
     while (!stopMixer)
     {
-        if (activeOutput == FMOD::OUTPUTTYPE_CAPTURE)
+        if (activeOutput == FMOD::OUTPUTTYPE_CAPTURE || stepLocked)
         {
+            // Step-locked: the caller of System::update or renderFrames names the frames and
+            // waits; the mix itself runs here, on the mixer thread, as it does live.
             mixerWake.wait(lock, [&] { return stopMixer || tickRequested; });
             if (stopMixer)
                 break;
-            Mix(tickBuffer.data(), unsigned(tickBuffer.size() / 2));
+            if (renderDest)
+                Mix(renderDest, renderFrameCount);
+            else
+                Mix(tickBuffer.data(), unsigned(tickBuffer.size() / 2));
             tickRequested = false;
             tickDone = true;
             mixerWake.notify_all();
@@ -550,8 +555,15 @@ RESULT System::close()
     for (ChannelSlot& slot : s.channels)
         if (slot.inUse)
             s.FreeSlot(slot);
+    // Units outlive the groups: they are the owner's to release.
     for (GroupImpl* group : s.groups)
+    {
+        for (DspImpl* dsp : group->dsps)
+            dsp->group = nullptr;
         delete group;
+    }
+    for (DspImpl* dsp : s.master->dsps)
+        dsp->group = nullptr;
     s.groups.clear();
     delete s.master;
     s.master = nullptr;
@@ -583,11 +595,14 @@ RESULT System::update()
     SystemImpl& s = *Impl(this);
     if (!s.initialised)
         return ERR_UNINITIALIZED;
+    std::unique_lock<std::recursive_mutex> lock(s.mutex);
+    // The rolloff callback runs here, on the caller's thread: the mixer gets plain values.
+    s.Update3DChannels();
     if (s.activeOutput != OUTPUTTYPE_CAPTURE)
         return OK;
-    std::unique_lock<std::recursive_mutex> lock(s.mutex);
     unsigned frames = unsigned(s.tickBuffer.size() / 2);
     s.WaitForStreams(lock, frames);
+    s.renderDest = nullptr;
     s.tickDone = false;
     s.tickRequested = true;
     s.mixerWake.notify_all();
@@ -609,12 +624,18 @@ RESULT System::renderFrames(unsigned int frames, float* dest)
         sink.resize(size_t(frames) * 2);
         dest = sink.data();
     }
-    const unsigned kBlock = 4096;
+    // In blocks of the DSP buffer length, as the live output pulls them.
     for (unsigned done = 0; done < frames;)
     {
-        unsigned n = std::min(kBlock, frames - done);
+        unsigned n = std::min(s.dspLength, frames - done);
         s.WaitForStreams(lock, n);
-        s.Mix(dest + size_t(done) * 2, n);
+        s.renderDest = dest + size_t(done) * 2;
+        s.renderFrameCount = n;
+        s.tickDone = false;
+        s.tickRequested = true;
+        s.mixerWake.notify_all();
+        s.mixerWake.wait(lock, [&] { return s.tickDone || s.stopMixer; });
+        s.renderDest = nullptr;
         done += n;
     }
     return OK;
@@ -657,14 +678,40 @@ RESULT System::set3DSettings(float dopplerScale, float distanceFactor, float rol
     return OK;
 }
 
-RESULT System::set3DListenerAttributes(int listener, const VECTOR* position, const VECTOR*, const VECTOR*, const VECTOR*)
+RESULT System::set3DListenerAttributes(int listener, const VECTOR* position, const VECTOR* velocity,
+                                       const VECTOR* forward, const VECTOR* up)
 {
     KIT_ENTER("System::set3DListenerAttributes");
     if (listener != 0)
         return ERR_INVALID_PARAM;
-    std::lock_guard<std::recursive_mutex> guard(Impl(this)->mutex);
+    SystemImpl& s = *Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(s.mutex);
     if (position)
-        Impl(this)->listenerPosition = *position;
+        s.listenerPosition = *position;
+    if (velocity)
+        s.listenerVelocity = *velocity;
+    if (forward)
+        s.listenerForward = *forward;
+    if (up)
+        s.listenerUp = *up;
+    return OK;
+}
+
+RESULT System::get3DListenerAttributes(int listener, VECTOR* position, VECTOR* velocity, VECTOR* forward, VECTOR* up)
+{
+    KIT_ENTER("System::get3DListenerAttributes");
+    if (listener != 0)
+        return ERR_INVALID_PARAM;
+    SystemImpl& s = *Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(s.mutex);
+    if (position)
+        *position = s.listenerPosition;
+    if (velocity)
+        *velocity = s.listenerVelocity;
+    if (forward)
+        *forward = s.listenerForward;
+    if (up)
+        *up = s.listenerUp;
     return OK;
 }
 
@@ -781,6 +828,8 @@ RESULT System::playSound(int channelIndex, Sound* sound, bool paused, Channel** 
         s.streamWake.notify_all();
     }
     *channel = s.HandleOf(index);
+    if (!paused)
+        s.Update3DChannel(index);
     return OK;
 }
 
@@ -799,6 +848,8 @@ RESULT System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channe
         if (!s.channels[i].inUse)
         {
             ChannelSlot& slot = s.channels[i];
+            // A unit plays in one place only.
+            s.DetachDsp(*Impl(dsp));
             slot.inUse = true;
             slot.dsp = Impl(dsp);
             slot.group = s.master;
@@ -851,6 +902,8 @@ RESULT ChannelGroup::release()
     for (GroupImpl* group : s->groups)
         if (group->parent == self)
             group->parent = s->master;
+    for (DspImpl* dsp : self->dsps)
+        dsp->group = nullptr;
     for (ChannelSlot& slot : s->channels)
         if (slot.inUse && slot.group == self)
             slot.group = s->master;
@@ -906,6 +959,32 @@ RESULT ChannelGroup::getVolume(float* volume)
     return OK;
 }
 
+RESULT ChannelGroup::addDSP(DSP* dsp)
+{
+    KIT_ENTER("ChannelGroup::addDSP");
+    SystemImpl* s = CurrentSystem();
+    if (!s || !dsp)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(s->mutex);
+    DspImpl* unit = Impl(dsp);
+    GroupImpl* group = Impl(this);
+    s->DetachDsp(*unit);
+    group->dsps.push_back(unit);
+    unit->group = group;
+    return OK;
+}
+
+RESULT ChannelGroup::getNumDSPs(int* count)
+{
+    KIT_ENTER("ChannelGroup::getNumDSPs");
+    SystemImpl* s = CurrentSystem();
+    if (!s || !count)
+        return ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(s->mutex);
+    *count = int(Impl(this)->dsps.size());
+    return OK;
+}
+
 RESULT ChannelGroup::getName(char* name, int length)
 {
     KIT_ENTER("ChannelGroup::getName");
@@ -916,15 +995,20 @@ RESULT ChannelGroup::getName(char* name, int length)
     return OK;
 }
 
+// The mixer holds the system lock for a whole block, so taking it here waits for any read of
+// the unit to finish; after the unlink no later block reaches it.
 RESULT DSP::release()
 {
     KIT_ENTER("DSP::release");
     if (SystemImpl* s = CurrentSystem())
     {
         std::lock_guard<std::recursive_mutex> guard(s->mutex);
+        s->DetachDsp(*Impl(this));
         for (ChannelSlot& slot : s->channels)
             if (slot.inUse && slot.dsp == Impl(this))
                 s->FreeSlot(slot);
+        delete Impl(this);
+        return OK;
     }
     delete Impl(this);
     return OK;
@@ -933,14 +1017,23 @@ RESULT DSP::release()
 RESULT DSP::remove()
 {
     KIT_ENTER("DSP::remove");
-    // Units are not chained in this kit: a unit is only ever played on a channel, which the
-    // caller stops first.
+    if (SystemImpl* s = CurrentSystem())
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->mutex);
+        s->DetachDsp(*Impl(this));
+    }
     return OK;
 }
 
 RESULT DSP::setBypass(bool bypass)
 {
     KIT_ENTER("DSP::setBypass");
+    if (SystemImpl* s = CurrentSystem())
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->mutex);
+        Impl(this)->bypass = bypass;
+        return OK;
+    }
     Impl(this)->bypass = bypass;
     return OK;
 }
@@ -948,8 +1041,15 @@ RESULT DSP::setBypass(bool bypass)
 RESULT DSP::getBypass(bool* bypass)
 {
     KIT_ENTER("DSP::getBypass");
-    if (bypass)
+    if (!bypass)
+        return ERR_INVALID_PARAM;
+    if (SystemImpl* s = CurrentSystem())
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->mutex);
         *bypass = Impl(this)->bypass;
+        return OK;
+    }
+    *bypass = Impl(this)->bypass;
     return OK;
 }
 

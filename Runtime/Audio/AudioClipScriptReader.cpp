@@ -1,32 +1,15 @@
 #include "Runtime/Audio/AudioClipScriptReader.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioScriptBuffer.h"
+#include "Runtime/Audio/AudioScriptThreadAttach.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
-#include "Runtime/Scripting/ScriptingThreadAttach.h"
 
 namespace
 {
-// Attaches a kit thread for the call; a thread the runtime knows already (the main thread fills
-// a script-made sample at creation) is used as it is, never detached afterwards.
-class CallerAttach
-{
-public:
-    explicit CallerAttach(MonoDomain* domain)
-    {
-        if (!mono_domain_get())
-            m_Attach.reset(new ScopedScriptingThreadAttach(domain));
-    }
-    explicit operator bool() const { return !m_Attach || m_Attach->IsAttached(); }
-
-private:
-    std::unique_ptr<ScopedScriptingThreadAttach> m_Attach;
-};
-
 class ManagedScriptReader : public AudioClipScriptReader
 {
 public:
@@ -39,7 +22,7 @@ public:
 
     bool Read(float* destination, int count) override
     {
-        CallerAttach attach(m_Domain);
+        AudioScriptThreadAttach attach(m_Domain);
         MonoObject* wrapper = ToMono(m_Clip.GetCachedScriptingObject());
         if (!attach || !wrapper || !m_ReadMethod)
             return false;
@@ -63,7 +46,7 @@ public:
 
     void SetPosition(int position) override
     {
-        CallerAttach attach(m_Domain);
+        AudioScriptThreadAttach attach(m_Domain);
         MonoObject* wrapper = ToMono(m_Clip.GetCachedScriptingObject());
         if (!attach || !wrapper || !m_SetPositionMethod)
             return;

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioScriptBuffer.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PlayerSettings.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -37,14 +40,20 @@ void AudioMemoryFree(void* pointer, unsigned int)
 enum { kRigidbodyClassID = 54 };
 
 // Walks a list whose current element may leave it during the visit.
+template<class T, class F>
+void ForEachIn(List<ListNode<T>>& list, F visit)
+{
+    std::vector<T*> members;
+    for (ListNode<T>& node : list)
+        members.push_back(node.GetData());
+    for (T* member : members)
+        visit(*member);
+}
+
 template<class F>
 void ForEachSource(List<ListNode<AudioSource>>& list, F visit)
 {
-    std::vector<AudioSource*> sources;
-    for (ListNode<AudioSource>& node : list)
-        sources.push_back(node.GetData());
-    for (AudioSource* source : sources)
-        visit(*source);
+    ForEachIn(list, visit);
 }
 
 template<class T>
@@ -111,6 +120,7 @@ void AudioManager::PostInitializeClass()
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->SetPause(paused);
     };
+    InstallAudioFilterServices();
 }
 
 void AudioManager::CleanupClass()
@@ -118,6 +128,7 @@ void AudioManager::CleanupClass()
     GetPlayerLoopSteps().audioFixedUpdate = nullptr;
     GetPlayerLoopSteps().audioUpdate = nullptr;
     GetPlayerServices().audioSetPause = nullptr;
+    RemoveAudioFilterServices();
 }
 
 bool AudioManager::CheckAudioResult(FMOD::RESULT result, const char* message)
@@ -276,8 +287,13 @@ void AudioManager::ReloadAudioSystem()
         else if (PathNamePersistentManager* persistent = GetPersistentManager())
             persistent->ReloadFromDisk(clip);
     }
+    // Script filters make their DSPs again in the new kit, bypassed as their behaviours are.
+    for (MonoBehaviour* behaviour : LiveObjects<MonoBehaviour>())
+        if (FMOD::DSP* dsp = behaviour->GetOrCreateAudioCustomFilter())
+            dsp->setBypass(!behaviour->GetEnabled());
     for (AudioSource* source : LiveObjects<AudioSource>())
         source->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ForEachIn(m_Listeners, [](AudioListener& listener) { listener.ApplyFilters(); });
 }
 
 int AudioManager::GetOutputRate() const
@@ -333,7 +349,9 @@ void AudioManager::Update()
     if (!IsAudioRunning())
         return;
     ProcessScheduledSources();
+    ForEachIn(m_Listeners, [](AudioListener& listener) { listener.Update(); });
     ForEachSource(m_Sources, [](AudioSource& source) { source.Update(); });
+    // The kit computes every 3D channel's gain here, on this thread, through RolloffCallback.
     m_FMODSystem->update();
 }
 
@@ -341,6 +359,7 @@ void AudioManager::FixedUpdate()
 {
     if (!IsAudioRunning())
         return;
+    ForEachIn(m_Listeners, [](AudioListener& listener) { listener.FixedUpdate(); });
     ForEachSource(m_Sources, [](AudioSource& source) { source.FixedUpdate(); });
 }
 
@@ -377,6 +396,14 @@ int AudioManager::GetVelocityUpdateMode(GameObject& gameObject) const
             return 1;
     }
     return 2;
+}
+
+bool AudioManager::UsesVelocityUpdateMode(int& mode, GameObject* gameObject, int wanted)
+{
+    if (mode == 0 && gameObject)
+        if (AudioManager* manager = GetAudioManagerPtr())
+            mode = manager->GetVelocityUpdateMode(*gameObject);
+    return mode == wanted;
 }
 
 FMOD::Sound* AudioManager::CreateSoundFromInfo(const char* nameOrData, uint32_t mode, FMOD::CREATESOUNDEXINFO* info,
@@ -498,9 +525,8 @@ FMOD::RESULT AudioManager::SystemCallback(FMOD::System* system, int type, void*,
     return result;
 }
 
-float AudioManager::RolloffCallback(FMOD::Channel*, float)
+float AudioManager::RolloffCallback(FMOD::Channel* channel, float distance)
 {
-    // Distance attenuation of 3D sources comes with the 3D update; until then 3D sources play
-    // at their set volume.
-    return 1.0f;
+    AudioSource* source = AudioSource::SourceFromChannel(channel);
+    return source ? source->CalculateRolloffVolume(distance) : 0.0f;
 }

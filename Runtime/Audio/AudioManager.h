@@ -52,6 +52,9 @@ public:
 
     // 1 (fixed step) when the object or an ancestor has a Rigidbody, else 2 (per frame).
     int GetVelocityUpdateMode(GameObject& gameObject) const;
+    // Decides an automatic (0) mode of a listener or source once and keeps it in `mode`; true when
+    // `wanted` is the mode in use.
+    static bool UsesVelocityUpdateMode(int& mode, GameObject* gameObject, int wanted);
 
     FMOD::Sound* CreateSoundFromInfo(const char* nameOrData, uint32_t mode, FMOD::CREATESOUNDEXINFO* info,
                                      bool useHardware);
@@ -78,6 +81,9 @@ public:
     bool IsAudioRunning() const { return m_FMODSystem != nullptr && m_ChannelGroup_FMODMain != nullptr; }
     // The kit's output rate (44100 while the kit is not running).
     int GetOutputRate() const;
+
+    // Floats a script filter's array holds: a DSP buffer of the widest channel count.
+    int GetFilterBufferCapacity() const { return m_FilterBufferCapacity; }
 
     const std::string& GetLastErrorString() const { return m_LastErrorString; }
     FMOD::RESULT GetLastFMODErrorResult() const { return m_LastFMODErrorResult; }

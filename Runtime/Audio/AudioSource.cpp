@@ -11,6 +11,14 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Quaternion.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 namespace
 {
@@ -34,6 +42,43 @@ void ForEachChannel(FMOD::Channel* main, const std::vector<OneShot*>& oneShots, 
         apply(main, 1.0f, true);
     for (OneShot* shot : oneShots)
         apply(shot->channel, shot->volumeScale, false);
+}
+
+void LogKitError(FMOD::RESULT result)
+{
+    if (result != FMOD::OK)
+        ErrorString(GetAudioErrorString(result));
+}
+
+// A distance curve's value at r: its only key's value, or the curve at r clamped into its range.
+float DistanceCurveValue(const AnimationCurve& curve, float r)
+{
+    if (curve.GetKeyCount() == 1)
+        return curve.GetKey(0).value;
+    if (curve.GetKeyCount() == 0)
+        return 0.0f;
+    std::pair<float, float> range = curve.GetRange();
+    return curve.Evaluate(std::min(range.second, std::max(range.first, r)));
+}
+
+float Clamp01(float v)
+{
+    return std::isfinite(v) ? std::min(1.0f, std::max(0.0f, v)) : 0.0f;
+}
+
+void HandleDidAddComponent(Object* receiver, int, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->ApplyFilters();
+}
+
+// The filter behind a DSP the source played stops naming the source as its player.
+void ForgetPlayer(FMOD::DSP* dsp, AudioSource* source)
+{
+    void* userData = nullptr;
+    dsp->getUserData(&userData);
+    if (AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData))
+        if (filter->GetPlayer() == source)
+            filter->SetPlayer(nullptr);
 }
 
 void ApplyPitchTo(FMOD::Channel* channel, float pitch)
@@ -63,6 +108,9 @@ AudioSource::AudioSource(MemoryLabel label, ObjectCreationMode mode)
 
 AudioSource::~AudioSource()
 {
+    // A filter must not stop a source that is gone.
+    if (m_PlayingDSP)
+        ForgetPlayer(m_PlayingDSP, this);
     for (OneShot* shot : m_OneShots)
         delete shot;
     m_OneShots.clear();
@@ -72,6 +120,7 @@ AudioSource::~AudioSource()
 
 void AudioSource::PostInitializeClass()
 {
+    RegisterMessageCallback(GetClassIDStatic(), kOnDidAddComponent, &HandleDidAddComponent, 0);
 }
 
 bool AudioSource::IsPlayable() const
@@ -253,18 +302,34 @@ void AudioSource::Play(double delay)
     }
     if (clip)
         m_Channel = clip->CreateChannel();
-    // A source without a clip plays its first script filter: that comes with the filter chains.
+    else
+    {
+        // Without a clip the source plays its first script filter as a generator.
+        std::vector<FMOD::DSP*> dsps;
+        if (CollectFilterDSPs(dsps, true))
+        {
+            FMOD::DSP* dsp = dsps.front();
+            void* userData = nullptr;
+            dsp->getUserData(&userData);
+            if (AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData))
+                filter->SetPlayer(this);
+            m_PlayingDSP = dsp;
+            dsp->remove();
+            FMOD::RESULT result = manager->GetSystem()->playDSP(FMOD::CHANNEL_FREE, dsp, true, &m_Channel);
+            LogKitError(result);
+            if (result != FMOD::OK)
+                m_Channel = nullptr;
+            if (m_Channel)
+                LogKitError(m_Channel->setMode(FMOD::MODE_3D));
+        }
+    }
     if (!m_Channel)
         return;
+    ApplyFilters();
     m_Channel->setUserData(this);
     AssignChannelGroup(m_Channel);
     ApplyParameters();
-    if (Transform* transform = QueryComponent<Transform>())
-    {
-        Vector3f position = transform->GetPosition();
-        FMOD::VECTOR p = {position.x, position.y, position.z}, v = {0, 0, 0};
-        m_Channel->set3DAttributes(&p, &v);
-    }
+    Update3D(m_Channel);
     m_Channel->setPosition(0, FMOD::TIMEUNIT_PCM);
     manager->ScheduleSource(*this, delay);
     m_IsPaused = false;
@@ -282,6 +347,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
         delete shot;
         return;
     }
+    ApplyFilters();
     shot->channel->setUserData(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(shot) | 1u));
     shot->clip = &clip;
     shot->volumeScale = volumeScale;
@@ -306,9 +372,19 @@ void AudioSource::StopMainChannel()
     m_Channel = nullptr;
     if (m_PlayingDSP)
     {
+        // The DSP goes back to its filter, which may chain it again.
         m_PlayingDSP->remove();
+        ForgetPlayer(m_PlayingDSP, this);
         m_PlayingDSP = nullptr;
     }
+}
+
+void AudioSource::RemoveFiltersWhenIdle()
+{
+    std::vector<FMOD::DSP*> dsps;
+    CollectFilterDSPs(dsps, false);
+    for (FMOD::DSP* dsp : dsps)
+        LogKitError(dsp->remove());
 }
 
 void AudioSource::Stop(bool stopOneShots)
@@ -325,6 +401,7 @@ void AudioSource::Stop(bool stopOneShots)
     }
     if (m_OneShots.empty())
     {
+        RemoveFiltersWhenIdle();
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->RemoveSource(*this);
         else
@@ -351,8 +428,11 @@ void AudioSource::StopChannel(FMOD::Channel* channel)
         }
     }
     if (!m_Channel && m_OneShots.empty())
+    {
+        RemoveFiltersWhenIdle();
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->RemoveSource(*this);
+    }
 }
 
 bool AudioSource::IsPlaying() const
@@ -445,7 +525,37 @@ void AudioSource::ReleaseGroups()
 void AudioSource::Cleanup()
 {
     Stop(true);
+    if (GameObject* gameObject = GetGameObject())
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(gameObject->GetComponentPtrAtIndex(i)))
+                if (AudioCustomFilter* filter = behaviour->GetAudioCustomFilter())
+                    filter->ReleaseDSP();
     ReleaseGroups();
+}
+
+bool AudioSource::CollectFilterDSPs(std::vector<FMOD::DSP*>& dsps, bool create)
+{
+    if (GameObject* gameObject = GetGameObject())
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(gameObject->GetComponentPtrAtIndex(i)))
+                if (FMOD::DSP* dsp = create ? behaviour->GetOrCreateAudioCustomFilter() : behaviour->GetAudioCustomFilterDSP())
+                    dsps.push_back(dsp);
+    return !dsps.empty();
+}
+
+void AudioSource::ApplyFilters()
+{
+    if (!m_wetGroup)
+        return;
+    std::vector<FMOD::DSP*> dsps;
+    CollectFilterDSPs(dsps, true);
+    for (FMOD::DSP* dsp : dsps)
+    {
+        if (dsp == m_PlayingDSP)
+            continue;
+        LogKitError(dsp->remove());
+        LogKitError(m_wetGroup->addDSP(dsp));
+    }
 }
 
 AudioSource* AudioSource::SourceFromChannel(FMOD::Channel* channel)
@@ -461,25 +571,9 @@ AudioSource* AudioSource::SourceFromChannel(FMOD::Channel* channel)
 
 void AudioSource::Update()
 {
-    // Finished one-shots give their entry back; a source with nothing left leaves the playing
-    // list. (The 3D placement of the channels comes with the 3D update.)
-    for (size_t i = 0; i < m_OneShots.size();)
-    {
-        bool playing = false;
-        if (m_OneShots[i]->channel->isPlaying(&playing) != FMOD::OK || !playing)
-        {
-            delete m_OneShots[i];
-            m_OneShots.erase(m_OneShots.begin() + long(i));
-        }
-        else
-            ++i;
-    }
-    bool paused = false;
-    if (m_Channel && m_Channel->getPaused(&paused) != FMOD::OK)
-    {
-        m_Channel = nullptr;
-        m_HasScheduledStartDelay = false;
-    }
+    if (AudioManager::UsesVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject(), 2))
+        UpdateChannels();
+    // A source with nothing left playing leaves the playing list.
     if (!m_Channel && m_OneShots.empty())
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->RemoveSource(*this);
@@ -487,6 +581,106 @@ void AudioSource::Update()
 
 void AudioSource::FixedUpdate()
 {
+    if (AudioManager::UsesVelocityUpdateMode(m_VelocityUpdateMode, GetGameObject(), 1))
+        UpdateChannels();
+}
+
+void AudioSource::UpdateChannels()
+{
+    if (!IsPlayable())
+        return;
+    for (size_t i = 0; i < m_OneShots.size();)
+    {
+        OneShot* shot = m_OneShots[i];
+        bool playing = false;
+        if (shot->channel->isPlaying(&playing) == FMOD::OK && playing && Update3D(shot->channel))
+        {
+            ++i;
+            continue;
+        }
+        shot->channel->stop();
+        delete shot;
+        m_OneShots.erase(m_OneShots.begin() + long(i));
+    }
+    if (!m_Channel)
+        return;
+    bool paused = false;
+    FMOD::RESULT result = m_Channel->getPaused(&paused);
+    if (result == FMOD::ERR_INVALID_HANDLE)
+    {
+        // The kit has ended or reused the channel.
+        m_Channel = nullptr;
+        m_HasScheduledStartDelay = false;
+    }
+    else if (!paused)
+        Update3D(m_Channel);
+}
+
+bool AudioSource::Update3D(FMOD::Channel* channel)
+{
+    bool playing = false;
+    if (!channel || channel->isPlaying(&playing) == FMOD::ERR_INVALID_HANDLE)
+        return false;
+    Transform* transform = QueryComponent<Transform>();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (!transform || !manager)
+        return true;
+    const Vector3f position = transform->GetPosition();
+    Vector3f velocity(0.0f, 0.0f, 0.0f);
+    // Only the source's own GameObject is asked for a body: an ancestor's moves it through the
+    // hierarchy, and its position change says how fast.
+    if (Rigidbody* body = QueryComponent<Rigidbody>())
+        velocity = body->GetVelocity();
+    else if (TimeManager* time = GetTimeManagerPtrIfExists())
+        velocity = (position - m_LastPosition) * time->GetInvDeltaTime();
+
+    Vector3f cone = QuaternionToEuler(transform->GetRotation());
+    float coneLength = std::sqrt(cone.x * cone.x + cone.y * cone.y + cone.z * cone.z);
+    cone = coneLength > 0.00001f ? Vector3f(cone.x / coneLength, cone.y / coneLength, cone.z / coneLength)
+                                 : Vector3f(0.0f, 0.0f, 0.0f);
+    FMOD::VECTOR orientation = {cone.x, cone.y, cone.z};
+    channel->set3DConeOrientation(&orientation);
+    FMOD::VECTOR p = {position.x, position.y, position.z}, v = {velocity.x, velocity.y, velocity.z};
+    channel->set3DAttributes(&p, &v);
+
+    if (AudioListener* listener = manager->GetFirstListener())
+    {
+        Vector3f offset = position - listener->GetPosition();
+        float distance = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+        float r = m_MaxDistance > 0.0f ? distance / m_MaxDistance : 0.0f;
+        channel->set3DPanLevel(Clamp01(DistanceCurveValue(m_PanLevelCustomCurve, r)));
+        if (GetAudioClip())
+            channel->set3DSpread(Clamp01(DistanceCurveValue(m_SpreadCustomCurve, r)) * 360.0f);
+    }
+    m_LastPosition = position;
+    return true;
+}
+
+float AudioSource::CalculateRolloffVolume(float distance) const
+{
+    const float minDistance = m_MinDistance, maxDistance = m_MaxDistance;
+    AudioManager* manager = GetAudioManagerPtr();
+    const float scale = manager ? manager->m_RolloffScale : 1.0f;
+    float volume = 1.0f;
+    switch (m_RolloffMode)
+    {
+    case 0:
+    {
+        float scaled = distance > minDistance && scale != 1.0f ? minDistance + scale * (distance - minDistance) : distance;
+        volume = minDistance / std::max(scaled, 0.000001f);
+        break;
+    }
+    case 1:
+        volume = maxDistance - minDistance > 0.0f ? (maxDistance - distance) / (maxDistance - minDistance) : 1.0f;
+        break;
+    case 2:
+        // Cache-free: the curve's caches belong to whoever edits and evaluates it on the main thread.
+        volume = maxDistance > 0.0f ? m_RolloffCustomCurve.EvaluateWithoutCache(distance / maxDistance) : 1.0f;
+        break;
+    default:
+        break;
+    }
+    return Clamp01(volume);
 }
 
 void AudioSource::CheckConsistency()

@@ -105,6 +105,21 @@ public:
     // The source a kit channel belongs to (main channel or one-shot), or null.
     static AudioSource* SourceFromChannel(FMOD::Channel* channel);
 
+    // 3D: prunes finished one-shots and places every channel (position, velocity, cone, pan level
+    // and spread from the distance to the first listener). Main thread.
+    void UpdateChannels();
+    bool Update3D(FMOD::Channel* channel);
+    // The distance gain, 0..1, of the rolloff mode; writes nothing (the kit asks during its update).
+    float CalculateRolloffVolume(float distance) const;
+    const AnimationCurve& GetRolloffCurve() const { return m_RolloffCustomCurve; }
+    const Vector3f& GetLastPosition() const { return m_LastPosition; }
+
+    // Filter chains: the GameObject's script-filter DSPs in component order (made on demand when
+    // create); true when there is one. ApplyFilters puts them into the Wet Group.
+    bool CollectFilterDSPs(std::vector<FMOD::DSP*>& dsps, bool create);
+    void ApplyFilters();
+    FMOD::DSP* GetPlayingDSP() const { return m_PlayingDSP; }
+
     FMOD::Channel* GetMainChannel() const { return m_Channel; }
     const std::vector<OneShot*>& GetOneShots() const { return m_OneShots; }
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
@@ -123,6 +138,8 @@ private:
     // Stops the main channel (or the played filter DSP) and forgets its scheduled start.
     void StopMainChannel();
     bool ListenerPausedForThis() const;
+    // Takes every filter DSP out of the mix once nothing of the source plays.
+    void RemoveFiltersWhenIdle();
 
     AnimationCurve m_PanLevelCustomCurve;
     AnimationCurve m_SpreadCustomCurve;

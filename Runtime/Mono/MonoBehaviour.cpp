@@ -193,6 +193,8 @@ MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
 
 MonoBehaviour::~MonoBehaviour()
 {
+    // Outside the creation lock: releasing the filter waits for a mixer block in progress.
+    DestroyAudioCustomFilter();
     // The instance may have been set up on the loading thread; wrappers connect under this lock.
     LockObjectCreation();
     ReleaseScriptInstance();
@@ -328,8 +330,39 @@ void MonoBehaviour::SetupScriptInstance(MonoObject* instance)
     m_Methods = m_ScriptCache->GetMethods().data();
 }
 
+AudioFilterServices& GetAudioFilterServices()
+{
+    static AudioFilterServices services;
+    return services;
+}
+
+FMOD::DSP* MonoBehaviour::GetOrCreateAudioCustomFilter()
+{
+    AudioFilterServices& services = GetAudioFilterServices();
+    if (!services.create || !services.getDSP)
+        return nullptr;
+    if (!m_AudioCustomFilter)
+        m_AudioCustomFilter = services.create(*this);
+    return m_AudioCustomFilter ? services.getDSP(*m_AudioCustomFilter, true) : nullptr;
+}
+
+FMOD::DSP* MonoBehaviour::GetAudioCustomFilterDSP() const
+{
+    AudioFilterServices& services = GetAudioFilterServices();
+    return m_AudioCustomFilter && services.getDSP ? services.getDSP(*m_AudioCustomFilter, false) : nullptr;
+}
+
+void MonoBehaviour::DestroyAudioCustomFilter()
+{
+    AudioCustomFilter* filter = m_AudioCustomFilter;
+    m_AudioCustomFilter = nullptr;
+    if (filter && GetAudioFilterServices().destroy)
+        GetAudioFilterServices().destroy(filter);
+}
+
 void MonoBehaviour::ReleaseScriptInstance()
 {
+    DestroyAudioCustomFilter();
     if (MonoObject* instance = GetInstance())
     {
         ScriptingObjectSetInstanceID(instance, 0);
@@ -412,6 +445,12 @@ void MonoBehaviour::AddToManager()
             CallDelayed(&MonoBehaviour::DelayedStartCall, PPtr<Object>(this), -10.0f, nullptr, 0.0f, nullptr,
                         kDelayedStartMode);
     AddToBehaviourManagers();
+    {
+        const bool created = !m_AudioCustomFilter;
+        GetOrCreateAudioCustomFilter();
+        if (m_AudioCustomFilter && GetAudioFilterServices().setEnabled)
+            GetAudioFilterServices().setEnabled(*this, *m_AudioCustomFilter, true, created);
+    }
     if (!m_DidAwake)
     {
         m_DidAwake = true;
@@ -465,6 +504,8 @@ void MonoBehaviour::RemoveNodesFromLists()
 void MonoBehaviour::RemoveFromManager()
 {
     RemoveNodesFromLists();
+    if (m_AudioCustomFilter && GetAudioFilterServices().setEnabled)
+        GetAudioFilterServices().setEnabled(*this, *m_AudioCustomFilter, false, false);
     MonoObject* instance = GetInstance();
     if (!instance)
         return;

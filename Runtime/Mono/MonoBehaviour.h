@@ -12,8 +12,14 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+class AudioCustomFilter;
+class MonoBehaviour;
 class MonoScriptCache;
 struct ScriptingMethod;
+namespace FMOD
+{
+class DSP;
+}
 struct Coroutine;
 struct MessageData;
 
@@ -27,6 +33,19 @@ void SetCollisionToScripting(CollisionToScriptingFunction function);
 class MonoBehaviour;
 typedef void (*AddRenderObjectBehaviourFunction)(ListNode<MonoBehaviour>& node);
 void SetAddRenderObjectBehaviourFunction(AddRenderObjectBehaviourFunction function);
+
+// What the audio module does for script audio filters; it installs these at registration, and
+// without them no behaviour has a filter.
+struct AudioFilterServices
+{
+    // The behaviour's new filter, or null when it cannot filter (no "OnAudioFilterRead", inactive).
+    AudioCustomFilter* (*create)(MonoBehaviour& behaviour) = nullptr;
+    void (*destroy)(AudioCustomFilter* filter) = nullptr;
+    FMOD::DSP* (*getDSP)(AudioCustomFilter& filter, bool create) = nullptr;
+    // The behaviour was enabled (created: its filter was made just now) or disabled.
+    void (*setEnabled)(MonoBehaviour& behaviour, AudioCustomFilter& filter, bool enabled, bool created) = nullptr;
+};
+AudioFilterServices& GetAudioFilterServices();
 
 class MonoBehaviour : public Behaviour
 {
@@ -108,6 +127,13 @@ public:
     Coroutine* GetFirstCoroutine() const { return m_FirstCoroutine; }
     int GetCoroutineCount() const;
 
+    // Script audio filters: the filter's DSP, making the filter when there is none, the script has
+    // "OnAudioFilterRead" and the GameObject is active; null otherwise.
+    FMOD::DSP* GetOrCreateAudioCustomFilter();
+    // The DSP of an existing filter, or null.
+    FMOD::DSP* GetAudioCustomFilterDSP() const;
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
+
     // The managed array of component types the behaviour's class requires, or null.
     MonoArray* GetRequiredComponents() const;
 
@@ -141,6 +167,8 @@ public:
 private:
     void AddToBehaviourManagers();
     void RemoveNodesFromLists();
+    // Gives the filter back before the script instance goes: its DSP waits for the mixer.
+    void DestroyAudioCustomFilter();
 
     PPtr<MonoScript> m_Script;
     std::string m_Name;
@@ -148,6 +176,7 @@ private:
     ScriptingMethod* const* m_Methods = nullptr;
     Coroutine* m_FirstCoroutine = nullptr;
     Coroutine* m_LastCoroutine = nullptr;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr; // owned, made and freed by the audio services
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;

@@ -3,6 +3,7 @@
 #include "Tests/Audio/AudioTestEnvironment.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Tests/TestSupport/LogCapture.h"
 
@@ -185,7 +186,9 @@ TEST_F(AudioTest, ListenerVolumeScalesOnlyTheMainMix)
     EXPECT_EQ(0.25f, manager.GetVolume());
     manager.Update();
     std::vector<float> out = Render(10);
-    EXPECT_FLOAT_EQ(Quantised16(0.5f) * 0.25f, out[0]);
-    EXPECT_FLOAT_EQ(Quantised16(0.5f), out[1]);
+    // Hard pans play sqrt 2 on their side (constant power, unity at the centre).
+    const float hardPan = float(std::sqrt(2.0));
+    EXPECT_FLOAT_EQ(Quantised16(0.5f) * 0.25f * hardPan, out[0]);
+    EXPECT_FLOAT_EQ(Quantised16(0.5f) * hardPan, out[1]);
 }
 } // namespace

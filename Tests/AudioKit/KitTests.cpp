@@ -178,7 +178,8 @@ TEST_F(KitTest, GroupVolumesMultiplyUpToTheMasterAndPanSilencesOneSide)
     channel->setVolume(0.8f);
     channel->setPan(-1.0f);
     std::vector<float> out = Render(10);
-    float expected = Quantised16(0.5f) * 0.8f * 0.25f * 0.5f * 2.0f;
+    // Constant power: a hard pan plays sqrt 2 on its side.
+    float expected = Quantised16(0.5f) * 0.8f * 0.25f * 0.5f * 2.0f * float(std::sqrt(2.0));
     EXPECT_FLOAT_EQ(expected, out[0]);
     EXPECT_EQ(0.0f, out[1]);
     // Releasing a group moves its channels to the master.
