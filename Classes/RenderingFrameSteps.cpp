@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
+#include "Runtime/Filters/SkinnedMeshRenderer.h"
 #include "Runtime/Player/PlayerLoop.h"
 
 namespace
@@ -14,6 +15,12 @@ bool RendererIsVisibleInScene(Object& renderer)
     const BaseRenderer* base = dynamic_cast<const BaseRenderer*>(&renderer);
     return base != nullptr && base->IsVisibleInScene();
 }
+
+// Both devices can skin, so the frame's batch always runs.
+void SkinAllVisibleMeshes()
+{
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true);
+}
 } // namespace
 
 void InstallRenderingFrameSteps()
@@ -24,4 +31,9 @@ void InstallRenderingFrameSteps()
     steps.rendererProcessPendingUpdates = &UpdateAllRenderers;
     SetLevelRenderingHook(&hook);
     SetRendererVisibleFunction(&RendererIsVisibleInScene);
+    steps.skinnedMeshUpdateAll = &SkinAllVisibleMeshes;
+    SetBlendShapeCountFunction(&SkinnedMeshRenderer::BlendShapeCountOf);
+    AnimationTargetWriters writers;
+    writers.setBlendShapeWeight = &SkinnedMeshRenderer::WriteBlendShapeWeight;
+    SetAnimationTargetWriters(writers);
 }
