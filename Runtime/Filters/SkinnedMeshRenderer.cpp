@@ -56,7 +56,7 @@ void HandleBlendShapeCount(Object* receiver, int, MessageData&)
 const AABB kZeroBox(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 } // namespace
 
-List<ListNode<SkinnedMeshRenderer>>& SkinnedActiveList()
+List<ListNode<SkinnedMeshRenderer>>& SkinnedMeshRenderer::ActiveList()
 {
     static List<ListNode<SkinnedMeshRenderer>> list;
     return list;
@@ -127,7 +127,7 @@ void SkinnedMeshRenderer::UpdateActiveListMembership(bool gameObjectActive)
     if (m_Visible && m_Enabled && gameObjectActive)
     {
         if (!m_ActiveNode.IsInList())
-            SkinnedActiveList().push_back(m_ActiveNode);
+            ActiveList().push_back(m_ActiveNode);
     }
     else
         m_ActiveNode.RemoveFromList();

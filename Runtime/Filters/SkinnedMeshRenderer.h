@@ -108,6 +108,8 @@ public:
     static void WriteBlendShapeWeight(Object& renderer, int index, float weight);
 
 private:
+    // Every renderer that is visible, enabled and active, in the order they joined.
+    static List<ListNode<SkinnedMeshRenderer>>& ActiveList();
     void UpdateActiveListMembership(bool gameObjectActive);
     bool IsGameObjectActive() const;
     bool NeedsBoundsEveryFrame() const;

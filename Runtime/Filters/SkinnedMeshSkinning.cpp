@@ -19,8 +19,6 @@
 
 #include <cstring>
 
-List<ListNode<SkinnedMeshRenderer>>& SkinnedActiveList();
-
 namespace
 {
 // Stream 0 of a skinned mesh may hold positions, normals and tangents only.
@@ -245,7 +243,7 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool ordinaryPass)
     if (!IsGfxDeviceValid())
         return;
 
-    List<ListNode<SkinnedMeshRenderer>>& active = SkinnedActiveList();
+    List<ListNode<SkinnedMeshRenderer>>& active = ActiveList();
     const size_t activeCount = active.size_slow();
     if (activeCount == 0)
         return;

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/SkinJob.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Utilities/MemoryManager.h"
 #include "Runtime/Utilities/Quaternion.h"
 #include "Tests/TestSupport/LogCapture.h"
@@ -86,15 +87,6 @@ public:
     }
 };
 
-ChannelAssigns Reading(uint32_t channels)
-{
-    ChannelAssigns assigns;
-    for (int c = 0; c < kChannelCount; ++c)
-        if (channels & (1u << c))
-            assigns.Bind(c, c);
-    return assigns;
-}
-
 const int kVertexCount = 6;
 
 class SkinnedMeshTest : public ::testing::Test
@@ -115,12 +107,7 @@ protected:
     }
     GameObject& NewObject(const char* name, Transform* parent = nullptr)
     {
-        GameObject* gameObject = static_cast<GameObject*>(
-            Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        gameObject->Reset();
-        gameObject->SetName(name);
-        AddComponent(*gameObject, Transform::GetClassIDStatic());
-        gameObject->Activate();
+        GameObject* gameObject = &CreateGameObjectWithTransform(name);
         if (parent != nullptr)
             gameObject->QueryComponent<Transform>()->SetParent(parent);
         else
