@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
+#include "Runtime/Filters/SkinnedMeshRenderer.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Screenshot.h"
 
@@ -83,6 +84,12 @@ void RenderSuperSizeTile(int row, int column, int superSize)
             cameras[i]->ResetProjectionMatrix();
     }
 }
+
+// Both devices can skin, so the frame's batch always runs.
+void SkinAllVisibleMeshes()
+{
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true);
+}
 } // namespace
 
 void InstallRenderingFrameSteps()
@@ -97,4 +104,9 @@ void InstallRenderingFrameSteps()
     SetDetachCamerasHook(&DetachCamerasFromBuffers);
     ScreenshotServices& screenshots = GetScreenshotServices();
     screenshots.renderSuperSizeTile = &RenderSuperSizeTile;
+    steps.skinnedMeshUpdateAll = &SkinAllVisibleMeshes;
+    SetBlendShapeCountFunction(&SkinnedMeshRenderer::BlendShapeCountOf);
+    AnimationTargetWriters writers;
+    writers.setBlendShapeWeight = &SkinnedMeshRenderer::WriteBlendShapeWeight;
+    SetAnimationTargetWriters(writers);
 }

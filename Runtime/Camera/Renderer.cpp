@@ -74,13 +74,30 @@ void Renderer::CleanupClass()
 
 void Renderer::ProcessUpdateList()
 {
+    // Take the list as it stands: a renderer whose bounds follow something else every frame puts
+    // itself back while it is refreshed, for the next frame.
     List<ListNode<Renderer>>& list = UpdateList();
+    List<ListNode<Renderer>> pending;
     while (!list.empty())
     {
         ListNode<Renderer>& node = *list.begin();
         node.RemoveFromList();
+        pending.push_back(node);
+    }
+    while (!pending.empty())
+    {
+        ListNode<Renderer>& node = *pending.begin();
+        node.RemoveFromList();
         node.GetData()->UpdateRenderer();
     }
+}
+
+void Renderer::SetInUpdateList(bool inList)
+{
+    if (!inList)
+        m_UpdateNode.RemoveFromList();
+    else if (!m_UpdateNode.IsInList())
+        UpdateList().push_back(m_UpdateNode);
 }
 
 void Renderer::AwakeFromLoad(AwakeFromLoadMode mode)

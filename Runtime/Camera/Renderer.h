@@ -58,6 +58,9 @@ public:
     void UpdateSceneRegistration(bool hasContent);
     bool ShouldBeInScene() const;
     void RemoveFromScene();
+    // Joins or leaves the list whose renderers refresh their scene node at the next
+    // ProcessUpdateList.
+    void SetInUpdateList(bool inList);
     void BoundsChanged();
     void TransformChanged();
     // The "OnTransformChanged" message with its change mask; kinds that care about the kind of

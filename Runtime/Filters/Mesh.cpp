@@ -19,7 +19,7 @@ Mesh::Mesh(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_MeshCompression(0), m_StreamCompression(0), m_IsReadable(true),
       m_KeepVertices(false), m_KeepIndices(false), m_MeshUsageFlags(0), m_IndexBuffer(kMemVertexData),
       m_SubMeshes(kMemGeometry), m_BindPose(kMemGeometry), m_Skin(kMemGeometry), m_CachedBonesAABB(kMemGeometry),
-      m_CachedSkin2(kMemGeometry), m_CachedSkin1(kMemGeometry), m_MaxBoneIndex(-1), m_Users(this),
+      m_CachedSkin2(kMemGeometry), m_CachedSkin1(kMemGeometry), m_MaxBoneIndex(-1), m_MinBoneIndex(0), m_Users(this),
       m_BatchFence(0), m_FencePending(false), m_OwnerID(0), m_VBO(nullptr), m_VBOChannels(0), m_VerticesDirty(true),
       m_IndicesDirty(true), m_IsDynamic(false)
 {
@@ -51,9 +51,17 @@ VertexStreamsLayout Mesh::GetStreamAssignment() const
 
 VertexChannelFormats Mesh::GetFormatSet() const
 {
-    if (GetGraphicsCaps().has16BitFloatVertex)
-        return GetVertexChannelFormatSet(m_StreamCompression);
-    return kVertexChannelsDefault;
+    if (!GetGraphicsCaps().has16BitFloatVertex)
+        return kVertexChannelsDefault;
+    VertexChannelFormats formats = GetVertexChannelFormatSet(m_StreamCompression);
+    // The skinning kernels read positions, normals and tangents as 32-bit floats: a skinned mesh
+    // keeps its skinned stream uncompressed.
+    if (GetStreamAssignment().channelMasks[0] != kVertexStreamsDefault.channelMasks[0])
+    {
+        formats.channels[kChannelNormal] = kVertexChannelsDefault.channels[kChannelNormal];
+        formats.channels[kChannelTangent] = kVertexChannelsDefault.channels[kChannelTangent];
+    }
+    return formats;
 }
 
 int Mesh::GetPrimitiveCount() const
@@ -227,13 +235,23 @@ int Mesh::GetMaxBoneIndex()
 {
     if (m_MaxBoneIndex == -1)
     {
-        int largest = 0;
+        int largest = 0, smallest = 0;
         for (const BoneInfluence& influence : m_Skin)
             for (int k = 0; k < 4; ++k)
+            {
                 largest = std::max(largest, int(influence.boneIndex[k]));
+                smallest = std::min(smallest, int(influence.boneIndex[k]));
+            }
         m_MaxBoneIndex = largest;
+        m_MinBoneIndex = smallest;
     }
     return m_MaxBoneIndex;
+}
+
+int Mesh::GetMinBoneIndex()
+{
+    GetMaxBoneIndex();
+    return m_MinBoneIndex;
 }
 
 const Mesh::AABBContainer& Mesh::GetBoneBounds()

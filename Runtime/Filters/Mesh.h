@@ -193,6 +193,8 @@ public:
     // Derived caches for skinning.
     const void* GetSkinInfluence(int bonesPerVertex);
     int GetMaxBoneIndex();
+    // The smallest bone index the influences use (0 without bone weights); below 0 only in bad data.
+    int GetMinBoneIndex();
     const AABBContainer& GetBoneBounds();
     bool HasSkinCaches() const { return !m_CachedSkin2.empty() || !m_CachedSkin1.empty() || m_MaxBoneIndex != -1; }
     bool HasBoneBoundsCache() const { return !m_CachedBonesAABB.empty(); }
@@ -308,6 +310,7 @@ private:
     dynamic_array<BoneInfluence2> m_CachedSkin2;  // two-bone form, built on request
     dynamic_array<int32_t> m_CachedSkin1;         // one-bone form, built on request
     int m_MaxBoneIndex;                           // -1: not computed
+    int m_MinBoneIndex;                           // valid while m_MaxBoneIndex is
     CollisionMeshData m_CollisionMesh;
     UserList m_Users;
     List<MeshIntermediateUser> m_IntermediateUsers;

@@ -30,7 +30,6 @@ void SetCollisionToScripting(CollisionToScriptingFunction function);
 
 // The render manager's list of behaviours with an OnRenderObject method; installed by the render
 // manager's class set-up (rendering sits above scripting). Without it the message is not sent.
-class MonoBehaviour;
 typedef void (*AddRenderObjectBehaviourFunction)(ListNode<MonoBehaviour>& node);
 void SetAddRenderObjectBehaviourFunction(AddRenderObjectBehaviourFunction function);
 

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/SkinnedMeshRenderer.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -300,6 +301,39 @@ TEST(DataBuilder, AnimationsKeepTheirStoredFieldsAndReadOldNames)
         EXPECT_EQ(animation->GetUserAABB().m_Extent.z, 6.0f);
         DestroySingleObject(animation);
     }
+}
+
+TEST(DataBuilder, SkinnedMeshRenderersKeepTheirBonesRootQualityAndBounds)
+{
+    const std::string folder = FreshFolder("databuilder-skinned");
+    const std::string path = folder + "/skinned.json";
+    std::ofstream(path) << "{\"output\": \"skinned\", \"objects\": ["
+                           "{\"name\": \"Hip\", \"class\": \"Transform\", \"localID\": 2, \"fields\": {}},"
+                           "{\"name\": \"Knee\", \"class\": \"Transform\", \"localID\": 3, \"fields\": {}},"
+                           "{\"name\": \"Legs\", \"class\": \"SkinnedMeshRenderer\", \"localID\": 4, \"fields\": {"
+                           "\"m_Bones\": [{\"ref\": \"Hip\"}, {\"ref\": \"Knee\"}], \"m_RootBone\": {\"ref\": \"Hip\"}, "
+                           "\"m_Quality\": 2, \"m_UpdateWhenOffscreen\": true, \"m_DirtyAABB\": false, "
+                           "\"m_AABB\": {\"m_Center\": {\"x\": 0, \"y\": 1, \"z\": 0}, "
+                           "\"m_Extent\": {\"x\": 0.5, \"y\": 1, \"z\": 0.25}}}}]}";
+    DataBuilder builder;
+    ASSERT_TRUE(builder.BuildDescription(path, folder + "/out")) << builder.Error();
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeRead(folder + "/out/skinned", SerializedFile::kFileCacheBlockSize, 4, 0));
+    EXPECT_EQ(137, file.GetClassID(4));
+    ReferenceTablePersistentManager references;
+    references.Add(50002, 0, 2);
+    references.Add(50004, 0, 3);
+    references.Add(50006, 0, 4);
+    SkinnedMeshRenderer* renderer = dynamic_pptr_cast<SkinnedMeshRenderer>(file.ReadObject(4, 50006, kCreateObjectDefault, true));
+    ASSERT_NE(nullptr, renderer);
+    ASSERT_EQ(2u, renderer->GetBones().size());
+    EXPECT_EQ(50002, renderer->GetBones()[0].GetInstanceID());
+    EXPECT_EQ(50004, renderer->GetBones()[1].GetInstanceID());
+    EXPECT_EQ(50002, renderer->GetRootBone().GetInstanceID());
+    EXPECT_EQ(2, renderer->GetQuality());
+    EXPECT_TRUE(renderer->GetUpdateWhenOffscreen());
+    EXPECT_FALSE(renderer->IsAABBDirty());
+    DestroySingleObject(renderer);
 }
 
 TEST(DataBuilder, ABadIncludeNamesThePiece)

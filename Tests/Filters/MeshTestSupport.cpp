@@ -100,3 +100,12 @@ MeshMessageRecorder* NewRecorder()
     return static_cast<MeshMessageRecorder*>(
         Object::Produce(MeshMessageRecorder::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
 }
+
+ChannelAssigns Reading(uint32_t channels)
+{
+    ChannelAssigns assigns;
+    for (int c = 0; c < kChannelCount; ++c)
+        if (channels & (1u << c))
+            assigns.Bind(c, c);
+    return assigns;
+}

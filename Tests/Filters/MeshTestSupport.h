@@ -9,6 +9,7 @@
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Filters/Mesh.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Utilities/UserListNode.h"
 
 struct MeshDeleter
@@ -24,6 +25,8 @@ std::vector<uint8_t> WriteMesh(Mesh& mesh);
 // False when the stream reported corruption.
 bool ReadMesh(Mesh& mesh, const std::vector<uint8_t>& bytes);
 std::vector<Vector3f> VerticesOf(const Mesh& mesh);
+// A draw's binding that reads each of the channels into the input of its own kind.
+ChannelAssigns Reading(uint32_t channels);
 
 // A user of a mesh that counts the mesh messages it gets.
 class MeshMessageRecorder : public Component

@@ -45,15 +45,6 @@ public:
     VertexBufferData lastVertices;
     std::vector<Draw> draws;
 };
-
-ChannelAssigns Reading(uint32_t channels)
-{
-    ChannelAssigns assigns;
-    for (int c = 0; c < kChannelCount; ++c)
-        if (channels & (1u << c))
-            assigns.Bind(c, c);
-    return assigns;
-}
 } // namespace
 
 typedef GLES20DeviceTest MeshBuffer;

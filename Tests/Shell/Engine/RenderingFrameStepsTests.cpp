@@ -1,7 +1,12 @@
-// Renderer-culled legacy animations go by what the renderer scene reports once the shell has
-// installed its rendering steps: an animation is visible while one of its renderers is.
+// What the shell installs for rendering, as the frame and the animations meet it: renderer-culled
+// legacy animations go by the renderer scene, and blend-shape curves write skinned renderers.
 #include "Classes/RenderingFrameSteps.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Filters/Mesh.h"
+#include "Runtime/Filters/SkinnedMeshRenderer.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -58,4 +63,54 @@ TEST(RenderingFrameSteps, AnimationVisibilityFollowsItsRenderersInTheScene)
     EXPECT_TRUE(capture.NothingLogged());
     DestroyObjectHighLevel(&root);
     DestroyObjectHighLevel(&other);
+}
+
+TEST(RenderingFrameSteps, AnimatedBlendShapeCurvesReachTheSkinnedRenderer)
+{
+    InstallRenderingFrameSteps();
+    EXPECT_NE(nullptr, GetPlayerLoopSteps().skinnedMeshUpdateAll);
+    Object* previousManager = GetGameManagerIfExists(kAnimationManager);
+    AnimationManager* manager = static_cast<AnimationManager*>(
+        Object::Produce(AnimationManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetGameManager(kAnimationManager, manager);
+
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    MeshBlendShape smile, frown;
+    smile.name = "smile";
+    frown.name = "frown";
+    mesh->GetBlendShapesForWriting() = {smile, frown};
+
+    GameObject& root = CreateGameObject("Face", "Transform", "Animation", nullptr);
+    GameObject& body = CreateGameObject("Body", "Transform", "SkinnedMeshRenderer", nullptr);
+    body.QueryComponent<Transform>()->SetParent(root.QueryComponent<Transform>());
+    SkinnedMeshRenderer* renderer = body.QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    renderer->SetMesh(mesh);
+    ASSERT_EQ(2, renderer->GetBlendShapeWeightCount());
+
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->SetName("Smile");
+    AnimationCurve curve;
+    curve.AddKey(Keyframe(0.0f, 40.0f, 0.0f, 0.0f));
+    curve.AddKey(Keyframe(1.0f, 40.0f, 0.0f, 0.0f));
+    clip->SetCurve("Body", SkinnedMeshRenderer::GetClassIDStatic(), PPtr<MonoScript>(), "blendShapeWeights[1]", &curve);
+    Animation* animation = root.QueryComponent<Animation>();
+    ASSERT_NE(nullptr, animation);
+    animation->SetPlayAutomatically(false);
+    animation->SetClips(Animation::Clips{PPtr<AnimationClip>(clip)});
+
+    LogCapture capture;
+    animation->Play("Smile", 0);
+    animation->SampleAnimations();
+    EXPECT_TRUE(capture.NothingLogged());
+    EXPECT_FLOAT_EQ(40.0f, renderer->GetBlendShapeWeight(1));
+    EXPECT_FLOAT_EQ(0.0f, renderer->GetBlendShapeWeight(0));
+
+    DestroyObjectHighLevel(&root);
+    DestroySingleObject(clip);
+    DestroySingleObject(mesh);
+    SetGameManager(kAnimationManager, previousManager);
+    DestroySingleObject(manager);
 }
