@@ -38,6 +38,10 @@ std::vector<InternalCallEntry> BuildTable()
     AppendPhysicsBindings(table);
     AppendAnimationBindings(table);
     AppendAudioBindings(table);
+    AppendMeshBindings(table);
+    AppendMaterialBindings(table);
+    AppendRendererBindings(table);
+    AppendGradientBindings(table);
     return table;
 }
 

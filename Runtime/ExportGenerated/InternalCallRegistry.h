@@ -57,3 +57,7 @@ void AppendGUIStyleBindings(std::vector<InternalCallEntry>& table);
 void AppendPhysicsBindings(std::vector<InternalCallEntry>& table);
 void AppendAnimationBindings(std::vector<InternalCallEntry>& table);
 void AppendAudioBindings(std::vector<InternalCallEntry>& table);
+void AppendMeshBindings(std::vector<InternalCallEntry>& table);
+void AppendMaterialBindings(std::vector<InternalCallEntry>& table);
+void AppendRendererBindings(std::vector<InternalCallEntry>& table);
+void AppendGradientBindings(std::vector<InternalCallEntry>& table);

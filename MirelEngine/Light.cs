@@ -1,0 +1,7 @@
+namespace MirelEngine
+{
+    // A light in the scene.
+    public sealed class Light : Behaviour
+    {
+    }
+}
