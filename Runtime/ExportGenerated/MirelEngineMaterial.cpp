@@ -58,7 +58,6 @@ void Texture2D_Internal_Create(MonoObject* managed, int width, int height, int f
     Object* object = Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault);
     if (!object)
         RaiseMirelException("Failed to create texture because of invalid parameters.");
-    Object::AssignRuntimeInstanceID(object);
     Texture2D* texture = static_cast<Texture2D*>(object);
     texture->Reset();
     if (!texture->InitTexture(width, height, TextureFormat(format), mipmap ? Texture2D::kMipMapFlag : 0, 1))

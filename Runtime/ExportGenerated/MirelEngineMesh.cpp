@@ -67,12 +67,12 @@ MonoArray* IndexArray(const std::vector<uint32_t>& indices)
     return CreateValueArray<uint32_t>("Int32", indices.data(), indices.size());
 }
 
+// Produce gives the mesh its run-time instance ID.
 void Mesh_Internal_Create(MonoObject* managed)
 {
     Object* object = Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
     if (!object)
         return;
-    Object::AssignRuntimeInstanceID(object);
     object->Reset();
     ConnectScriptingWrapperToObject(managed, object);
     object->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
