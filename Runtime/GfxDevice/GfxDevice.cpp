@@ -133,6 +133,11 @@ void SetReloadTexturesFunction(ReloadTexturesFunction function)
     g_ReloadTextures = function;
 }
 
+ReloadTexturesFunction GetReloadTexturesFunction()
+{
+    return g_ReloadTextures;
+}
+
 void ReloadTexturesAfterDeviceReset()
 {
     if (g_ReloadTextures != nullptr)

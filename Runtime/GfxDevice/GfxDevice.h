@@ -363,6 +363,8 @@ void ReloadShadersAfterDeviceReset();
 // surfaces and upload again (installed by the texture classes; null: nothing).
 typedef void (*ReloadTexturesFunction)();
 void SetReloadTexturesFunction(ReloadTexturesFunction function);
+// The installed function, so that a later subsystem can run its own rebuild after it.
+ReloadTexturesFunction GetReloadTexturesFunction();
 void ReloadTexturesAfterDeviceReset();
 // Creates the device through the platform layer and installs it; false when none was created.
 bool InitializeGfxDevice();

@@ -30,6 +30,7 @@
 #include "Runtime/Utilities/Word.h"
 #include "Tools/DataBuilder/AnimationClipImporter.h"
 #include "Tools/DataBuilder/AnimationImporter.h"
+#include "Tools/DataBuilder/FontImporter.h"
 #include "Tools/DataBuilder/AudioClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 #include "Tools/DataBuilder/MeshImporter.h"
@@ -361,6 +362,7 @@ void DataBuilder::InitializeEngineForBuilding()
         RegisterImporter(Animation::GetClassIDStatic(), &ImportAnimation);
         RegisterAudioImporters();
         RegisterTextureImporters();
+        RegisterFontImporters();
     });
 }
 

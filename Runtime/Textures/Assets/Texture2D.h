@@ -99,6 +99,8 @@ public:
     bool IsPaddedUploaded() const { return m_PaddedUploaded; }
     bool IsPowerOfTwo() const { return m_PowerOfTwo; }
     bool IsNoReload() const { return m_NoReload; }
+    // A texture whose pixels live only on the device (a dynamic font's) is never re-uploaded.
+    void SetNoReload(bool noReload) { m_NoReload = noReload; }
     TextureID GetSecondTextureID() const { return m_PaddedTexID; }
 
 protected:
