@@ -238,8 +238,19 @@ public:
     void SetAmbient(const float /*ambient*/[4]) override {}
     void SetLight(int /*light*/, const GfxVertexLight& /*data*/) override {}
     void DisableLights(int /*startLight*/) override {}
-    TextureCombinersSetup* CreateTextureCombiners(int /*count*/, const Prismal::ParserTextureStage* /*stages*/, const Prismal::PropertySheet* /*sheet*/) override { return nullptr; }
-    void DeleteTextureCombiners(TextureCombinersSetup*& /*setup*/) override {}
+    // Fixed-function passes get a setup of their stages, so that shaders build without GL.
+    TextureCombinersSetup* CreateTextureCombiners(int count, const Prismal::ParserTextureStage* stages, const Prismal::PropertySheet* /*sheet*/) override
+    {
+        TextureCombinersSetup* setup = new TextureCombinersSetup();
+        setup->stageCount = count;
+        setup->stages = stages;
+        return setup;
+    }
+    void DeleteTextureCombiners(TextureCombinersSetup*& setup) override
+    {
+        delete setup;
+        setup = nullptr;
+    }
     void SetTextureCombiners(TextureCombinersSetup* /*setup*/, Prismal::PropertySheet* /*sheet*/) override {}
     void SetTextureTransform(int /*unit*/, int /*dimension*/, int /*texGen*/, bool /*identity*/, const float /*matrix*/[16]) override {}
     bool IsPositionRequiredForTexGen(int /*unit*/) const override { return false; }
