@@ -74,13 +74,26 @@ void Renderer::CleanupClass()
 
 void Renderer::ProcessUpdateList()
 {
+    // Only the renderers queued before this pass: a kind that queues itself again while it
+    // updates (the trail, every frame) waits for the next pass instead of looping here.
+    List<ListNode<Renderer>> pending;
     List<ListNode<Renderer>>& list = UpdateList();
     while (!list.empty())
+        pending.push_back(*list.begin());
+    while (!pending.empty())
     {
-        ListNode<Renderer>& node = *list.begin();
+        ListNode<Renderer>& node = *pending.begin();
         node.RemoveFromList();
         node.GetData()->UpdateRenderer();
     }
+}
+
+void Renderer::SetInUpdateList(bool inList)
+{
+    if (!inList)
+        m_UpdateNode.RemoveFromList();
+    else if (!m_UpdateNode.IsInList())
+        UpdateList().push_back(m_UpdateNode);
 }
 
 void Renderer::AwakeFromLoad(AwakeFromLoadMode mode)

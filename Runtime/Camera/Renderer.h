@@ -89,6 +89,8 @@ public:
 
 protected:
     void SetHasContent(bool hasContent) { UpdateSceneRegistration(hasContent); }
+    // Queues the renderer for the next ProcessUpdateList (or takes it off the queue).
+    void SetInUpdateList(bool inList);
     void FixSubsetIndices();
     void RemoveSceneHandle();
     void UpdateSceneNode();
