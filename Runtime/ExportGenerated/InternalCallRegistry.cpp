@@ -42,6 +42,7 @@ std::vector<InternalCallEntry> BuildTable()
     AppendMaterialBindings(table);
     AppendRendererBindings(table);
     AppendGradientBindings(table);
+    AppendFontBindings(table);
     return table;
 }
 

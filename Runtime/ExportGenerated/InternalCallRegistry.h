@@ -61,3 +61,4 @@ void AppendMeshBindings(std::vector<InternalCallEntry>& table);
 void AppendMaterialBindings(std::vector<InternalCallEntry>& table);
 void AppendRendererBindings(std::vector<InternalCallEntry>& table);
 void AppendGradientBindings(std::vector<InternalCallEntry>& table);
+void AppendFontBindings(std::vector<InternalCallEntry>& table);

@@ -8,6 +8,8 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/Filters/Mesh.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Misc/DisplayServices.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Player/GameObjectCreation.h"
@@ -20,7 +22,10 @@
 #include "Runtime/Utilities/Gradient.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -184,6 +189,60 @@ void Native_SetGradientRamp(MonoObject* gradient)
     native->m_NumColorKeys = 2;
 }
 
+// A static font with 8 x 10 cells for the characters, advance 8.
+MonoObject* Native_MakeStaticFont(MonoString* characters)
+{
+    Font* font = static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    font->Reset();
+    font->SetFontSize(10);
+    font->SetLineSpacing(10.0f);
+    font->SetAscent(10.0f);
+    const std::string text = ScriptingStringToCppString(characters);
+    std::vector<CharacterInfo> records;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        CharacterInfo record;
+        record.index = static_cast<unsigned char>(text[i]);
+        record.uv = Rectf(float(i) / float(text.size()), 0, 1.0f / float(text.size()), 1);
+        record.vert = Rectf(0, 0, 8, -10);
+        record.width = 8;
+        records.push_back(record);
+    }
+    font->SetCharacterRects(records);
+    return ObjectToScriptingObject(font);
+}
+
+// A dynamic font over the fixture font file, with its own Alpha8 texture.
+MonoObject* Native_MakeDynamicFont(int fontSize)
+{
+    const char* source = std::getenv("MIREL_SOURCE_DIR");
+    std::ifstream file(std::string(source ? source : ".") + "/Tests/Fixtures/Fonts/LiberationSans-Regular.ttf", std::ios::binary);
+    if (!file)
+        return nullptr;
+    Texture2D* texture = CreateTexture2DObject(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    Font* font = static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    font->Reset();
+    font->SetConvertCase(Font::kDynamicFont);
+    font->SetFontSize(fontSize);
+    font->SetTexture(PPtr<Texture>(texture));
+    font->GetFontData().assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    font->GetFontNamesForWriting().push_back("Fixture Font");
+    font->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return ObjectToScriptingObject(font);
+}
+
+MonoObject* Native_MakeTextMeshObject()
+{
+    GameObject& gameObject = CreateGameObject("text", "MeshRenderer", "TextMesh", nullptr);
+    return ObjectToScriptingObject(gameObject.QueryComponentDerivedFrom(TextMesh::GetClassIDStatic()));
+}
+
+int Native_TextMeshVertexCount(MonoObject* textMesh)
+{
+    Mesh* mesh = ScriptingObjectToObjectOfClassChecked<TextMesh>(textMesh)->GetMesh();
+    return mesh ? int(mesh->GetVertexCount()) : -1;
+}
+
 #define HOST_CALL(name) {"MirelTests.Native::" #name, reinterpret_cast<const void*>(&Native_##name)}
 } // namespace
 
@@ -195,7 +254,8 @@ const std::vector<InternalCallEntry>& RenderingHostCalls()
         HOST_CALL(TextureColorSpace),    HOST_CALL(TexturePixel),          HOST_CALL(CountObjectsOfClass),
         HOST_CALL(SetScreen),            HOST_CALL(InstallFakeDisplays),   HOST_CALL(RequestedDisplay),
         HOST_CALL(RequestedDisplayWidth), HOST_CALL(RequestedDisplayHeight), HOST_CALL(EvaluateGradient),
-        HOST_CALL(SetGradientRamp), HOST_CALL(RequestedFullscreenChange),
+        HOST_CALL(SetGradientRamp), HOST_CALL(RequestedFullscreenChange), HOST_CALL(MakeStaticFont), HOST_CALL(MakeDynamicFont),
+        HOST_CALL(MakeTextMeshObject), HOST_CALL(TextMeshVertexCount),
     };
     return calls;
 }

@@ -18,6 +18,10 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetScreen(int width, int height, bool fullscreen);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RequestedFullscreenChange();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void InstallFakeDisplays();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Font MakeStaticFont(string characters);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Font MakeDynamicFont(int fontSize);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern TextMesh MakeTextMeshObject();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int TextMeshVertexCount(TextMesh textMesh);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RequestedDisplay();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RequestedDisplayWidth();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RequestedDisplayHeight();
