@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -387,8 +388,13 @@ void Light::SetLightShaderProperties(float factor) const
 {
     static const int color = BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kVector, "_LightColor0");
     if (color >= 0)
-        GetGfxDevice().SetBuiltinVector(color, m_FinalColor.r * factor, m_FinalColor.g * factor,
-                                        m_FinalColor.b * factor, m_FinalColor.a * factor);
+    {
+        float* vector = GetBuiltinShaderParamValues().vectors[color];
+        vector[0] = m_FinalColor.r * factor;
+        vector[1] = m_FinalColor.g * factor;
+        vector[2] = m_FinalColor.b * factor;
+        vector[3] = m_FinalColor.a * factor;
+    }
     Texture* texture = ResolveTexture(m_TextureInUse);
     if (texture == nullptr || Prismal::GlobalProperties == nullptr)
         return;
@@ -445,7 +451,8 @@ void Light::SetupVertexLight(int index)
         GetGfxVertexLight(m_VertexLight);
         m_VertexLightValid = true;
     }
-    GetGfxDevice().SetLight(index, m_VertexLight);
+    if (IsGfxDeviceValid())
+        GetGfxDevice().SetLight(index, m_VertexLight);
 }
 
 bool Light::IsValidToRender() const

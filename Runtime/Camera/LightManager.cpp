@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Utilities/Intersection.h"
 #include "Runtime/Utilities/MemoryManager.h"
@@ -99,7 +100,7 @@ void SetLightMatrix(const Light& light)
         return;
     Matrix4x4f matrix;
     light.GetMatrix(light.GetWorldToLightMatrix(), matrix);
-    std::memcpy(GetGfxDevice().GetBuiltinParamValues().matrices[index], matrix.GetPtr(), sizeof(float) * 16);
+    std::memcpy(GetBuiltinShaderParamValues().matrices[index], matrix.GetPtr(), sizeof(float) * 16);
 }
 
 bool SphereInsidePlanes(const Vector3f& center, float radius, const Plane* planes, int count)
@@ -604,8 +605,7 @@ void SetSHConstants(const float sh[kSHCoefficientCount][3], float builtinVectors
 
 void SetupForwardBaseLights(const ForwardLightsBlock& block)
 {
-    GfxDevice& device = GetGfxDevice();
-    float(*vectors)[4] = device.GetBuiltinParamValues().vectors;
+    float(*vectors)[4] = GetBuiltinShaderParamValues().vectors;
     SetSHConstants(block.sh, vectors);
 
     const LightVectorIndices& indices = Indices();
@@ -668,7 +668,7 @@ void SetupForwardBaseLights(const ForwardLightsBlock& block)
 
 void SetupForwardAddLight(const Light& light, float fade)
 {
-    float(*vectors)[4] = GetGfxDevice().GetBuiltinParamValues().vectors;
+    float(*vectors)[4] = GetBuiltinShaderParamValues().vectors;
     const LightVectorIndices& indices = Indices();
     if (light.GetType() == kLightDirectional)
     {
@@ -691,7 +691,8 @@ void SetupDeviceLights(int count, const Light* const* lights)
     // The record each light caches is refreshed here, the only change a draw makes to a light.
     for (int k = 0; k < n; ++k)
         const_cast<Light*>(lights[k])->SetupVertexLight(k);
-    GetGfxDevice().DisableLights(n);
+    if (IsGfxDeviceValid())
+        GetGfxDevice().DisableLights(n);
 }
 
 void SetLightScissorRect(const Rectf& lightScreenRect, const Rectf& viewport, bool viewportIsOrigin, GfxDevice& device)

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CurrentQualityLevel.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/Assets/BuiltinTextures.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
@@ -38,7 +39,7 @@ void SetBuiltinTexture(const char* name, uint32_t textureID)
 {
     const int index = BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kTexEnv, name);
     if (index >= 0)
-        GetGfxDevice().GetBuiltinParamValues().texEnvs[index].SetTextureInfo(textureID, 2, nullptr, nullptr);
+        GetBuiltinShaderParamValues().texEnvs[index].SetTextureInfo(textureID, 2, nullptr, nullptr);
 }
 } // namespace
 
@@ -122,10 +123,10 @@ bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const V
     SetBuiltinTexture("mirel_LightmapInd", ids[1] ? ids[1] : black);
     SetBuiltinTexture("mirel_LightmapThird", ids[2] ? ids[2] : black);
 
-    GfxDevice& device = GetGfxDevice();
+    BuiltinShaderParamValues& values = GetBuiltinShaderParamValues();
     static const int scaleOffset = BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kVector, "mirel_LightmapST");
     if (scaleOffset >= 0)
-        device.SetBuiltinVector(scaleOffset, tilingOffset.x, tilingOffset.y, tilingOffset.z, tilingOffset.w);
+        std::copy(&tilingOffset.x, &tilingOffset.x + 4, values.vectors[scaleOffset]);
     if (setMatrix)
     {
         static const int matrixIndex =
@@ -137,7 +138,7 @@ bool SetupLightmaps(const LightmapSettings* settings, int lightmapIndex, const V
             matrix.Get(1, 1) = tilingOffset.y;
             matrix.Get(0, 3) = tilingOffset.z;
             matrix.Get(1, 3) = tilingOffset.w;
-            std::copy(matrix.GetPtr(), matrix.GetPtr() + 16, device.GetBuiltinParamValues().matrices[matrixIndex]);
+            std::copy(matrix.GetPtr(), matrix.GetPtr() + 16, values.matrices[matrixIndex]);
         }
     }
     return true;

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
@@ -28,10 +29,19 @@ int BuiltinVector(const char* name)
     return BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kVector, name);
 }
 
+void SetBuiltinVector(int index, float x, float y, float z, float w)
+{
+    float* vector = GetBuiltinShaderParamValues().vectors[index];
+    vector[0] = x;
+    vector[1] = y;
+    vector[2] = z;
+    vector[3] = w;
+}
+
 void SetBuiltinVectorAll(int index, float value)
 {
     if (index >= 0)
-        GetGfxDevice().SetBuiltinVector(index, value, value, value, value);
+        SetBuiltinVector(index, value, value, value, value);
 }
 
 void SetGlobalTexture(const char* name, Texture* texture)
@@ -109,7 +119,8 @@ void RenderSettings::AwakeFromLoad(AwakeFromLoadMode mode)
     SetGlobalTexture("_LightTextureB0", GetLightAttenuationTexture());
     ApplyFog();
     ApplyHaloTexture();
-    GetGfxDevice().DisableLights(0);
+    if (IsGfxDeviceValid())
+        GetGfxDevice().DisableLights(0);
     if ((mode & 1) == 0)
         RefreshLightHalosAndFlares();
 }
@@ -126,7 +137,7 @@ void RenderSettings::ApplyFog()
     SetBuiltinVectorAll(end, off ? 20000.0f : m_LinearFogEnd);
     SetBuiltinVectorAll(density, off ? 0.0f : m_FogDensity);
     if (color >= 0)
-        GetGfxDevice().SetBuiltinVector(color, ColorChannelToActiveSpace(m_FogColor.r),
+        SetBuiltinVector(color, ColorChannelToActiveSpace(m_FogColor.r),
                                         ColorChannelToActiveSpace(m_FogColor.g),
                                         ColorChannelToActiveSpace(m_FogColor.b), m_FogColor.a);
 }
@@ -154,7 +165,8 @@ void RenderSettings::SetupAmbient() const
     ColorRGBAf ambient;
     GetAmbientLinear(ambient, *this);
     const float value[4] = {ambient.r * 0.5f, ambient.g * 0.5f, ambient.b * 0.5f, ambient.a * 0.5f};
-    GetGfxDevice().SetAmbient(value);
+    if (IsGfxDeviceValid())
+        GetGfxDevice().SetAmbient(value);
 }
 
 float RenderSettings::CalcFogFactor(float distance) const
