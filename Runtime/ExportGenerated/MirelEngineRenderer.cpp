@@ -1,10 +1,11 @@
-// Native side of MirelEngine.Renderer, Shader, Graphics, Screen, Display and ParticleEmitter, the
+// Native side of MirelEngine.Renderer, Light, Shader, Graphics, Screen, Display and ParticleEmitter, the
 // rendering shortcuts of Component and GameObject, GameObject.CreatePrimitive, and the device
 // service that forgets cached render state while keeping the three matrices.
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/ExportGenerated/RenderingBindingServices.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/ExportGenerated/ScriptingObjectServices.h"
@@ -171,6 +172,10 @@ MonoObject* GameObject_get_renderer(MonoObject* self) { return DerivedOnGameObje
 MonoObject* GameObject_get_particleEmitter(MonoObject* self) { return DerivedOnGameObject(self, kParticleEmitterClassID); }
 MonoObject* GameObject_CreatePrimitive(int type) { return ObjectToScriptingObject(CreatePrimitive(type)); }
 
+Light* SelfLight(MonoObject* self) { return ScriptingObjectToObjectOfClassChecked<Light>(self); }
+void Light_INTERNAL_get_color(MonoObject* self, ColorRGBAf* color) { *color = SelfLight(self)->GetColor(); }
+void Light_INTERNAL_set_color(MonoObject* self, const ColorRGBAf* color) { SelfLight(self)->SetColor(*color); }
+
 MatrixStack g_WorldStack, g_ViewStack, g_ProjectionStack;
 
 #define RENDERER_CALL(klass, name) table.push_back({"MirelEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)})
@@ -239,6 +244,8 @@ void AppendRendererBindings(std::vector<InternalCallEntry>& table)
     EMITTER_CALL(INTERNAL_set_worldVelocity, const Vector3f*);
     EMITTER_CALL(Emit2, int);
     EMITTER_CALL(set_enabled, MonoBoolean);
+    RENDERER_CALL(Light, INTERNAL_get_color);
+    RENDERER_CALL(Light, INTERNAL_set_color);
     RENDERER_CALL(Component, get_camera);
     RENDERER_CALL(Component, get_light);
     RENDERER_CALL(Component, get_renderer);

@@ -208,6 +208,19 @@ namespace MirelTests
         }
 
         [Test]
+        public void ALightsColourIsStoredAndReadBack()
+        {
+            var holder = new GameObject("lamp", typeof(Light));
+            Light light = holder.light;
+            Assert.IsNotNull(light);
+            Assert.AreEqual(light, holder.transform.light, "the component shortcut");
+            light.color = new Color(0.5f, 0.25f, 1, 0.75f);
+            Assert.AreEqual(new Color(0.5f, 0.25f, 1, 0.75f), light.color);
+            Object.DestroyImmediate(holder);
+            Assert.Throws<NullReferenceException>(() => light.color = Color.red);
+        }
+
+        [Test]
         public void CreatePrimitiveMakesAShapeWithAFilterAndARenderer()
         {
             GameObject cube = GameObject.CreatePrimitive(PrimitiveType.Cube);
