@@ -43,6 +43,7 @@ std::vector<InternalCallEntry> BuildTable()
     AppendRendererBindings(table);
     AppendGradientBindings(table);
     AppendFontBindings(table);
+    AppendCameraBindings(table);
     return table;
 }
 

@@ -62,3 +62,4 @@ void AppendMaterialBindings(std::vector<InternalCallEntry>& table);
 void AppendRendererBindings(std::vector<InternalCallEntry>& table);
 void AppendGradientBindings(std::vector<InternalCallEntry>& table);
 void AppendFontBindings(std::vector<InternalCallEntry>& table);
+void AppendCameraBindings(std::vector<InternalCallEntry>& table);

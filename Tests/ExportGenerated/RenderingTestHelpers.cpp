@@ -5,6 +5,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/Filters/Mesh.h"
@@ -243,6 +245,24 @@ int Native_TextMeshVertexCount(MonoObject* textMesh)
     return mesh ? int(mesh->GetVertexCount()) : -1;
 }
 
+// A render manager in its slot with a window of the size (made once).
+void Native_EnsureRenderManager(float width, float height)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (!manager)
+    {
+        manager = static_cast<RenderManager*>(Object::Produce(RenderManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        SetGameManager(kRenderManager, manager);
+    }
+    manager->SetWindowRect(Rectf(0, 0, width, height));
+}
+
+// The engine's own answer, for comparison with the managed call.
+void Native_ScreenToWorldPoint(MonoObject* camera, const Vector3f* point, Vector3f* result)
+{
+    *result = ScriptingObjectToObjectOfClassChecked<Camera>(camera)->ScreenToWorldPoint(*point);
+}
+
 #define HOST_CALL(name) {"MirelTests.Native::" #name, reinterpret_cast<const void*>(&Native_##name)}
 } // namespace
 
@@ -255,7 +275,8 @@ const std::vector<InternalCallEntry>& RenderingHostCalls()
         HOST_CALL(SetScreen),            HOST_CALL(InstallFakeDisplays),   HOST_CALL(RequestedDisplay),
         HOST_CALL(RequestedDisplayWidth), HOST_CALL(RequestedDisplayHeight), HOST_CALL(EvaluateGradient),
         HOST_CALL(SetGradientRamp), HOST_CALL(RequestedFullscreenChange), HOST_CALL(MakeStaticFont), HOST_CALL(MakeDynamicFont),
-        HOST_CALL(MakeTextMeshObject), HOST_CALL(TextMeshVertexCount),
+        HOST_CALL(MakeTextMeshObject), HOST_CALL(TextMeshVertexCount), HOST_CALL(EnsureRenderManager),
+        HOST_CALL(ScreenToWorldPoint),
     };
     return calls;
 }

@@ -18,6 +18,8 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetScreen(int width, int height, bool fullscreen);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RequestedFullscreenChange();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void InstallFakeDisplays();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EnsureRenderManager(float width, float height);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ScreenToWorldPoint(Camera camera, ref Vector3 point, out Vector3 result);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern Font MakeStaticFont(string characters);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern Font MakeDynamicFont(int fontSize);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern TextMesh MakeTextMeshObject();
