@@ -41,10 +41,9 @@ struct Scene
     FixedBoxRenderer renderer;
 };
 
-Scene MakeScene(int objects, int lights)
+void MakeScene(Scene& scene, int objects, int lights)
 {
     StartObjectModel();
-    Scene scene;
     std::mt19937 random(7);
     std::uniform_real_distribution<float> lateral(-15.0f, 15.0f), depth(5.0f, 60.0f), extent(0.2f, 1.5f);
     for (int i = 0; i < objects; ++i)
@@ -79,7 +78,6 @@ Scene MakeScene(int objects, int lights)
         scene.lightObjects.push_back(gameObject);
         scene.lights.push_back(glm::vec4(position.x, position.y, position.z, range));
     }
-    return scene;
 }
 
 void DestroyScene(Scene& scene)
@@ -90,7 +88,8 @@ void DestroyScene(Scene& scene)
 
 void LightsPerCameraMirel(benchmark::State& state)
 {
-    Scene scene = MakeScene(int(state.range(0)), int(state.range(1)));
+    Scene scene;
+    MakeScene(scene, int(state.range(0)), int(state.range(1)));
     ShadowCameraValues camera;
     camera.projectionForClipPlanes.SetPerspective(60.0f, 1.333f, 0.3f, 500.0f);
     camera.farClip = camera.projectionFar = 500.0f;
@@ -122,7 +121,8 @@ struct GlmCandidate
 
 void LightsPerCameraGlm(benchmark::State& state)
 {
-    Scene scene = MakeScene(int(state.range(0)), int(state.range(1)));
+    Scene scene;
+    MakeScene(scene, int(state.range(0)), int(state.range(1)));
     std::vector<GlmCandidate> candidates;
     std::vector<int> picked;
     picked.reserve(scene.nodes.size() * scene.lights.size());
