@@ -118,47 +118,40 @@ MonoArray* Mesh_get_colors32(MonoObject* self)
 }
 
 // The array's length is the count the mesh checks against its own size rules.
-void Mesh_set_vertices(MonoObject* self, MonoArray* values)
+template<class T, class Write>
+void SetChannel(MonoObject* self, const char* guard, MonoArray* values, Write write)
 {
     Mesh* mesh = Self(self);
-    if (Readable(*mesh, kVerticesGuard))
-        mesh->SetVertices(ScriptingArrayElements<Vector3f>(values), ScriptingArrayLength(values));
+    if (Readable(*mesh, guard))
+        write(*mesh, ScriptingArrayElements<T>(values), ScriptingArrayLength(values));
+}
+void Mesh_set_vertices(MonoObject* self, MonoArray* values)
+{
+    SetChannel<Vector3f>(self, kVerticesGuard, values, [](Mesh& m, const Vector3f* v, size_t n) { m.SetVertices(v, n); });
 }
 void Mesh_set_normals(MonoObject* self, MonoArray* values)
 {
-    Mesh* mesh = Self(self);
-    if (Readable(*mesh, kNormalsGuard))
-        mesh->SetNormals(ScriptingArrayElements<Vector3f>(values), ScriptingArrayLength(values));
+    SetChannel<Vector3f>(self, kNormalsGuard, values, [](Mesh& m, const Vector3f* v, size_t n) { m.SetNormals(v, n); });
 }
 void Mesh_set_tangents(MonoObject* self, MonoArray* values)
 {
-    Mesh* mesh = Self(self);
-    if (Readable(*mesh, kTangentsGuard))
-        mesh->SetTangents(ScriptingArrayElements<Vector4f>(values), ScriptingArrayLength(values));
+    SetChannel<Vector4f>(self, kTangentsGuard, values, [](Mesh& m, const Vector4f* v, size_t n) { m.SetTangents(v, n); });
 }
 void Mesh_set_uv(MonoObject* self, MonoArray* values)
 {
-    Mesh* mesh = Self(self);
-    if (Readable(*mesh, kUVGuard))
-        mesh->SetUV(0, ScriptingArrayElements<Vector2f>(values), ScriptingArrayLength(values));
+    SetChannel<Vector2f>(self, kUVGuard, values, [](Mesh& m, const Vector2f* v, size_t n) { m.SetUV(0, v, n); });
 }
 void Mesh_set_uv2(MonoObject* self, MonoArray* values)
 {
-    Mesh* mesh = Self(self);
-    if (Readable(*mesh, kUV2Guard))
-        mesh->SetUV(1, ScriptingArrayElements<Vector2f>(values), ScriptingArrayLength(values));
+    SetChannel<Vector2f>(self, kUV2Guard, values, [](Mesh& m, const Vector2f* v, size_t n) { m.SetUV(1, v, n); });
 }
 void Mesh_set_colors(MonoObject* self, MonoArray* values)
 {
-    Mesh* mesh = Self(self);
-    if (Readable(*mesh, kColorsGuard))
-        mesh->SetColors(ScriptingArrayElements<ColorRGBAf>(values), ScriptingArrayLength(values));
+    SetChannel<ColorRGBAf>(self, kColorsGuard, values, [](Mesh& m, const ColorRGBAf* v, size_t n) { m.SetColors(v, n); });
 }
 void Mesh_set_colors32(MonoObject* self, MonoArray* values)
 {
-    Mesh* mesh = Self(self);
-    if (Readable(*mesh, kColorsGuard))
-        mesh->SetColors32(ScriptingArrayElements<ColorRGBA32>(values), ScriptingArrayLength(values));
+    SetChannel<ColorRGBA32>(self, kColorsGuard, values, [](Mesh& m, const ColorRGBA32* v, size_t n) { m.SetColors32(v, n); });
 }
 
 void Mesh_INTERNAL_get_bounds(MonoObject* self, AABB* value) { *value = Self(self)->GetBounds(); }

@@ -530,10 +530,9 @@ void TransferRecordMembers(T& transfer, Gradient& gradient)
                                                                     "atime4", "atime5", "atime6", "atime7"};
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
         GUINode(transfer, kKeyNames[i], "ColorRGBA", 0, [&] {
-            uint32_t rgba = 0;
-            std::memcpy(&rgba, &gradient.m_Keys[i], sizeof(rgba));
+            uint32_t rgba = gradient.m_Keys[i].GetUInt32();
             GUIScalar(transfer, "rgba", "UInt32", rgba);
-            std::memcpy(&gradient.m_Keys[i], &rgba, sizeof(rgba));
+            gradient.m_Keys[i].SetUInt32(rgba);
         });
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
         GUIScalar(transfer, kColorTimeNames[i], "UInt16", gradient.m_ColorTimes[i]);
