@@ -4,6 +4,7 @@
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Platform/Shell/DeviceProfile.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/DisplayServices.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingMethod.h"
@@ -214,6 +215,21 @@ void SetDisplayRenderingResolution(uintptr_t screen, int width, int height)
         RequestMainResolution(unsigned(std::max(width, 0)), unsigned(std::max(height, 0)));
     else
         connection->RequestRenderingResolution(float(width), float(height));
+}
+
+void InstallDisplayServices()
+{
+    DisplayServices& services = GetDisplayServices();
+    services.getSystemSize = &GetDisplaySystemSize;
+    services.getRenderingBuffers = [](uintptr_t screen, void** color, void** depth) {
+        RenderSurfaceBase* colorSurface = nullptr;
+        RenderSurfaceBase* depthSurface = nullptr;
+        const bool found = GetDisplayRenderingBuffers(screen, &colorSurface, &depthSurface);
+        *color = colorSurface;
+        *depth = depthSurface;
+        return found;
+    };
+    services.setRenderingResolution = &SetDisplayRenderingResolution;
 }
 
 MirelRenderingSurface* GetMainDisplaySurface()

@@ -54,6 +54,9 @@ private:
 typedef void (*DetachCamerasFunction)(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 void SetDetachCamerasHook(DetachCamerasFunction hook);
 
+// Installs the calls below as the engine's display services (Runtime/Misc/DisplayServices.h).
+void InstallDisplayServices();
+
 // The shell interface of the engine's display calls. A screen without a connection does nothing
 // (sizes and buffers stay 0 / null, and the answers are false).
 bool IsDisplayAvailable(uintptr_t screen);

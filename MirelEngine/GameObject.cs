@@ -271,6 +271,15 @@ namespace MirelEngine
         public extern void PlayAnimation(AnimationClip animation);
 
         public extern Animation animation { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Camera camera { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Light light { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Renderer renderer { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern ParticleEmitter particleEmitter { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // A new game object with the primitive's mesh, a collider that fits it and the default
+        // material.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject CreatePrimitive(PrimitiveType type);
 
         // Physics shortcuts: the first component of that kind on the same game object, or null.
         public extern Rigidbody rigidbody

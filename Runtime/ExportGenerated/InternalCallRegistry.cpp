@@ -38,6 +38,12 @@ std::vector<InternalCallEntry> BuildTable()
     AppendPhysicsBindings(table);
     AppendAnimationBindings(table);
     AppendAudioBindings(table);
+    AppendMeshBindings(table);
+    AppendMaterialBindings(table);
+    AppendRendererBindings(table);
+    AppendGradientBindings(table);
+    AppendFontBindings(table);
+    AppendCameraBindings(table);
     return table;
 }
 

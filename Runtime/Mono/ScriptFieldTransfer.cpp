@@ -64,11 +64,11 @@ bool IsDelegate(MonoClass* klass, const ScriptFieldClasses& c)
     return c.multicastDelegate && mono_class_is_subclass_of(klass, c.multicastDelegate, false);
 }
 
-// Curves and gradients point at native records of subsystems not written yet: their fields are
-// not transferred until those records exist.
+// Curves point at native records of a subsystem not written yet: their fields are not
+// transferred until those records exist. Arrays of gradients are no element kind either.
 bool IsUnsupportedEngineValueClass(MonoClass* klass, const ScriptFieldClasses& c)
 {
-    return klass && (klass == c.animationCurve || klass == c.gradient);
+    return klass && klass == c.animationCurve;
 }
 
 ScriptFieldDetail::Kind ClassifyGUIRecord(MonoClass* klass, const ScriptFieldClasses& c)
@@ -199,6 +199,8 @@ Kind ClassifyField(MonoType* type, MonoClass* walked, const ScriptFieldClasses& 
             return kReference;
         if (IsUnsupportedEngineValueClass(klass, classes))
             return kSkip;
+        if (klass == classes.gradient)
+            return kGradient;
         if (const Kind record = ClassifyGUIRecord(klass, classes))
             return record;
         // A field of the walked class's own type would recurse without end.
@@ -229,7 +231,8 @@ Kind ClassifyArrayElement(MonoClass* elementClass, const ScriptFieldClasses& cla
     case MONO_TYPE_STRING: return kString;
     case MONO_TYPE_VALUETYPE: return ClassifyValueClass(elementClass, classes, true);
     case MONO_TYPE_CLASS:
-        if (IsDelegate(elementClass, classes) || IsUnsupportedEngineValueClass(elementClass, classes))
+        if (IsDelegate(elementClass, classes) || IsUnsupportedEngineValueClass(elementClass, classes) ||
+            elementClass == classes.gradient)
             return kSkip;
         if (const Kind record = ClassifyGUIRecord(elementClass, classes))
             return record;

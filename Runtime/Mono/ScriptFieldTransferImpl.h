@@ -4,6 +4,7 @@
 
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/RectOffset.h"
+#include "Runtime/Utilities/Gradient.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Utilities/AABB.h"
@@ -54,6 +55,7 @@ enum Kind
     kUnsupportedEnum,
     kRectOffset,
     kGUIStyle,
+    kGradient,
 };
 
 inline bool IsFixedSize(Kind kind) { return kind >= kBool && kind <= kLayerMask; }
@@ -503,9 +505,50 @@ void TransferRecordMembers(T& transfer, GUIStyle& style)
     transfer.Align();
 }
 
+template<class T, class V>
+void GUIScalar(T& transfer, const char* name, const char* typeName, V& value)
+{
+    if constexpr (kIsTypeTree<T>)
+        TypeTreeLeaf(transfer, name, typeName, int(sizeof(V)), 0);
+    else if constexpr (kIsRead<T>)
+        transfer.ReadDirect(&value, sizeof(V));
+    else if constexpr (kIsWrite<T>)
+        transfer.WriteDirect(&value, sizeof(V));
+    else if constexpr (kIsValueReader<T>)
+        transfer.Transfer(value, name);
+}
+
+// The gradient's own layout: eight packed colours, eight colour-key and eight alpha-key times,
+// the two key counts, aligned. Counts read from a file are brought into 2..8.
+template<class T>
+void TransferRecordMembers(T& transfer, Gradient& gradient)
+{
+    static const char* const kKeyNames[Gradient::kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+    static const char* const kColorTimeNames[Gradient::kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                                    "ctime4", "ctime5", "ctime6", "ctime7"};
+    static const char* const kAlphaTimeNames[Gradient::kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                                    "atime4", "atime5", "atime6", "atime7"};
+    for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        GUINode(transfer, kKeyNames[i], "ColorRGBA", 0, [&] {
+            uint32_t rgba = gradient.m_Keys[i].GetUInt32();
+            GUIScalar(transfer, "rgba", "UInt32", rgba);
+            gradient.m_Keys[i].SetUInt32(rgba);
+        });
+    for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        GUIScalar(transfer, kColorTimeNames[i], "UInt16", gradient.m_ColorTimes[i]);
+    for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        GUIScalar(transfer, kAlphaTimeNames[i], "UInt16", gradient.m_AlphaTimes[i]);
+    GUIScalar(transfer, "m_NumColorKeys", "UInt8", gradient.m_NumColorKeys);
+    GUIScalar(transfer, "m_NumAlphaKeys", "UInt8", gradient.m_NumAlphaKeys);
+    transfer.Align();
+    if constexpr (kIsRead<T> || kIsValueReader<T>)
+        gradient.ValidateKeyCounts();
+}
+
 template<class Record> constexpr const char* RecordTypeName();
 template<> constexpr const char* RecordTypeName<RectOffset>() { return "RectOffset"; }
 template<> constexpr const char* RecordTypeName<GUIStyle>() { return "GUIStyle"; }
+template<> constexpr const char* RecordTypeName<Gradient>() { return "GradientNEW"; }
 
 // A single RectOffset or GUIStyle field: the members of the native record behind the field's
 // object (made when the field is null). A RectOffset holds no reference for the remap visitor.
@@ -946,6 +989,9 @@ bool TransferScriptFieldsOfClass(ScriptFieldWalkState& state, TransferFunction& 
             break;
         case kGUIStyle:
             TransferRecordField<TransferFunction, GUIStyle>(transfer, name, fieldClass, field, state.instance);
+            break;
+        case kGradient:
+            TransferRecordField<TransferFunction, Gradient>(transfer, name, fieldClass, field, state.instance);
             break;
         default:
             TransferFixedField(transfer, name, kind, FieldMemory(state.instance, field),

@@ -25,6 +25,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Tests/TestSupport/ManualClock.h"
+#include "Tests/TestSupport/RecordingGfxDevice.h"
 #include "Tests/TestSupport/TemporaryHome.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -235,7 +236,13 @@ const std::vector<InternalCallEntry>& HostCalls()
         {"MirelTests.Native::UncheckedComponentID", reinterpret_cast<const void*>(&Native_UncheckedComponentID)},
         {"MirelTests.Native::ComponentGameObjectID", reinterpret_cast<const void*>(&Native_ComponentGameObjectID)},
     };
-    return calls;
+    static const std::vector<InternalCallEntry> all = [] {
+        std::vector<InternalCallEntry> list = calls;
+        const std::vector<InternalCallEntry>& rendering = RenderingHostCalls();
+        list.insert(list.end(), rendering.begin(), rendering.end());
+        return list;
+    }();
+    return all;
 }
 
 void RegisterHostInternalCalls()
@@ -336,6 +343,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // Every folder the bindings create lies below a fresh temporary home.
     s_Home = new TemporaryHome();
+    // Textures and materials that scripts make talk to a device; this one only records.
+    ScopedRecordingGfxDevice* device = new ScopedRecordingGfxDevice();
     StartHostObjectModel();
     if (!StartScripting())
     {
@@ -362,6 +371,7 @@ int main(int argc, char** argv)
     SetGameManager(kPhysicsManager, nullptr);
     DestroySingleObject(s_Physics);
     delete s_Clock;
+    delete device;
     delete s_Home;
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Mono/MonoManager.h"
 
 #include <string>
@@ -17,6 +18,8 @@ InputManager& HostInputManager();
 void AdvanceHostClock(double seconds);
 // The names the host binds for its own test helpers (namespace MirelTests).
 const std::vector<std::string>& HostInternalCallNames();
+// The host helpers of the rendering binding tests (RenderingTestHelpers.cpp).
+const std::vector<InternalCallEntry>& RenderingHostCalls();
 // Invokes a static method of the binding tests (namespace MirelTests); the managed exception, if
 // any, is returned.
 MonoObject* InvokeTestMethod(const char* className, const char* methodName, void** arguments, MonoObject** result = nullptr);

@@ -7,6 +7,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Utilities/Matrix4x4.h"
+#include "Runtime/Utilities/Vector2.h"
+#include "Runtime/Utilities/Vector3.h"
 
 #include <memory>
 #include <vector>
@@ -38,6 +41,65 @@ public:
         int format = 0;
     };
 
+    // Dynamic geometry: every chunk that was released and drawn, with the bytes written into it.
+    // Refuses chunks (as a device out of memory does) while refuseChunks is set.
+    struct RecordingDynamicVBO : DynamicVBO
+    {
+        struct Chunk
+        {
+            uint32_t channelMask;
+            int renderMode;
+            uint32_t vertexCount;
+            std::vector<uint8_t> bytes;
+            Matrix4x4f worldMatrix; // the device's world matrix at the draw
+        };
+        explicit RecordingDynamicVBO(RecordingGfxDevice& device) : m_Device(device) {}
+        bool GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t, int renderMode, void** outVertices,
+                      void** outIndices) override
+        {
+            if (refuseChunks)
+                return false;
+            m_Pending = Chunk{channelMask, renderMode, 0, {}, Matrix4x4f::identity};
+            m_Storage.assign(size_t(maxVertices == 0 ? 8 : maxVertices) * 64, 0);
+            *outVertices = m_Storage.data();
+            if (outIndices)
+                *outIndices = nullptr;
+            return true;
+        }
+        void ReleaseChunk(uint32_t vertexCount, uint32_t) override
+        {
+            m_Pending.vertexCount = vertexCount;
+            m_Pending.bytes = m_Storage;
+        }
+        void DrawChunk(const ChannelAssigns&) override
+        {
+            m_Pending.worldMatrix = m_Device.worldMatrix;
+            drawn.push_back(m_Pending);
+        }
+        bool refuseChunks = false;
+        std::vector<Chunk> drawn;
+
+    private:
+        RecordingGfxDevice& m_Device;
+        Chunk m_Pending{};
+        std::vector<uint8_t> m_Storage;
+    };
+    struct ImmediateVertexRecord
+    {
+        Vector3f position;
+        Vector2f uv;
+    };
+    struct ImmediateDraw
+    {
+        int primitive;
+        std::vector<ImmediateVertexRecord> vertices;
+    };
+
+    RecordingDynamicVBO dynamicVBO{*this};
+    std::vector<ImmediateDraw> immediateDraws;
+    Matrix4x4f worldMatrix = Matrix4x4f::identity;
+    Matrix4x4f viewMatrix = Matrix4x4f::identity;
+    Matrix4x4f projectionMatrix = Matrix4x4f::identity;
     std::vector<Upload> uploads;
     std::vector<Params> params;
     std::vector<TextureID> deleted;
@@ -138,10 +200,10 @@ public:
         for (int i = 0; i < 4; ++i)
             values[i] = viewport[i];
     }
-    const Matrix4x4f& GetWorldMatrix() const override { return m_Identity; }
-    const Matrix4x4f& GetViewMatrix() const override { return m_Identity; }
-    const Matrix4x4f& GetProjectionMatrix() const override { return m_Identity; }
-    DynamicVBO& GetDynamicVBO() override { return m_DynamicVBO; }
+    const Matrix4x4f& GetWorldMatrix() const override { return worldMatrix; }
+    const Matrix4x4f& GetViewMatrix() const override { return viewMatrix; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return projectionMatrix; }
+    DynamicVBO& GetDynamicVBO() override { return dynamicVBO; }
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
     DeviceBlendState* CreateBlendState(const GfxBlendState&) override { return nullptr; }
     DeviceDepthState* CreateDepthState(const GfxDepthState&) override { return nullptr; }
@@ -172,9 +234,13 @@ public:
     void SetUserBackfaceMode(bool /*enable*/) override {}
     void SetDeviceRenderFlag(bool /*enable*/) override {}
     bool GetDeviceRenderFlag() const override { return false; }
-    void SetWorldMatrix(const float /*matrix*/[16]) override {}
-    void SetViewMatrix(const float /*matrix*/[16]) override {}
-    void SetProjectionMatrix(const float /*matrix*/[16]) override {}
+    void SetWorldMatrix(const float matrix[16]) override { worldMatrix = Matrix4x4f(matrix); }
+    void SetViewMatrix(const float matrix[16]) override
+    {
+        viewMatrix = Matrix4x4f(matrix);
+        worldMatrix = Matrix4x4f::identity;
+    }
+    void SetProjectionMatrix(const float matrix[16]) override { projectionMatrix = Matrix4x4f(matrix); }
     void GetWorldViewMatrix(float /*matrix*/[16]) const override {}
     void SetFFLighting(bool /*on*/, bool /*separateSpecular*/, int /*colorMaterial*/) override {}
     void SetMaterial(const float /*ambient*/[4], const float /*diffuse*/[4], const float /*specular*/[4], const float /*emissive*/[4], float /*shininess*/) override {}
@@ -182,8 +248,19 @@ public:
     void SetAmbient(const float /*ambient*/[4]) override {}
     void SetLight(int /*light*/, const GfxVertexLight& /*data*/) override {}
     void DisableLights(int /*startLight*/) override {}
-    TextureCombinersSetup* CreateTextureCombiners(int /*count*/, const Prismal::ParserTextureStage* /*stages*/, const Prismal::PropertySheet* /*sheet*/) override { return nullptr; }
-    void DeleteTextureCombiners(TextureCombinersSetup*& /*setup*/) override {}
+    // Fixed-function passes get a setup of their stages, so that shaders build without GL.
+    TextureCombinersSetup* CreateTextureCombiners(int count, const Prismal::ParserTextureStage* stages, const Prismal::PropertySheet* /*sheet*/) override
+    {
+        TextureCombinersSetup* setup = new TextureCombinersSetup();
+        setup->stageCount = count;
+        setup->stages = stages;
+        return setup;
+    }
+    void DeleteTextureCombiners(TextureCombinersSetup*& setup) override
+    {
+        delete setup;
+        setup = nullptr;
+    }
     void SetTextureCombiners(TextureCombinersSetup* /*setup*/, Prismal::PropertySheet* /*sheet*/) override {}
     void SetTextureTransform(int /*unit*/, int /*dimension*/, int /*texGen*/, bool /*identity*/, const float /*matrix*/[16]) override {}
     bool IsPositionRequiredForTexGen(int /*unit*/) const override { return false; }
@@ -194,12 +271,20 @@ public:
     void SetShaders(GpuProgram* const /*programs*/[kShaderTypeCount], Prismal::PropertySheet* /*sheet*/) override {}
     bool IsShaderActive() const override { return false; }
     void BeforeDrawCall(bool /*immediate*/) override {}
-    void ImmediateBegin(int /*primitive*/) override {}
-    void ImmediateVertex(float /*x*/, float /*y*/, float /*z*/) override {}
+    void ImmediateBegin(int primitive) override { immediateDraws.push_back(ImmediateDraw{primitive, {}}); }
+    void ImmediateVertex(float x, float y, float z) override
+    {
+        if (!immediateDraws.empty())
+            immediateDraws.back().vertices.push_back(ImmediateVertexRecord{Vector3f(x, y, z), m_ImmediateUV});
+    }
     void ImmediateNormal(float /*x*/, float /*y*/, float /*z*/) override {}
     void ImmediateColor(float /*r*/, float /*g*/, float /*b*/, float /*a*/) override {}
-    void ImmediateTexCoordAll(float /*s*/, float /*t*/, float /*r*/) override {}
-    void ImmediateTexCoord(int /*unit*/, float /*s*/, float /*t*/, float /*r*/) override {}
+    void ImmediateTexCoordAll(float s, float t, float /*r*/) override { m_ImmediateUV = Vector2f(s, t); }
+    void ImmediateTexCoord(int unit, float s, float t, float /*r*/) override
+    {
+        if (unit == 0)
+            m_ImmediateUV = Vector2f(s, t);
+    }
     void ImmediateEnd() override {}
     bool CaptureScreenshot(int /*x*/, int /*y*/, int /*width*/, int /*height*/, uint8_t* /*rgba32*/) override { return false; }
     VBO* CreateVBO() override { return nullptr; }
@@ -220,12 +305,6 @@ public:
     void FinishRendering() override {}
 
 private:
-    struct NullDynamicVBO : DynamicVBO
-    {
-        bool GetChunk(uint32_t, uint32_t, uint32_t, int, void**, void**) override { return false; }
-        void ReleaseChunk(uint32_t, uint32_t) override {}
-        void DrawChunk(const ChannelAssigns&) override {}
-    };
     RenderSurfaceHandle MakeSurface(TextureID textureID, int width, int height, int dimension, int format,
                                     uint32_t flags, bool color)
     {
@@ -245,8 +324,7 @@ private:
     }
     RenderSurfaceHandle m_ActiveColor = nullptr;
     RenderSurfaceHandle m_ActiveDepth = nullptr;
-    Matrix4x4f m_Identity = Matrix4x4f::identity;
-    NullDynamicVBO m_DynamicVBO;
+    Vector2f m_ImmediateUV = Vector2f(0.0f, 0.0f);
 };
 
 // Installs a recording device over fresh capabilities for one scope, with the capabilities the

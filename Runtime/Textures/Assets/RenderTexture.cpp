@@ -213,6 +213,12 @@ void RenderTexture::UpdateTexelSize()
         SetTexelSize(1.0f / float(m_Width), 1.0f / float(m_Height));
 }
 
+void RenderTexture::CorrectVerticalTexelSize(bool shouldBePositive)
+{
+    const float size = m_TexelSizeY < 0.0f ? -m_TexelSizeY : m_TexelSizeY;
+    SetTexelSize(m_TexelSizeX, shouldBePositive ? size : -size);
+}
+
 bool RenderTexture::Create()
 {
     if (!IsEnabled() || !IsGfxDeviceValid())

@@ -78,6 +78,9 @@ public:
     static void GrabPixels(RenderTexture* texture, int x, int y, int width, int height);
     static void SetSRGBWriteForTarget(const RenderTexture* texture);
     void UpdateTexelSize();
+    // Makes the vertical texel size positive (rows run upwards, as the camera rendered them) or
+    // negative (a flipped picture, which a blit draws with v reversed).
+    void CorrectVerticalTexelSize(bool shouldBePositive);
 
 private:
     int m_Width = 256, m_Height = 256;

@@ -3,7 +3,7 @@ using System.Runtime.CompilerServices;
 namespace MirelTests
 {
     // The host's helpers for setting the native state that the engine API then reads.
-    internal static class Native
+    internal static partial class Native
     {
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetKeyState(int key, bool down);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EndInputFrame();

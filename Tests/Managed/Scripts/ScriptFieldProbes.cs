@@ -195,6 +195,13 @@ namespace MirelTests
 
 namespace MirelTests
 {
+    public class GradientFieldsProbe : ScriptableObject
+    {
+        public Gradient m_Ramp;
+        public Gradient[] m_Ramps;
+        public int m_After = 7;
+    }
+
     public class GUIFieldsProbe : ScriptableObject
     {
         public RectOffset m_Offset;

@@ -1,0 +1,257 @@
+// Native side of MirelEngine.Renderer, Light, Shader, Graphics, Screen, Display and ParticleEmitter, the
+// rendering shortcuts of Component and GameObject, GameObject.CreatePrimitive, and the device
+// service that forgets cached render state while keeping the three matrices.
+#include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/ExportGenerated/RenderingBindingServices.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
+#include "Runtime/ExportGenerated/ScriptingObjectServices.h"
+#include "Runtime/ExportGenerated/ScriptingValueArrays.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/DisplayServices.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Player/GameObjectCreation.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Textures/MatrixStack.h"
+
+namespace
+{
+const int kCameraClassID = 20;
+const int kLightClassID = 108;
+const int kParticleEmitterClassID = 88;
+const int kMaterialClassID = 21;
+
+Renderer* SelfRenderer(MonoObject* self) { return ScriptingObjectToObjectOfClassChecked<Renderer>(self); }
+
+MonoBoolean Renderer_get_enabled(MonoObject* self) { return SelfRenderer(self)->GetEnabled(); }
+void Renderer_set_enabled(MonoObject* self, MonoBoolean enabled) { SelfRenderer(self)->SetEnabled(enabled != 0); }
+MonoObject* Renderer_get_material(MonoObject* self) { return ObjectToScriptingObject(SelfRenderer(self)->GetMaterial(0)); }
+
+// Only slot 0 changes; a renderer without slots gets one.
+void Renderer_set_material(MonoObject* self, MonoObject* material)
+{
+    Renderer* renderer = SelfRenderer(self);
+    if (renderer->GetMaterialCount() < 1)
+        renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(GetInstanceIDFromScriptingWrapper(material)), 0);
+}
+
+MonoObject* Renderer_get_sharedMaterial(MonoObject* self)
+{
+    Renderer* renderer = SelfRenderer(self);
+    if (renderer->GetMaterialCount() == 0)
+        return nullptr;
+    return ObjectToScriptingObject(renderer->GetSharedMaterial(0).Get());
+}
+
+MonoArray* Renderer_get_materials(MonoObject* self)
+{
+    Renderer* renderer = SelfRenderer(self);
+    std::vector<Material*> materials;
+    for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
+        materials.push_back(renderer->GetMaterial(slot));
+    return CreateScriptingObjectArray(ClassIDToScriptingClass(kMaterialClassID), materials);
+}
+
+void Renderer_set_materials(MonoObject* self, MonoArray* materials)
+{
+    Renderer* renderer = SelfRenderer(self);
+    if (!materials)
+        RaiseNullReferenceException("material array is null");
+    const int count = int(mono_array_length(materials));
+    renderer->SetMaterialCount(count);
+    for (int slot = 0; slot < count; ++slot)
+    {
+        Material* material = ScriptingObjectToObjectOfClass<Material>(mono_array_get(materials, MonoObject*, slot));
+        renderer->SetMaterial(PPtr<Material>(material ? material->GetInstanceID() : 0), slot);
+    }
+}
+
+void Renderer_get_bounds(MonoObject* self, AABB* bounds) { *bounds = SelfRenderer(self)->GetWorldAABB(); }
+
+// Old names of the built-in shaders find their current shaders; no log for an unknown name.
+MonoObject* Shader_Find(MonoString* name)
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    return mapper ? ObjectToScriptingObject(mapper->FindShader(ScriptingStringToCppString(name))) : nullptr;
+}
+
+// Drawing a texture on the screen belongs to the immediate-mode GUI, not part of this build yet.
+void Graphics_DrawTexture(void*) { RaiseUnavailableClassException("GUITexture"); }
+
+// This platform has no cursor to show or hide.
+MonoBoolean Screen_get_showCursor() { return true; }
+void Screen_set_showCursor(MonoBoolean) {}
+int Screen_get_width()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen ? screen->GetWidth() : 0;
+}
+int Screen_get_height()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen ? screen->GetHeight() : 0;
+}
+MonoBoolean Screen_get_fullScreen()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen && screen->GetFullscreen();
+}
+void Screen_set_fullScreen(MonoBoolean fullscreen)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen && screen->GetFullscreen() != (fullscreen != 0))
+        screen->SetFullscreen(fullscreen != 0);
+}
+
+// The managed render buffer: the render texture's instance ID, then the native buffer handle.
+struct ScriptingRenderBuffer
+{
+    int32_t renderTextureInstanceID;
+    void* bufferPtr;
+};
+
+void Display_GetSystemExtImpl(uintptr_t screen, int* width, int* height)
+{
+    *width = *height = 0;
+    if (DisplayServices& services = GetDisplayServices(); services.getSystemSize)
+        services.getSystemSize(screen, width, height);
+}
+// The rendering size a script asked for is applied by the shell later; the answer is the
+// framebuffer's size.
+void Display_GetRenderingExtImpl(uintptr_t screen, int* width, int* height) { Display_GetSystemExtImpl(screen, width, height); }
+void Display_GetRenderingBuffersImpl(uintptr_t screen, ScriptingRenderBuffer* color, ScriptingRenderBuffer* depth)
+{
+    void* colorBuffer = nullptr;
+    void* depthBuffer = nullptr;
+    if (DisplayServices& services = GetDisplayServices(); services.getRenderingBuffers)
+        services.getRenderingBuffers(screen, &colorBuffer, &depthBuffer);
+    color->bufferPtr = colorBuffer;
+    depth->bufferPtr = depthBuffer;
+}
+void Display_SetRenderingResolutionImpl(uintptr_t screen, int width, int height)
+{
+    if (DisplayServices& services = GetDisplayServices(); services.setRenderingResolution)
+        services.setRenderingResolution(screen, width, height);
+}
+
+// The legacy particle emitter is not an engine class of this build: no script can hold one.
+template<class... Arguments>
+void ParticleEmitterUnavailable(MonoObject*, Arguments...)
+{
+    RaiseUnavailableClassException("ParticleEmitter");
+}
+
+MonoObject* ExactOnComponentsObject(MonoObject* self, int classID)
+{
+    return ObjectToScriptingObject(ScriptingComponentToGameObjectChecked(self)->QueryComponentExactClassID(classID));
+}
+MonoObject* ExactOnGameObject(MonoObject* self, int classID)
+{
+    return ObjectToScriptingObject(ScriptingObjectToObjectOfClassChecked<GameObject>(self)->QueryComponentExactClassID(classID));
+}
+MonoObject* DerivedOnGameObject(MonoObject* self, int classID)
+{
+    return ObjectToScriptingObject(ScriptingObjectToObjectOfClassChecked<GameObject>(self)->QueryComponentDerivedFrom(classID));
+}
+
+MonoObject* Component_get_camera(MonoObject* self) { return ExactOnComponentsObject(self, kCameraClassID); }
+MonoObject* Component_get_light(MonoObject* self) { return ExactOnComponentsObject(self, kLightClassID); }
+MonoObject* Component_get_renderer(MonoObject* self)
+{
+    return ObjectToScriptingObject(ScriptingComponentToGameObjectChecked(self)->QueryComponentDerivedFrom(Renderer::GetClassIDStatic()));
+}
+MonoObject* GameObject_get_camera(MonoObject* self) { return ExactOnGameObject(self, kCameraClassID); }
+MonoObject* GameObject_get_light(MonoObject* self) { return ExactOnGameObject(self, kLightClassID); }
+MonoObject* GameObject_get_renderer(MonoObject* self) { return DerivedOnGameObject(self, Renderer::GetClassIDStatic()); }
+MonoObject* GameObject_get_particleEmitter(MonoObject* self) { return DerivedOnGameObject(self, kParticleEmitterClassID); }
+MonoObject* GameObject_CreatePrimitive(int type) { return ObjectToScriptingObject(CreatePrimitive(type)); }
+
+Light* SelfLight(MonoObject* self) { return ScriptingObjectToObjectOfClassChecked<Light>(self); }
+void Light_INTERNAL_get_color(MonoObject* self, ColorRGBAf* color) { *color = SelfLight(self)->GetColor(); }
+void Light_INTERNAL_set_color(MonoObject* self, const ColorRGBAf* color) { SelfLight(self)->SetColor(*color); }
+
+MatrixStack g_WorldStack, g_ViewStack, g_ProjectionStack;
+
+#define RENDERER_CALL(klass, name) table.push_back({"MirelEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)})
+#define EMITTER_CALL(name, ...)                                                                                             \
+    table.push_back({"MirelEngine.ParticleEmitter::" #name, reinterpret_cast<const void*>(&ParticleEmitterUnavailable<__VA_ARGS__>)})
+} // namespace
+
+void PushGfxMatrices()
+{
+    GfxDevice& device = GetGfxDevice();
+    g_ViewStack.Push(device.GetViewMatrix());
+    g_WorldStack.Push(device.GetWorldMatrix());
+    g_ProjectionStack.Push(device.GetProjectionMatrix());
+}
+
+// The view comes first: setting it resets the world matrix.
+void PopGfxMatrices()
+{
+    g_ViewStack.Pop();
+    g_WorldStack.Pop();
+    g_ProjectionStack.Pop();
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(g_ViewStack.GetMatrix().GetPtr());
+    device.SetWorldMatrix(g_WorldStack.GetMatrix().GetPtr());
+    device.SetProjectionMatrix(g_ProjectionStack.GetMatrix().GetPtr());
+}
+
+void InvalidateGfxStateKeepMatricesInternal()
+{
+    PushGfxMatrices();
+    GetGfxDevice().InvalidateState();
+    PopGfxMatrices();
+}
+
+void AppendRendererBindings(std::vector<InternalCallEntry>& table)
+{
+    RENDERER_CALL(Renderer, get_enabled);
+    RENDERER_CALL(Renderer, set_enabled);
+    RENDERER_CALL(Renderer, get_material);
+    RENDERER_CALL(Renderer, set_material);
+    table.push_back({"MirelEngine.Renderer::set_sharedMaterial", reinterpret_cast<const void*>(&Renderer_set_material)});
+    RENDERER_CALL(Renderer, get_sharedMaterial);
+    RENDERER_CALL(Renderer, get_materials);
+    RENDERER_CALL(Renderer, set_materials);
+    RENDERER_CALL(Renderer, get_bounds);
+    RENDERER_CALL(Shader, Find);
+    RENDERER_CALL(Graphics, DrawTexture);
+    RENDERER_CALL(Screen, get_showCursor);
+    RENDERER_CALL(Screen, set_showCursor);
+    RENDERER_CALL(Screen, get_width);
+    RENDERER_CALL(Screen, get_height);
+    RENDERER_CALL(Screen, get_fullScreen);
+    RENDERER_CALL(Screen, set_fullScreen);
+    RENDERER_CALL(Display, GetSystemExtImpl);
+    RENDERER_CALL(Display, GetRenderingExtImpl);
+    RENDERER_CALL(Display, GetRenderingBuffersImpl);
+    RENDERER_CALL(Display, SetRenderingResolutionImpl);
+    EMITTER_CALL(set_emit, MonoBoolean);
+    EMITTER_CALL(set_minSize, float);
+    EMITTER_CALL(set_maxSize, float);
+    EMITTER_CALL(get_minEmission);
+    EMITTER_CALL(set_minEmission, float);
+    EMITTER_CALL(get_maxEmission);
+    EMITTER_CALL(set_maxEmission, float);
+    EMITTER_CALL(INTERNAL_get_worldVelocity, Vector3f*);
+    EMITTER_CALL(INTERNAL_set_worldVelocity, const Vector3f*);
+    EMITTER_CALL(Emit2, int);
+    EMITTER_CALL(set_enabled, MonoBoolean);
+    RENDERER_CALL(Light, INTERNAL_get_color);
+    RENDERER_CALL(Light, INTERNAL_set_color);
+    RENDERER_CALL(Component, get_camera);
+    RENDERER_CALL(Component, get_light);
+    RENDERER_CALL(Component, get_renderer);
+    RENDERER_CALL(GameObject, get_camera);
+    RENDERER_CALL(GameObject, get_light);
+    RENDERER_CALL(GameObject, get_renderer);
+    RENDERER_CALL(GameObject, get_particleEmitter);
+    RENDERER_CALL(GameObject, CreatePrimitive);
+}

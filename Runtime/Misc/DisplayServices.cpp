@@ -1,0 +1,7 @@
+#include "Runtime/Misc/DisplayServices.h"
+
+DisplayServices& GetDisplayServices()
+{
+    static DisplayServices services;
+    return services;
+}
