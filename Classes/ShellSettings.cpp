@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PlayerSettings.h"
 #include "Runtime/BaseClasses/QualitySettings.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -25,8 +26,18 @@ const PlayerSettings* Settings()
     return static_cast<const PlayerSettings*>(GetPlayerSettingsIfExists());
 }
 
+// The render manager's window rectangle; the main surface's size before one exists.
 void GetMainWindowRect(int& x, int& y, int& width, int& height)
 {
+    if (const RenderManager* manager = GetRenderManagerPtr())
+    {
+        const Rectf& rect = manager->GetWindowRect();
+        x = int(rect.x);
+        y = int(rect.y);
+        width = int(rect.width);
+        height = int(rect.height);
+        return;
+    }
     const MirelRenderingSurface* surface = GetMainRenderingSurface();
     x = y = 0;
     width = surface ? int(surface->targetW) : 0;

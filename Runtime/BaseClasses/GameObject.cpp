@@ -531,21 +531,6 @@ void FindGameObjectsWithTag(int tag, std::vector<GameObject*>& output)
             output.push_back(node->owner);
 }
 
-Component* FindMainCamera()
-{
-    const int kMainCameraTag = 5;
-    const int kCameraClassID = 20;
-    std::vector<GameObject*> tagged;
-    FindGameObjectsWithTag(kMainCameraTag, tagged);
-    for (GameObject* gameObject : tagged)
-    {
-        Behaviour* camera = dynamic_pptr_cast<Behaviour>(gameObject->QueryComponentExactClassID(kCameraClassID));
-        if (camera && camera->GetEnabled())
-            return camera;
-    }
-    return nullptr;
-}
-
 void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, MessageData& data)
 {
     std::vector<Object*> gameObjects;

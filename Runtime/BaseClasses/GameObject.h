@@ -144,8 +144,6 @@ private:
 // Tag searches over the active tagged list.
 GameObject* FindGameObjectWithTag(int tag);
 void FindGameObjectsWithTag(int tag, std::vector<GameObject*>& output);
-// The first enabled Camera on an active GameObject tagged "MainCamera" (tag 5), or null.
-Component* FindMainCamera();
 
 // Delivers to every GameObject active in the hierarchy, in ascending instance-ID order; objects
 // destroyed or deactivated by an earlier handler are skipped.

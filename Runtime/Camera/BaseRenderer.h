@@ -3,6 +3,7 @@
 // renderers derive from it; the renderer scene and render loops hold pointers to this part only.
 #pragma once
 
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/Vector4.h"
@@ -10,8 +11,9 @@
 #include <cstdint>
 #include <memory>
 
-class ChannelAssigns;
 class CustomPropertyBlock;
+class Material;
+class Shader;
 class GfxDevice;
 
 // The world placement of a renderer, as culling snapshots it into every visible record.
@@ -33,7 +35,7 @@ enum RendererKind : uint8_t
     kRendererLine = 6
 };
 
-class BaseRenderer
+class BaseRenderer : public BatchableRenderer
 {
 public:
     explicit BaseRenderer(RendererKind kind);
@@ -41,7 +43,13 @@ public:
     BaseRenderer(const BaseRenderer&) = delete;
     BaseRenderer& operator=(const BaseRenderer&) = delete;
 
-    virtual void Render(int subsetIndex, const ChannelAssigns& channels) = 0;
+    void Render(int subsetIndex, const ChannelAssigns& channels) override = 0;
+    int GetRendererType() const override { return m_RendererKind; }
+    // Kinds without a batched draw of their own draw each instance with its own matrix.
+    void RenderMultiple(const BatchInstanceData* instances, size_t count, const ChannelAssigns& channels) override;
+    // Puts the renderer's own property overrides on the device before its draws with this
+    // material; true when there were any (the caller's batch cannot go on across them).
+    virtual bool ApplyCustomProperties(Material& material, Shader* shader, int subShaderIndex);
     // Refreshes the TransformInfo from the object's transform and local bounds.
     virtual void UpdateTransformInfo() = 0;
     virtual void RendererBecameVisible() { m_IsVisibleInScene = true; }

@@ -2,6 +2,7 @@
 // visible renderer.
 #pragma once
 
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/Plane.h"
@@ -9,7 +10,7 @@
 
 #include <cstdint>
 
-enum { kMaxCullingPlanes = 10, kNumLayers = 32 };
+enum { kMaxCullingPlanes = 10 };
 
 enum LayerCullMode
 {

@@ -44,7 +44,7 @@ const SubMesh* GetSubMeshClamped(const Mesh& mesh, int index)
 } // namespace
 
 MeshRenderer::MeshRenderer(MemoryLabel label, ObjectCreationMode mode)
-    : Renderer(kRendererMesh, label, mode), m_MeshNode(this), m_CachedMesh(nullptr), m_ScaleCheckPending(true),
+    : Renderer(::kRendererMesh, label, mode), m_MeshNode(this), m_CachedMesh(nullptr), m_ScaleCheckPending(true),
       m_MeshChanged(false)
 {
 }

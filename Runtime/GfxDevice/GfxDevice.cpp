@@ -530,3 +530,18 @@ void GfxDevice::EndDynamicBatching(int transformType)
     stats.batchingTicks += GetGfxTicks() - batch.startTime;
     batch.chunkOpen = false;
 }
+
+namespace
+{
+bool gRenderingVertexLit = false;
+} // namespace
+
+void SetRenderingVertexLit(bool rendering)
+{
+    gRenderingVertexLit = rendering;
+}
+
+bool IsRenderingVertexLit()
+{
+    return gRenderingVertexLit;
+}

@@ -350,6 +350,10 @@ int AppendRebasedIndices(uint16_t* destination, const uint16_t* source, int coun
                          int verticesWritten, bool strip);
 
 GfxDevice& GetGfxDevice();
+// Raised while the vertex-lit render loop draws objects: the OpenGL ES 1.1 device then keeps an
+// unchanged texture-combiner setup bound instead of sending it again.
+void SetRenderingVertexLit(bool rendering);
+bool IsRenderingVertexLit();
 GfxDevice& GetGfxDeviceDirect();
 // Installs the global device (null uninstalls it); the caller keeps ownership.
 void SetGfxDevice(GfxDevice* device);

@@ -428,8 +428,20 @@ void MonoBehaviour::AddToManager()
     }
 }
 
+namespace
+{
+AddRenderObjectBehaviourFunction gAddRenderObjectBehaviour = nullptr;
+} // namespace
+
+void SetAddRenderObjectBehaviourFunction(AddRenderObjectBehaviourFunction function)
+{
+    gAddRenderObjectBehaviour = function;
+}
+
 void MonoBehaviour::AddToBehaviourManagers()
 {
+    if (GetMethod(kRenderObject) && gAddRenderObjectBehaviour && !m_RenderObjectNode.IsInList())
+        gAddRenderObjectBehaviour(m_RenderObjectNode);
     if (!BehaviourManagersExist())
         return;
     MonoScript* script = GetScript();
@@ -447,6 +459,7 @@ void MonoBehaviour::RemoveNodesFromLists()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -575,6 +588,11 @@ void MonoBehaviour::CallUpdateMethod(int slot)
         invocation.logContext = this;
         invocation.InvokeIgnoringResult();
     }
+}
+
+void MonoBehaviour::RenderObject()
+{
+    CallUpdateMethod(kRenderObject);
 }
 
 void MonoBehaviour::CallDelayedStart()

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 class MonoScriptCache;
 struct ScriptingMethod;
@@ -20,6 +21,12 @@ struct MessageData;
 // bindings install it; without one the scripts get null). Runs on the main thread only.
 typedef MonoObject* (*CollisionToScriptingFunction)(const void* engineCollision);
 void SetCollisionToScripting(CollisionToScriptingFunction function);
+
+// The render manager's list of behaviours with an OnRenderObject method; installed by the render
+// manager's class set-up (rendering sits above scripting). Without it the message is not sent.
+class MonoBehaviour;
+typedef void (*AddRenderObjectBehaviourFunction)(ListNode<MonoBehaviour>& node);
+void SetAddRenderObjectBehaviourFunction(AddRenderObjectBehaviourFunction function);
 
 class MonoBehaviour : public Behaviour
 {
@@ -70,6 +77,8 @@ public:
 
     // Calls.
     void CallUpdateMethod(int slot);
+    // OnRenderObject, after any pending start-up calls, when the GameObject is active.
+    void RenderObject();
     bool CallMethodInactive(ScriptingMethod* method);
     bool CallMethodInactiveByName(const char* name);
     void CallResetMethod();
@@ -142,6 +151,7 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    ListNode<MonoBehaviour> m_RenderObjectNode{this};
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_UseGUILayout = true;

@@ -1,5 +1,5 @@
 // Activation through the hierarchy: children settle before their parent's components, an inactive
-// parent keeps its children inactive, and FindMainCamera.
+// parent keeps its children inactive.
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -10,7 +10,6 @@
 
 namespace
 {
-const int kCameraClassID = 20;
 
 class HierarchyTest : public ::testing::Test
 {
@@ -140,19 +139,3 @@ TEST_F(HierarchyTest, DestroyingAGameObjectDestroysDeepestObjectsFirstAndDetache
     EXPECT_EQ("will destroy root", TestEvents()[3]);
 }
 
-TEST_F(HierarchyTest, FindMainCameraSkipsADisabledCamera)
-{
-    GameObject* first = Make("first");
-    GameObject* second = Make("second");
-    Behaviour* disabled = static_cast<Behaviour*>(ProduceAndAddComponent(*first, kCameraClassID));
-    Behaviour* enabled = static_cast<Behaviour*>(ProduceAndAddComponent(*second, kCameraClassID));
-    disabled->SetEnabled(false);
-    enabled->SetEnabled(true);
-    first->SetTag(5);
-    second->SetTag(5);
-    first->Activate();
-    second->Activate();
-    EXPECT_EQ(enabled, FindMainCamera());
-    enabled->SetEnabled(false);
-    EXPECT_EQ(nullptr, FindMainCamera());
-}

@@ -16,7 +16,7 @@ class BoxRenderer : public BaseRenderer
 {
 public:
     BoxRenderer(const Vector3f& center, const Vector3f& extent, int layer = 0)
-        : BaseRenderer(kRendererMesh), m_Layer(layer)
+        : BaseRenderer(::kRendererMesh), m_Layer(layer)
     {
         m_TransformInfo.localAABB = AABB(center, extent);
     }

@@ -29,7 +29,7 @@ class UnitBoxRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(UnitBoxRenderer, Renderer, 219, 0)
 public:
-    UnitBoxRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
+    UnitBoxRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(::kRendererMesh, label, mode) {}
 
     static void PostInitializeClass()
     {

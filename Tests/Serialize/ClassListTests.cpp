@@ -30,16 +30,16 @@ TEST(ClassList, EveryConcreteClassButTheRuntimeOnlyManagersHasATransfer)
 
 TEST(ClassList, AStandInStreamsWhatItsBaseStreams)
 {
-    // Camera (20) is a Behaviour stand-in: its type tree is rooted at its own name and holds the
+    // Animator (95) is a Behaviour stand-in: its type tree is rooted at its own name and holds the
     // Behaviour's fields.
-    Object* camera = Object::Produce(20, 0, kMemBaseObject, kCreateObjectDefault);
-    ASSERT_NE(camera, nullptr);
+    Object* animator = Object::Produce(95, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(animator, nullptr);
     TypeTree tree;
-    GenerateTypeTree(*camera, tree, 0);
-    EXPECT_EQ(tree.m_Type, "Camera");
+    GenerateTypeTree(*animator, tree, 0);
+    EXPECT_EQ(tree.m_Type, "Animator");
     std::vector<std::string> names;
     for (const auto& child : tree.m_Children)
         names.push_back(child->m_Name);
     EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled"}));
-    DestroySingleObject(camera);
+    DestroySingleObject(animator);
 }

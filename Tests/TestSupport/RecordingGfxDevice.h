@@ -212,7 +212,17 @@ public:
     void ReloadResources() override {}
 
     void InvalidateState() override {}
-    void Clear(uint32_t /*clearFlags*/, const float /*color*/[4], float /*depth*/, int /*stencil*/) override {}
+    struct ClearCall
+    {
+        uint32_t flags;
+        float color[4];
+    };
+    std::vector<ClearCall> clears;
+    int scissorRects = 0;
+    void Clear(uint32_t clearFlags, const float color[4], float /*depth*/, int /*stencil*/) override
+    {
+        clears.push_back({clearFlags, {color[0], color[1], color[2], color[3]}});
+    }
     void SetInvertProjectionMatrix(bool /*enable*/) override {}
     bool GetInvertProjectionMatrix() const override { return false; }
     void SetBlendState(const DeviceBlendState* /*state*/, float /*alphaRef*/) override {}
@@ -279,7 +289,7 @@ public:
     bool CaptureScreenshot(int /*x*/, int /*y*/, int /*width*/, int /*height*/, uint8_t* /*rgba32*/) override { return false; }
     VBO* CreateVBO() override { return nullptr; }
     void SetNormalizationBackface(int /*mode*/, bool /*backface*/) override {}
-    void SetScissorRect(int /*x*/, int /*y*/, int /*width*/, int /*height*/) override {}
+    void SetScissorRect(int /*x*/, int /*y*/, int /*width*/, int /*height*/) override { ++scissorRects; }
     void DisableScissor() override {}
     bool IsScissorEnabled() const override { return false; }
     void GetScissorRect(int /*values*/[4]) const override {}

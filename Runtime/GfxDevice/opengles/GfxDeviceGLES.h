@@ -133,7 +133,11 @@ public:
 
     int GetDefaultRTFormat() const override;
     int GetDefaultHDRRTFormat() const override;
-    void ResetTextureCombinerCache() override {}
+    void ResetTextureCombinerCache() override
+    {
+        m_CachedCombiners = nullptr;
+        m_CachedCombinerSheet = nullptr;
+    }
 
     // Fixed-function slots this device hands to the GL directly.
     void SetWorldMatrix(const float matrix[16]) override;
@@ -226,6 +230,9 @@ private:
     void ImmediateFlush();
 
     DeviceStateGLES m_State;
+    // The last combiner setup and sheet sent while the vertex-lit loop draws (never dereferenced).
+    const TextureCombinersSetup* m_CachedCombiners = nullptr;
+    const Prismal::PropertySheet* m_CachedCombinerSheet = nullptr;
     std::map<GfxBlendState, DeviceBlendStateGLES, ByteLess> m_CachedBlendStates;
 
     Matrix4x4f m_WorldMatrix;

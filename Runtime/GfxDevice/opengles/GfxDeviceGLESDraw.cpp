@@ -513,6 +513,12 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombinersSetup* setup, Prismal::P
 {
     if (setup == nullptr)
         return;
+    // The vertex-lit loop sorts by pass and resets the cache when the lightmap changes, so an
+    // unchanged pair needs no new combiner state.
+    if (IsRenderingVertexLit() && setup == m_CachedCombiners && sheet == m_CachedCombinerSheet)
+        return;
+    m_CachedCombiners = setup;
+    m_CachedCombinerSheet = sheet;
     const int units = std::clamp<int>(GetGraphicsCaps().maxTexUnits, 1, DeviceStateGLES::kMaxTextureUnits);
     const int count = std::min(setup->stageCount, units);
     for (int unit = 0; unit < count; ++unit)

@@ -1,0 +1,385 @@
+// Cameras and the render manager over the object model and a recording device: camera order and
+// deferred changes, viewports, clip-plane consistency, clears, coordinate conversions against GLM,
+// built-in parameters, render queues and renderables, and removals during the off-screen pass.
+#include "CameraTestSupport.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCuller.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Textures/Assets/RenderTexture.h"
+#include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/RecordingGfxDevice.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+// Something drawn inside a render queue that notes which camera was rendering each time.
+class RecordingRenderable : public Renderable
+{
+public:
+    void RenderRenderable(bool) override
+    {
+        Camera* camera = GetRenderManager().GetCurrentCamera();
+        rendered.push_back(camera ? camera->GetInstanceID() : 0);
+        if (onRender)
+            onRender();
+    }
+    std::vector<int> rendered;
+    std::function<void()> onRender;
+};
+
+class CameraTest : public RendererSceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        RendererSceneFixture::SetUp();
+        ASSERT_NE(nullptr, GetRenderManagerPtr()) << "the render manager is bound at start-up";
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 1024.0f, 768.0f));
+    }
+    void TearDown() override
+    {
+        for (RecordingRenderable* renderable : m_Renderables)
+            GetRenderManager().RemoveCameraRenderable(renderable);
+        for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
+            if (Object* object = FindObjectInIDMap(*it))
+                DestroyObjectHighLevel(object, true);
+        m_Created.clear();
+        RendererSceneFixture::TearDown();
+    }
+
+    Camera* NewCamera(const char* name, float depth, bool enabled = true, const Vector3f& position = Vector3f::zero)
+    {
+        GameObject* gameObject =
+            static_cast<GameObject*>(Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        gameObject->Reset();
+        gameObject->SetName(name);
+        AddComponent(*gameObject, Transform::GetClassIDStatic());
+        gameObject->QueryComponent<Transform>()->SetPosition(position);
+        Camera* camera = static_cast<Camera*>(AddComponent(*gameObject, Camera::GetClassIDStatic()));
+        camera->SetDepth(depth);
+        camera->SetEnabled(enabled);
+        gameObject->Activate();
+        m_Created.push_back(gameObject->GetInstanceID());
+        return camera;
+    }
+    RecordingRenderable& NewRenderable(int queue)
+    {
+        m_OwnedRenderables.emplace_back(new RecordingRenderable());
+        m_Renderables.push_back(m_OwnedRenderables.back().get());
+        GetRenderManager().AddCameraRenderable(m_Renderables.back(), queue);
+        return *m_Renderables.back();
+    }
+    static std::vector<int> OnscreenIDs()
+    {
+        const RenderManager::CameraContainer& list = GetRenderManager().GetOnscreenCameras();
+        return std::vector<int>(list.begin(), list.end());
+    }
+
+    ScopedRecordingGfxDevice m_Device;
+    std::vector<int> m_Created;
+    std::vector<std::unique_ptr<RecordingRenderable>> m_OwnedRenderables;
+    std::vector<RecordingRenderable*> m_Renderables;
+};
+} // namespace
+
+TEST_F(CameraTest, CamerasRenderByDepthAndEqualDepthsKeepTheirOrderOfEnabling)
+{
+    Camera* a = NewCamera("a", 0.0f);
+    Camera* b = NewCamera("b", -1.0f);
+    Camera* c = NewCamera("c", 0.0f);
+    Camera* d = NewCamera("d", 2.0f);
+    EXPECT_EQ((std::vector<int>{b->GetInstanceID(), a->GetInstanceID(), c->GetInstanceID(), d->GetInstanceID()}),
+              OnscreenIDs());
+
+    // Re-enabling a puts it behind c, which now has the same depth and was enabled earlier.
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    EXPECT_EQ((std::vector<int>{b->GetInstanceID(), c->GetInstanceID(), a->GetInstanceID(), d->GetInstanceID()}),
+              OnscreenIDs());
+
+    RecordingRenderable& probe = NewRenderable(3000);
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(OnscreenIDs(), probe.rendered) << "each camera draws the renderable once, in list order";
+}
+
+TEST_F(CameraTest, ACameraEnabledWhileCamerasRenderJoinsAfterThePass)
+{
+    Camera* first = NewCamera("first", 0.0f);
+    Camera* second = NewCamera("second", 1.0f, false);
+    RecordingRenderable& probe = NewRenderable(3000);
+    probe.onRender = [&] {
+        if (!second->GetEnabled())
+            second->SetEnabled(true);
+    };
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(std::vector<int>{first->GetInstanceID()}, probe.rendered) << "not rendered in the frame it was enabled";
+    EXPECT_EQ((std::vector<int>{first->GetInstanceID(), second->GetInstanceID()}), OnscreenIDs());
+
+    probe.rendered.clear();
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ((std::vector<int>{first->GetInstanceID(), second->GetInstanceID()}), probe.rendered);
+}
+
+TEST_F(CameraTest, RemovingTheRenderingCameraKeepsTheCurrentCameraValid)
+{
+    Camera* only = NewCamera("only", 0.0f);
+    RecordingRenderable& probe = NewRenderable(3000);
+    Camera* seenAfterRemoval = nullptr;
+    probe.onRender = [&] {
+        only->SetEnabled(false);
+        seenAfterRemoval = GetRenderManager().GetCurrentCamera();
+    };
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(only, seenAfterRemoval) << "the camera still rendering stays current";
+    EXPECT_TRUE(OnscreenIDs().empty()) << "its removal applies after the pass";
+    EXPECT_EQ(nullptr, GetRenderManager().GetCurrentCamera()) << "with no on-screen camera left, none is current";
+}
+
+TEST_F(CameraTest, ATargetTextureMovesTheCameraToTheOffscreenPassOnce)
+{
+    Camera* screen = NewCamera("screen", -5.0f);
+    Camera* target = NewCamera("target", 10.0f);
+    RenderTexture* texture = static_cast<RenderTexture*>(
+        Object::Produce(RenderTexture::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Created.insert(m_Created.begin(), texture->GetInstanceID());
+    target->SetTargetTexture(texture);
+    target->SetTargetTexture(texture);
+    const RenderManager::CameraContainer& offscreen = GetRenderManager().GetOffscreenCameras();
+    EXPECT_EQ(std::vector<int>{target->GetInstanceID()}, std::vector<int>(offscreen.begin(), offscreen.end()));
+    EXPECT_EQ(std::vector<int>{screen->GetInstanceID()}, OnscreenIDs());
+    std::vector<Camera*> all;
+    GetRenderManager().GetAllCameras(all);
+    EXPECT_EQ((std::vector<Camera*>{screen, target}), all) << "on-screen cameras first, then off-screen ones";
+    target->SetTargetTexture(nullptr);
+}
+
+TEST_F(CameraTest, RenderersRemovedWhileTheOffscreenPassCullsAreGoneAfterIt)
+{
+    Camera* camera = NewCamera("offscreen", 0.0f);
+    camera->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, -10));
+    RenderTexture* texture = static_cast<RenderTexture*>(
+        Object::Produce(RenderTexture::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Created.insert(m_Created.begin(), texture->GetInstanceID());
+    camera->SetTargetTexture(texture);
+
+    BoxRenderer victim(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    BoxRenderer killer(Vector3f(0, 0, 1), Vector3f(1, 1, 1));
+    Add(victim);
+    Add(killer);
+    Scene().GetNode(killer.handle).needsWillRenderCallback = true;
+    killer.onWillRender = [&] {
+        if (victim.handle != -1)
+            Scene().RemoveRenderer(victim.handle);
+    };
+    LogCapture quiet; // the default material has no shader here
+    GetRenderManager().RenderOffscreenCameras();
+    EXPECT_EQ(0u, Scene().GetPendingRemovalCount()) << "the pass's end applied the deferred removal";
+    EXPECT_EQ(1, Scene().GetNodeCount());
+    Scene().NotifyInvisible();
+    camera->SetTargetTexture(nullptr);
+}
+
+TEST_F(CameraTest, ViewportRectanglesClampToTheTarget)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    struct Case
+    {
+        Rectf normalized;
+        Rectf expected;
+    } cases[] = {
+        {{0.5f, 0.5f, 1.0f, 1.0f}, {512.0f, 384.0f, 512.0f, 384.0f}},
+        {{0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1024.0f, 768.0f}},
+        {{-0.5f, 0.0f, 1.0f, 0.5f}, {0.0f, 0.0f, 512.0f, 384.0f}},
+        {{1.0f, 0.0f, 0.5f, 0.5f}, {1024.0f, 0.0f, 0.0f, 384.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        camera->SetNormalizedViewportRect(c.normalized);
+        const Rectf r = camera->GetScreenViewportRect(true);
+        EXPECT_TRUE(CompareApproximately(c.expected, r))
+            << c.normalized.x << "," << c.normalized.y << " -> " << r.x << "," << r.y << "," << r.width << "," << r.height;
+    }
+    camera->SetNormalizedViewportRect(Rectf(1.0f, 0.0f, 0.5f, 0.5f));
+    EXPECT_FALSE(camera->IsValidToRender()) << "a viewport right of the screen is neither culled nor rendered";
+
+    camera->SetScreenViewportRect(Rectf(256.0f, 192.0f, 512.0f, 384.0f));
+    EXPECT_TRUE(CompareApproximately(Rectf(0.25f, 0.25f, 0.5f, 0.5f), camera->GetNormalizedViewportRect()));
+    EXPECT_FLOAT_EQ(512.0f / 384.0f, camera->GetAspect());
+    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 0.0f, 0.0f));
+    camera->SetScreenViewportRect(Rectf(10.0f, 10.0f, 20.0f, 20.0f));
+    EXPECT_TRUE(CompareApproximately(Rectf(0.0f, 0.0f, 0.0f, 0.0f), camera->GetNormalizedViewportRect()));
+    EXPECT_FLOAT_EQ(1.0f, camera->GetAspect()) << "zero viewport height gives aspect 1";
+}
+
+TEST_F(CameraTest, ConsistencyKeepsClipPlanesApart)
+{
+    struct Case
+    {
+        bool orthographic;
+        float nearClip, farClip, expectedNear, expectedFar;
+    } cases[] = {
+        {false, 0.001f, 0.005f, 0.01f, 0.02f},
+        {false, 0.3f, 1000.0f, 0.3f, 1000.0f},
+        {true, -5.0f, -10.0f, -5.0f, -4.99f},
+        {true, -5.0f, 100.0f, -5.0f, 100.0f},
+    };
+    Camera* camera = NewCamera("camera", 0.0f);
+    for (const Case& c : cases)
+    {
+        camera->SetOrthographic(c.orthographic);
+        camera->SetNear(c.nearClip);
+        camera->SetFar(c.farClip);
+        camera->CheckConsistency();
+        EXPECT_FLOAT_EQ(c.expectedNear, camera->GetNear());
+        EXPECT_NEAR(c.expectedFar, camera->GetFar(), 1e-5f);
+    }
+}
+
+TEST_F(CameraTest, ClearFlagsMapToDeviceClears)
+{
+    struct Case
+    {
+        uint32_t flags;
+        bool skybox;
+        uint32_t bits;
+    } cases[] = {{1, true, 6}, {1, false, 7}, {2, false, 7}, {3, false, 6}, {4, false, 0}, {9, false, 7}, {0, false, 7}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bits, GetCameraClearBits(c.flags, c.skybox)) << c.flags;
+
+    const ColorRGBAf linear = GetCameraClearColor(ColorRGBAf(0.5f, 1.5f, 0.02f, 0.5f), true);
+    EXPECT_NEAR(0.214041f, linear.r, 1e-5f);
+    EXPECT_NEAR(std::pow(1.5f, 2.4f), linear.g, 1e-5f);
+    EXPECT_NEAR(0.02f / 12.92f, linear.b, 1e-7f);
+    EXPECT_FLOAT_EQ(0.5f, linear.a) << "alpha is never converted";
+
+    // Clear flags 4 leave the target alone: no clear and no scissor.
+    Camera* camera = NewCamera("camera", 0.0f);
+    camera->SetClearFlags(kClearNothing);
+    m_Device.device.clears.clear();
+    m_Device.device.scissorRects = 0;
+    GetRenderManager().RenderCameras();
+    EXPECT_TRUE(m_Device.device.clears.empty());
+    EXPECT_EQ(0, m_Device.device.scissorRects);
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    GetRenderManager().RenderCameras();
+    ASSERT_EQ(1u, m_Device.device.clears.size());
+    EXPECT_EQ(7u, m_Device.device.clears[0].flags);
+    EXPECT_FLOAT_EQ(0.5f, m_Device.device.clears[0].color[1]) << "gamma space clears the colour as it is";
+    EXPECT_EQ(1, m_Device.device.scissorRects);
+}
+
+TEST_F(CameraTest, RenderingACameraFromItsOwnRenderWarnsOnce)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    RecordingRenderable& probe = NewRenderable(3000);
+    probe.onRender = [&] {
+        if (probe.rendered.size() == 1)
+            Camera::Render(*camera, 0, nullptr, std::string());
+    };
+    LogCapture log;
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(1u, log.CountMatching(kLogTypeWarning, "Attempting to render from a camera that is currently rendering. "
+                                                     "Create a copy of the camera (Camear.CopyFrom) if you wish to do this."));
+    EXPECT_EQ(1u, probe.rendered.size());
+}
+
+TEST_F(CameraTest, ScreenAndWorldPointsRoundTripLikeGLM)
+{
+    Camera* camera = NewCamera("camera", 0.0f, true, Vector3f(1.0f, 2.0f, -8.0f));
+    camera->SetFov(50.0f);
+    camera->SetNear(0.5f);
+    camera->SetFar(200.0f);
+    const glm::mat4 projection = glm::perspective(glm::radians(50.0f), 1024.0f / 768.0f, 0.5f, 200.0f);
+    // Our camera looks along +z; GLM's view looks down -z.
+    // Our camera looks along its +z with +x to the right: its view matrix flips z of the inverse
+    // transform, which GLM builds as a mirrored right-handed view.
+    const glm::mat4 view =
+        glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)) * glm::translate(glm::mat4(1.0f), glm::vec3(-1, -2, 8));
+    const glm::vec4 viewport(0, 0, 1024, 768);
+    const Vector3f points[] = {{0, 0, 0}, {3, -1, 5}, {-4, 6, 40}, {1, 2, -7}};
+    for (const Vector3f& p : points)
+    {
+        const Vector3f screen = camera->WorldToScreenPoint(p);
+        const glm::vec3 expected = glm::project(glm::vec3(p.x, p.y, p.z), view, projection, viewport);
+        EXPECT_NEAR(expected.x, screen.x, 0.05f);
+        EXPECT_NEAR(expected.y, screen.y, 0.05f);
+        EXPECT_NEAR(p.z + 8.0f, screen.z, 1e-3f) << "z is the distance in front of the camera";
+        const Vector3f back = camera->ScreenToWorldPoint(screen);
+        EXPECT_NEAR(p.x, back.x, 2e-3f);
+        EXPECT_NEAR(p.y, back.y, 2e-3f);
+        EXPECT_NEAR(p.z, back.z, 2e-3f);
+    }
+    EXPECT_TRUE(CompareApproximately(Vector3f(0, 0, 0), camera->WorldToScreenPoint(Vector3f(5, 2, -8))))
+        << "a point in the camera's plane does not project";
+    const Ray ray = camera->ViewportPointToRay(Vector3f(0.5f, 0.5f, 0.0f));
+    EXPECT_NEAR(1.0f, ray.direction.z, 1e-4f);
+    EXPECT_NEAR(-7.5f, ray.origin.z, 1e-3f);
+}
+
+TEST_F(CameraTest, ProjectionFollowsSizeUnlessSetExplicitly)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(2.0f);
+    EXPECT_FLOAT_EQ(0.5f, camera->GetProjectionMatrix().Get(1, 1));
+    camera->SetOrthographicSize(4.0f);
+    EXPECT_FLOAT_EQ(0.25f, camera->GetProjectionMatrix().Get(1, 1));
+    Matrix4x4f custom;
+    custom.SetPerspective(30.0f, 2.0f, 1.0f, 50.0f);
+    camera->SetProjectionMatrix(custom);
+    camera->SetOrthographicSize(8.0f);
+    EXPECT_FLOAT_EQ(custom.Get(1, 1), camera->GetProjectionMatrix().Get(1, 1)) << "an explicit matrix stays as set";
+    EXPECT_NEAR(1.0f, camera->GetProjectionNear(), 1e-4f);
+    EXPECT_NEAR(50.0f, camera->GetProjectionFar(), 1e-2f);
+}
+
+TEST_F(CameraTest, CameraParametersClampTheDeltaTime)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    camera->SetNear(0.5f);
+    camera->SetFar(100.0f);
+    TimeManager& time = GetTimeManager();
+    const int deltaIndex = BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kVector, "mirel_DeltaTime");
+    // A long still spell brings the smoothed delta down to 0 as well.
+    for (int frame = 0; frame < 200; ++frame)
+        time.SetTime(time.GetCurTime());
+    Camera::SetupRender(*camera, 0);
+    Vector4f delta = GetGfxDevice().GetBuiltinVector(deltaIndex);
+    EXPECT_FLOAT_EQ(0.005f, delta.x) << "delta time 0 is raised to 0.005";
+    EXPECT_FLOAT_EQ(200.0f, delta.y);
+    EXPECT_FLOAT_EQ(0.005f, delta.z);
+    EXPECT_FLOAT_EQ(200.0f, delta.w);
+    time.SetTime(time.GetCurTime() + 1.0);
+    Camera::SetupRender(*camera, 0);
+    delta = GetGfxDevice().GetBuiltinVector(deltaIndex);
+    EXPECT_FLOAT_EQ(0.2f, delta.x) << "and a long frame is cut to 0.2";
+    EXPECT_FLOAT_EQ(5.0f, delta.y);
+    const Vector4f z = GetGfxDevice().GetBuiltinVector(
+        BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kVector, "_ZBufferParams"));
+    EXPECT_FLOAT_EQ(1.0f - 200.0f, z.x);
+    EXPECT_FLOAT_EQ(200.0f, z.y);
+    EXPECT_FLOAT_EQ((1.0f - 200.0f) / 100.0f, z.z);
+    const Vector4f projection = GetGfxDevice().GetBuiltinVector(
+        BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kVector, "_ProjectionParams"));
+    EXPECT_FLOAT_EQ(0.5f, projection.y);
+    EXPECT_FLOAT_EQ(0.01f, projection.w);
+    const Vector4f screen = GetGfxDevice().GetBuiltinVector(
+        BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kVector, "_ScreenParams"));
+    EXPECT_FLOAT_EQ(1024.0f, screen.x);
+    EXPECT_FLOAT_EQ(1.0f + 1.0f / 768.0f, screen.w);
+}
