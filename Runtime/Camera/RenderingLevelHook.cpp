@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderingLevelHook.h"
 
 #include "Runtime/Camera/CameraCuller.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 
@@ -9,14 +10,16 @@ void RenderingLevelHook::FlushCullingState()
     ::FlushCullingState();
 }
 
-int RenderingLevelHook::GetLightmapCount(Object&)
+int RenderingLevelHook::GetLightmapCount(Object& lightmapSettings)
 {
-    return 0;
+    LightmapSettings* settings = dynamic_cast<LightmapSettings*>(&lightmapSettings);
+    return settings ? int(settings->GetLightmaps().size()) : 0;
 }
 
-int RenderingLevelHook::GetLightmapsMode(Object&)
+int RenderingLevelHook::GetLightmapsMode(Object& lightmapSettings)
 {
-    return 0;
+    LightmapSettings* settings = dynamic_cast<LightmapSettings*>(&lightmapSettings);
+    return settings ? settings->GetLightmapsMode() : 0;
 }
 
 bool RenderingLevelHook::GetLightmapIndex(Object& object, int& index)
@@ -34,8 +37,12 @@ void RenderingLevelHook::SetLightmapIndex(Object& object, int index)
         renderer->SetLightmapIndexInt(index);
 }
 
-void RenderingLevelHook::AppendLightmaps(Object&, Object&)
+void RenderingLevelHook::AppendLightmaps(Object& current, Object& loaded)
 {
+    LightmapSettings* target = dynamic_cast<LightmapSettings*>(&current);
+    LightmapSettings* source = dynamic_cast<LightmapSettings*>(&loaded);
+    if (target && source && target != source)
+        target->AppendLightmaps(source->GetLightmaps());
 }
 
 void RendererSceneApplyPendingChanges()

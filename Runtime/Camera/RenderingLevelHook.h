@@ -8,7 +8,7 @@ class RenderingLevelHook : public LevelRenderingHook
 {
 public:
     void FlushCullingState() override;
-    // Lightmap settings are not built yet: no lightmaps, single mode, nothing appended.
+    // Of LightmapSettings objects; other objects hold no lightmaps (mode 0).
     int GetLightmapCount(Object& lightmapSettings) override;
     int GetLightmapsMode(Object& lightmapSettings) override;
     bool GetLightmapIndex(Object& object, int& index) override;

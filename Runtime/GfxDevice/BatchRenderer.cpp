@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/BatchRenderer.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SetupObjectMatrix.h"
 
 #include <cstring>
 
@@ -31,7 +32,7 @@ bool BatchRenderer::RendererKindBatches(const BatchableRenderer& renderer)
 
 void BatchRenderer::RenderSingle(const BatchInstanceData& instance, const ChannelAssigns& channels)
 {
-    GetGfxDevice().SetWorldMatrixAndType(instance.xform.GetPtr(), instance.xformType);
+    SetupObjectMatrix(instance.xform, instance.xformType);
     instance.renderer->Render(instance.subsetIndex, channels);
 }
 

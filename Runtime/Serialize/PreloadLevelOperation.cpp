@@ -7,9 +7,13 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/QualitySettings.h"
+#include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Serialize/GarbageCollectSharedAssets.h"
 #include "Runtime/Serialize/LevelRenderingHook.h"
@@ -40,6 +44,7 @@ std::atomic<CleanupAfterLevelLoadFunction*> gCleanupAfterLevelLoad{nullptr};
 std::atomic<UploadQueuedTexturesFunction*> gUploadQueuedTextures{nullptr};
 
 const int kRendererBucket = 3;
+const int kMonoScriptClassID = 115;
 // Renderers with an index from 254 up use no lightmap.
 const int kFirstNonLightmapIndex = 254;
 
@@ -51,7 +56,28 @@ const char* LightmapsModeName(int mode)
 
 // The additive level's lightmaps go after the current ones, so its lightmapped renderers move
 // their indices up by the current count; the current lightmaps mode stays.
-void MergeLightmaps(LevelRenderingHook& rendering, Object& current, Object& loaded, const std::vector<int>& sceneObjects)
+// Terrain scripts keep their own lightmap index; they hear of the shift as a message.
+void ShiftTerrainLightmapIndices(const std::vector<int>& scriptObjects, int shift)
+{
+    ScriptingHost* host = GetScriptingHost();
+    if (host == nullptr || scriptObjects.empty())
+        return;
+    Object* terrain = GetBuiltinResourceManager().GetResource(kMonoScriptClassID, "Terrain");
+    if (terrain == nullptr)
+        return;
+    for (int id : scriptObjects)
+    {
+        Object* behaviour = FindObjectInIDMap(id);
+        if (behaviour == nullptr || host->GetBehaviourScript(behaviour) != static_cast<void*>(terrain))
+            continue;
+        MessageData data;
+        data.SetInt(shift);
+        SendMessageToObject(behaviour, kShiftLightmapIndex, data);
+    }
+}
+
+void MergeLightmaps(LevelRenderingHook& rendering, Object& current, Object& loaded, const std::vector<int>& sceneObjects,
+                    const std::vector<int>& scriptObjects)
 {
     int currentMode = rendering.GetLightmapsMode(current);
     int loadedMode = rendering.GetLightmapsMode(loaded);
@@ -68,6 +94,8 @@ void MergeLightmaps(LevelRenderingHook& rendering, Object& current, Object& load
             if (object && rendering.GetLightmapIndex(*object, index) && index < kFirstNonLightmapIndex)
                 rendering.SetLightmapIndex(*object, index + shift);
         }
+    if (shift != 0)
+        ShiftTerrainLightmapIndices(scriptObjects, shift);
     rendering.AppendLightmaps(current, loaded);
 }
 
@@ -281,9 +309,15 @@ void IntegrateAdditiveLevel(const std::string& levelPath, LoadedObjectActivation
         if (entry.classID == kLightmapSettingsClassID)
             loadedLightmapSettings.push_back(entry.instanceID);
     std::vector<int> sceneObjects;
+    std::vector<int> scriptObjects;
     if (!loadedLightmapSettings.empty() && GetLevelRenderingHook())
+    {
         for (const LoadedObjectActivationQueue::Entry& entry : queue.GetBucket(kRendererBucket))
             sceneObjects.push_back(entry.instanceID);
+        for (const LoadedObjectActivationQueue::Entry& entry :
+             queue.GetBucket(LoadedObjectActivationQueue::kScriptBucket))
+            scriptObjects.push_back(entry.instanceID);
+    }
     FinishLevelObjects(levelPath, queue);
 
     Object* current = GetGameManagerIfExists(kLightmapSettings);
@@ -295,7 +329,7 @@ void IntegrateAdditiveLevel(const std::string& levelPath, LoadedObjectActivation
         // The first one found is the level's; it is merged, and every loaded one goes.
         LevelRenderingHook* rendering = GetLevelRenderingHook();
         if (i == 0 && rendering && current && rendering->GetLightmapCount(*loaded) > 0)
-            MergeLightmaps(*rendering, *current, *loaded, sceneObjects);
+            MergeLightmaps(*rendering, *current, *loaded, sceneObjects, scriptObjects);
         DestroyObjectHighLevel(loaded, true);
     }
 }

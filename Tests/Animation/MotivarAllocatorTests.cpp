@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -158,6 +159,25 @@ TEST(MotivarOffsetPtr, SurvivesACopyOfItsBlock)
     EXPECT_EQ(*moved->pointer, 2.5f);
     OffsetPtr<float> none;
     EXPECT_EQ(none.Get(), nullptr);
+}
+
+TEST(MotivarOffsetPtr, LinksTargetsFarBeyondFourGigabytesEitherWay)
+{
+    // Records built one by one come from separate allocations, which a sanitizer or a large
+    // mapping puts terabytes apart. The target is only compared, never read.
+    OffsetPtr<int> pointer;
+    const uintptr_t here = reinterpret_cast<uintptr_t>(&pointer);
+    const int64_t distances[] = {int64_t(5) << 32, -(int64_t(3) << 40), int64_t(INT32_MAX) + 1, -int64_t(INT32_MAX) - 2, 4};
+    for (int64_t distance : distances)
+    {
+        int* far = reinterpret_cast<int*>(here + uintptr_t(distance));
+        pointer = far;
+        EXPECT_EQ(pointer.GetOffset(), distance);
+        EXPECT_EQ(pointer.Get(), far);
+        EXPECT_FALSE(pointer.IsNull());
+    }
+    pointer = static_cast<int*>(nullptr);
+    EXPECT_TRUE(pointer.IsNull());
 }
 
 TEST(MotivarOffsetPtr, ReadsFromManyThreadsWriteNothing)

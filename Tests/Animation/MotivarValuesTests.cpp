@@ -198,7 +198,7 @@ TEST(MotivarAvatarMemory, PackedBlockIsDepthFirstAndSurvivesACopy)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
 
     // The controller memory follows the root at the next 4-aligned position; cache words are 0.
-    EXPECT_EQ(block->m_ControllerMemory.GetOffset(), int32_t(sizeof(AvatarMemory)));
+    EXPECT_EQ(block->m_ControllerMemory.GetOffset(), int64_t(sizeof(AvatarMemory)));
     uint32_t cacheWord = 1;
     std::memcpy(&cacheWord, reinterpret_cast<char*>(block) + 4, 4);
     EXPECT_EQ(cacheWord, 0u);

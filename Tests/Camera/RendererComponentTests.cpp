@@ -100,9 +100,12 @@ protected:
         EXPECT_NE(nullptr, component) << error;
         return static_cast<UnitBoxRenderer*>(component);
     }
+    // The list outlives every culler, as a camera's own list does (a culler clears it when
+    // flushed); callers get a copy.
     static dynamic_array<VisibleNode> Cull(CameraCuller& culler)
     {
-        dynamic_array<VisibleNode> visible(kMemDynamicArray);
+        static dynamic_array<VisibleNode> visible(kMemDynamicArray);
+        visible.clear();
         CullingParameters parameters = LookDownMinusZ();
         GetRendererScene().BeginCameraRender();
         CullScene(culler, parameters, visible);

@@ -9,9 +9,12 @@
 namespace
 {
 // One camera's frame: cull into a fresh list and close the camera.
+// A culler remembers its camera's list until it is flushed, so the list must outlive every
+// culler, as a camera's own list does; callers get a copy.
 dynamic_array<VisibleNode> CullOneCamera(CameraCuller& culler, CullingParameters parameters)
 {
-    dynamic_array<VisibleNode> visible(kMemDynamicArray);
+    static dynamic_array<VisibleNode> visible(kMemDynamicArray);
+    visible.clear();
     GetRendererScene().BeginCameraRender();
     CullScene(culler, parameters, visible);
     GetRendererScene().EndCameraRender();

@@ -110,7 +110,7 @@ Transform& TransformOf(GameObject& gameObject)
     return *gameObject.QueryComponent<Transform>();
 }
 
-// A game object with a behaviour (a stand-in Light), optionally below a parent.
+// A game object with a behaviour (a Light), optionally below a parent.
 GameObject& NewWithBehaviour(const char* name, GameObject* parent)
 {
     GameObject& gameObject = CreateGameObjectWithTransform(name);

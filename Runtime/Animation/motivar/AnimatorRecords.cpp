@@ -4,29 +4,11 @@
 
 #include "Runtime/Animation/motivar/Allocator.h"
 #include "Runtime/Animation/motivar/BlendTree.h"
-#include "Runtime/Utilities/LogAssert.h"
 
 namespace motivar
 {
 namespace
 {
-// Links an offset pointer to its target, refusing targets beyond the 32-bit offset (records of
-// one tree taken from different heaps): a wrapped offset would point into foreign memory.
-template<class T>
-void Link(OffsetPtr<T>& field, T* target)
-{
-    if (target)
-    {
-        const int64_t distance = int64_t(reinterpret_cast<intptr_t>(target)) - int64_t(reinterpret_cast<intptr_t>(&field));
-        if (distance < int64_t(INT32_MIN) || distance > int64_t(INT32_MAX))
-        {
-            ErrorString("motivar: record link beyond the offset range: records of one Animator must share one allocator");
-            target = nullptr;
-        }
-    }
-    field = target;
-}
-
 SkeletonPose* CreateAvatarPose(const AvatarConstant& avatar, memory::Allocator& allocator)
 {
     return avatar.m_AvatarSkeleton ? CreateSkeletonPose(*avatar.m_AvatarSkeleton, allocator) : CreateSkeletonPose(0u, allocator);
@@ -140,41 +122,41 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
     ControllerMemory* memory = allocator.Construct<ControllerMemory>();
     memory->m_HumanLayerCount = controller.m_LayerCount;
     memory->m_StateMachineCount = controller.m_StateMachineCount;
-    Link(memory->m_StateMachineMemory, allocator.ConstructDefaultArray<OffsetPtr<StateMachineMemory> >(memory->m_StateMachineCount));
+    memory->m_StateMachineMemory = allocator.ConstructDefaultArray<OffsetPtr<StateMachineMemory> >(memory->m_StateMachineCount);
     // Default BlendingState: identity transforms, everything else zero.
-    Link(memory->m_InteruptedTransitionsBlendingStateArray, allocator.ConstructDefaultArray<BlendingState>(memory->m_HumanLayerCount, 16));
-    Link(memory->m_LayerWeights, allocator.ConstructArray<float>(memory->m_HumanLayerCount, 4));
-    Link(memory->m_LayerSkeletonMask, allocator.ConstructDefaultArray<OffsetPtr<SkeletonMask> >(memory->m_HumanLayerCount));
+    memory->m_InteruptedTransitionsBlendingStateArray = allocator.ConstructDefaultArray<BlendingState>(memory->m_HumanLayerCount, 16);
+    memory->m_LayerWeights = allocator.ConstructArray<float>(memory->m_HumanLayerCount, 4);
+    memory->m_LayerSkeletonMask = allocator.ConstructDefaultArray<OffsetPtr<SkeletonMask> >(memory->m_HumanLayerCount);
 
     static const ValueArrayConstant kNoParameters;
     const ValueArrayConstant& parameters = controller.m_Values ? *controller.m_Values : kNoParameters;
     ValueArray* values = CreateValueArray(parameters, allocator);
     if (values && controller.m_DefaultValues)
         CopyValueArray(*controller.m_DefaultValues, *values);
-    Link(memory->m_Values, values);
+    memory->m_Values = values;
 
     memory->m_AdditionalCount = parameters.m_Count;
     bool* isAdditional = allocator.ConstructArray<bool>(memory->m_AdditionalCount, 4);
     for (uint32_t i = 0; i < memory->m_AdditionalCount; ++i)
         isAdditional[i] = false;
-    Link(memory->m_IsAdditionalArray, isAdditional);
+    memory->m_IsAdditionalArray = isAdditional;
 
     const uint32_t nodeCount = AvatarNodeCount(avatar);
     for (uint32_t layer = 0; layer < memory->m_HumanLayerCount; ++layer)
     {
         memory->m_LayerWeights[layer] = 0.0f;
         BlendingState& state = memory->m_InteruptedTransitionsBlendingStateArray[layer];
-        Link(state.m_Pose, CreateHumanPose(allocator));
-        Link(state.m_SkeletonPose, CreateAvatarPose(avatar, allocator));
+        state.m_Pose = CreateHumanPose(allocator);
+        state.m_SkeletonPose = CreateAvatarPose(avatar, allocator);
         state.data.m_SkeletonPoseMaskCount = nodeCount;
-        Link(state.m_SkeletonPoseMask, ZeroedArray<uint32_t>(allocator, nodeCount));
+        state.m_SkeletonPoseMask = ZeroedArray<uint32_t>(allocator, nodeCount);
         state.m_AdditionalValueCount = parameters.m_Count;
-        Link(state.m_AdditionalValue, CreateValueArray(parameters, allocator));
-        Link(state.m_AdditionalValueIndexArray, ZeroedArray<int32_t>(allocator, parameters.m_Count));
+        state.m_AdditionalValue = CreateValueArray(parameters, allocator);
+        state.m_AdditionalValueIndexArray = ZeroedArray<int32_t>(allocator, parameters.m_Count);
     }
     for (uint32_t i = 0; i < memory->m_StateMachineCount; ++i)
         if (const StateMachineConstant* machine = StateMachineOf(controller, i))
-            Link(memory->m_StateMachineMemory[i], CreateStateMachineMemory(*machine, allocator));
+            memory->m_StateMachineMemory[i] = CreateStateMachineMemory(*machine, allocator);
     return memory;
 }
 

@@ -29,28 +29,33 @@ public:
     // Null for an offset of 0.
     T* Get() const
     {
-        if (m_Offset == 0)
+        int64_t offset = GetOffset();
+        if (offset == 0)
             return nullptr;
-        return reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(&m_Offset)) + m_Offset);
+        return reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + offset);
     }
-    // Targets lie within ±2 GB of the pointer: records of one constant share one block.
+    // Records built one by one come from separate allocations, which may lie anywhere in the
+    // address space, so the distance is kept whole.
     void Set(T* target)
     {
-        m_Offset = target ? int32_t(reinterpret_cast<char*>(target) - reinterpret_cast<char*>(&m_Offset)) : 0;
-        m_Pad = 0;
+        int64_t offset = target ? int64_t(reinterpret_cast<char*>(target) - reinterpret_cast<char*>(this)) : 0;
+        uint64_t bits = uint64_t(offset);
+        m_Low = uint32_t(bits);
+        m_High = uint32_t(bits >> 32);
     }
-    bool IsNull() const { return m_Offset == 0; }
-    int32_t GetOffset() const { return m_Offset; }
+    bool IsNull() const { return (m_Low | m_High) == 0; }
+    int64_t GetOffset() const { return int64_t((uint64_t(m_High) << 32) | m_Low); }
 
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     T& operator[](size_t index) const { return Get()[index]; }
-    explicit operator bool() const { return m_Offset != 0; }
+    explicit operator bool() const { return !IsNull(); }
 
 private:
-    int32_t m_Offset = 0;
-    // Keeps the stored field at 8 bytes, as the block writer lays offset pointers out; always 0.
-    uint32_t m_Pad = 0;
+    // Two 32-bit halves (low first, as the block writer lays offset pointers out) keep the field at
+    // 8 bytes on a 4-byte alignment, so the packed records keep their sizes.
+    uint32_t m_Low = 0;
+    uint32_t m_High = 0;
 };
 
 static_assert(sizeof(OffsetPtr<int>) == 8, "an offset pointer field takes 8 bytes");
