@@ -89,6 +89,8 @@ public:
 
 protected:
     void SetHasContent(bool hasContent) { UpdateSceneRegistration(hasContent); }
+    // Inverse scale 1, the world matrix and transform type from the transform (identity without one).
+    void UpdateWorldMatrix(Transform* transform);
     // Queues the renderer for the next ProcessUpdateList (or takes it off the queue).
     void SetInUpdateList(bool inList);
     void FixSubsetIndices();
