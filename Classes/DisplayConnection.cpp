@@ -1,5 +1,6 @@
 #include "Classes/DisplayConnection.h"
 
+#include "Classes/LowerResBlitTexture.h"
 #include "Classes/ShellSettings.h"
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
@@ -90,6 +91,15 @@ void DisplayConnection::Present()
         {
             BindFrameFramebuffer(surface);
             CapturePendingScreenshot();
+        }
+        if (surface.targetColorRT != 0)
+        {
+            // The frame was rendered at a lower size: copy it over the whole system buffer, which
+            // is what the window shows.
+            BindSystemFramebuffer(surface);
+            BlitLowerResTarget(surface.targetColorRT, int(surface.targetW), int(surface.targetH),
+                               int(surface.systemW), int(surface.systemH));
+            BindFrameFramebuffer(surface);
         }
         if (m_ShowFrame)
             m_ShowFrame();

@@ -264,6 +264,13 @@ void BindFrameFramebuffer(const MirelRenderingSurface& surface)
         g_Hooks.frameFramebufferBound(framebuffer);
 }
 
+void BindSystemFramebuffer(const MirelRenderingSurface& surface)
+{
+    GLES2().glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFB);
+    if (g_Hooks.frameFramebufferBound)
+        g_Hooks.frameFramebufferBound(surface.systemFB);
+}
+
 void DestroySurface(MirelRenderingSurface& surface)
 {
     // The handles go first: the device tells their kind by the surface's context.

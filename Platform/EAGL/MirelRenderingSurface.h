@@ -89,6 +89,9 @@ bool CreateSecondarySurface(MirelRenderingSurface& surface, int systemW, int sys
 void DestroySurface(MirelRenderingSurface& surface);
 // Binds the framebuffer the frame renders into.
 void BindFrameFramebuffer(const MirelRenderingSurface& surface);
+// Binds the system framebuffer (the presented picture) and records it as the back buffer, for the
+// copy of a lower-resolution frame onto it.
+void BindSystemFramebuffer(const MirelRenderingSurface& surface);
 
 // The main surface's settings for the next CreateMainRenderingSurface (tests choose sizes and API).
 void SetMainSurfaceSettings(const MainSurfaceSettings& settings);

@@ -48,9 +48,11 @@ bool PresentSurfaceToWindow(const MirelRenderingSurface& surface)
     if (!context->GetWindowSize(windowW, windowH) || windowW <= 0 || windowH <= 0)
         return false;
     GLESFunctions& gl = GLES2();
-    gl.glBindFramebuffer(kReadFramebuffer, GetFrameFramebuffer(surface));
+    // The system buffer holds the presented picture: a lower render size was copied onto it
+    // already (the shell's lower-resolution blit), so only a window of another size scales here.
+    gl.glBindFramebuffer(kReadFramebuffer, surface.systemFB);
     gl.glBindFramebuffer(kDrawFramebuffer, 0);
-    blit(0, 0, int(surface.targetW), int(surface.targetH), 0, 0, windowW, windowH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    blit(0, 0, int(surface.systemW), int(surface.systemH), 0, 0, windowW, windowH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     MIREL_CHECK_GL_ERROR();
     const bool swapped = context->SwapBuffers();
     BindFrameFramebuffer(surface);

@@ -16,6 +16,9 @@
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSceneShaderReplacement.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
@@ -243,16 +246,16 @@ bool Camera::ShouldRenderToScreenDirectly(const Camera& camera)
 
 Material* Camera::GetSkyboxMaterial(const Camera&)
 {
-    // The skybox is drawn by the effects issue; until then no camera has a skybox material.
-    return nullptr;
+    // There is no per-camera skybox component: the level's render settings hold the one skybox.
+    RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr ? settings->GetSkyboxMaterial().Get() : nullptr;
 }
 
 void Camera::RenderSkybox(Camera& camera)
 {
     if (camera.m_ClearFlags != kClearSkybox)
         return;
-    // Without a skybox material there is nothing to draw.
-    (void)GetSkyboxMaterial(camera);
+    Skybox::RenderSkybox(GetSkyboxMaterial(camera), camera);
 }
 
 void Camera::Render(Camera& camera, int renderFlags, Shader* replacementShader, const std::string& replacementTag)

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -294,19 +295,24 @@ void ImageFilters::DoRender(RenderTexture* finalTarget, bool opaqueIntermediate,
 
 Material* ImageFilters::GetBlitMaterial()
 {
-    static Material* material = nullptr;
-    static bool tried = false;
-    if (material == nullptr && !tried)
+    // Kept by reference, not pointer: whoever destroys every object (shutdown, tests) leaves no
+    // dangling material behind, and a shader that loads later is still found.
+    static PPtr<Material> material;
+    static bool reported = false;
+    if (Material* existing = material.Get())
+        return existing;
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/BlitCopy") : nullptr;
+    if (shader == nullptr)
     {
-        tried = true;
-        ScriptMapper* mapper = GetScriptMapper();
-        Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/BlitCopy") : nullptr;
-        if (shader != nullptr)
-            material = Material::CreateMaterial(shader, kHideAndDontSave);
-        else
+        if (!reported)
             ErrorString("ImageFilters::Blit: the shader \"Hidden/BlitCopy\" was not found");
+        reported = true;
+        return nullptr;
     }
-    return material;
+    Material* created = Material::CreateMaterial(shader, kHideAndDontSave);
+    material = PPtr<Material>(created != nullptr ? created->GetInstanceID() : 0);
+    return created;
 }
 
 void ImageFilters::Blit(Texture* source, RenderTexture* destination)

@@ -46,16 +46,7 @@ void LineRenderer::UpdateTransformInfo()
     TransformInfo& info = m_TransformInfo;
     Transform* transform = GetRenderTransform();
     if (m_TransformDirty)
-    {
-        info.invScale = 1.0f;
-        if (transform != nullptr)
-            info.transformType = transform->CalculateTransformMatrix(info.worldMatrix);
-        else
-        {
-            info.worldMatrix.SetIdentity();
-            info.transformType = 0;
-        }
-    }
+        UpdateWorldMatrix(transform);
     if (!m_BoundsDirty)
         return;
 

@@ -267,21 +267,25 @@ Transform* Renderer::GetRenderTransform() const
     return m_StaticBatchRoot.Get();
 }
 
+void Renderer::UpdateWorldMatrix(Transform* transform)
+{
+    TransformInfo& info = m_TransformInfo;
+    info.invScale = 1.0f;
+    if (transform != nullptr)
+        info.transformType = transform->CalculateTransformMatrix(info.worldMatrix);
+    else
+    {
+        info.worldMatrix.SetIdentity();
+        info.transformType = 0;
+    }
+}
+
 void Renderer::UpdateTransformInfo()
 {
     TransformInfo& info = m_TransformInfo;
     Transform* transform = GetRenderTransform();
     if (m_TransformDirty)
-    {
-        info.invScale = 1.0f;
-        if (transform != nullptr)
-            info.transformType = transform->CalculateTransformMatrix(info.worldMatrix);
-        else
-        {
-            info.worldMatrix.SetIdentity();
-            info.transformType = 0;
-        }
-    }
+        UpdateWorldMatrix(transform);
     if (m_BoundsDirty)
         UpdateLocalAABB();
     TransformAABB(info.localAABB, info.worldMatrix, info.worldAABB);

@@ -92,6 +92,8 @@ public:
 
 protected:
     void SetHasContent(bool hasContent) { UpdateSceneRegistration(hasContent); }
+    // Inverse scale 1, the world matrix and transform type from the transform (identity without one).
+    void UpdateWorldMatrix(Transform* transform);
     void FixSubsetIndices();
     void RemoveSceneHandle();
     void UpdateSceneNode();

@@ -106,19 +106,13 @@ void TrailRenderer::UpdateRenderer()
 void TrailRenderer::UpdateTransformInfo()
 {
     TransformInfo& info = m_TransformInfo;
-    info.invScale = 1.0f;
     Transform* transform = QueryComponent<Transform>();
-    if (transform == nullptr)
-    {
-        info.worldMatrix.SetIdentity();
-        info.transformType = 0;
-        info.worldAABB = AABB(m_TrailBounds);
-        info.localAABB = info.worldAABB;
-        return;
-    }
-    info.transformType = transform->CalculateTransformMatrix(info.worldMatrix);
+    UpdateWorldMatrix(transform);
     info.worldAABB = AABB(m_TrailBounds);
-    InverseTransformAABB(info.worldAABB, transform->GetPosition(), transform->GetRotation(), info.localAABB);
+    if (transform != nullptr)
+        InverseTransformAABB(info.worldAABB, transform->GetPosition(), transform->GetRotation(), info.localAABB);
+    else
+        info.localAABB = info.worldAABB;
 }
 
 void TrailRenderer::Render(int, const ChannelAssigns& channels)
