@@ -49,15 +49,18 @@ bool BackBufferRect(int rect[4])
     return true;
 }
 
+// A host without a graphics device (the headless tools) runs the loop but draws nothing.
 void RenderOffscreenCamerasStep()
 {
-    if (RenderManager* manager = GetRenderManagerPtr())
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager != nullptr && IsGfxDeviceValid())
         manager->RenderOffscreenCameras();
 }
 
 void RenderCamerasStep()
 {
-    if (RenderManager* manager = GetRenderManagerPtr())
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager != nullptr && IsGfxDeviceValid())
         manager->RenderCameras();
 }
 
