@@ -96,10 +96,18 @@ void DisplayConnection::Present()
         {
             // The frame was rendered at a lower size: copy it over the whole system buffer, which
             // is what the window shows.
-            BindSystemFramebuffer(surface);
-            BlitLowerResTarget(surface.targetColorRT, int(surface.targetW), int(surface.targetH),
-                               int(surface.systemW), int(surface.systemH));
-            BindFrameFramebuffer(surface);
+            if (&surface == GetMainRenderingSurface())
+            {
+                BindSystemFramebuffer(surface);
+                BlitLowerResTarget(surface.targetColorRT, int(surface.targetW), int(surface.targetH),
+                                   int(surface.systemW), int(surface.systemH));
+                BindFrameFramebuffer(surface);
+            }
+            else
+            {
+                // A further screen has its own context: the engine device draws only in the main one.
+                CopyFrameToSystemBuffer(surface);
+            }
         }
         if (m_ShowFrame)
             m_ShowFrame();

@@ -59,6 +59,22 @@ bool PresentSurfaceToWindow(const MirelRenderingSurface& surface)
     return swapped;
 }
 
+bool CopyFrameToSystemBuffer(const MirelRenderingSurface& surface)
+{
+    const BlitFramebufferFunction blit = GetBlitFramebuffer();
+    if (!surface.context || surface.targetFB == 0 || !blit)
+        return false;
+    EaglContextScope scope(surface.context);
+    GLESFunctions& gl = GLES2();
+    gl.glBindFramebuffer(kReadFramebuffer, surface.targetFB);
+    gl.glBindFramebuffer(kDrawFramebuffer, surface.systemFB);
+    blit(0, 0, int(surface.targetW), int(surface.targetH), 0, 0, int(surface.systemW), int(surface.systemH),
+         GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    MIREL_CHECK_GL_ERROR();
+    BindFrameFramebuffer(surface);
+    return true;
+}
+
 void PresentSurface(const MirelRenderingSurface& surface)
 {
     if (!surface.context || PresentSurfaceToWindow(surface))

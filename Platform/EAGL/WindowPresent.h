@@ -12,6 +12,10 @@ bool PresentSurfaceToWindow(const MirelRenderingSurface& surface);
 // Shows the surface's frame: into its window surface when its context has one, else (headless)
 // finishes the frame's GL work so that the frame is complete for whoever reads it.
 void PresentSurface(const MirelRenderingSurface& surface);
+// Copies a frame rendered at a lower size over the whole system buffer by a framebuffer blit, for
+// a surface whose context is not the engine device's (the device's own state cache would not
+// match it). False when the blit is unavailable.
+bool CopyFrameToSystemBuffer(const MirelRenderingSurface& surface);
 
 // With the discard extension: all attachments of the target framebuffer and the depth and
 // stencil of the system framebuffer (never its colour, the displayed image). Nothing without it.

@@ -16,6 +16,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformFolders.h"
+#include "Tests/Game/BlitCopyShaderSupport.h"
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/TemporaryHome.h"
 
@@ -212,6 +213,9 @@ TEST_F(DisplaysTest, MainResolutionRequestRebuildsTheMainSurfaceAtTheRequestedRe
 
 TEST_F(DisplaysTest, PresentingAndDiscardingLeaveNoGlError)
 {
+    // The main surface renders at a lower size, so presenting it blits with the engine's shader.
+    Shader* blitCopy = InstallBlitCopyShader();
+    ASSERT_NE(nullptr, blitCopy);
     int width = 0, height = 0;
     ASSERT_TRUE(GetDisplaySystemSize(kExternalScreen, &width, &height));
     SetDisplayRenderingResolution(kExternalScreen, 100, 60);
@@ -223,4 +227,5 @@ TEST_F(DisplaysTest, PresentingAndDiscardingLeaveNoGlError)
     EXPECT_TRUE(g_Console.empty()) << g_Console.front();
     EXPECT_NE(0u, GetMainRenderingSurface()->targetFB) << "the main surface has a lower render size to discard";
     EXPECT_EQ(100u, DisplayManager::Instance().GetDisplay(kExternalScreen)->GetSurface().targetW);
+    DestroySingleObject(blitCopy);
 }

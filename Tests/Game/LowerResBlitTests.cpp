@@ -4,35 +4,17 @@
 #include "Classes/LowerResBlitTexture.h"
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Registration/ObjectModelStartup.h"
-#include "Runtime/Shaders/Assets/ScriptMapper.h"
-#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Textures/Image.h"
+#include "Tests/Game/BlitCopyShaderSupport.h"
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/RequiredDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 namespace
 {
-std::string ReadShaderSource(const char* name)
-{
-    const char* root = std::getenv("MIREL_SOURCE_DIR");
-    std::ifstream file(std::string(root != nullptr ? root : ".") + "/Content/Shaders/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 const uint8_t* Pixel(const Image& image, int x, int y)
 {
     return image.GetImageData() + y * image.GetRowBytes() + x * 4;
@@ -43,11 +25,6 @@ TEST(LowerResBlit, ALowerRenderSizeCoversTheWholeScreenScaled)
 {
     if (!EaglContext::IsDisplayAvailable())
         MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no EGL display can be created on this machine");
-    StartObjectModel();
-    if (GetGameManagerIfExists(kScriptMapper) == nullptr)
-        SetGameManager(kScriptMapper,
-                       Object::Produce(ScriptMapper::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-
     InitializeGraphicsCaps();
     MainSurfaceSettings settings;
     settings.systemWidth = 16;
@@ -59,9 +36,8 @@ TEST(LowerResBlit, ALowerRenderSizeCoversTheWholeScreenScaled)
     const MirelRenderingSurface& surface = *GetMainRenderingSurface();
     ASSERT_NE(0u, surface.targetColorRT) << "a lower render size has a target texture";
 
-    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
-    ASSERT_TRUE(shader->SetText(ReadShaderSource("Internal-BlitCopy.shader")));
-    GetScriptMapper()->AddShader(shader, shader->GetName());
+    Shader* shader = InstallBlitCopyShader();
+    ASSERT_NE(nullptr, shader);
 
     // The frame: the left half green, the right half red.
     GfxDevice& device = GetGfxDevice();
