@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -86,6 +87,28 @@ TEST(ShellManaged, AListedNameWithoutANativeHalfFailsInsideTheManagedCall)
     EXPECT_EQ("EntryPointNotFoundException", ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)));
 }
 
+// The engine's own Display class (image 0) keeps the list the shell last gave it.
+std::vector<int64_t> ManagedDisplayList()
+{
+    std::vector<int64_t> screens;
+    MonoClass* display = mono_class_from_name(s_Manager->GetImage(0), "MirelEngine", "Display");
+    EXPECT_NE(nullptr, display);
+    if (!display)
+        return screens;
+    MonoArray* list = ReadStatic<MonoArray*>(display, "displays");
+    MonoClassField* native = mono_class_get_field_from_name(display, "nativeDisplay");
+    EXPECT_NE(nullptr, native);
+    if (!list || !native)
+        return screens;
+    for (uintptr_t i = 0; i < mono_array_length(list); ++i)
+    {
+        intptr_t handle = 0;
+        mono_field_get_value(mono_array_get(list, MonoObject*, i), native, &handle);
+        screens.push_back(int64_t(handle));
+    }
+    return screens;
+}
+
 TEST(ShellManaged, DisplayListReachesTheManagedDisplayClassOnConnectAndDisconnect)
 {
     ShellScreen main;
@@ -93,19 +116,15 @@ TEST(ShellManaged, DisplayListReachesTheManagedDisplayClassOnConnectAndDisconnec
     main.modeWidth = 64;
     main.modeHeight = 64;
     DisplayManager::Initialize({main});
-    MonoClass* display = ShellTestClass("MirelEngine", "Display");
-    ASSERT_NE(nullptr, display);
     DisplayManager::Instance().UpdateDisplayListInMirel();
-    EXPECT_EQ(1, ReadStatic<int>(display, "recreatedCount"));
+    EXPECT_EQ(std::vector<int64_t>({1}), ManagedDisplayList());
 
     ShellScreen external;
     external.id = 0x2a;
     DisplayManager::Instance().ScreenDidConnect(external);
-    EXPECT_EQ(2, ReadStatic<int>(display, "recreatedCount"));
-    EXPECT_EQ(0x2a, ReadStatic<int64_t>(display, "lastScreen"));
+    EXPECT_EQ(std::vector<int64_t>({1, 0x2a}), ManagedDisplayList());
     DisplayManager::Instance().ScreenDidDisconnect(external.id);
-    EXPECT_EQ(1, ReadStatic<int>(display, "recreatedCount"));
-    EXPECT_EQ(1, ReadStatic<int64_t>(display, "lastScreen"));
+    EXPECT_EQ(std::vector<int64_t>({1}), ManagedDisplayList());
     DisplayManager::Release();
 }
 

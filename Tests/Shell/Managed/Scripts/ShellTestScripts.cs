@@ -41,18 +41,3 @@ namespace MirelShellTests
         }
     }
 }
-
-namespace MirelEngine
-{
-    public sealed class Display
-    {
-        public static int recreatedCount = -1;
-        public static long lastScreen = 0;
-
-        public static void RecreateDisplays(IntPtr[] screens)
-        {
-            recreatedCount = screens.Length;
-            lastScreen = screens.Length > 0 ? screens[screens.Length - 1].ToInt64() : 0;
-        }
-    }
-}
