@@ -42,6 +42,7 @@ void DefaultIntegrateLoadedLevel(int, const std::string& levelPath, LoadedObject
 
 std::atomic<IntegrateLoadedLevelFunction*> gIntegrateLoadedLevel{&DefaultIntegrateLoadedLevel};
 std::atomic<CleanupAfterLevelLoadFunction*> gCleanupAfterLevelLoad{nullptr};
+std::atomic<FlushTextCacheFunction*> gFlushTextCache{nullptr};
 std::atomic<UploadQueuedTexturesFunction*> gUploadQueuedTextures{nullptr};
 std::atomic<void (*)()> gBeginProceduralEpoch{nullptr};
 std::atomic<void (*)(LoadProgress*)> gWaitForProceduralMaterials{nullptr};
@@ -141,6 +142,16 @@ void SetIntegrateLoadedLevelFunction(IntegrateLoadedLevelFunction* function)
 void SetCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function)
 {
     gCleanupAfterLevelLoad.store(function);
+}
+
+void SetFlushTextCacheFunction(FlushTextCacheFunction* function)
+{
+    gFlushTextCache.store(function);
+}
+
+FlushTextCacheFunction* GetFlushTextCacheFunction()
+{
+    return gFlushTextCache.load();
 }
 
 void SetUploadQueuedTexturesFunction(UploadQueuedTexturesFunction* function)
@@ -368,6 +379,8 @@ void CleanupAfterLevelLoad()
 {
     // The previous scene is gone: free the assets only it used, counting what scripts still hold.
     UnloadUnusedAssets(true);
+    if (FlushTextCacheFunction* flush = gFlushTextCache.load())
+        flush();
     if (CleanupAfterLevelLoadFunction* cleanup = gCleanupAfterLevelLoad.load())
         cleanup();
     if (Object* physics = GetGameManagerIfExists(kPhysicsManagerSlot))

@@ -55,6 +55,12 @@ void SetIntegrateLoadedLevelFunction(IntegrateLoadedLevelFunction* function);
 typedef void CleanupAfterLevelLoadFunction();
 void SetCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function);
 
+// Empties the text layout cache once a level that replaced the scene has freed its unused assets
+// (its records hold meshes and fonts of the old scene); installed by the text module.
+typedef void FlushTextCacheFunction();
+void SetFlushTextCacheFunction(FlushTextCacheFunction* function);
+FlushTextCacheFunction* GetFlushTextCacheFunction();
+
 // Uploads the textures the loading thread queued, so that a level switches in with its textures
 // on the device; installed by the textures, null when none is installed.
 typedef void UploadQueuedTexturesFunction();

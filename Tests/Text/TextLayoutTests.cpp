@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Runtime/Filters/Mesh.h"
+#include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Tests/TestSupport/LogCapture.h"
 
 namespace
@@ -196,6 +197,17 @@ TEST_F(TextLayoutTest, MaterialsBeyondEightWarnAndUseTheFirst)
     TextMeshGenerator& record = Layout("<material=9>a</material>", 0, 0, 4, true);
     EXPECT_EQ(1u, log.CountMatching(kLogTypeWarning, "Only 8 materials are allowed per TextMesh."));
     EXPECT_EQ(1u, record.GetMesh()->GetSubMeshCount());
+}
+
+TEST_F(TextLayoutTest, ALevelThatReplacesTheSceneEmptiesTheCacheAfterFreeingUnusedAssets)
+{
+    AdvanceFrames(10);
+    TextMeshGenerator& before = Layout("abc");
+    EXPECT_EQ(&before, &Layout("abc"));
+    ASSERT_EQ(1u, TextMeshGenerator::GetCacheSize());
+    CleanupAfterLevelLoad();  // the tail of every non-additive load
+    EXPECT_EQ(0u, TextMeshGenerator::GetCacheSize());
+    EXPECT_EQ(3u * 4u + 4u, Layout("abc").GetMesh()->GetVertexCount());  // generated again
 }
 
 TEST_F(TextLayoutTest, SameSettingsInOneFrameHitTheCacheAndIdleRecordsGoAfterSixFrames)

@@ -7,6 +7,7 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Textures/Assets/Texture.h"
@@ -67,6 +68,7 @@ void Font::PostInitializeClass()
 {
     InitializeFreeType();
     GetPlayerLoopSteps().textMeshGeneratorGarbageCollect = &TextMeshGenerator::GarbageCollect;
+    SetFlushTextCacheFunction(&TextMeshGenerator::Flush);
     g_PreviousReloadTextures = GetReloadTexturesFunction();
     if (g_PreviousReloadTextures != &ReloadTexturesThenFonts)
         SetReloadTexturesFunction(&ReloadTexturesThenFonts);
@@ -80,6 +82,8 @@ void Font::CleanupClass()
     TextMeshGenerator::ResetDefaultFont();
     if (GetPlayerLoopSteps().textMeshGeneratorGarbageCollect == &TextMeshGenerator::GarbageCollect)
         GetPlayerLoopSteps().textMeshGeneratorGarbageCollect = nullptr;
+    if (GetFlushTextCacheFunction() == &TextMeshGenerator::Flush)
+        SetFlushTextCacheFunction(nullptr);
     if (GetReloadTexturesFunction() == &ReloadTexturesThenFonts)
         SetReloadTexturesFunction(g_PreviousReloadTextures);
     g_PreviousReloadTextures = nullptr;
