@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Tests/TestSupport/LogCapture.h"
@@ -22,6 +23,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -382,4 +384,70 @@ TEST_F(CameraTest, CameraParametersClampTheDeltaTime)
         BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kVector, "_ScreenParams"));
     EXPECT_FLOAT_EQ(1024.0f, screen.x);
     EXPECT_FLOAT_EQ(1.0f + 1.0f / 768.0f, screen.w);
+}
+
+namespace
+{
+// A box whose one material slot is a given material.
+class MaterialBoxRenderer : public BoxRenderer
+{
+public:
+    MaterialBoxRenderer(const Vector3f& center, Material& material)
+        : BoxRenderer(center, Vector3f(0.5f, 0.5f, 0.5f)), m_MaterialID(material.GetInstanceID())
+    {
+        UpdateTransformInfo();
+    }
+    int32_t GetMaterialPPtr(int) const override { return m_MaterialID; }
+
+private:
+    int32_t m_MaterialID;
+};
+} // namespace
+
+TEST_F(CameraTest, QueuesSplitAfter2500AndKeepQueuesAbove32767)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    RenderLoop* loop = CreateRenderLoop(*camera);
+
+    // Renderables note the queue range that drew them: 0 is the opaque pass, 2501 the transparent one.
+    std::vector<std::pair<int, int>> drawnIn;
+    for (int queue : {2500, 2501, 3000})
+    {
+        RecordingRenderable& renderable = NewRenderable(queue);
+        renderable.onRender = [&drawnIn, loop, queue] { drawnIn.push_back({queue, loop->queueRangeFirst}); };
+    }
+
+    const int materialQueues[] = {40000, 2501, 2500, 3000, 2000};
+    std::vector<std::unique_ptr<MaterialBoxRenderer>> boxes;
+    dynamic_array<VisibleNode> visible;
+    float z = -3.0f;
+    for (int queue : materialQueues)
+    {
+        Material* material = Material::CreateMaterial(nullptr, 0);
+        m_Created.insert(m_Created.begin(), material->GetInstanceID());
+        material->SetCustomRenderQueue(queue);
+        boxes.emplace_back(new MaterialBoxRenderer(Vector3f(0.0f, 0.0f, z), *material));
+        z -= 1.0f;
+        VisibleNode node;
+        node.renderer = boxes.back().get();
+        node.worldAABB = boxes.back()->GetTransformInfo().worldAABB;
+        node.worldMatrix = boxes.back()->GetTransformInfo().worldMatrix;
+        node.invScale = 1.0f;
+        visible.push_back(node);
+    }
+
+    {
+        LogCapture quiet; // these materials have no shader
+        DoRenderLoop(*loop, kRenderPathForward, visible, false, nullptr, "");
+    }
+
+    std::vector<int> opaque, transparent;
+    for (const RenderQueueEntry& entry : loop->opaqueQueue)
+        opaque.push_back(entry.queue);
+    for (const RenderQueueEntry& entry : loop->transparentQueue)
+        transparent.push_back(entry.queue);
+    EXPECT_EQ((std::vector<int>{2500, 2000}), opaque) << "2500 is the last opaque queue";
+    EXPECT_EQ((std::vector<int>{40000, 2501, 3000}), transparent) << "40000 neither wraps nor goes opaque";
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{2500, 0}, {2501, 2501}, {3000, 2501}}), drawnIn);
+    DeleteRenderLoop(loop);
 }
