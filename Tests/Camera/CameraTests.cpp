@@ -2,6 +2,7 @@
 // deferred changes, viewports, clip-plane consistency, clears, coordinate conversions against GLM,
 // built-in parameters, render queues and renderables, and removals during the off-screen pass.
 #include "CameraTestSupport.h"
+#include "LightingTestSupport.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Tests/TestSupport/LogCapture.h"
@@ -450,4 +452,50 @@ TEST_F(CameraTest, QueuesSplitAfter2500AndKeepQueuesAbove32767)
     EXPECT_EQ((std::vector<int>{40000, 2501, 3000}), transparent) << "40000 neither wraps nor goes opaque";
     EXPECT_EQ((std::vector<std::pair<int, int>>{{2500, 0}, {2501, 2501}, {3000, 2501}}), drawnIn);
     DeleteRenderLoop(loop);
+}
+
+namespace
+{
+// A box drawn with a material of its own that counts its draws.
+class CountingBoxRenderer : public MaterialBoxRenderer
+{
+public:
+    using MaterialBoxRenderer::MaterialBoxRenderer;
+    void Render(int, const ChannelAssigns&) override { ++draws; }
+    int draws = 0;
+};
+
+const char kPixelLitShader[] = R"(Shader "Test/PixelLit" {
+    SubShader {
+        Pass { Tags { "LightMode" = "ForwardBase" } }
+        Pass { Tags { "LightMode" = "ForwardAdd" } }
+    }
+})";
+} // namespace
+
+TEST_F(CameraTest, TwoPixelLightsOnAnObjectGiveABaseAndTwoAdditiveDraws)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    GetGraphicsCaps().hasFixedFunction = true;
+    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    m_Created.insert(m_Created.begin(), shader->GetInstanceID());
+    ASSERT_TRUE(shader->SetText(kPixelLitShader));
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_Created.insert(m_Created.begin(), material->GetInstanceID());
+
+    LightObjects objects;
+    for (float x : {-1.0f, 1.0f})
+    {
+        Light& light = objects.NewLight(kLightPoint, Vector3f(x, 0.0f, -4.0f));
+        light.SetRenderMode(kLightRenderModeImportant);
+        light.SetRange(10.0f);
+    }
+
+    CountingBoxRenderer box(Vector3f(0.0f, 0.0f, -5.0f), *material);
+    dynamic_array<VisibleNode> visible;
+    visible.push_back(NodeAt(&box, Vector3f(0.0f, 0.0f, -5.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+    RenderLoop* loop = CreateRenderLoop(*camera);
+    DoRenderLoop(*loop, kRenderPathForward, visible, false, nullptr, "");
+    DeleteRenderLoop(loop);
+    EXPECT_EQ(3, box.draws) << "one base pass and one additive pass per pixel light";
 }
