@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -461,8 +462,15 @@ class CountingBoxRenderer : public MaterialBoxRenderer
 {
 public:
     using MaterialBoxRenderer::MaterialBoxRenderer;
-    void Render(int, const ChannelAssigns&) override { ++draws; }
+    void Render(int, const ChannelAssigns&) override
+    {
+        ++draws;
+        if (log)
+            log->push_back(name);
+    }
     int draws = 0;
+    char name = '?';
+    std::string* log = nullptr; // the draws of several boxes in order, by name
 };
 
 const char kPixelLitShader[] = R"(Shader "Test/PixelLit" {
@@ -498,4 +506,69 @@ TEST_F(CameraTest, TwoPixelLightsOnAnObjectGiveABaseAndTwoAdditiveDraws)
     DoRenderLoop(*loop, kRenderPathForward, visible, false, nullptr, "");
     DeleteRenderLoop(loop);
     EXPECT_EQ(3, box.draws) << "one base pass and one additive pass per pixel light";
+}
+
+namespace
+{
+// Of these, an unlightmapped object uses the first two passes a vertex-lit loop may draw: Vertex and Always.
+const char kVertexLitShader[] = R"(Shader "Test/VertexLit" {
+    SubShader {
+        Pass { Tags { "LightMode" = "ForwardBase" } }
+        Pass { Tags { "LightMode" = "VertexLM" } }
+        Pass { Tags { "LightMode" = "Vertex" } }
+        Pass { Tags { "LightMode" = "ForwardAdd" } }
+        Pass { Tags { "LightMode" = "Always" } }
+        Pass { Tags { "LightMode" = "Always" } }
+    }
+})";
+// Only the Vertex pass is for an unlightmapped object in the vertex-lit loop.
+const char kOneVertexPassShader[] = R"(Shader "Test/OneVertexPass" {
+    SubShader {
+        Pass { Tags { "LightMode" = "ForwardBase" } }
+        Pass { Tags { "LightMode" = "ForwardAdd" } }
+        Pass { Tags { "LightMode" = "VertexLM" } }
+        Pass { Tags { "LightMode" = "Vertex" } }
+    }
+})";
+} // namespace
+
+TEST_F(CameraTest, TheVertexLitLoopDrawsTwoVertexPassesInQueueOrder)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    GetGraphicsCaps().hasFixedFunction = true;
+    struct Case
+    {
+        const char* shaderText;
+        int queue;
+        const char* expected; // n is the near box, f the far one
+        const char* why;
+    } cases[] = {
+        {kVertexLitShader, 2000, "nfnf", "opaque: every first pass before any second pass, near to far"},
+        {kVertexLitShader, 3000, "ffnn", "transparent: far to near, each object's passes together"},
+        {kOneVertexPassShader, 2000, "nf", "forward and lightmap passes are not drawn"},
+    };
+    for (const Case& c : cases)
+    {
+        Shader* shader =
+            static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+        m_Created.insert(m_Created.begin(), shader->GetInstanceID());
+        ASSERT_TRUE(shader->SetText(c.shaderText));
+        Material* material = Material::CreateMaterial(shader, 0);
+        m_Created.insert(m_Created.begin(), material->GetInstanceID());
+        material->SetCustomRenderQueue(c.queue);
+        std::string log;
+        CountingBoxRenderer nearBox(Vector3f(0.0f, 0.0f, -3.0f), *material);
+        CountingBoxRenderer farBox(Vector3f(0.0f, 0.0f, -8.0f), *material);
+        nearBox.name = 'n';
+        farBox.name = 'f';
+        nearBox.log = farBox.log = &log;
+        dynamic_array<VisibleNode> visible;
+        // Far first, so that the order drawn is the sort's and not the list's.
+        visible.push_back(NodeAt(&farBox, Vector3f(0.0f, 0.0f, -8.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+        visible.push_back(NodeAt(&nearBox, Vector3f(0.0f, 0.0f, -3.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+        RenderLoop* loop = CreateRenderLoop(*camera);
+        DoRenderLoop(*loop, kRenderPathVertex, visible, false, nullptr, "");
+        DeleteRenderLoop(loop);
+        EXPECT_EQ(c.expected, log) << c.why;
+    }
 }
