@@ -572,3 +572,57 @@ TEST_F(CameraTest, TheVertexLitLoopDrawsTwoVertexPassesInQueueOrder)
         EXPECT_EQ(c.expected, log) << c.why;
     }
 }
+
+namespace
+{
+Material* NewMaterialWithShader(const char* text, std::vector<int>& created)
+{
+    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    created.insert(created.begin(), shader->GetInstanceID());
+    EXPECT_TRUE(shader->SetText(text)) << text;
+    Material* material = Material::CreateMaterial(shader, 0);
+    created.insert(created.begin(), material->GetInstanceID());
+    return material;
+}
+} // namespace
+
+TEST_F(CameraTest, ADepthReplacementShaderDrawsOnlyObjectsWhoseRenderTypeItHas)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    GetGraphicsCaps().hasFixedFunction = true;
+    // Like the depth texture's shader: one subshader per RenderType it writes depth for.
+    Material* depthMaterial = NewMaterialWithShader(R"(Shader "Test/Depth" {
+        SubShader { Tags { "RenderType" = "Opaque" } Pass { } }
+        SubShader { Tags { "RenderType" = "TransparentCutout" } Pass { } Pass { } }
+    })", m_Created);
+    Shader* depthShader = depthMaterial->GetShader();
+    // The objects' own shaders draw nothing themselves in forward, so each draw below is the replacement's.
+    const char* ownShaders[] = {
+        R"(Shader "Test/Opaque" { SubShader { Tags { "RenderType" = "Opaque" } Pass { Tags { "LightMode" = "VertexLM" } } } })",
+        R"(Shader "Test/Cutout" { SubShader { Tags { "RenderType" = "TransparentCutout" } Pass { Tags { "LightMode" = "VertexLM" } } } })",
+        R"(Shader "Test/Glass" { SubShader { Tags { "RenderType" = "Transparent" } Pass { } } })",
+        R"(Shader "Test/Untagged" { SubShader { Pass { } } })",
+    };
+    const int expectedDraws[] = {1, 2, 0, 0};
+    std::vector<std::unique_ptr<CountingBoxRenderer>> boxes;
+    dynamic_array<VisibleNode> visible;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const Vector3f position(float(i) - 1.5f, 0.0f, -5.0f);
+        boxes.emplace_back(new CountingBoxRenderer(position, *NewMaterialWithShader(ownShaders[i], m_Created)));
+        visible.push_back(NodeAt(boxes.back().get(), position, Vector3f(0.4f, 0.4f, 0.4f)));
+    }
+
+    RenderLoop* loop = CreateRenderLoop(*camera);
+    DoRenderLoop(*loop, kRenderPathForward, visible, true, depthShader, "RenderType");
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(expectedDraws[i], boxes[i]->draws) << ownShaders[i];
+    for (const RenderQueueEntry& entry : loop->opaqueQueue)
+        EXPECT_EQ(depthShader, entry.shader);
+
+    for (std::unique_ptr<CountingBoxRenderer>& box : boxes)
+        box->draws = 0;
+    DoRenderLoop(*loop, kRenderPathForward, visible, false, nullptr, "");
+    EXPECT_EQ(0, boxes[0]->draws + boxes[1]->draws) << "without the replacement their own shaders draw no forward pass";
+    DeleteRenderLoop(loop);
+}
