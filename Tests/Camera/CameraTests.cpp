@@ -2,6 +2,7 @@
 // deferred changes, viewports, clip-plane consistency, clears, coordinate conversions against GLM,
 // built-in parameters, render queues and renderables, and removals during the off-screen pass.
 #include "CameraTestSupport.h"
+#include "LightingTestSupport.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -12,6 +13,8 @@
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Tests/TestSupport/LogCapture.h"
@@ -22,6 +25,8 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -382,4 +387,242 @@ TEST_F(CameraTest, CameraParametersClampTheDeltaTime)
         BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kVector, "_ScreenParams"));
     EXPECT_FLOAT_EQ(1024.0f, screen.x);
     EXPECT_FLOAT_EQ(1.0f + 1.0f / 768.0f, screen.w);
+}
+
+namespace
+{
+// A box whose one material slot is a given material.
+class MaterialBoxRenderer : public BoxRenderer
+{
+public:
+    MaterialBoxRenderer(const Vector3f& center, Material& material)
+        : BoxRenderer(center, Vector3f(0.5f, 0.5f, 0.5f)), m_MaterialID(material.GetInstanceID())
+    {
+        UpdateTransformInfo();
+    }
+    int32_t GetMaterialPPtr(int) const override { return m_MaterialID; }
+
+private:
+    int32_t m_MaterialID;
+};
+} // namespace
+
+TEST_F(CameraTest, QueuesSplitAfter2500AndKeepQueuesAbove32767)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    RenderLoop* loop = CreateRenderLoop(*camera);
+
+    // Renderables note the queue range that drew them: 0 is the opaque pass, 2501 the transparent one.
+    std::vector<std::pair<int, int>> drawnIn;
+    for (int queue : {2500, 2501, 3000})
+    {
+        RecordingRenderable& renderable = NewRenderable(queue);
+        renderable.onRender = [&drawnIn, loop, queue] { drawnIn.push_back({queue, loop->queueRangeFirst}); };
+    }
+
+    const int materialQueues[] = {40000, 2501, 2500, 3000, 2000};
+    std::vector<std::unique_ptr<MaterialBoxRenderer>> boxes;
+    dynamic_array<VisibleNode> visible;
+    float z = -3.0f;
+    for (int queue : materialQueues)
+    {
+        Material* material = Material::CreateMaterial(nullptr, 0);
+        m_Created.insert(m_Created.begin(), material->GetInstanceID());
+        material->SetCustomRenderQueue(queue);
+        boxes.emplace_back(new MaterialBoxRenderer(Vector3f(0.0f, 0.0f, z), *material));
+        z -= 1.0f;
+        VisibleNode node;
+        node.renderer = boxes.back().get();
+        node.worldAABB = boxes.back()->GetTransformInfo().worldAABB;
+        node.worldMatrix = boxes.back()->GetTransformInfo().worldMatrix;
+        node.invScale = 1.0f;
+        visible.push_back(node);
+    }
+
+    {
+        LogCapture quiet; // these materials have no shader
+        DoRenderLoop(*loop, kRenderPathForward, visible, false, nullptr, "");
+    }
+
+    std::vector<int> opaque, transparent;
+    for (const RenderQueueEntry& entry : loop->opaqueQueue)
+        opaque.push_back(entry.queue);
+    for (const RenderQueueEntry& entry : loop->transparentQueue)
+        transparent.push_back(entry.queue);
+    EXPECT_EQ((std::vector<int>{2500, 2000}), opaque) << "2500 is the last opaque queue";
+    EXPECT_EQ((std::vector<int>{40000, 2501, 3000}), transparent) << "40000 neither wraps nor goes opaque";
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{2500, 0}, {2501, 2501}, {3000, 2501}}), drawnIn);
+    DeleteRenderLoop(loop);
+}
+
+namespace
+{
+// A box drawn with a material of its own that counts its draws.
+class CountingBoxRenderer : public MaterialBoxRenderer
+{
+public:
+    using MaterialBoxRenderer::MaterialBoxRenderer;
+    void Render(int, const ChannelAssigns&) override
+    {
+        ++draws;
+        if (log)
+            log->push_back(name);
+    }
+    int draws = 0;
+    char name = '?';
+    std::string* log = nullptr; // the draws of several boxes in order, by name
+};
+
+const char kPixelLitShader[] = R"(Shader "Test/PixelLit" {
+    SubShader {
+        Pass { Tags { "LightMode" = "ForwardBase" } }
+        Pass { Tags { "LightMode" = "ForwardAdd" } }
+    }
+})";
+} // namespace
+
+TEST_F(CameraTest, TwoPixelLightsOnAnObjectGiveABaseAndTwoAdditiveDraws)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    GetGraphicsCaps().hasFixedFunction = true;
+    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    m_Created.insert(m_Created.begin(), shader->GetInstanceID());
+    ASSERT_TRUE(shader->SetText(kPixelLitShader));
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_Created.insert(m_Created.begin(), material->GetInstanceID());
+
+    LightObjects objects;
+    for (float x : {-1.0f, 1.0f})
+    {
+        Light& light = objects.NewLight(kLightPoint, Vector3f(x, 0.0f, -4.0f));
+        light.SetRenderMode(kLightRenderModeImportant);
+        light.SetRange(10.0f);
+    }
+
+    CountingBoxRenderer box(Vector3f(0.0f, 0.0f, -5.0f), *material);
+    dynamic_array<VisibleNode> visible;
+    visible.push_back(NodeAt(&box, Vector3f(0.0f, 0.0f, -5.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+    RenderLoop* loop = CreateRenderLoop(*camera);
+    DoRenderLoop(*loop, kRenderPathForward, visible, false, nullptr, "");
+    DeleteRenderLoop(loop);
+    EXPECT_EQ(3, box.draws) << "one base pass and one additive pass per pixel light";
+}
+
+namespace
+{
+// Of these, an unlightmapped object uses the first two passes a vertex-lit loop may draw: Vertex and Always.
+const char kVertexLitShader[] = R"(Shader "Test/VertexLit" {
+    SubShader {
+        Pass { Tags { "LightMode" = "ForwardBase" } }
+        Pass { Tags { "LightMode" = "VertexLM" } }
+        Pass { Tags { "LightMode" = "Vertex" } }
+        Pass { Tags { "LightMode" = "ForwardAdd" } }
+        Pass { Tags { "LightMode" = "Always" } }
+        Pass { Tags { "LightMode" = "Always" } }
+    }
+})";
+// Only the Vertex pass is for an unlightmapped object in the vertex-lit loop.
+const char kOneVertexPassShader[] = R"(Shader "Test/OneVertexPass" {
+    SubShader {
+        Pass { Tags { "LightMode" = "ForwardBase" } }
+        Pass { Tags { "LightMode" = "ForwardAdd" } }
+        Pass { Tags { "LightMode" = "VertexLM" } }
+        Pass { Tags { "LightMode" = "Vertex" } }
+    }
+})";
+} // namespace
+
+TEST_F(CameraTest, TheVertexLitLoopDrawsTwoVertexPassesInQueueOrder)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    GetGraphicsCaps().hasFixedFunction = true;
+    struct Case
+    {
+        const char* shaderText;
+        int queue;
+        const char* expected; // n is the near box, f the far one
+        const char* why;
+    } cases[] = {
+        {kVertexLitShader, 2000, "nfnf", "opaque: every first pass before any second pass, near to far"},
+        {kVertexLitShader, 3000, "ffnn", "transparent: far to near, each object's passes together"},
+        {kOneVertexPassShader, 2000, "nf", "forward and lightmap passes are not drawn"},
+    };
+    for (const Case& c : cases)
+    {
+        Shader* shader =
+            static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+        m_Created.insert(m_Created.begin(), shader->GetInstanceID());
+        ASSERT_TRUE(shader->SetText(c.shaderText));
+        Material* material = Material::CreateMaterial(shader, 0);
+        m_Created.insert(m_Created.begin(), material->GetInstanceID());
+        material->SetCustomRenderQueue(c.queue);
+        std::string log;
+        CountingBoxRenderer nearBox(Vector3f(0.0f, 0.0f, -3.0f), *material);
+        CountingBoxRenderer farBox(Vector3f(0.0f, 0.0f, -8.0f), *material);
+        nearBox.name = 'n';
+        farBox.name = 'f';
+        nearBox.log = farBox.log = &log;
+        dynamic_array<VisibleNode> visible;
+        // Far first, so that the order drawn is the sort's and not the list's.
+        visible.push_back(NodeAt(&farBox, Vector3f(0.0f, 0.0f, -8.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+        visible.push_back(NodeAt(&nearBox, Vector3f(0.0f, 0.0f, -3.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+        RenderLoop* loop = CreateRenderLoop(*camera);
+        DoRenderLoop(*loop, kRenderPathVertex, visible, false, nullptr, "");
+        DeleteRenderLoop(loop);
+        EXPECT_EQ(c.expected, log) << c.why;
+    }
+}
+
+namespace
+{
+Material* NewMaterialWithShader(const char* text, std::vector<int>& created)
+{
+    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    created.insert(created.begin(), shader->GetInstanceID());
+    EXPECT_TRUE(shader->SetText(text)) << text;
+    Material* material = Material::CreateMaterial(shader, 0);
+    created.insert(created.begin(), material->GetInstanceID());
+    return material;
+}
+} // namespace
+
+TEST_F(CameraTest, ADepthReplacementShaderDrawsOnlyObjectsWhoseRenderTypeItHas)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    GetGraphicsCaps().hasFixedFunction = true;
+    // Like the depth texture's shader: one subshader per RenderType it writes depth for.
+    Material* depthMaterial = NewMaterialWithShader(R"(Shader "Test/Depth" {
+        SubShader { Tags { "RenderType" = "Opaque" } Pass { } }
+        SubShader { Tags { "RenderType" = "TransparentCutout" } Pass { } Pass { } }
+    })", m_Created);
+    Shader* depthShader = depthMaterial->GetShader();
+    // The objects' own shaders draw nothing themselves in forward, so each draw below is the replacement's.
+    const char* ownShaders[] = {
+        R"(Shader "Test/Opaque" { SubShader { Tags { "RenderType" = "Opaque" } Pass { Tags { "LightMode" = "VertexLM" } } } })",
+        R"(Shader "Test/Cutout" { SubShader { Tags { "RenderType" = "TransparentCutout" } Pass { Tags { "LightMode" = "VertexLM" } } } })",
+        R"(Shader "Test/Glass" { SubShader { Tags { "RenderType" = "Transparent" } Pass { } } })",
+        R"(Shader "Test/Untagged" { SubShader { Pass { } } })",
+    };
+    const int expectedDraws[] = {1, 2, 0, 0};
+    std::vector<std::unique_ptr<CountingBoxRenderer>> boxes;
+    dynamic_array<VisibleNode> visible;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const Vector3f position(float(i) - 1.5f, 0.0f, -5.0f);
+        boxes.emplace_back(new CountingBoxRenderer(position, *NewMaterialWithShader(ownShaders[i], m_Created)));
+        visible.push_back(NodeAt(boxes.back().get(), position, Vector3f(0.4f, 0.4f, 0.4f)));
+    }
+
+    RenderLoop* loop = CreateRenderLoop(*camera);
+    DoRenderLoop(*loop, kRenderPathForward, visible, true, depthShader, "RenderType");
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(expectedDraws[i], boxes[i]->draws) << ownShaders[i];
+    for (const RenderQueueEntry& entry : loop->opaqueQueue)
+        EXPECT_EQ(depthShader, entry.shader);
+
+    for (std::unique_ptr<CountingBoxRenderer>& box : boxes)
+        box->draws = 0;
+    DoRenderLoop(*loop, kRenderPathForward, visible, false, nullptr, "");
+    EXPECT_EQ(0, boxes[0]->draws + boxes[1]->draws) << "without the replacement their own shaders draw no forward pass";
+    DeleteRenderLoop(loop);
 }

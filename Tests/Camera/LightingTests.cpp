@@ -5,6 +5,8 @@
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -86,6 +88,50 @@ TEST(RenderSettingsTest, FogReachesTheBuiltinsOnlyWhileItIsOn)
         EXPECT_FLOAT_EQ(c.expectedDensity, BuiltinVector("mirel_FogDensity")[3]);
         DestroySingleObject(settings);
     }
+}
+
+namespace
+{
+// Notes the fog mode each applied pass leaves on the device: 0 once fog is disabled.
+class FogRecordingGfxDevice : public LightRecordingGfxDevice
+{
+public:
+    void EnableFog(const GfxFogParams& fog) override { fogMode = fog.mode; }
+    void DisableFog() override { fogMode = 0; }
+    int fogMode = -1;
+};
+} // namespace
+
+TEST(RenderSettingsTest, APassWithoutItsOwnFogTakesTheLevelsFogMode)
+{
+    FogRecordingGfxDevice device;
+    InitializeGraphicsCaps();
+    SetGfxDevice(&device);
+    GetGraphicsCaps().hasFixedFunction = true;
+    Shader* shader = static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    ASSERT_TRUE(shader->SetText(R"(Shader "Test/Plain" { SubShader { Pass { } } })"));
+    Material* material = Material::CreateMaterial(shader, 0);
+    RenderSettings* settings = NewObject<RenderSettings>();
+    const struct
+    {
+        bool fog;
+        int mode;
+    } cases[] = {{true, 3}, {false, 3}, {true, 1}};
+    for (const auto& c : cases)
+    {
+        settings->SetUseFog(c.fog);
+        settings->SetFogMode(c.mode);
+        settings->ApplyFog();
+        device.fogMode = -1;
+        material->SetPassWithShader(0, shader, 0);
+        EXPECT_EQ(c.fog ? c.mode : 0, device.fogMode) << "fog " << c.fog << " mode " << c.mode;
+    }
+    settings->SetUseFog(false);
+    settings->ApplyFog();
+    DestroySingleObject(settings);
+    DestroySingleObject(material);
+    DestroySingleObject(shader);
+    SetGfxDevice(nullptr);
 }
 
 TEST(RenderSettingsTest, FogColourIsLinearisedInLinearSpaceAndAmbientIsHalvedForTheDevice)

@@ -26,3 +26,30 @@ TEST(CameraScene, TheLitBoxRampAndWheelMatchTheGolden)
     EXPECT_GT(bluish, 10);
     ExpectNearGolden(picture, "Camera/CameraLit-" + TestProfileName() + ".png", 0.005);
 }
+
+// The same scene drawn by the vertex-lit loop, and with the level's exp2 fog on.
+TEST(CameraScene, TheVertexLitAndFoggedVariantsMatchTheirGoldens)
+{
+    const struct
+    {
+        const char* scene;
+        const char* why;
+    } variants[] = {
+        {"CameraLitVertexLit", "the camera's rendering path is vertex-lit"},
+        {"CameraLitFog", "RenderSettings fog on: exp2, density 0.08, colour (0.6, 0.6, 0.65)"},
+    };
+    for (const auto& variant : variants)
+    {
+        SCOPED_TRACE(variant.why);
+        Image picture;
+        std::string output;
+        ASSERT_TRUE(RunAndTakeLastShot(variant.scene, 4, picture, output)) << output;
+        // Lit geometry covers part of the frame: pixels away from the background colour.
+        const uint8_t* data = picture.GetImageData();
+        int lit = 0;
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            lit += std::abs(int(data[i * 4]) - int(data[0])) + std::abs(int(data[i * 4 + 2]) - int(data[2])) > 30;
+        EXPECT_GT(lit, kWidth * kHeight / 20);
+        ExpectNearGolden(picture, std::string("Camera/") + variant.scene + "-" + TestProfileName() + ".png");
+    }
+}
