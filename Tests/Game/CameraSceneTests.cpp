@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 const int kWidth = 64, kHeight = 48;
@@ -43,13 +45,13 @@ TEST(CameraScene, TheVertexLitAndFoggedVariantsMatchTheirGoldens)
         SCOPED_TRACE(variant.why);
         Image picture;
         std::string output;
-        ASSERT_TRUE(RunAndTakeLastShot(variant.scene, 4, picture, output)) << output;
+        ASSERT_TRUE(RunAndTakeLastShot(variant.scene, 4, kWidth, kHeight, picture, output)) << output;
         // Lit geometry covers part of the frame: pixels away from the background colour.
         const uint8_t* data = picture.GetImageData();
         int lit = 0;
         for (int i = 0; i < kWidth * kHeight; ++i)
             lit += std::abs(int(data[i * 4]) - int(data[0])) + std::abs(int(data[i * 4 + 2]) - int(data[2])) > 30;
         EXPECT_GT(lit, kWidth * kHeight / 20);
-        ExpectNearGolden(picture, std::string("Camera/") + variant.scene + "-" + TestProfileName() + ".png");
+        ExpectNearGolden(picture, std::string("Camera/") + variant.scene + "-" + TestProfileName() + ".png", 0.005);
     }
 }
