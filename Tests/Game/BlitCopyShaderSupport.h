@@ -7,20 +7,7 @@
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-inline std::string ReadBuiltinShaderSource(const char* name)
-{
-    const char* root = std::getenv("MIREL_SOURCE_DIR");
-    std::ifstream file(std::string(root != nullptr ? root : ".") + "/Content/Shaders/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+#include "Tests/TestSupport/GoldenImage.h"
 
 // Null when the source does not compile; the caller destroys the shader.
 inline Shader* InstallBlitCopyShader()
@@ -30,7 +17,7 @@ inline Shader* InstallBlitCopyShader()
         SetGameManager(kScriptMapper,
                        Object::Produce(ScriptMapper::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     Shader* shader = static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
-    if (!shader->SetText(ReadBuiltinShaderSource("Internal-BlitCopy.shader")))
+    if (!shader->SetText(ReadContentShaderSource("Internal-BlitCopy.shader")))
     {
         DestroySingleObject(shader);
         return nullptr;

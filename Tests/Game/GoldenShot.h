@@ -53,23 +53,11 @@ inline bool RunAndTakeLastShot(const char* scene, int frames, int width, int hei
 // when the test's own checks of what the picture shows passed).
 inline void ExpectNearGolden(const Image& picture, const std::string& relative, double maxOffFraction)
 {
+    Image golden;
+    if (!LoadGoldenLike(picture, relative, golden))
+        return;
     const std::string path = GoldenFixturePath(relative);
     const int width = picture.GetWidth(), height = picture.GetHeight();
-    if (std::getenv("MIREL_WRITE_GOLDEN") != nullptr && !::testing::Test::HasFailure())
-    {
-        dynamic_array<uint8_t> png;
-        ASSERT_TRUE(ConvertImageToPNGBuffer(picture, png));
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    }
-    std::ifstream file(path, std::ios::binary);
-    ASSERT_TRUE(file.good()) << "missing golden image " << path;
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    Image loaded;
-    ASSERT_TRUE(LoadPNGIntoImage(loaded, bytes.data(), bytes.size()));
-    ASSERT_EQ(width, loaded.GetWidth());
-    ASSERT_EQ(height, loaded.GetHeight());
-    Image golden(width, height, kTexFormatRGBA32);
-    golden.BlitImage(loaded, kBlitNoScale);
     int off = 0;
     for (int i = 0; i < width * height; ++i)
         for (int c = 0; c < 4; ++c)

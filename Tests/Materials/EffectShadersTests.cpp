@@ -3,21 +3,7 @@
 // screen-space shadow blurs one GLSL pass each, the depth-texture replacement one pass.
 #include "ShaderTestFixture.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-namespace
-{
-std::string ReadContentShader(const std::string& file)
-{
-    const char* root = std::getenv("MIREL_SOURCE_DIR");
-    std::ifstream in(std::string(root != nullptr ? root : ".") + "/Content/Shaders/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-} // namespace
+#include "Tests/TestSupport/GoldenImage.h"
 
 using EffectShaderTest = ShaderDeviceTest;
 
@@ -42,7 +28,7 @@ TEST_F(EffectShaderTest, BuiltinEffectShadersBuildWithTheirPasses)
     {
         SCOPED_TRACE(c.file);
         LogCapture log;
-        const std::string text = ReadContentShader(c.file);
+        const std::string text = ReadContentShaderSource(c.file);
         ASSERT_FALSE(text.empty());
         Shader* shader = MakeShader(text);
         EXPECT_STREQ(c.name, shader->GetName());
