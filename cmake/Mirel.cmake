@@ -80,12 +80,13 @@ function(mirel_gtest_environment target environment)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
-# mirel_add_fuzz_target(<name> SOURCES ... LIBS ... CORPUS dir)
+# mirel_add_fuzz_target(<name> SOURCES ... LIBS ... CORPUS dir [DICT file])
 # Under MIREL_FUZZ a libFuzzer executable; otherwise a plain executable whose driver feeds it
 # every file of the seed corpus once, registered as a CTest test labelled "fuzz" that also checks
-# the target's console stays quiet.
+# the target's console stays quiet. DICT names a libFuzzer dictionary of the format's magic
+# numbers and words, which the fuzz runs pass to the target.
 function(mirel_add_fuzz_target name)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;DICT" "SOURCES;LIBS" ${ARGN})
   set(exe fuzz_${name})
   if(MIREL_FUZZ)
     add_executable(${exe} ${ARG_SOURCES})
@@ -96,7 +97,7 @@ function(mirel_add_fuzz_target name)
   mirel_warnings(${exe})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
   add_dependencies(fuzz_targets ${exe})
-  set_property(GLOBAL APPEND PROPERTY MIREL_FUZZ_TARGETS "${exe}|${ARG_CORPUS}")
+  set_property(GLOBAL APPEND PROPERTY MIREL_FUZZ_TARGETS "${exe}|${ARG_CORPUS}|${ARG_DICT}")
   if(NOT MIREL_FUZZ)
     add_test(NAME fuzz.${name}
              COMMAND ${CMAKE_COMMAND} -DTARGET=$<TARGET_FILE:${exe}> -DCORPUS=${ARG_CORPUS}

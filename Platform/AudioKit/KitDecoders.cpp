@@ -148,7 +148,9 @@ int PcmFormatForBits(int bits, bool isFloat)
     }
 }
 
-bool ValidLayout(int channels, int rate) { return channels >= 1 && channels <= 16 && rate >= 1000 && rate <= 384000; }
+const int kMaxRate = 384000;
+
+bool ValidLayout(int channels, int rate) { return channels >= 1 && channels <= 16 && rate >= 1000 && rate <= kMaxRate; }
 
 int OpenWav(std::unique_ptr<ByteSource>& source, std::unique_ptr<Decoder>& decoder)
 {
@@ -257,7 +259,9 @@ int OpenAiff(std::unique_ptr<ByteSource>& source, bool compressedVariant, std::u
             if (!haveCommon || chunkSize < 8 || source->Read(offsets, 8) != 8)
                 return FMOD::ERR_FILE_BAD;
             int format = PcmFormatForBits(bits, false);
-            if (format == FMOD::SOUND_FORMAT_NONE || !ValidLayout(channels, int(rate)))
+            // The extended rate may be anything up to 2^64; only one the kit plays is converted.
+            if (format == FMOD::SOUND_FORMAT_NONE || !(rate >= 1.0 && rate <= double(kMaxRate)) ||
+                !ValidLayout(channels, int(rate)))
                 return FMOD::ERR_FORMAT;
             uint64_t dataStart = body + 8 + BE32(offsets);
             if (dataStart > size)
@@ -391,9 +395,12 @@ public:
         frames = uint64_t(length);
         return FMOD::OK;
     }
+    // Reads stop at the length reported on opening, which callers size their buffers by: the
+    // stream may decode more frames than its scan counted.
     size_t Read(void* dest, size_t count) override
     {
         size_t frameBytes = size_t(channels) * 2;
+        count = size_t(std::min<uint64_t>(count, m_Frame < frames ? frames - m_Frame : 0));
         size_t done = 0;
         while (done < count)
         {
@@ -406,9 +413,16 @@ public:
             if (result != MPG123_OK || got == 0)
                 break;
         }
+        m_Frame += done;
         return done;
     }
-    bool SeekFrame(uint64_t frame) override { return mpg123_seek(m_Handle, off_t(frame), SEEK_SET) >= 0; }
+    bool SeekFrame(uint64_t frame) override
+    {
+        if (frame > frames || mpg123_seek(m_Handle, off_t(frame), SEEK_SET) < 0)
+            return false;
+        m_Frame = frame;
+        return true;
+    }
 
 private:
     static mpg123_ssize_t ReadCallback(void* source, void* dest, size_t size)
@@ -425,6 +439,7 @@ private:
 
     std::unique_ptr<ByteSource> m_Source;
     mpg123_handle* m_Handle = nullptr;
+    uint64_t m_Frame = 0; // frames delivered since the start or the last seek
 };
 
 // Trackers render to float stereo at a fixed rate; the module is held whole in memory.

@@ -4,7 +4,9 @@
 #include "Platform/ProceduralKit/KitGraph.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
+#include <vector>
 
 using namespace ProceduralKit;
 
@@ -25,13 +27,28 @@ struct SubstanceLinkerHandle
 
 namespace
 {
+// A UID for a new or renamed item: the one after the highest in use, or, when that would wrap
+// past 0xFFFFFFFF, the lowest free one above 0 (0 means "no output" to the selection call). The
+// items are at most kMaxItems, so a free UID always exists.
 template<class Items>
 uint32_t NextUID(const Items& items)
 {
-    uint32_t highest = 0;
+    std::vector<uint32_t> used;
+    used.reserve(items.size());
     for (const auto& item : items)
-        highest = std::max(highest, item.uid);
-    return highest + 1;
+        used.push_back(item.uid);
+    std::sort(used.begin(), used.end());
+    if (used.empty() || used.back() != std::numeric_limits<uint32_t>::max())
+        return used.empty() ? 1 : used.back() + 1;
+    uint32_t candidate = 1;
+    for (uint32_t uid : used)
+    {
+        if (uid > candidate)
+            break;
+        if (uid == candidate)
+            ++candidate;
+    }
+    return candidate;
 }
 } // namespace
 

@@ -29,9 +29,13 @@ struct Color
     float c[4];
 };
 
+// NaN (a graph whose finite constants overflow to infinities that then cancel) comes out as 0:
+// the result is converted to an integer, which a NaN would make undefined.
 float Clamp01(float v)
 {
-    return v < 0 ? 0 : (v > 1 ? 1 : v);
+    if (!(v > 0))
+        return 0;
+    return v > 1 ? 1 : v;
 }
 
 // A well-mixed 32-bit hash of a lattice point, in [0, 1].
@@ -145,7 +149,7 @@ private:
             const float seedValue = Fetch(node.values[3]).c[0];
             const int seed = ClampedInt(seedValue, -1000000000, 1000000000);
             float time = Fetch(node.values[4]).c[0];
-            time = std::clamp(time, -1e6f, 1e6f);
+            time = std::isnan(time) ? 0.0f : std::clamp(time, -1e6f, 1e6f);
             const float whole = std::floor(time);
             const int step = seed + int(whole);
             const float n0 = ValueNoise(u, v, cells, step);

@@ -34,7 +34,9 @@ void CookedMeshStream::readBuffer(void* buffer, uint32_t size) const
     // A short read fills with zeros: the kit reader checks counts against getAvailableBytes first.
     const size_t available = getAvailableBytes();
     const size_t taken = size < available ? size : available;
-    std::memcpy(buffer, m_Bytes.data() + m_ReadPosition, taken);
+    // An empty stream's data() is null, which memcpy may not be given even for no bytes.
+    if (taken != 0)
+        std::memcpy(buffer, m_Bytes.data() + m_ReadPosition, taken);
     std::memset(static_cast<uint8_t*>(buffer) + taken, 0, size - taken);
     m_ReadPosition += taken;
 }
@@ -58,6 +60,8 @@ double CookedMeshStream::readDouble() const { return ReadValue<double>(*this); }
 
 NxStream& CookedMeshStream::storeBuffer(const void* buffer, uint32_t size)
 {
+    if (size == 0)
+        return *this;
     const size_t at = m_Bytes.size();
     m_Bytes.resize(at + size);
     std::memcpy(m_Bytes.data() + at, buffer, size);
@@ -90,7 +94,10 @@ bool ExtractCollisionData(const Mesh& mesh, dynamic_array<Vector3f>& positions, 
         else if (submesh.topology == kMeshTopologyTriangleStrip)
         {
             const size_t start = triangles.size();
-            triangles.resize(start + 3 * CountStripTriangles(indices, submesh.indexCount));
+            const size_t stripTriangles = CountStripTriangles(indices, submesh.indexCount);
+            if (stripTriangles == 0)
+                continue;
+            triangles.resize(start + 3 * stripTriangles);
             StripToTriangles(indices, submesh.indexCount, triangles.data() + start);
         }
         else

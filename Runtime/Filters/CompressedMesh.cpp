@@ -144,19 +144,26 @@ void CompressedMesh::Compress(const Mesh& mesh, int level)
 
 bool CompressedMesh::Decompress(Mesh& mesh) const
 {
-    const uint32_t count = m_Vertices.m_NumItems / 3;
     const char* problem = nullptr;
-    const PackedBitVector* floatVectors[] = {&m_Vertices, &m_UV, &m_BindPoses, &m_Normals, &m_Tangents};
-    const PackedBitVector* integerVectors[] = {&m_Weights, &m_NormalSigns, &m_TangentSigns, &m_BoneIndices,
-                                               &m_Triangles, &m_Colors};
-    for (const PackedBitVector* vector : floatVectors)
-        if (!vector->IsConsistent(vector->m_BitSize))
-            problem = "a packed vector is shorter than its items";
-    for (const PackedBitVector* vector : integerVectors)
-        if (!vector->IsConsistent(vector->m_BitSize))
-            problem = "a packed vector is shorter than its items";
-    if (!problem && count > kMaxMeshVertexCount)
+    if (m_Vertices.m_NumItems / 3 > kMaxMeshVertexCount)
         problem = "it has too many vertices";
+    const uint32_t count = problem ? 0 : m_Vertices.m_NumItems / 3;
+    // Every count that sizes an unpacking below must be one its stream can hold. A stream of
+    // 0-bit items holds no bytes at all (every item is the same value: all-zero signs, colours or
+    // bone indices are written that way), so its count is bounded by what the vertices can use:
+    // the encoder writes at most 3 weights and 4 bone indices per vertex, never stores bind poses,
+    // and a 0-bit index stream names vertex 0 only, one degenerate triangle per vertex at most.
+    const uint64_t n = count;
+    const struct
+    {
+        const PackedBitVector& vector;
+        uint64_t zeroBitLimit;
+    } streams[] = {{m_Vertices, 3 * n + 2},   {m_UV, 4 * n},          {m_BindPoses, 0},       {m_Normals, 2 * n},
+                   {m_Tangents, 2 * n},     {m_Weights, 3 * n},     {m_NormalSigns, n},     {m_TangentSigns, 2 * n},
+                   {m_BoneIndices, 4 * n},  {m_Triangles, 3 * n},   {m_Colors, n}};
+    for (const auto& stream : streams)
+        if (!problem && !stream.vector.HoldsItems(stream.vector.m_BitSize, stream.zeroBitLimit))
+            problem = "a packed vector is shorter than its items";
     if (!problem && ((!m_UV.IsEmpty() && m_UV.m_NumItems < 2 * count) ||
                      (!m_Normals.IsEmpty() && (m_Normals.m_NumItems < 2 * count || m_NormalSigns.m_NumItems < count)) ||
                      (!m_Tangents.IsEmpty() &&

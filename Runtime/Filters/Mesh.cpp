@@ -313,24 +313,26 @@ void ReadChannelFloats(const VertexData& data, int channel, int components, floa
 }
 }
 
+// The vectors are plain runs of floats. Their address is taken by a cast, not through a member:
+// a mesh without vertices may be handed the null data() of an empty array.
 void Mesh::GetVertices(Vector3f* out) const
 {
-    ReadChannelFloats(m_VertexData, kChannelVertex, 3, &out->x);
+    ReadChannelFloats(m_VertexData, kChannelVertex, 3, reinterpret_cast<float*>(out));
 }
 
 void Mesh::GetNormals(Vector3f* out) const
 {
-    ReadChannelFloats(m_VertexData, kChannelNormal, 3, &out->x);
+    ReadChannelFloats(m_VertexData, kChannelNormal, 3, reinterpret_cast<float*>(out));
 }
 
 void Mesh::GetTangents(Vector4f* out) const
 {
-    ReadChannelFloats(m_VertexData, kChannelTangent, 4, &out->x);
+    ReadChannelFloats(m_VertexData, kChannelTangent, 4, reinterpret_cast<float*>(out));
 }
 
 void Mesh::GetUV(int set, Vector2f* out) const
 {
-    ReadChannelFloats(m_VertexData, set == 0 ? kChannelTexCoord0 : kChannelTexCoord1, 2, &out->x);
+    ReadChannelFloats(m_VertexData, set == 0 ? kChannelTexCoord0 : kChannelTexCoord1, 2, reinterpret_cast<float*>(out));
 }
 
 void Mesh::GetColors32(ColorRGBA32* out) const

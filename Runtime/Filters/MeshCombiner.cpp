@@ -81,9 +81,12 @@ void CombineVertices(const CombineInstances& instances, Mesh& destination, bool 
             continue;
         const Mesh& mesh = *instance.mesh;
         const uint32_t count = mesh.GetVertexCount();
-        const uint32_t has = mesh.GetAvailableChannels();
+        // A mesh without vertices has no channels to read: its arrays below would be empty, with
+        // a null data() the readers must not be handed.
+        const uint32_t has = count != 0 ? mesh.GetAvailableChannels() : 0;
         std::vector<Vector3f> vectors(count);
-        mesh.GetVertices(vectors.data());
+        if (count != 0)
+            mesh.GetVertices(vectors.data());
         for (uint32_t v = 0; v < count; ++v)
             position[offset + v] = useMatrices ? instance.transform.MultiplyPoint3(vectors[v]) : vectors[v];
         bool renormalise = false;

@@ -42,6 +42,13 @@ struct PackedBitVector
 
     // True when the bytes hold m_NumItems items of bitSize bits and bitSize is at most 32.
     bool IsConsistent(int bitSize) const;
+    // True when the item count is one the stream can stand for: as IsConsistent for items of
+    // bitSize bits; items of 0 bits take no bytes (all are the same value), so for them the count
+    // must not pass zeroBitLimit, the most items the caller can use.
+    bool HoldsItems(int bitSize, uint64_t zeroBitLimit) const
+    {
+        return IsConsistent(bitSize) && (bitSize > 0 || m_NumItems <= zeroBitLimit);
+    }
     bool IsEmpty() const { return m_NumItems == 0; }
 
     template<class V> void TransferFloats(V& transfer);

@@ -120,6 +120,58 @@ TEST(AudioKitDecoders, AiffIsBigEndianWithAnExtendedRate)
     EXPECT_EQ((std::vector<float>{0.5f, -0.5f}), out);
 }
 
+TEST(AudioKitDecoders, AiffRatesOutsideWhatTheKitPlaysAreRefusedAsAnyBadFormat)
+{
+    // The rate field is an 80-bit extended number: 2.7e14, -44100 and 500 are read exactly, and
+    // the first is far beyond int (converting it would be undefined; a sanitizer build stops).
+    struct Case
+    {
+        const char* name;
+        uint8_t rate[10];
+    } cases[] = {{"2.7e14", {0x40, 0x2E, 0xF5, 0x8F, 0, 0, 0, 0, 0, 0}},
+                 {"-44100", {0xC0, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}},
+                 {"500", {0x40, 0x07, 0xFA, 0x00, 0, 0, 0, 0, 0, 0}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> aiff = {'F', 'O', 'R', 'M', 0, 0, 0, 46, 'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M', 0, 0, 0, 18,
+                                     0, 1, 0, 0, 0, 2, 0, 16};
+        aiff.insert(aiff.end(), c.rate, c.rate + 10);
+        aiff.insert(aiff.end(), {'S', 'S', 'N', 'D', 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x00, 0xC0, 0x00});
+        int result = 0;
+        EXPECT_TRUE(DecodeAll(aiff, result).empty());
+        EXPECT_EQ(FMOD::ERR_FORMAT, result);
+    }
+}
+
+TEST(AudioKitDecoders, MpegReadsStopAtTheLengthItReported)
+{
+    // A frame header and filler that the decoder's scan counts as fewer frames than it then
+    // decodes; whoever sized a buffer by the reported length must not be handed more.
+    const char* sourceDir = std::getenv("MIREL_SOURCE_DIR");
+    ASSERT_NE(nullptr, sourceDir);
+    std::ifstream file(std::string(sourceDir) + "/Tests/Fuzz/corpus/audiodecoders/regression-mpeg-longer-than-its-length.mp3",
+                       std::ios::binary);
+    std::vector<uint8_t> mp3((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(mp3.empty());
+    std::unique_ptr<Decoder> decoder;
+    ASSERT_EQ(FMOD::OK, OpenDecoder(MakeMemorySource(mp3.data(), mp3.size()), 0, decoder));
+    ASSERT_EQ(FMOD::SOUND_TYPE_MPEG, decoder->type);
+    const size_t frameBytes = size_t(decoder->channels) * 2;
+    std::vector<uint8_t> block(1024 * frameBytes);
+    auto readAll = [&] {
+        uint64_t total = 0;
+        while (size_t got = decoder->Read(block.data(), 1024))
+            total += got;
+        return total;
+    };
+    EXPECT_EQ(decoder->frames, readAll());
+    // After a seek back to the start the whole length is there again, and no more.
+    ASSERT_TRUE(decoder->SeekFrame(0));
+    EXPECT_EQ(decoder->frames, readAll());
+    EXPECT_FALSE(decoder->SeekFrame(decoder->frames + 1));
+}
+
 TEST(AudioKitDecoders, DamagedAndUnsupportedDataIsRefused)
 {
     std::vector<uint8_t> good = Wav(1, 1, 16, {1, 2, 3, 4});

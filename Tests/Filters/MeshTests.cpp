@@ -1,10 +1,14 @@
 // The Mesh asset: its initial state, the serialized form at compression 0 and 2, the refusal of
-// stored data that does not fit itself, and the caches derived for skinning.
+// stored data that does not fit itself (packed counts too), meshes without vertices, and the
+// caches derived for skinning.
 #include "Tests/Filters/MeshTestSupport.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Filters/CollisionMeshData.h"
+#include "Runtime/Filters/CompressedMesh.h"
+#include "Runtime/Filters/MeshCombiner.h"
 #include "Runtime/Utilities/Vector2.h"
 #include "Runtime/Utilities/Vector4.h"
 #include "Tests/TestSupport/LogCapture.h"
@@ -246,4 +250,97 @@ TEST(Mesh, BoneBoxesHoldTheBindPoseTransformedVerticesOfTheirBones)
     EXPECT_EQ(Vector3f(1, 0, 0), boxes[0].GetMax());
     EXPECT_EQ(Vector3f(0, 11, 0), boxes[1].GetMin());
     EXPECT_GT(boxes[2].GetMin().x, boxes[2].GetMax().x);  // unused bone: inverted box
+}
+
+namespace
+{
+// A compressed mesh of a ground quad facing +y: its normal signs are all 0, so that stream is
+// stored with 0-bit items and no bytes, as the compressor writes it.
+CompressedMesh CompressedGround(Mesh& mesh)
+{
+    const Vector3f up[4] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+    mesh.SetNormals(up, 4);
+    CompressedMesh packed;
+    packed.Compress(mesh, 2);
+    return packed;
+}
+} // namespace
+
+TEST(Mesh, PackedCountsAreBoundedByWhatTheirStreamsHoldWhateverTheBitSize)
+{
+    MeshPtr source = NewTriangleMesh(kQuad, kQuadTriangles);
+    const CompressedMesh ground = CompressedGround(*source);
+    ASSERT_EQ(0, ground.m_NormalSigns.m_BitSize);
+    ASSERT_EQ(4u, ground.m_NormalSigns.m_NumItems);
+    {
+        // Zero-bit streams that the vertices can use still decode.
+        MeshPtr read = NewMesh();
+        LogCapture capture;
+        ASSERT_TRUE(ground.Decompress(*read));
+        EXPECT_EQ(0u, capture.Count());
+        Vector3f normals[4];
+        read->GetNormals(normals);
+        EXPECT_NEAR(1.0f, normals[0].y, 1e-2f);
+        EXPECT_GE(0.0f, normals[0].z);
+    }
+    // Counts that no bytes back: each would size an unpacking far beyond the stored data.
+    struct Case
+    {
+        const char* name;
+        PackedBitVector CompressedMesh::*stream;
+        uint32_t items;
+    } cases[] = {
+        {"bind poses", &CompressedMesh::m_BindPoses, 16u * 1000000u},
+        {"triangles", &CompressedMesh::m_Triangles, 30000000u},
+        {"weights", &CompressedMesh::m_Weights, 10000000u},
+        {"bone indices", &CompressedMesh::m_BoneIndices, 10000000u},
+        {"normal signs", &CompressedMesh::m_NormalSigns, 0xC0000000u},
+        {"colours", &CompressedMesh::m_Colors, 0xC0000000u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CompressedMesh hostile = ground;
+        PackedBitVector& stream = hostile.*c.stream;
+        stream.m_NumItems = c.items;
+        stream.m_BitSize = 0;
+        stream.m_Data.clear();
+        MeshPtr read = NewMesh("Hostile");
+        LogCapture capture;
+        EXPECT_FALSE(hostile.Decompress(*read));
+        EXPECT_TRUE(capture.ExactlyOneError("Mesh 'Hostile' is refused: a packed vector is shorter than its items."));
+        EXPECT_EQ(0u, read->GetVertexCount());
+        EXPECT_TRUE(read->GetBindposes().empty());
+        EXPECT_TRUE(read->GetIndexBuffer().empty());
+    }
+}
+
+TEST(Mesh, AMeshWithoutVerticesReadsNothingIntoNullArraysAndCombinesAsNothing)
+{
+    // Empty arrays hand over a null data(); readers of a mesh without vertices must not touch it
+    // (not even to take a member's address, which a sanitizer build stops on).
+    MeshPtr empty = NewMesh("Empty");
+    ASSERT_EQ(0u, empty->GetVertexCount());
+    empty->GetVertices(nullptr);
+    empty->GetNormals(nullptr);
+    empty->GetTangents(nullptr);
+    empty->GetUV(0, nullptr);
+    empty->GetUV(1, nullptr);
+    empty->GetColors32(nullptr);
+    dynamic_array<Vector3f> positions;
+    dynamic_array<uint16_t> triangles;
+    dynamic_array<int32_t> remap;
+    EXPECT_FALSE(ExtractCollisionData(*empty, positions, triangles, remap));
+    EXPECT_TRUE(positions.empty());
+
+    MeshPtr triangle = NewTriangleMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    MeshPtr combined = NewMesh();
+    CombineInstance first, second;
+    first.mesh = empty.get();
+    second.mesh = triangle.get();
+    CombineMeshes({first, second}, *combined, true, false);
+    EXPECT_EQ(3u, combined->GetVertexCount());
+    std::vector<uint32_t> indices;
+    combined->GetAllTriangles(indices);
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), indices);
 }

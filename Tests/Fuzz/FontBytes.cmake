@@ -3,4 +3,5 @@
 mirel_add_fuzz_target(fontbytes
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/FontBytesFuzz.cpp
   LIBS mirel_text mirel_registration
-  CORPUS ${CMAKE_SOURCE_DIR}/Tests/Fixtures/Fonts)
+  CORPUS ${CMAKE_SOURCE_DIR}/Tests/Fixtures/Fonts
+  DICT ${CMAKE_CURRENT_SOURCE_DIR}/dict/fontbytes.dict)

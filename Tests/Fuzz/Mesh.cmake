@@ -3,4 +3,5 @@
 mirel_add_fuzz_target(mesh
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/MeshFuzz.cpp
   LIBS mirel_registration mirel_filters
-  CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/mesh)
+  CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/mesh
+  DICT ${CMAKE_CURRENT_SOURCE_DIR}/dict/mesh.dict)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,26 +66,36 @@ void StartFuzzObjectModel()
     QuietFuzzConsole();
 }
 
-// A plain buffer, not a string: the exit handler that removes the file runs after static
-// destructors of objects made later than its registration.
-const char* ImagePath()
+// The side image lives in an anonymous memory file, reached through its /proc path: nothing is
+// left in the temporary folder when the target dies on a failure, and no exit handler is needed.
+struct MemoryImageFile
 {
-    static char path[64] = {0};
-    if (!path[0])
-        std::snprintf(path, sizeof(path), "/tmp/mirel-fuzz-image-%d.res", int(::getpid()));
-    return path;
-}
+    int fd = memfd_create("mirel-fuzz-image", 0);
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
 
-void RemoveImage()
-{
-    std::remove(ImagePath());
-}
+    // Replaces the file's bytes; false when they could not all be written.
+    bool Write(const uint8_t* bytes, size_t length) const
+    {
+        if (fd < 0 || ftruncate(fd, 0) != 0)
+            return false;
+        size_t written = 0;
+        while (written < length)
+        {
+            const ssize_t n = pwrite(fd, bytes + written, length - written, off_t(written));
+            if (n <= 0)
+                return false;
+            written += size_t(n);
+        }
+        return true;
+    }
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started = (StartFuzzObjectModel(), std::atexit(&RemoveImage), true);
+    static bool started = (StartFuzzObjectModel(), true);
     (void)started;
+    static const MemoryImageFile imageFile;
 
     std::unique_ptr<ResourceImage> image, streamed;
     ResourceImageGroup images;
@@ -94,14 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&length, data + 4, 4);
         if (length > size - 8)
             return 0;
-        FILE* file = std::fopen(ImagePath(), "wb");
-        if (!file)
+        if (!imageFile.Write(data + 8, length))
             return 0;
-        bool written = length == 0 || std::fwrite(data + 8, 1, length, file) == length;
-        if (std::fclose(file) != 0 || !written)
-            return 0;
-        image.reset(new ResourceImage(ImagePath(), false));
-        streamed.reset(new ResourceImage(ImagePath(), true));
+        image.reset(new ResourceImage(imageFile.path, false));
+        streamed.reset(new ResourceImage(imageFile.path, true));
         images.images[ResourceImageGroup::kGPUData] = image.get();
         images.images[ResourceImageGroup::kDefault] = image.get();
         images.images[ResourceImageGroup::kStreamed] = streamed.get();

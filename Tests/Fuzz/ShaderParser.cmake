@@ -2,4 +2,5 @@
 mirel_add_fuzz_target(shaderparser
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ShaderParserFuzz.cpp
   LIBS mirel_shaders
-  CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/shaderparser)
+  CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/shaderparser
+  DICT ${CMAKE_CURRENT_SOURCE_DIR}/dict/shaderparser.dict)

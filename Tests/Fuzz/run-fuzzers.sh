@@ -7,13 +7,15 @@ seconds=${FUZZ_SECONDS:-60}
 work="$build/fuzz-work"
 mkdir -p "$work"
 status=0
-while IFS='|' read -r exe corpus; do
+while IFS='|' read -r exe corpus dict; do
   [ -z "$exe" ] && continue
   mkdir -p "$work/$exe"
   cp -r "$corpus"/. "$work/$exe"/ 2>/dev/null || true
+  options=()
+  [ -n "$dict" ] && options+=(-dict="$dict")
   echo "fuzz: $exe for ${seconds}s"
   if ! "$build/Tests/Fuzz/$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$work/$exe-" "$work/$exe"; then
+        "${options[@]}" -artifact_prefix="$work/$exe-" "$work/$exe" < /dev/null; then
     echo "fuzz: $exe found a failure (see $work)"
     status=1
   fi

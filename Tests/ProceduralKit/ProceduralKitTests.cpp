@@ -264,3 +264,63 @@ TEST(ProceduralKit, RenderRefusesSizesAndValuesOutsideItsRange)
     EXPECT_EQ(substanceHandleRender(kit.handle, 11, 1, 1, pixel.data()), 0) << "cell counts saturate";
     EXPECT_EQ(substanceContextRelease(kit.context), kSubstanceInvalidArgument) << "a handle is still open";
 }
+
+TEST(ProceduralKit, RenamesBeyondTheHighestUIDTakeFreeOnesAndTheLinkOpens)
+{
+    g_Renames[0].clear();
+    g_Renames[1].clear();
+    W writer;
+    writer.AddOutput(0xFFFFFFFFu, writer.AddUniform(W::Value::Of(1, 0, 0, 1)));
+    writer.AddOutput(5, writer.AddUniform(W::Value::Of(0, 0, 1, 1)));
+    const std::vector<uint8_t> package = writer.Write();
+    Kit kit;
+    ASSERT_EQ(substanceLinkerContextSetCallback(kit.linkerContext, kSubstanceCallbackIdentifierChange, &RecordRename), 0);
+    ASSERT_EQ(kit.Push(package), 0);
+    ASSERT_EQ(kit.Push(package), 0);
+    // Every output keeps a UID of its own, none of them 0 (which selects nothing).
+    ASSERT_EQ(g_Renames[0].size(), 2u);
+    std::vector<unsigned> uids = {0xFFFFFFFFu, 5u, g_Renames[0][0].second, g_Renames[0][1].second};
+    SubstanceShuffleDesc shuffle{};
+    for (int c = 0; c < 4; ++c)
+        shuffle.channels[c] = {5u, c, 1.0f, 0.0f};
+    unsigned shuffled = 0;
+    ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(kit.linker, &shuffled, 0, 0, 2, &shuffle), 0);
+    uids.push_back(shuffled);
+    for (size_t i = 0; i < uids.size(); ++i)
+    {
+        EXPECT_NE(uids[i], 0u);
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(uids[i], uids[j]) << "outputs " << i << " and " << j;
+    }
+    // The linked bytes are ones the reader takes, and each copy renders as its original.
+    ASSERT_EQ(kit.LinkAndOpen(), 0);
+    EXPECT_EQ(kit.Render(0xFFFFFFFFu, 1, 1), kit.Render(g_Renames[0][0].second, 1, 1));
+    EXPECT_EQ(kit.Render(5, 1, 1), kit.Render(g_Renames[0][1].second, 1, 1));
+    EXPECT_EQ(kit.Render(5, 1, 1), kit.Render(shuffled, 1, 1));
+}
+
+TEST(ProceduralKit, AGraphThatOverflowsToNaNRendersZeroWhereItsValuesAreNotNumbers)
+{
+    // 3e38 squared is infinity, and a mix with factor 0 multiplies it by 0: NaN in every channel,
+    // on the output itself and through a float shuffle of it. (Converting NaN to an integer is
+    // undefined; a sanitizer build stops on it.)
+    W writer;
+    const int huge = writer.AddUniform(W::Value::Of(3e38f, 3e38f, 3e38f, 3e38f));
+    writer.AddOutput(1, writer.AddBlend(huge, huge, W::Value::Of(0), W::kBlendMultiply));
+    writer.AddOutput(2, writer.AddUniform(W::Value::Of(0.5f, 0.5f, 0.5f, 0.5f)));
+    Kit kit;
+    ASSERT_EQ(kit.Push(writer.Write()), 0);
+    SubstanceShuffleDesc shuffle{};
+    for (int c = 0; c < 4; ++c)
+        shuffle.channels[c] = {c < 2 ? 1u : 2u, c, 1.0f, 0.0f};
+    shuffle.useFloats = 1;
+    unsigned shuffled = 0;
+    ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(kit.linker, &shuffled, 0, 0, 2, &shuffle), 0);
+    ASSERT_EQ(kit.LinkAndOpen(), 0);
+    int error = -1;
+    EXPECT_EQ(kit.Render(1, 2, 2, &error), std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(error, 0);
+    const std::vector<uint8_t> mixed = kit.Render(shuffled, 1, 1, &error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(mixed, (std::vector<uint8_t>{0, 0, 128, 128}));
+}

@@ -11,7 +11,8 @@
 
 namespace
 {
-// Offset of the m_CompleteImageSize field in a texture written with an empty name.
+// Offsets of the m_Width and m_CompleteImageSize fields in a texture written with an empty name.
+const size_t kWidthOffset = 4;
 const size_t kCompleteImageSizeOffset = 4 + 4 + 4;
 } // namespace
 
@@ -285,6 +286,43 @@ TEST_F(TextureTest, SerializedTextureRoundTripsAndRefusesAWrongImageSize)
         target->AwakeFromLoad(kDefaultAwakeFromLoad);
         EXPECT_EQ(Device().UploadCount(target->GetTextureID()), 0);
     }
+}
+
+TEST_F(TextureTest, StoredSidesBeyondTheLimitLeaveTheTextureEmptyWithOneError)
+{
+    Texture2D* source = Make<Texture2D>();
+    ASSERT_TRUE(source->InitTexture(8, 4, kTexFormatRGBA32, Texture2D::kMipMapFlag));
+    const std::vector<uint8_t> bytes = WriteTransfer(*source);
+    // Sides above 2^30 overflowed the power-of-two rounding of the device size (a loop that never
+    // ended); any side beyond the limit InitTexture sets is refused the same way.
+    struct Case
+    {
+        const char* name;
+        size_t offset;
+        int32_t side;
+    } cases[] = {{"width 2^30 + 1", kWidthOffset, (1 << 30) + 1},
+                 {"height 2^31 - 1", kWidthOffset + 4, 0x7FFFFFFF},
+                 {"width 10001", kWidthOffset, Texture2D::kMaxTextureSide + 1},
+                 {"negative height", kWidthOffset + 4, -8}};
+    for (bool npot : {true, false})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Caps().npot = npot ? kNPOTFull : kNPOTNone;
+            std::vector<uint8_t> hostile = bytes;
+            std::memcpy(&hostile[c.offset], &c.side, 4);
+            Texture2D* target = Make<Texture2D>();
+            LogCapture log;
+            ReadTransfer(*target, hostile);
+            EXPECT_EQ(log.Count(), 1u);
+            EXPECT_EQ(log.CountMatching(kLogTypeError, "is outside 0..10000"), 1u);
+            EXPECT_EQ(target->GetImageWidth(), 0);
+            EXPECT_EQ(target->GetImageHeight(), 0);
+            EXPECT_EQ(target->GetGLWidth(), 0);
+            EXPECT_EQ(target->GetRawImageData(), nullptr);
+            target->AwakeFromLoad(kDefaultAwakeFromLoad);
+            EXPECT_EQ(Device().UploadCount(target->GetTextureID()), 0);
+        }
 }
 
 TEST_F(TextureTest, UploadQueueHandsLoadedTexturesToTheMainThread)

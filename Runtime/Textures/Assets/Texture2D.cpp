@@ -21,10 +21,11 @@ Mutex g_UploadQueueMutex;
 std::vector<Texture2D*> g_UploadQueue;
 
 
+// Stops at 2^30, the largest power of two an int holds, so that no value can make it loop forever.
 int NextPowerOfTwo(int value)
 {
     int result = 1;
-    while (result < value)
+    while (result < value && result < (1 << 30))
         result <<= 1;
     return result;
 }

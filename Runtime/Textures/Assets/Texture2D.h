@@ -113,6 +113,10 @@ protected:
     void UploadSource(TextureID texture, const uint8_t* data, int width, int height, TextureFormat format, bool replace);
     template<class TransferFunction>
     void TransferImageData(TransferFunction& transfer);
+    bool IsStoredSizeInRange() const
+    {
+        return m_Width >= 0 && m_Height >= 0 && m_Width <= kMaxTextureSide && m_Height <= kMaxTextureSide;
+    }
 
     uint8_t* m_ImageData = nullptr; // m_ImageCount images of m_CompleteImageSize bytes; owned
     int m_Width = 0, m_Height = 0;
@@ -197,7 +201,22 @@ void Texture2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
     transfer.Transfer(m_LightmapFormat, "m_LightmapFormat");
     transfer.Transfer(m_ColorSpace, "m_ColorSpace");
-    TransferImageData(transfer);
+    // Stored sizes are bounded before anything sizes a block or a device texture by them: a side
+    // beyond the limit would overflow the power-of-two rounding. Such a texture stays empty.
+    if (transfer.IsReading() && !IsStoredSizeInRange())
+    {
+        ErrorStringObject(Format("Texture2D '%s': stored size %dx%d is outside 0..%d; the texture is left empty",
+                                 GetName(), m_Width, m_Height, int(kMaxTextureSide)),
+                          GetInstanceID());
+        m_Width = m_Height = 0;
+        m_CompleteImageSize = 0;
+        m_ImageCount = 0;
+        int32_t byteCount = 0;
+        transfer.TransferTypelessData(byteCount, "image data", 0);
+        transfer.TransferTypelessDataBytes(byteCount, nullptr);
+    }
+    else
+        TransferImageData(transfer);
     if (transfer.IsReading())
         UpdateDeviceSize();
 }
