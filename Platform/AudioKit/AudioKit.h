@@ -6,7 +6,9 @@
 // played on a channel; output to SDL2 audio, the no-sound output (2), or step-locked capture
 // (MIREL_AUDIO_CAPTURE=<file>: every System::update renders exactly one 1/60 s tick into the file).
 // Threads: the mix runs on SDL's callback thread when live, and on the kit's own mixer thread on
-// the no-sound and capture outputs (step-locked or not); DSP reads run there.
+// the no-sound and capture outputs (step-locked or not); DSP reads run there, outside the kit's
+// lock, so a read may call the kit and a kit call never waits for a read (release and remove of
+// the unit being read excepted).
 // 3D: System::update (main thread) computes each 3D channel's gain (the rolloff callback, or
 // min / clamp(distance, min, max) without one, times its cone), its pan (the listener-relative
 // direction on the listener's right axis, narrowed by cos(spread / 2), blended with the 2D pan

@@ -1,6 +1,7 @@
-// The kit's inner records: one process-wide state behind one recursive lock (the mixer thread takes
-// it per block, script filters it runs may call back into the kit on that thread), the sound,
-// group and DSP records behind the public handles, and the channel slots.
+// The kit's inner records: one process-wide state behind one recursive lock, the sound, group and
+// DSP records behind the public handles, and the channel slots. The mixer thread takes the lock
+// only to copy a block's parameters out and to hand the block back; DSP reads (script filters
+// among them) run without it, so a main-thread kit call never waits for a read.
 #pragma once
 
 #include "Platform/AudioKit/AudioKit.h"
@@ -25,11 +26,10 @@ struct GroupImpl : FMOD::ChannelGroup
     GroupImpl* parent = nullptr;     // null only for the master
     float volume = 1.0f;
     std::vector<DspImpl*> dsps;      // the group's chain, run in the order added
-    // Mixer state of the current block: the group's sum (interleaved stereo) and whether
-    // anything reached it.
-    std::vector<float> buffer;
-    bool active = false;
+    // Mixer scratch of the block being planned (lock held): depth below the master and the
+    // group's place in the block's node list.
     int depth = 0;
+    size_t mixIndex = 0;
 };
 
 struct DspImpl : FMOD::DSP
@@ -38,6 +38,32 @@ struct DspImpl : FMOD::DSP
     void* userData = nullptr;
     bool bypass = false;
     GroupImpl* group = nullptr;      // the chain it sits in, or null
+    // Blocks whose plan holds the unit and that have not handed it back yet (lock held to
+    // change). While above zero the mixer may be reading it, so it is not freed.
+    int pendingReads = 0;
+    // Released from its own read on the mixer thread: the mixer frees it when the block ends.
+    bool releasePending = false;
+};
+
+// One node of a block's group tree as the mixer thread reads it without the lock: a copy of
+// what the group's record said when the block was planned.
+struct MixNode
+{
+    std::vector<float> buffer;       // the node's sum, interleaved stereo
+    std::vector<DspImpl*> chain;     // units not bypassed, each counted in pendingReads
+    size_t parent = 0;               // index of the node it mixes into (the master: itself)
+    float volume = 1.0f;
+    bool active = false;             // something reached it in this block
+};
+
+// A channel that plays a DSP unit, planned for a block: the unit's output goes into the node
+// from `begin` on, at these gains.
+struct MixDspVoice
+{
+    DspImpl* dsp;
+    size_t node;
+    unsigned begin;
+    float left, right;
 };
 
 struct SoundImpl : FMOD::Sound
@@ -136,9 +162,15 @@ struct SystemImpl : FMOD::System
     GroupImpl* master = nullptr;
     std::vector<GroupImpl*> groups;          // every live group but the master
     std::vector<SoundImpl*> sounds;          // every live sound
+    // The block plan (lock held to build, mixer thread only to read) and its work buffers.
     std::vector<float> scratch;              // mixer work buffer
     std::vector<float> chainScratch;         // output of a DSP in a group's chain
     std::vector<GroupImpl*> mixOrder;        // groups, deepest first, of the current block
+    std::vector<MixNode> mixNodes;           // mixOrder's nodes, then the master's last
+    std::vector<MixDspVoice> mixVoices;
+    std::vector<DspImpl*> mixHeld;           // every unit the plan counted, to hand back
+    std::thread::id mixingThread;            // the thread inside a block's unlocked part
+    std::condition_variable_any dspIdle;     // a block handed its units back
 
     // Output.
     unsigned sdlDevice = 0;
@@ -159,8 +191,12 @@ struct SystemImpl : FMOD::System
     std::condition_variable_any streamWake;
     std::condition_variable_any streamProgress;
 
-    // Mixes frames into dest (interleaved stereo, overwritten) and advances the clock. Lock held.
-    void Mix(float* dest, unsigned frames);
+    // Mixes frames into dest (interleaved stereo, overwritten) and advances the clock. Called
+    // with the lock held once by `lock`; it lets the lock go while the DSP units read.
+    void Mix(std::unique_lock<std::recursive_mutex>& lock, float* dest, unsigned frames);
+    // Waits (lock held once by `lock`) until no block reads the unit; false when the caller is
+    // itself the mixer inside such a block, which cannot wait for itself.
+    bool WaitForDspReads(std::unique_lock<std::recursive_mutex>& lock, DspImpl& dsp);
     // The 3D results of one channel, or of every 3D channel, from the listener and the rolloff
     // callback. Main thread (System::update, or where a channel starts), lock held.
     void Update3DChannel(size_t index);

@@ -267,33 +267,67 @@ void SystemImpl::DetachDsp(DspImpl& dsp)
 
 namespace
 {
-// Runs a group's chain over its block in place: each unit not bypassed reads the previous one's
-// output.
-void RunChain(GroupImpl& group, std::vector<float>& scratch, unsigned frames)
+// Runs a node's chain over its block in place: each unit reads the previous one's output.
+void RunChain(MixNode& node, std::vector<float>& scratch, unsigned frames)
 {
-    for (size_t i = 0; i < group.dsps.size(); ++i)
+    for (DspImpl* dsp : node.chain)
     {
-        DspImpl* dsp = group.dsps[i];
-        if (dsp->bypass || !dsp->read)
-            continue;
         scratch.assign(size_t(frames) * 2, 0.0f);
-        dsp->read(dsp, group.buffer.data(), scratch.data(), frames, 2, 2);
-        std::copy(scratch.begin(), scratch.end(), group.buffer.begin());
+        dsp->read(dsp, node.buffer.data(), scratch.data(), frames, 2, 2);
+        std::copy(scratch.begin(), scratch.end(), node.buffer.begin());
     }
 }
 } // namespace
 
-void SystemImpl::Mix(float* dest, unsigned frames)
+// A block in three steps. Planning (lock held): the group tree is copied into nodes, samples and
+// streams are mixed into them, the units to read are counted as held, and the clock advances.
+// Reading (lock free): channel units and chains run and the nodes mix up to the master, touching
+// only the plan. Handing back (lock held): the held units are released again, so that a
+// DSP::release waiting for them returns. A unit read outside the lock thus stays alive, and no
+// main-thread call waits on a script's read.
+void SystemImpl::Mix(std::unique_lock<std::recursive_mutex>& lock, float* dest, unsigned frames)
 {
     const size_t samples = size_t(frames) * 2;
-    // assign keeps the capacity: after the first blocks nothing is allocated here.
-    auto prepare = [&](GroupImpl& group) {
-        group.buffer.assign(samples, 0.0f);
-        group.active = false;
+
+    // Planning. Groups mix into their parents deepest first; the master comes last.
+    mixOrder.assign(groups.begin(), groups.end());
+    for (GroupImpl* group : mixOrder)
+    {
+        group->depth = 0;
+        for (GroupImpl* walk = group->parent; walk && walk != master; walk = walk->parent)
+            ++group->depth;
+    }
+    std::stable_sort(mixOrder.begin(), mixOrder.end(),
+                     [](const GroupImpl* a, const GroupImpl* b) { return a->depth > b->depth; });
+    const size_t masterIndex = mixOrder.size();
+    for (size_t i = 0; i < mixOrder.size(); ++i)
+        mixOrder[i]->mixIndex = i;
+    master->mixIndex = masterIndex;
+    mixNodes.resize(masterIndex + 1);
+    mixHeld.clear();
+    mixVoices.clear();
+    auto hold = [&](DspImpl* dsp) {
+        ++dsp->pendingReads;
+        mixHeld.push_back(dsp);
     };
-    prepare(*master);
-    for (GroupImpl* group : groups)
-        prepare(*group);
+    auto plan = [&](GroupImpl& group, MixNode& node) {
+        // assign keeps the capacity: after the first blocks nothing is allocated here.
+        node.buffer.assign(samples, 0.0f);
+        node.active = false;
+        node.volume = group.volume;
+        node.parent = group.parent ? group.parent->mixIndex : masterIndex;
+        node.chain.clear();
+        for (DspImpl* dsp : group.dsps)
+            if (!dsp->bypass && dsp->read)
+            {
+                node.chain.push_back(dsp);
+                hold(dsp);
+            }
+    };
+    for (size_t i = 0; i < mixOrder.size(); ++i)
+        plan(*mixOrder[i], mixNodes[i]);
+    plan(*master, mixNodes[masterIndex]);
+    mixNodes[masterIndex].parent = masterIndex;
 
     bool streamsConsumed = false;
     for (size_t i = 0; i < channels.size(); ++i)
@@ -309,7 +343,8 @@ void SystemImpl::Mix(float* dest, unsigned frames)
             if (slot.startClock > clock)
                 begin = unsigned(slot.startClock - clock);
         }
-        GroupImpl& target = slot.group ? *slot.group : *master;
+        const size_t targetIndex = slot.group ? slot.group->mixIndex : masterIndex;
+        MixNode& target = mixNodes[targetIndex];
         target.active = true;
         float* out = target.buffer.data();
         const bool is3D = (slot.mode & FMOD::MODE_3D) != 0;
@@ -329,18 +364,10 @@ void SystemImpl::Mix(float* dest, unsigned frames)
         bool alive = true;
         if (slot.dsp)
         {
-            if (!slot.dsp->bypass)
+            if (!slot.dsp->bypass && slot.dsp->read)
             {
-                unsigned n = frames - begin;
-                scratch.assign(size_t(n) * 4, 0.0f);
-                float* in = scratch.data();
-                float* generated = in + size_t(n) * 2;
-                slot.dsp->read(slot.dsp, in, generated, n, 2, 2);
-                for (unsigned f = 0; f < n; ++f)
-                {
-                    out[2 * (begin + f)] += generated[2 * f] * left;
-                    out[2 * (begin + f) + 1] += generated[2 * f + 1] * right;
-                }
+                mixVoices.push_back(MixDspVoice{slot.dsp, targetIndex, begin, left, right});
+                hold(slot.dsp);
             }
         }
         else if (slot.sound && slot.sound->stream)
@@ -353,39 +380,68 @@ void SystemImpl::Mix(float* dest, unsigned frames)
         if (!alive)
             FreeSlot(slot);
     }
+    clock += frames;
+    if (streamsConsumed)
+        streamWake.notify_all();
 
-    // Groups mix into their parents deepest first, each through its own chain and volume.
-    mixOrder.assign(groups.begin(), groups.end());
-    for (GroupImpl* group : mixOrder)
+    // Reading, without the lock.
+    mixingThread = std::this_thread::get_id();
+    lock.unlock();
+    for (const MixDspVoice& voice : mixVoices)
     {
-        group->depth = 0;
-        for (GroupImpl* walk = group->parent; walk && walk != master; walk = walk->parent)
-            ++group->depth;
+        const unsigned n = frames - voice.begin;
+        scratch.assign(size_t(n) * 4, 0.0f);
+        float* in = scratch.data();
+        float* generated = in + size_t(n) * 2;
+        voice.dsp->read(voice.dsp, in, generated, n, 2, 2);
+        float* out = mixNodes[voice.node].buffer.data();
+        for (unsigned f = 0; f < n; ++f)
+        {
+            out[2 * (voice.begin + f)] += generated[2 * f] * voice.left;
+            out[2 * (voice.begin + f) + 1] += generated[2 * f + 1] * voice.right;
+        }
     }
-    std::stable_sort(mixOrder.begin(), mixOrder.end(),
-                     [](const GroupImpl* a, const GroupImpl* b) { return a->depth > b->depth; });
-    for (GroupImpl* group : mixOrder)
+    for (size_t i = 0; i < masterIndex; ++i)
     {
-        if (!group->active)
+        MixNode& node = mixNodes[i];
+        if (!node.active)
             continue;
-        RunChain(*group, chainScratch, frames);
-        GroupImpl& parent = group->parent ? *group->parent : *master;
+        RunChain(node, chainScratch, frames);
+        MixNode& parent = mixNodes[node.parent];
         float* to = parent.buffer.data();
-        const float* from = group->buffer.data();
-        const float volume = group->volume;
+        const float* from = node.buffer.data();
+        const float volume = node.volume;
         for (size_t k = 0; k < samples; ++k)
             to[k] += from[k] * volume;
         parent.active = true;
     }
     // The master's chain runs on every block: a unit there may generate sound of its own.
-    RunChain(*master, chainScratch, frames);
-    const float masterVolume = master->volume;
-    const float* from = master->buffer.data();
+    MixNode& masterNode = mixNodes[masterIndex];
+    RunChain(masterNode, chainScratch, frames);
+    const float masterVolume = masterNode.volume;
+    const float* from = masterNode.buffer.data();
     for (size_t k = 0; k < samples; ++k)
         dest[k] = from[k] * masterVolume;
-    clock += frames;
-    if (streamsConsumed)
-        streamWake.notify_all();
+
+    // Handing back.
+    lock.lock();
+    mixingThread = std::thread::id();
+    for (DspImpl* dsp : mixHeld)
+        if (--dsp->pendingReads == 0 && dsp->releasePending)
+            delete dsp;
+    mixHeld.clear();
+    mixVoices.clear();
+    dspIdle.notify_all();
+}
+
+bool SystemImpl::WaitForDspReads(std::unique_lock<std::recursive_mutex>& lock, DspImpl& dsp)
+{
+    if (dsp.pendingReads == 0)
+        return true;
+    if (mixingThread == std::this_thread::get_id())
+        return false;
+    dspIdle.wait(lock, [&] { return dsp.pendingReads == 0; });
+    return true;
 }
 
 void SystemImpl::WaitForStreams(std::unique_lock<std::recursive_mutex>& lock, unsigned frames)

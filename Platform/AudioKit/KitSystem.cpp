@@ -53,8 +53,8 @@ void ReadEnvironmentFault()
 void SDLCALL PullCallback(void* user, Uint8* stream, int length)
 {
     SystemImpl& system = *static_cast<SystemImpl*>(user);
-    std::lock_guard<std::recursive_mutex> guard(system.mutex);
-    system.Mix(reinterpret_cast<float*>(stream), unsigned(length / int(2 * sizeof(float))));
+    std::unique_lock<std::recursive_mutex> lock(system.mutex);
+    system.Mix(lock, reinterpret_cast<float*>(stream), unsigned(length / int(2 * sizeof(float))));
 }
 
 void WriteLE32(FILE* file, uint32_t value)
@@ -199,9 +199,9 @@ void SystemImpl::MixerThreadMain()
             if (stopMixer)
                 break;
             if (renderDest)
-                Mix(renderDest, renderFrameCount);
+                Mix(lock, renderDest, renderFrameCount);
             else
-                Mix(tickBuffer.data(), unsigned(tickBuffer.size() / 2));
+                Mix(lock, tickBuffer.data(), unsigned(tickBuffer.size() / 2));
             tickRequested = false;
             tickDone = true;
             mixerWake.notify_all();
@@ -209,7 +209,7 @@ void SystemImpl::MixerThreadMain()
         }
         // The no-sound output keeps time: one block per block length of real time.
         block.resize(size_t(dspLength) * 2);
-        Mix(block.data(), dspLength);
+        Mix(lock, block.data(), dspLength);
         next += std::chrono::microseconds(int64_t(dspLength) * 1000000 / rate);
         mixerWake.wait_until(lock, next, [&] { return bool(stopMixer); });
     }
@@ -602,6 +602,8 @@ RESULT System::update()
         return OK;
     unsigned frames = unsigned(s.tickBuffer.size() / 2);
     s.WaitForStreams(lock, frames);
+    // The mixer lets the lock go inside a block: a tick asked for by another thread finishes first.
+    s.mixerWake.wait(lock, [&] { return !s.tickRequested || s.stopMixer; });
     s.renderDest = nullptr;
     s.tickDone = false;
     s.tickRequested = true;
@@ -629,6 +631,7 @@ RESULT System::renderFrames(unsigned int frames, float* dest)
     {
         unsigned n = std::min(s.dspLength, frames - done);
         s.WaitForStreams(lock, n);
+        s.mixerWake.wait(lock, [&] { return !s.tickRequested || s.stopMixer; });
         s.renderDest = dest + size_t(done) * 2;
         s.renderFrameCount = n;
         s.tickDone = false;
@@ -995,19 +998,26 @@ RESULT ChannelGroup::getName(char* name, int length)
     return OK;
 }
 
-// The mixer holds the system lock for a whole block, so taking it here waits for any read of
-// the unit to finish; after the unlink no later block reaches it.
+// After the unlink no later block plans the unit; a block planned before it still reads it
+// without the lock, so both calls wait until that block hands the unit back. Called from the
+// unit's own read (the mixer thread), release leaves the freeing to the end of the block.
 RESULT DSP::release()
 {
     KIT_ENTER("DSP::release");
     if (SystemImpl* s = CurrentSystem())
     {
-        std::lock_guard<std::recursive_mutex> guard(s->mutex);
-        s->DetachDsp(*Impl(this));
+        std::unique_lock<std::recursive_mutex> lock(s->mutex);
+        DspImpl& self = *Impl(this);
+        s->DetachDsp(self);
         for (ChannelSlot& slot : s->channels)
-            if (slot.inUse && slot.dsp == Impl(this))
+            if (slot.inUse && slot.dsp == &self)
                 s->FreeSlot(slot);
-        delete Impl(this);
+        if (!s->WaitForDspReads(lock, self))
+        {
+            self.releasePending = true;
+            return OK;
+        }
+        delete &self;
         return OK;
     }
     delete Impl(this);
@@ -1019,8 +1029,9 @@ RESULT DSP::remove()
     KIT_ENTER("DSP::remove");
     if (SystemImpl* s = CurrentSystem())
     {
-        std::lock_guard<std::recursive_mutex> guard(s->mutex);
+        std::unique_lock<std::recursive_mutex> lock(s->mutex);
         s->DetachDsp(*Impl(this));
+        s->WaitForDspReads(lock, *Impl(this));
     }
     return OK;
 }

@@ -8,6 +8,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -42,7 +43,26 @@ struct NxActor::Backend
     uint32_t groupMask = 0;               // bit of every solid shape's group
     bool inWorld = false;
     bool hasTriggers = false;             // some shape has its own trigger object
+    // Half the smallest extent of a body that wants continuous collision (a shape with a skeleton
+    // or the dynamic flag), 0 otherwise; the scene applies it while the SDK has it switched on.
+    float ccdExtent = 0.0f;
 };
+
+// Sets the body's continuous collision from its extent and the SDK's switch and epsilon.
+inline void ApplyContinuousCollision(NxActor::Backend& backend, const NxPhysicsSDK& sdk)
+{
+    if (!backend.body)
+        return;
+    const float extent = backend.ccdExtent;
+    if (extent <= 0.0f || sdk.getParameter(NX_CONTINUOUS_CD) == 0.0f)
+    {
+        backend.body->setCcdMotionThreshold(0.0f);
+        return;
+    }
+    const float epsilon = std::max(0.0f, sdk.getParameter(NX_CCD_EPSILON));
+    backend.body->setCcdMotionThreshold(extent);
+    backend.body->setCcdSweptSphereRadius(std::max(extent - epsilon, extent * 0.5f));
+}
 
 struct NxShape::Backend
 {

@@ -247,18 +247,17 @@ void NxActor::RebuildBody(const NxPose* keepPose)
         b.body->setLinearVelocity(linear);
         b.body->setAngularVelocity(angular);
         b.body->setDamping(BulletDamping(m_LinearDamping), BulletDamping(m_AngularDamping));
-        // Continuous collision: a swept sphere of the smallest solid extent kicks in above a motion of that size.
+        // Continuous collision: a swept sphere of the smallest solid extent kicks in above a motion
+        // of that size, while the SDK's switch is on (the scene applies it every step).
+        b.ccdExtent = 0.0f;
         if (ccd && !solid.empty())
         {
             btVector3 lo, hi;
             collisionShape->getAabb(btTransform::getIdentity(), lo, hi);
             btVector3 size = hi - lo;
-            float smallest = std::max(0.001f, std::min(size.x(), std::min(size.y(), size.z())) * 0.5f);
-            b.body->setCcdMotionThreshold(smallest);
-            b.body->setCcdSweptSphereRadius(smallest * 0.9f);
+            b.ccdExtent = std::max(0.001f, std::min(size.x(), std::min(size.y(), size.z())) * 0.5f);
         }
-        else
-            b.body->setCcdMotionThreshold(0.0f);
+        ApplyContinuousCollision(b, m_Scene->getPhysicsSDK());
         ApplyFlagsToBody();
         world->addRigidBody(b.body, -1, -1);
         b.inWorld = true;
@@ -793,7 +792,10 @@ void NxActor::setSleepAngularVelocity(float threshold)
 void NxActor::setCCDMotionThreshold(float threshold)
 {
     if (m_Backend->body && std::isfinite(threshold) && threshold >= 0.0f)
-        m_Backend->body->setCcdMotionThreshold(threshold);
+    {
+        m_Backend->ccdExtent = threshold;
+        ApplyContinuousCollision(*m_Backend, m_Scene->getPhysicsSDK());
+    }
 }
 
 bool NxActor::saveBodyToDesc(NxBodyDesc& desc) const

@@ -1,6 +1,10 @@
 // The kit's root object: parameters, scenes, meshes and continuous-collision skeletons.
 // Supports: parameters by number (1, 2, 3, 4, 7, 8, 73, 98 and others stored), scene creation and
 // release, triangle/convex meshes from cooked streams (every count checked), CCD skeletons.
+// Parameters the scenes honour at every simulate: 1 the skin width (contacts rest this deep),
+// 2 and 3 the squared sleep velocities, 4 minus the bounce threshold (slower approaches do not
+// bounce), 7 the maximum angular velocity, 8 continuous collision on (non-zero) or off, 73 the
+// continuous-collision epsilon (how far inside a body's extent its swept sphere stays).
 #pragma once
 
 #include "Platform/PhysicsKit/NxCCDSkeleton.h"
@@ -22,6 +26,8 @@ enum NxParameter
     NX_DYN_FRICT_SCALING = 5,
     NX_STA_FRICT_SCALING = 6,
     NX_MAX_ANGULAR_VELOCITY = 7,
+    NX_CONTINUOUS_CD = 8,
+    NX_CCD_EPSILON = 73,
     NX_PARAMS_NUM_VALUES = 128
 };
 

@@ -592,6 +592,12 @@ void NxScene::simulate(float elapsedTime)
     float dt = elapsedTime;
     m_LastTimeStep = dt;
     float defaultMaxAngular = m_SDK->getParameter(NX_MAX_ANGULAR_VELOCITY);
+    // The SDK's contact settings over Bullet's own: approaches slower than the bounce threshold
+    // (stored negated) lose their restitution, and touching shapes rest a skin width deep, which
+    // keeps their contact from one step to the next.
+    btContactSolverInfo& solverInfo = m_Backend->world->getSolverInfo();
+    solverInfo.m_restitutionVelocityThreshold = std::max(0.0f, -m_SDK->getParameter(NX_BOUNCE_THRESHOLD));
+    solverInfo.m_linearSlop = std::max(0.0f, m_SDK->getParameter(NX_SKIN_WIDTH));
     m_Backend->anyTriggers = false;
     for (NxActor* actor : m_Actors)
     {
@@ -608,6 +614,7 @@ void NxScene::simulate(float elapsedTime)
         float maxAngular = actor->m_MaxAngularVelocity > 0.0f ? actor->m_MaxAngularVelocity : defaultMaxAngular;
         if (maxAngular > 0.0f && body->getAngularVelocity().length() > maxAngular)
             body->setAngularVelocity(body->getAngularVelocity().normalized() * maxAngular);
+        ApplyContinuousCollision(*actor->getBackend(), *m_SDK);
         if (actor->getBackend()->hasTriggers)
             actor->SyncTriggers();
     }

@@ -111,8 +111,16 @@ AudioSource::~AudioSource()
     // A filter must not stop a source that is gone.
     if (m_PlayingDSP)
         ForgetPlayer(m_PlayingDSP, this);
+    // The channels carry this source (or its one-shot records) as their user data, which the
+    // rolloff callback reads at the next update: they stop before the records go.
+    if (m_Channel)
+        m_Channel->stop();
+    m_Channel = nullptr;
     for (OneShot* shot : m_OneShots)
+    {
+        shot->channel->stop();
         delete shot;
+    }
     m_OneShots.clear();
     m_Node.RemoveFromList();
     m_ScheduledNode.RemoveFromList();

@@ -235,6 +235,15 @@ Object* Object::Produce(int classID, int instanceID, MemoryLabel label, ObjectCr
 void Object::AssignRuntimeInstanceID(Object* object)
 {
     Mutex::AutoLock lock(ObjectMutex());
+    // An object registered already (produced with ID 0, or given an ID before) leaves its old
+    // entry: the map must not keep answering the old ID with it after the ID changed.
+    const int oldID = object->m_InstanceID;
+    if (gInstanceIDMap && oldID != 0 && oldID != kEmptyInstanceIDKey && oldID != kDeletedInstanceIDKey)
+    {
+        auto found = gInstanceIDMap->find(oldID);
+        if (found != gInstanceIDMap->end() && found->second == object)
+            gInstanceIDMap->erase(found);
+    }
     gRuntimeInstanceIDCounter -= 2;
     object->m_InstanceID = gRuntimeInstanceIDCounter;
     object->StoreClassIDInFlags();

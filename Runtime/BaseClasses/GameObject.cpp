@@ -168,6 +168,13 @@ int GameObject::GetComponentIndex(const Component* component)
 
 void GameObject::AddComponentInternal(Component* component)
 {
+    AttachComponentInternal(component);
+    component->AwakeFromLoad(IsActive() ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);
+    AnnounceAddedComponent(component);
+}
+
+void GameObject::AttachComponentInternal(Component* component)
+{
     MIREL_ASSERT(component != nullptr);
     ComponentPair pair;
     pair.classID = component->GetClassIDVirtual();
@@ -175,7 +182,10 @@ void GameObject::AddComponentInternal(Component* component)
     m_Component.push_back(pair);
     component->SetHideFlags(GetHideFlags());
     component->SetGameObjectInternal(this);
-    component->AwakeFromLoad(IsActive() ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);
+}
+
+void GameObject::AnnounceAddedComponent(Component* component)
+{
     MessageData data;
     data.SetPointer(component, kComponentMessageParameter);
     SendMessageAny(kOnDidAddComponent, data);

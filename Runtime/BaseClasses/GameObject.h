@@ -81,7 +81,13 @@ public:
     template<class T>
     T* QueryComponent() { return static_cast<T*>(QueryComponentDerivedFrom(T::GetClassIDStatic())); }
 
+    // Attaches and awakens the component (mode 8 when active, else 0), then sends
+    // "OnDidAddComponent".
     void AddComponentInternal(Component* component);
+    // The two halves of AddComponentInternal without the awake between them, for a caller that
+    // prepares the attached component and awakens it once itself.
+    void AttachComponentInternal(Component* component);
+    void AnnounceAddedComponent(Component* component);
     void RemoveComponentAtIndex(int index);
 
     // Activity.

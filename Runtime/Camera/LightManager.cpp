@@ -197,6 +197,15 @@ void LightManager::AddLight(Light* light)
 void LightManager::RemoveLight(Light* light)
 {
     light->GetListNode().RemoveFromList();
+    // A script may disable or destroy a light between culling and its end (while the camera
+    // renders): the culled records must not keep pointing at it.
+    for (size_t i = 0; i < m_ActiveLights.size();)
+    {
+        if (m_ActiveLights[i].light == light)
+            m_ActiveLights.erase(m_ActiveLights.begin() + i);
+        else
+            ++i;
+    }
     if (light == m_MainLight)
         RecalculateMainLight();
 }

@@ -101,7 +101,8 @@ public:
     static void StaticInitialize();
     static void StaticDestroy();
 
-    // List maintenance, called by the lights.
+    // List maintenance, called by the lights. RemoveLight also drops the light's culled record,
+    // so a light disabled or destroyed while a camera renders leaves nothing dangling.
     void AddLight(Light* light);
     void RemoveLight(Light* light);
     void ConsiderMainLight(Light* light);

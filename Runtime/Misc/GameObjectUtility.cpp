@@ -233,9 +233,27 @@ Component* ProduceAndAddComponent(GameObject& gameObject, int classID, MonoScrip
         return nullptr;
     }
     component->Reset();
+    if (!IsScriptComponentClass(classID))
+    {
+        // A native component is awakened once, after its reset values are in place: a second
+        // awake would build its physics shape again or repeat its complaints. The activation bit
+        // tells a body to take over the colliders already there; the code bit says it was made
+        // from code.
+        gameObject.AttachComponentInternal(component);
+        const int instanceID = component->GetInstanceID();
+        component->Reset();
+        component->SmartReset();
+        const int mode = kInstantiateOrCreateFromCodeAwakeFromLoad | (gameObject.IsActive() ? kActivateAwakeFromLoad : 0);
+        component->AwakeFromLoad(AwakeFromLoadMode(mode));
+        if (!FindObjectInIDMap(instanceID))
+            return nullptr;
+        gameObject.AnnounceAddedComponent(component);
+        return component;
+    }
+    // A script component has no script to awaken until it is bound, so it is attached (and its
+    // empty shell awakened) first, then bound, reset and awakened with its script.
     gameObject.AddComponentInternal(component);
     ScriptingHost* host = GetScriptingHost();
-    if (IsScriptComponentClass(classID))
     {
         const int instanceID = component->GetInstanceID();
         if (host)
@@ -244,7 +262,7 @@ Component* ProduceAndAddComponent(GameObject& gameObject, int classID, MonoScrip
             return nullptr;
     }
     component->Reset();
-    if (IsScriptComponentClass(classID) && host)
+    if (host)
         host->CallResetMethod(component);
     else
         component->SmartReset();

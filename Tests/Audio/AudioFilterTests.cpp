@@ -5,6 +5,7 @@
 #include "Tests/Audio/AudioTestEnvironment.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -163,5 +164,66 @@ TEST_F(FilterTest, DestroyingFiltersWhileTheMixerRunsWaitsForTheRead)
     Manager().GetMasterGroup()->getNumDSPs(&chain);
     EXPECT_EQ(0, chain) << "every released unit left the chain";
     EXPECT_GE(record->calls.load(), 1000) << "every filter was read while it lived";
+}
+
+// Holds its read until let go, as a script does while the runtime collects garbage.
+class HeldScript : public AudioFilterScript
+{
+public:
+    struct State
+    {
+        std::atomic<int> entered{0};
+        std::atomic<int> returned{0};
+        std::atomic<bool> letGo{false};
+    };
+    explicit HeldScript(std::shared_ptr<State> state) : m_State(std::move(state)) {}
+    int GetCapacity() const override { return 4096; }
+    Result Process(const float* in, float* out, int count, int) override
+    {
+        ++m_State->entered;
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!m_State->letGo && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::copy_n(in, count, out);
+        ++m_State->returned;
+        return kProcessed;
+    }
+
+private:
+    std::shared_ptr<State> m_State;
+};
+
+TEST_F(FilterTest, AScriptFilterHeldInItsReadDoesNotHoldUpTheMainThread)
+{
+    auto state = std::make_shared<HeldScript::State>();
+    std::unique_ptr<AudioCustomFilter> filter(
+        new AudioCustomFilter(nullptr, std::unique_ptr<AudioFilterScript>(new HeldScript(state))));
+    ASSERT_NE(nullptr, filter->GetDSP());
+    ASSERT_EQ(FMOD::OK, Manager().GetMasterGroup()->addDSP(filter->GetDSP()));
+    filter->SetEnabled(true);
+    FMOD::System* system = Manager().GetSystem();
+    std::thread mixer([&] { system->renderFrames(1024, nullptr); });
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (state->entered.load() == 0 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (state->entered.load() == 0)
+    {
+        ADD_FAILURE() << "the mixer never reached the filter";
+        state->letGo = true;
+        mixer.join();
+        return;
+    }
+
+    // A frame's audio work on this (the main) thread: a new sound, the manager's update. Were
+    // they to wait for the filter, they would come back only once its bound ran out.
+    AudioSource* source = NewSource(NewWavClip(ConstantSignal(1000, 0.25f), 1));
+    source->SetVolume(0.5f);
+    source->Play();
+    Manager().Update();
+    const int returnedMeanwhile = state->returned.load();
+    state->letGo = true;
+    mixer.join();
+    EXPECT_EQ(0, returnedMeanwhile) << "the main thread waited for the script filter";
+    filter.reset();
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/AudioKit/AudioEncoders.h"
 #include "Tests/TestSupport/LogCapture.h"
 
 namespace
@@ -184,6 +185,34 @@ TEST_F(SourceTest, ANegativeDelayStartsThatManySecondsLaterAtAnyOutputRate)
         EXPECT_EQ(Quantised16(0.5f), out[2 * size_t(rate)]);
     }
     AudioKit::SetDefaultOutputRate(0);
+}
+
+TEST_F(SourceTest, DestroyingASourceWithOneShotsPlayingStopsTheirChannels)
+{
+    // 3D, so that every update runs the rolloff callback over the channels' user data.
+    AudioClip* clip = NewClip(AudioKit::EncodeWav16(ConstantSignal(40000, 0.5f).data(), 40000, 1, 44100),
+                              AudioClip::kDecompressOnLoad, true);
+    AudioSource* source = NewSource(clip);
+    source->Play();
+    source->PlayOneShot(*clip, 1.0f);
+    source->PlayOneShot(*clip, 0.5f);
+    Manager().Update();
+    Render(256);
+    int playing = 0;
+    Manager().GetSystem()->getChannelsPlaying(&playing);
+    ASSERT_EQ(3, playing);
+
+    // Destroyed the way unloading destroys objects: no deactivation first, only the destructor.
+    GameObject* gameObject = source->GetGameObject();
+    gameObject->RemoveComponentAtIndex(gameObject->GetComponentIndex(source));
+    DestroySingleObject(source);
+    Manager().GetSystem()->getChannelsPlaying(&playing);
+    EXPECT_EQ(0, playing);
+    // The mix and the 3D update go on over whatever is left.
+    Manager().Update();
+    std::vector<float> out = Render(256);
+    EXPECT_EQ(0.0f, out[0]);
+    EXPECT_EQ(0.0f, out[511]);
 }
 
 TEST_F(SourceTest, FinishedOneShotsArePrunedAndTheSourceLeavesThePlayingList)

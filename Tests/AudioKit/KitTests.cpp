@@ -1,12 +1,14 @@
 // The audio kit on the step-locked no-sound output: what reaches the mix, when, and how loud.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -326,6 +328,113 @@ TEST_F(KitTest, ReleasingAStreamWaitsForTheReadInProgress)
     const int stateAtReturn = gHeldReaderState;
     letGo.join();
     EXPECT_EQ(2, stateAtReturn);
+}
+
+// A unit whose read holds the mixer thread until the test lets it go (or a generous bound runs
+// out, so that a broken kit fails the test instead of hanging it).
+struct HeldUnit
+{
+    std::atomic<int> entered{0};
+    std::atomic<int> returned{0};
+    std::atomic<bool> letGo{false};
+};
+
+FMOD::RESULT HeldUnitRead(FMOD::DSP* dsp, float* in, float* out, unsigned int length, int inChannels, int)
+{
+    void* user = nullptr;
+    dsp->getUserData(&user);
+    HeldUnit& unit = *static_cast<HeldUnit*>(user);
+    ++unit.entered;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!unit.letGo && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::copy_n(in, size_t(length) * size_t(inChannels), out);
+    ++unit.returned;
+    return FMOD::OK;
+}
+
+bool WaitUntilFor(const std::atomic<int>& value, int atLeast, std::chrono::milliseconds limit)
+{
+    const auto bound = std::chrono::steady_clock::now() + limit;
+    while (value.load() < atLeast && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return value.load() >= atLeast;
+}
+
+bool WaitUntil(const std::atomic<int>& value, int atLeast)
+{
+    return WaitUntilFor(value, atLeast, std::chrono::milliseconds(10000));
+}
+
+TEST_F(KitTest, KitCallsCompleteWhileAUnitsReadIsHeld)
+{
+    HeldUnit unit;
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(FMOD::OK, m_System->createDSP(&HeldUnitRead, &unit, &dsp));
+    ASSERT_EQ(FMOD::OK, m_Master->addDSP(dsp));
+    std::vector<float> ones(4096, 0.5f);
+    FMOD::Sound* sound = CreateFromMemory(AudioKit::EncodeWav16(ones.data(), ones.size(), 1, 44100), 0);
+    FMOD::Channel* channel = Start(sound);
+
+    std::thread mixer([&] { m_System->renderFrames(256, nullptr); });
+    if (!WaitUntil(unit.entered, 1))
+    {
+        ADD_FAILURE() << "the mixer never reached the unit";
+        unit.letGo = true;
+        mixer.join();
+        return;
+    }
+
+    // What the main thread does in a frame while a script filter runs (or waits for a collection).
+    std::future<bool> calls = std::async(std::launch::async, [&] {
+        unsigned hi = 0, lo = 0;
+        FMOD::Channel* another = nullptr;
+        int playing = 0;
+        return channel->setVolume(0.25f) == FMOD::OK && m_Master->setVolume(0.5f) == FMOD::OK &&
+               m_System->getDSPClock(&hi, &lo) == FMOD::OK && m_System->getChannelsPlaying(&playing) == FMOD::OK &&
+               m_System->playSound(FMOD::CHANNEL_FREE, sound, true, &another) == FMOD::OK &&
+               m_System->update() == FMOD::OK;
+    });
+    const bool completed = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const int returnedWhileCalling = unit.returned.load();
+    unit.letGo = true;
+    mixer.join();
+    EXPECT_TRUE(completed) << "a kit call waited for the unit's read";
+    EXPECT_EQ(0, returnedWhileCalling) << "the read was still held when the calls came back";
+    EXPECT_TRUE(calls.get());
+    EXPECT_EQ(FMOD::OK, dsp->release());
+}
+
+TEST_F(KitTest, ReleasingAUnitWaitsForItsReadInProgress)
+{
+    HeldUnit unit;
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(FMOD::OK, m_System->createDSP(&HeldUnitRead, &unit, &dsp));
+    ASSERT_EQ(FMOD::OK, m_Master->addDSP(dsp));
+    std::thread mixer([&] { m_System->renderFrames(256, nullptr); });
+    if (!WaitUntil(unit.entered, 1))
+    {
+        ADD_FAILURE() << "the mixer never reached the unit";
+        unit.letGo = true;
+        mixer.join();
+        return;
+    }
+
+    std::atomic<int> released{0};
+    std::thread releaser([&] {
+        dsp->release();
+        ++released;
+    });
+    // Give a release that does not wait the chance to come back early.
+    WaitUntilFor(released, 1, std::chrono::milliseconds(200));
+    const int releasedBeforeTheReadReturned = released.load();
+    unit.letGo = true;
+    releaser.join();
+    mixer.join();
+    EXPECT_EQ(0, releasedBeforeTheReadReturned);
+    EXPECT_EQ(1, unit.returned.load());
+    std::vector<float> out = Render(256);
+    EXPECT_EQ(1, unit.entered.load()) << "a released unit is read no more";
 }
 
 TEST_F(KitTest, FaultSwitchFailsTheNamedCallOnceAndTheCallLogRecordsIt)

@@ -156,6 +156,32 @@ TEST(Produce, ModeZeroWithAnIDRegistersAtOnceAndUnknownOrAbstractClassesGiveNull
     EXPECT_EQ(nullptr, Object::Produce(9, 0, kMemBaseObject, kCreateObjectDefault));    // GameManager: abstract
 }
 
+TEST(Produce, IDZeroTakesOneRuntimeIDAndReassigningLeavesNoStaleEntry)
+{
+    // Produce with ID 0 in either mode registers the object under the next runtime ID at once.
+    for (ObjectCreationMode mode : {kCreateObjectDefault, kCreateObjectFromNonMainThread})
+    {
+        SCOPED_TRACE(int(mode));
+        const int next = GetRuntimeInstanceIDCounter() - 2;
+        Object* object = Object::Produce(kMaterialClassID, 0, kMemBaseObject, mode);
+        ASSERT_NE(nullptr, object);
+        const int first = object->GetInstanceID();
+        EXPECT_EQ(next, first);
+        EXPECT_EQ(next, GetRuntimeInstanceIDCounter()) << "exactly one runtime ID is used";
+        EXPECT_EQ(object, FindObjectInIDMap(first));
+
+        // A second assignment moves the object: its old ID no longer answers with it.
+        Object::AssignRuntimeInstanceID(object);
+        const int second = object->GetInstanceID();
+        EXPECT_EQ(first - 2, second);
+        EXPECT_EQ(object, FindObjectInIDMap(second));
+        EXPECT_EQ(nullptr, FindObjectInIDMap(first));
+        DestroySingleObject(object);
+        EXPECT_EQ(nullptr, FindObjectInIDMap(first));
+        EXPECT_EQ(nullptr, FindObjectInIDMap(second));
+    }
+}
+
 TEST(Produce, TheMapsReservedKeysAreRefused)
 {
     for (int reserved : {-1, -2})

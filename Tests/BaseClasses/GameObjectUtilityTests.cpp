@@ -100,6 +100,31 @@ TEST_F(UtilityTest, HingeJointsMayRepeatButRigidbodiesMayNot)
     EXPECT_NE(nullptr, AddComponent(*gameObject, kBoxCollider, nullptr, &error));
 }
 
+TEST_F(UtilityTest, AddComponentAwakensANativeComponentOnceBeforeAnnouncingIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool active;
+        int mode;
+    } cases[] = {
+        {"active", true, kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad},
+        {"inactive", false, kInstantiateOrCreateFromCodeAwakeFromLoad},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* gameObject = Make(c.name);
+        if (!c.active)
+            gameObject->Deactivate(kDefaultDeactivate);
+        TestEvents().clear();
+        ASSERT_NE(nullptr, AddComponent(*gameObject, TestRecordingComponent::GetClassIDStatic()));
+        EXPECT_EQ((std::vector<std::string>{"awake " + std::to_string(c.mode) + " ",
+                                            std::string("added TestRecordingComponent to ") + c.name}),
+                  TestEvents());
+    }
+}
+
 TEST_F(UtilityTest, AddComponentRefusalsCarryTheirTexts)
 {
     GameObject* gameObject = Make("Target");

@@ -96,6 +96,31 @@ TEST(LightManagerTest, CullingKeepsLightsInFrontAndDropsWhatCannotLight)
     EXPECT_GT(ahead.GetScreenRect().width, 0.0f);
 }
 
+TEST(LightManagerTest, ALightDestroyedOrDisabledDuringCullingLeavesNoActiveRecord)
+{
+    LightObjects objects;
+    BoxRenderer renderer(Vector3f(0.0f, 0.0f, -10.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    Light& kept = objects.NewLight(kLightPoint, Vector3f(1.0f, 0.0f, -10.0f));
+    Light& destroyed = objects.NewLight(kLightPoint, Vector3f(-1.0f, 0.0f, -10.0f));
+    Light& disabled = objects.NewLight(kLightPoint, Vector3f(0.0f, 1.0f, -10.0f));
+
+    ScopedLightCulling culling;
+    ASSERT_EQ(3u, GetLightManager().GetActiveLights().size());
+    // What a script does from a render callback of the camera that culled.
+    DestroyObjectHighLevel(destroyed.GetGameObject(), true);
+    disabled.SetEnabled(false);
+    const dynamic_array<ActiveLight>& active = GetLightManager().GetActiveLights();
+    ASSERT_EQ(1u, active.size());
+    EXPECT_EQ(&kept, active[0].light);
+
+    // The per-object query still reads only live lights.
+    LightsBlockBuffer buffer;
+    const ForwardLightsBlock& block =
+        ForwardBlockFor(NodeAt(&renderer, Vector3f(0.0f, 0.0f, -10.0f), Vector3f(0.5f, 0.5f, 0.5f)), 0, buffer);
+    ASSERT_EQ(1, block.vertexLightCount);
+    EXPECT_EQ(&kept, block.GetLights()[0]);
+}
+
 TEST(LightManagerTest, AFifthPointLightGoesIntoTheHarmonicsNotTheVertexLights)
 {
     LightObjects objects;

@@ -11,6 +11,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SphereCollider.h"
 #include "Tests/TestSupport/LogCapture.h"
 
 namespace
@@ -207,4 +208,125 @@ TEST(PhysicsModule, WithoutAnSDKStartUpLogsCouldNotLoadPhysicsAndTheStepDoesNoth
     ASSERT_NE(nullptr, GetPhysicsSDK());
     manager.InstallPhysicsReports();
     manager.AwakeFromLoad(kDefaultAwakeFromLoad);
+}
+
+namespace
+{
+// Drops a ball (radius 0.5, fully bouncy) from just above the ground at the speed; returns the
+// fastest rise after the impact.
+float ReboundSpeed(PhysicsManager& manager, GameObject& ball, float speed)
+{
+    Rigidbody* body = ball.QueryComponent<Rigidbody>();
+    body->SetVelocity(Vector3f(0.0f, -speed, 0.0f));
+    float fastestRise = 0.0f;
+    for (int i = 0; i < 40; ++i)
+    {
+        manager.Simulate(0.01f);
+        fastestRise = std::max(fastestRise, body->GetVelocity().y);
+    }
+    return fastestRise;
+}
+} // namespace
+
+TEST_F(PhysicsManagerTest, ImpactsSlowerThanTheBounceThresholdDoNotBounce)
+{
+    PhysicMaterial* bouncy = static_cast<PhysicMaterial*>(
+        Object::Produce(PhysicMaterial::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    bouncy->Reset();
+    bouncy->bounciness = 1.0f;
+    bouncy->AwakeFromLoad(kDefaultAwakeFromLoad);
+    Manager().SetDefaultMaterial(bouncy);
+    Manager().SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    Ground();
+    const struct
+    {
+        float threshold, speed;
+        bool bounces;
+    } cases[] = {{2.0f, 1.0f, false}, {2.0f, 4.0f, true}, {0.5f, 1.0f, true}, {5.0f, 4.0f, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << ", impact " << c.speed);
+        Manager().SetBounceThreshold(c.threshold);
+        GameObject* ball = NewObject("Ball", Vector3f(0.0f, 0.6f, 0.0f));
+        Add<SphereCollider>(*ball)->SetRadius(0.5f);
+        Add<Rigidbody>(*ball);
+        const float rise = ReboundSpeed(Manager(), *ball, c.speed);
+        if (c.bounces)
+        {
+            EXPECT_GT(rise, 0.5f * c.speed) << "a bouncy ball above the threshold comes back up";
+        }
+        else
+        {
+            EXPECT_LT(rise, 0.1f * c.speed) << "below the threshold the impact is dead";
+        }
+        DestroyObjectHighLevel(ball, true);
+    }
+    Manager().SetBounceThreshold(2.0f);
+    Manager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+    Manager().SetDefaultMaterial(nullptr);
+    DestroySingleObject(bouncy);
+}
+
+TEST_F(PhysicsManagerTest, TheContinuousCollisionSwitchDecidesWhetherAFastBodyTunnelsThroughAThinWall)
+{
+    NxPhysicsSDK& sdk = *GetPhysicsSDK();
+    Manager().SetGravity(Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject* wall = NewObject("Wall", Vector3f(5.0f, 0.0f, 0.0f));
+    Add<BoxCollider>(*wall)->SetSize(Vector3f(0.04f, 10.0f, 10.0f));
+    const struct
+    {
+        const char* name;
+        float continuous;
+        int detection;
+        bool stops;
+    } cases[] = {
+        {"continuous body, switch on", 1.0f, 1, true},
+        {"continuous body, switch off", 0.0f, 1, false},
+        {"discrete body, switch on", 1.0f, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        sdk.setParameter(NX_CONTINUOUS_CD, c.continuous);
+        GameObject* bullet = NewObject("Bullet");
+        Add<SphereCollider>(*bullet)->SetRadius(0.05f);
+        Rigidbody* body = Add<Rigidbody>(*bullet);
+        body->SetCollisionDetectionMode(c.detection);
+        body->SetVelocity(Vector3f(300.0f, 0.0f, 0.0f));
+        Step(5);
+        const float x = TransformOf(*bullet).GetPosition().x;
+        if (c.stops)
+        {
+            EXPECT_LT(x, 5.0f);
+        }
+        else
+        {
+            EXPECT_GT(x, 5.0f) << "6 m a step jumps over a 4 cm wall";
+        }
+        DestroyObjectHighLevel(bullet, true);
+    }
+    sdk.setParameter(NX_CONTINUOUS_CD, 1.0f);
+    Manager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+}
+
+TEST_F(PhysicsManagerTest, ABoxRestsAsDeepInTheGroundAsTheMinimumPenetration)
+{
+    Ground();
+    const float penetrations[] = {0.0f, 0.05f, 0.1f};
+    float depths[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(penetrations[i]);
+        Manager().SetMinPenetrationForPenalty(penetrations[i]);
+        GameObject* box = NewObject("Box", Vector3f(0.0f, 0.6f, 0.0f));
+        Add<BoxCollider>(*box);
+        Add<Rigidbody>(*box);
+        Step(150);
+        // The unit box's centre sits 0.5 above the ground's top (y = 0) when it only touches.
+        depths[i] = 0.5f - TransformOf(*box).GetPosition().y;
+        EXPECT_NEAR(penetrations[i], depths[i], 0.01f);
+        DestroyObjectHighLevel(box, true);
+    }
+    EXPECT_GT(depths[2] - depths[0], 0.08f);
+    Manager().SetMinPenetrationForPenalty(0.01f);
 }

@@ -113,6 +113,15 @@ TEST_F(WheelTest, AWheelWithoutABodyLogsOnceAndMakesNoShapeUntilOneIsAdded)
     EXPECT_NE(nullptr, wheel->GetWheelShape());
 }
 
+TEST_F(WheelTest, AddingAWheelToAnActiveObjectWithoutABodyLogsOnce)
+{
+    GameObject* car = NewObject("Car");
+    LogCapture log;
+    WheelCollider* wheel = Add<WheelCollider>(*car);
+    EXPECT_TRUE(log.ExactlyOneError(kNeedsBody)) << "one awake, one complaint";
+    EXPECT_EQ(nullptr, wheel->GetShape());
+}
+
 TEST_F(WheelTest, ShapeCreationClearsTheTriggerFlagAndStartsTorquesAtZero)
 {
     GameObject* car = NewObject("Car");

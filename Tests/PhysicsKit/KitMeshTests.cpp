@@ -232,7 +232,7 @@ TEST_F(PhysicsKitTest, SkeletonsAreOrientedOutward)
 }
 
 // Continuous collision: a fast small ball tunnels through a thin wall unless its shape has the
-// dynamic CCD flag or a skeleton.
+// dynamic CCD flag or a skeleton and the SDK's continuous-collision switch (parameter 8) is on.
 TEST_F(PhysicsKitTest, ContinuousCollisionStopsFastBodyAtThinWall)
 {
     scene->setGravity(Vector3f(0, 0, 0));
@@ -243,14 +243,17 @@ TEST_F(PhysicsKitTest, ContinuousCollisionStopsFastBodyAtThinWall)
     wallActor.shapes.push_back(&wall);
     scene->createActor(wallActor);
     NxCCDSkeleton* skeleton = sdk->createCCDSkeleton(BoxMesh());
-    const struct { const char* name; uint32_t flags; bool skeleton; bool stops; } cases[] = {
-        {"discrete", 0, false, false},
-        {"dynamic CCD flag", NX_SF_DYNAMIC_DYNAMIC_CCD, false, true},
-        {"skeleton", 0, true, true},
+    const struct { const char* name; uint32_t flags; bool skeleton; float continuous; bool stops; } cases[] = {
+        {"discrete", 0, false, 1.0f, false},
+        {"dynamic CCD flag", NX_SF_DYNAMIC_DYNAMIC_CCD, false, 1.0f, true},
+        {"skeleton", 0, true, 1.0f, true},
+        {"skeleton, switch off", 0, true, 0.0f, false},
+        {"dynamic CCD flag, switch off", NX_SF_DYNAMIC_DYNAMIC_CCD, false, 0.0f, false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        sdk->setParameter(NX_CONTINUOUS_CD, c.continuous);
         NxSphereShapeDesc ball;
         ball.radius = 0.1f;
         ball.shapeFlags = c.flags;
@@ -274,5 +277,6 @@ TEST_F(PhysicsKitTest, ContinuousCollisionStopsFastBodyAtThinWall)
         }
         scene->releaseActor(*a);
     }
+    sdk->setParameter(NX_CONTINUOUS_CD, 0.0f);
     sdk->releaseCCDSkeleton(*skeleton);
 }
