@@ -1,6 +1,7 @@
 # Mirel engine and the truck game: set-up, build, data, tests, benchmarks and fuzzing.
 #   make play   installs what is missing, builds, builds the Data folder and runs the game
-#   make test   the same, then runs every test through CTest
+#   make test   the same, then compiles the benchmarks (without running them) and runs every
+#               test through CTest
 # Switches: BUILD_TYPE=Debug|Release|RelWithDebInfo (default), ASAN=1, TSAN=1.
 
 BUILD_TYPE ?= RelWithDebInfo
@@ -49,7 +50,11 @@ data: build
 play: deps build data
 	@MIREL_DATA_PATH="$(CURDIR)/$(BUILD_DIR)/Data" $(BUILD_DIR)/mirel
 
+# The benchmarks are compiled (not run) in the test build too, so that one that no longer
+# compiles fails the tests; they share the test build's libraries, so this costs their own
+# sources and links only.
 test: deps build data
+	@cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Benchmarks build in a folder of their own, so that the test build stays lean.

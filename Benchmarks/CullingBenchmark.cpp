@@ -21,7 +21,7 @@ namespace
 class FixedBoxRenderer : public BaseRenderer
 {
 public:
-    explicit FixedBoxRenderer(const AABB& box) : BaseRenderer(kRendererMesh) { m_TransformInfo.worldAABB = box; }
+    explicit FixedBoxRenderer(const AABB& box) : BaseRenderer(::kRendererMesh) { m_TransformInfo.worldAABB = box; }
     void Render(int, const ChannelAssigns&) override {}
     void UpdateTransformInfo() override {}
     int GetLayer() const override { return 0; }

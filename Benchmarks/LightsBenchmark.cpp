@@ -25,7 +25,7 @@ namespace
 class FixedBoxRenderer : public BaseRenderer
 {
 public:
-    FixedBoxRenderer() : BaseRenderer(kRendererMesh) {}
+    FixedBoxRenderer() : BaseRenderer(::kRendererMesh) {}
     void Render(int, const ChannelAssigns&) override {}
     void UpdateTransformInfo() override {}
     int GetLayer() const override { return 0; }

@@ -10,7 +10,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TimeManager.h"
-#include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -28,6 +27,7 @@
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Utilities/Thread.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include "Benchmarks/BulletBoxWorld.h"
 

@@ -8,16 +8,31 @@ function(mirel_warnings target)
   endif()
 endfunction()
 
-# mirel_add_library(<name> [SOURCES_DIR dir] [MORE_DIRS dir...] [LIBS ...] [EXCLUDE regex])
+# mirel_add_library(<name> [SOURCES_DIR dir] [MORE_DIRS dir...] [LIBS ...] [EXCLUDE regex]
+#                   [FILES file...])
 # One static library per subsystem, built from every .cpp/.c of its folder and subfolders,
-# so that adding a class is adding its two files.
+# so that adding a class is adding its two files. FILES names the sources instead, for a folder
+# that holds two libraries (the other one then EXCLUDEs them).
 function(mirel_add_library name)
-  cmake_parse_arguments(ARG "" "SOURCES_DIR;EXCLUDE" "LIBS;EXTRA_SOURCES;MORE_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCES_DIR;EXCLUDE" "LIBS;EXTRA_SOURCES;MORE_DIRS;FILES" ${ARGN})
   if(NOT ARG_SOURCES_DIR)
     set(ARG_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${ARG_SOURCES_DIR}/*.cpp ${ARG_SOURCES_DIR}/*.c)
+  if(ARG_FILES)
+    set(sources "")
+    foreach(file ${ARG_FILES})
+      if(NOT IS_ABSOLUTE ${file})
+        set(file ${ARG_SOURCES_DIR}/${file})
+      endif()
+      if(NOT EXISTS ${file})
+        message(FATAL_ERROR "mirel_add_library(${name}): no source ${file}")
+      endif()
+      list(APPEND sources ${file})
+    endforeach()
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+         ${ARG_SOURCES_DIR}/*.cpp ${ARG_SOURCES_DIR}/*.c)
+  endif()
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
   endif()

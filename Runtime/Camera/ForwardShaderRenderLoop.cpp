@@ -150,7 +150,7 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
         RenderQueueEntry& entry = queue[n];
         BaseRenderer& renderer = *entry.node->renderer;
         const bool lightmapped = renderer.IsLightmapped();
-        Prismal::IntShader* compiled = entry.shader ? entry.shader->GetShaderLabShader() : nullptr;
+        Prismal::IntShader* compiled = entry.shader ? entry.shader->GetCompiledShader() : nullptr;
         int subShader = entry.subShaderIndex;
         bool vertexFallback = false;
         if (subShader == -1 && compiled)

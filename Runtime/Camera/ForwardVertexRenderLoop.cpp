@@ -215,7 +215,7 @@ void ForwardVertexRenderLoopPrepare(ForwardVertexRenderLoop& loop, RenderLoop& r
         RenderQueueEntry& entry = queue[n];
         const bool lightmapped =
             IsLightmappedBySettings(lightmaps, entry.lightmapIndex == 255 ? -1 : int(entry.lightmapIndex));
-        Prismal::IntShader* compiled = entry.shader ? entry.shader->GetShaderLabShader() : nullptr;
+        Prismal::IntShader* compiled = entry.shader ? entry.shader->GetCompiledShader() : nullptr;
         int subShader = entry.subShaderIndex;
         if (subShader == -1 && compiled)
             subShader = compiled->pathSubShaders[lightmapped ? Prismal::kRenderPathVertexLitLightmaps

@@ -182,7 +182,7 @@ void AddQueueEntries(RenderLoop& loop, VisibleNode& node)
             subShader = 0;
             if (loop.hasReplacementTag)
             {
-                Prismal::IntShader* compiled = shader ? shader->GetShaderLabShader() : nullptr;
+                Prismal::IntShader* compiled = shader ? shader->GetCompiledShader() : nullptr;
                 const int value = compiled ? compiled->GetTag(loop.replacementTagID, true) : -1;
                 if (value < 0)
                     continue;

@@ -32,7 +32,7 @@ void RenderSceneShaderReplacement(const dynamic_array<VisibleNode>& visible, Sha
     Camera* camera = manager ? manager->GetCurrentCamera() : nullptr;
     if (!camera || !shader)
         return;
-    Prismal::IntShader* replacement = shader->GetShaderLabShader();
+    Prismal::IntShader* replacement = shader->GetCompiledShader();
     if (!replacement)
         return;
     const bool tagGiven = !tag.empty();
@@ -57,7 +57,7 @@ void RenderSceneShaderReplacement(const dynamic_array<VisibleNode>& visible, Sha
             if (tagGiven)
             {
                 Shader* own = material->GetShader();
-                Prismal::IntShader* compiled = own ? own->GetShaderLabShader() : nullptr;
+                Prismal::IntShader* compiled = own ? own->GetCompiledShader() : nullptr;
                 const int value = compiled ? compiled->GetTag(tagID, true) : -1;
                 if (value < 0)
                     continue;

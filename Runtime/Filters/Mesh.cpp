@@ -7,9 +7,7 @@
 
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/UserListMessage.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Filters/MeshDeviceCalls.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Vector2.h"
 #include "Runtime/Utilities/Vector4.h"
@@ -51,7 +49,7 @@ VertexStreamsLayout Mesh::GetStreamAssignment() const
 
 VertexChannelFormats Mesh::GetFormatSet() const
 {
-    if (!GetGraphicsCaps().has16BitFloatVertex)
+    if (!IsMeshDeviceReady() || !GetMeshDeviceCalls().hasHalfFloatVertices())
         return kVertexChannelsDefault;
     VertexChannelFormats formats = GetVertexChannelFormatSet(m_StreamCompression);
     // The skinning kernels read positions, normals and tangents as 32-bit floats: a skinned mesh
@@ -101,18 +99,19 @@ void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
     // Data stored with another assignment or format set is converted here.
     FormatVertices(GetVertexCount(), GetAvailableChannels());
 
-    if (!m_Skin.empty() || !IsGfxDeviceValid())
+    if (!m_Skin.empty() || !IsMeshDeviceReady())
         return;
+    const MeshDeviceCalls& device = GetMeshDeviceCalls();
     uint32_t channels = GetAvailableChannels();
     // A mesh that gives up its CPU copy cannot add white colours later: add them before it goes.
     if (!m_IsReadable && !m_KeepVertices)
         channels |= kChannelMaskColor;
-    UpdateVBO(channels);
+    device.updateBuffer(*this, channels);
     if (m_IsReadable || !m_VBO)
         return;
-    if (!m_KeepVertices && !m_VBO->IsUsingSourceVertices())
+    if (!m_KeepVertices && !device.bufferReadsMeshVertices(*m_VBO))
         m_VertexData.FreeData();
-    if (!m_KeepIndices && !m_VBO->IsUsingSourceIndices())
+    if (!m_KeepIndices && !device.bufferReadsMeshIndices(*m_VBO))
     {
         IndexContainer none(kMemVertexData);
         m_IndexBuffer.swap(none);
@@ -124,7 +123,7 @@ void Mesh::UnloadDeviceData()
     if (m_VBO)
     {
         UntrackExternalMemory(uintptr_t(m_VBO));
-        GetGfxDevice().DeleteVBO(m_VBO);
+        GetMeshDeviceCalls().deleteBuffer(m_VBO);
         m_VBO = nullptr;
     }
     // A mesh that survives an unload draws again at its next request: its next buffer is filled
@@ -146,7 +145,7 @@ bool Mesh::MainThreadCleanup()
         user.OnMeshDeleted();
     }
     m_CollisionMesh.Clear();
-    if (m_VBO && IsGfxDeviceValid())
+    if (m_VBO && IsMeshDeviceReady())
         UnloadDeviceData();
     else
     {
@@ -161,8 +160,8 @@ void Mesh::WaitOnBatchFence()
 {
     if (!m_FencePending)
         return;
-    if (IsGfxDeviceValid())
-        GetGfxDevice().WaitOnFence(m_BatchFence);
+    if (IsMeshDeviceReady())
+        GetMeshDeviceCalls().waitOnFence(m_BatchFence);
     m_FencePending = false;
 }
 

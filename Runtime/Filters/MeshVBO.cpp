@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "Runtime/Filters/MeshDeviceCalls.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Utilities/MemoryManager.h"
 
@@ -130,4 +132,55 @@ void DrawMeshSubmesh(const ChannelAssigns& channels, Mesh& mesh, size_t submeshI
 {
     if (VBO* vbo = mesh.GetUpdatedVBO(channels.GetSourceMask()))
         DrawVBOSubmesh(*vbo, mesh, channels, submeshIndex);
+}
+
+namespace
+{
+bool DeviceHasHalfFloatVertices()
+{
+    return GetGraphicsCaps().has16BitFloatVertex;
+}
+
+void UpdateMeshBuffer(Mesh& mesh, uint32_t channels)
+{
+    mesh.UpdateVBO(channels);
+}
+
+bool BufferReadsMeshVertices(const VBO& buffer)
+{
+    return buffer.IsUsingSourceVertices();
+}
+
+bool BufferReadsMeshIndices(const VBO& buffer)
+{
+    return buffer.IsUsingSourceIndices();
+}
+
+void DeleteMeshBuffer(VBO* buffer)
+{
+    GetGfxDevice().DeleteVBO(buffer);
+}
+
+void WaitOnDeviceFence(uint32_t fence)
+{
+    GetGfxDevice().WaitOnFence(fence);
+}
+} // namespace
+
+void InstallMeshDeviceCalls()
+{
+    MeshDeviceCalls calls;
+    calls.isDeviceReady = &IsGfxDeviceValid;
+    calls.hasHalfFloatVertices = &DeviceHasHalfFloatVertices;
+    calls.updateBuffer = &UpdateMeshBuffer;
+    calls.bufferReadsMeshVertices = &BufferReadsMeshVertices;
+    calls.bufferReadsMeshIndices = &BufferReadsMeshIndices;
+    calls.deleteBuffer = &DeleteMeshBuffer;
+    calls.waitOnFence = &WaitOnDeviceFence;
+    SetMeshDeviceCalls(calls);
+}
+
+void RemoveMeshDeviceCalls()
+{
+    SetMeshDeviceCalls(MeshDeviceCalls());
 }

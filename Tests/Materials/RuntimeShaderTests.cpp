@@ -85,7 +85,7 @@ TEST_F(RuntimeShaderTest, LevelOfDetailAndRenderPathsChooseSubShaders)
     {
         SCOPED_TRACE(c.name);
         SetGlobalMaximumLOD(c.limit);
-        IntShader* compiled = MakeShader(c.text)->GetShaderLabShader();
+        IntShader* compiled = MakeShader(c.text)->GetCompiledShader();
         ASSERT_NE(nullptr, compiled);
         EXPECT_EQ(c.active, compiled->activeSubShader);
         EXPECT_EQ(c.vertexLit, compiled->pathSubShaders[kRenderPathVertexLit]);
@@ -98,12 +98,12 @@ TEST_F(RuntimeShaderTest, UsePassCopiesUpperCaseNamedPassesOnly)
 {
     Shader* base = MakeShader("Shader \"Test/Base\" { SubShader { Pass { Name \"Base\" Cull Front } Pass { } } }");
     ASSERT_TRUE(base->IsSupported());
-    const Pass* named = base->GetShaderLabShader()->GetSubShader(0).passes[0];
+    const Pass* named = base->GetCompiledShader()->GetSubShader(0).passes[0];
     EXPECT_EQ("BASE", named->name);
 
     Shader* user = MakeShader("Shader \"Test/User\" { SubShader { UsePass \"Test/Base/BASE\" Pass { } } }");
     ASSERT_TRUE(user->IsSupported());
-    const SubShader& sub = user->GetShaderLabShader()->GetSubShader(0);
+    const SubShader& sub = user->GetCompiledShader()->GetSubShader(0);
     ASSERT_EQ(2u, sub.passes.size());
     EXPECT_EQ(named, sub.passes[0]); // shared, not copied
     EXPECT_EQ(2, named->GetRefCount());
@@ -129,15 +129,15 @@ TEST_F(RuntimeShaderTest, FallbacksAppendTheirSubShadersOrReportTheMissingOne)
     Shader* fallback = MakeShader("Shader \"F/Target\" { SubShader { Pass { } } SubShader { Pass { Cull Off } } }");
     ASSERT_TRUE(fallback->IsSupported());
     Shader* user = MakeShader("Shader \"F/User\" { SubShader { Pass { } } Fallback \"F/Target\" }");
-    EXPECT_EQ(3, user->GetShaderLabShader()->GetSubShaderCount());
+    EXPECT_EQ(3, user->GetCompiledShader()->GetSubShaderCount());
     ASSERT_EQ(1u, user->GetDependencies().size());
     EXPECT_EQ(fallback, user->GetDependencies()[0].Get());
 
     Shader* missing = MakeShader("Shader \"F/Missing\" { SubShader { Pass { } } Fallback \"F/Nowhere\" }");
-    EXPECT_EQ(1, missing->GetShaderLabShader()->GetSubShaderCount());
+    EXPECT_EQ(1, missing->GetCompiledShader()->GetSubShaderCount());
 
     Shader* self = MakeShader("Shader \"F/Self\" { SubShader { Pass { } } Fallback \"F/Self\" }");
-    EXPECT_TRUE(self->GetShaderLabShader()->fallback.empty());
+    EXPECT_TRUE(self->GetCompiledShader()->fallback.empty());
     ASSERT_EQ(1u, self->GetMessages().size());
     EXPECT_EQ("can't fallback to the same shader name 'F/Self'", self->GetMessages().Items().begin()->message);
 }
@@ -147,7 +147,7 @@ TEST_F(RuntimeShaderTest, LightModesAndShadowPassesAreClassified)
     Shader* shader = MakeShader(
         "Shader \"M\" { SubShader { Pass { Tags { \"LightMode\" = \"forwardbase\" } } "
         "Pass { Tags { \"LightMode\" = \"ShadowCaster\" } } Pass { Tags { \"LightMode\" = \"Forward\" } } } }");
-    SubShader& sub = shader->GetShaderLabShader()->GetSubShader(0);
+    SubShader& sub = shader->GetCompiledShader()->GetSubShader(0);
     EXPECT_EQ(kLightModeForwardBase, sub.passes[0]->GetLightMode());
     EXPECT_EQ(kLightModeAlways, sub.passes[2]->GetLightMode()); // "Forward" is no light mode
     EXPECT_EQ(4, sub.lightModeFlags);
@@ -156,7 +156,7 @@ TEST_F(RuntimeShaderTest, LightModesAndShadowPassesAreClassified)
 
     Shader* plain = MakeShader("Shader \"M2\" { SubShader { Tags { \"ForceNoShadowCasting\" = \"TRUE\" } "
                                "Pass { } Pass { Lighting On } } }");
-    SubShader& always = plain->GetShaderLabShader()->GetSubShader(0);
+    SubShader& always = plain->GetCompiledShader()->GetSubShader(0);
     EXPECT_EQ(kLightModeAlways, always.passes[0]->GetLightMode());
     EXPECT_EQ(kLightModeVertex, always.passes[1]->GetLightMode());
     EXPECT_EQ(1, always.lightModeFlags);
@@ -205,7 +205,7 @@ TEST_F(RuntimeShaderTest, DeviceCapabilitiesRemovePassesTheyCannotRun)
     GetGraphicsCaps().hasBlendColorFactors = false;
     lightmapped->SetText(lightmapped->GetScript());
     ASSERT_TRUE(lightmapped->IsSupported());
-    EXPECT_EQ(1u, lightmapped->GetShaderLabShader()->GetSubShader(0).passes.size());
+    EXPECT_EQ(1u, lightmapped->GetCompiledShader()->GetSubShader(0).passes.size());
 }
 
 TEST(ProgramVariants, ScoresCountKeywordsOnAndPunishKeywordsOff)
@@ -232,7 +232,7 @@ TEST_F(RuntimeShaderTest, VariantsAreChosenByKeywordsAndCached)
                                 GlesSubProgram("\"POINT\" \"SHADOWS_OFF\"") + GlesSubProgram("\"SPOT\"") +
                                 " } } } }");
     ASSERT_TRUE(shader->IsSupported());
-    Program* program = shader->GetShaderLabShader()->GetSubShader(0).passes[0]->state.programs[kProgramVertex];
+    Program* program = shader->GetCompiledShader()->GetSubShader(0).passes[0]->state.programs[kProgramVertex];
     ASSERT_NE(nullptr, program);
     ASSERT_EQ(3, program->GetVariantCount());
     g_ShaderKeywords.Reset();
@@ -267,7 +267,7 @@ TEST_F(RuntimeShaderTest, MaterialKeywordsHoldDuringItsPassAndAreRestoredAfter)
     g_ShaderKeywords.Enable(ShaderKeywordMap::GetOrCreate("DIRECTIONAL"));
     const ShaderKeywordSet before = g_ShaderKeywords;
     material->SetPass(0);
-    Program* program = shader->GetShaderLabShader()->GetSubShader(0).passes[0]->state.programs[kProgramVertex];
+    Program* program = shader->GetCompiledShader()->GetSubShader(0).passes[0]->state.programs[kProgramVertex];
     EXPECT_EQ(1, program->GetCachedIndex()); // chosen with SPOT on
     EXPECT_TRUE(g_ShaderKeywords == before);
 }
@@ -321,7 +321,7 @@ TEST_F(RuntimeShaderTest, DeviceResetRecompilesEveryShader)
     m_Device->ReloadResources();
     // The rebuilt shader may sit at the old one's address, so it is judged by what it holds.
     EXPECT_TRUE(shader->IsSupported());
-    const Pass* pass = shader->GetShaderLabShader()->GetSubShader(0).passes[0];
+    const Pass* pass = shader->GetCompiledShader()->GetSubShader(0).passes[0];
     ASSERT_NE(nullptr, pass->state.programs[kProgramVertex]);
     EXPECT_EQ(1, pass->state.programs[kProgramVertex]->GetVariantCount());
     // Materials keep the sheets they built.

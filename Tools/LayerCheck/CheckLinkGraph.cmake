@@ -3,7 +3,10 @@
 #   - no two libraries reach each other through their links (no cycle of any length);
 #   - only executables and test hosts link the class list (mirel_registration);
 #   - a platform layer (a library under Platform/) links no engine library but the foundation
-#     (mirel_utilities).
+#     (mirel_utilities);
+#   - a library that stands below another reaches it through no chain of links (the table
+#     below: mesh data and the physics module stay below rendering, audio's curves do not bring
+#     the animation system).
 # The graph holds each mirel_* library's direct links to other mirel_* targets.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/LayerCheckReport.cmake)
@@ -16,7 +19,21 @@ if(library_count EQUAL 0)
   message(FATAL_ERROR "CheckLinkGraph: the graph names no libraries")
 endif()
 
+# <library>:<what it must not reach>,...: why
+set(below_rules
+  "mirel_meshdata:mirel_filters,mirel_camera,mirel_gfxdevice,mirel_eagl: mesh data stands below rendering"
+  "mirel_physics:mirel_filters,mirel_camera,mirel_gfxdevice,mirel_eagl: mesh colliders need mesh data, not the GL device"
+  "mirel_curves:mirel_animation: the curve template stands below the animation system"
+  "mirel_audio:mirel_animation,mirel_filters,mirel_camera,mirel_gfxdevice: audio's rolloff needs curves, not animation or rendering")
+
 set(violations "")
+# A rule whose library is gone (renamed, merged) would hold for nothing: it is named instead.
+foreach(rule ${below_rules})
+  string(REGEX MATCH "^[^:]+" ruled "${rule}")
+  if(NOT ruled IN_LIST MIREL_LIBRARIES)
+    list(APPEND violations "the rule for ${ruled} names no library of the graph")
+  endif()
+endforeach()
 foreach(library ${MIREL_LIBRARIES})
   set(links ${MIREL_LINKS_${library}})
   if("mirel_registration" IN_LIST links)
@@ -55,6 +72,27 @@ foreach(start ${MIREL_LIBRARIES})
       endif()
     endforeach()
   endwhile()
+  foreach(rule ${below_rules})
+    if(NOT rule MATCHES "^([^:]+):([^:]+): (.*)$" OR NOT CMAKE_MATCH_1 STREQUAL start)
+      continue()
+    endif()
+    set(reason "${CMAKE_MATCH_3}")
+    string(REPLACE "," ";" above "${CMAKE_MATCH_2}")
+    foreach(higher ${above})
+      if(higher IN_LIST seen)
+        # The chain of links, walked back from the library reached.
+        set(chain ${higher})
+        set(node ${came_from_${higher}})
+        while(NOT node STREQUAL start)
+          list(PREPEND chain ${node})
+          set(node ${came_from_${node}})
+        endwhile()
+        list(PREPEND chain ${start})
+        string(REPLACE ";" " -> " text "${chain}")
+        list(APPEND violations "${start} reaches ${higher} (${text}): ${reason}")
+      endif()
+    endforeach()
+  endforeach()
   if(found)
     # Walk back from the start to itself.
     set(path ${start})

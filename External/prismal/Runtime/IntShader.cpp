@@ -78,7 +78,7 @@ void IntShader::ResolveFallback(ShaderLookupList& list, int mode)
     if (fallback.empty())
         return;
     Shader* found = FindShader(fallback, list, mode);
-    IntShader* compiled = found != nullptr ? found->GetShaderLabShader() : nullptr;
+    IntShader* compiled = found != nullptr ? found->GetCompiledShader() : nullptr;
     if (compiled == nullptr || compiled == this)
     {
         PrintfConsole("Shader '%s': fallback shader '%s' not found\n", Shader::GetCurrentShaderName().c_str(),

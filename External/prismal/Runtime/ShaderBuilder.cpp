@@ -146,7 +146,7 @@ SubShader* BuildSubShader(const ParserSubShader& parsed, ShaderLookupList& shade
             {
                 // The lookup may compile another shader; the name of the one being built stays.
                 Shader* found = Shader::FindShaderByName(text.substr(0, slash), shaderList, useListOnly ? 1 : 0);
-                IntShader* compiled = found != nullptr ? found->GetShaderLabShader() : nullptr;
+                IntShader* compiled = found != nullptr ? found->GetCompiledShader() : nullptr;
                 if (compiled != nullptr && compiled->GetSubShaderCount() > 0)
                     added = compiled->GetSubShader(0).AddPassesNamed(text.substr(slash + 1), *subShader);
             }

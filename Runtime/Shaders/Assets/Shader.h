@@ -52,7 +52,7 @@ public:
     int GetPassCount() const;
     int GetRenderQueue() const;
     Prismal::PropertySheet* MakeProperties() const;
-    Prismal::IntShader* GetShaderLabShader() const { return m_Compiled; }
+    Prismal::IntShader* GetCompiledShader() const { return m_Compiled; }
     void UnloadDeviceResources();
 
     // Materials using this shader link themselves here.
