@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptLogLocation.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -273,6 +274,8 @@ int MonoManager::ReloadAssembly(uint32_t mask)
 
     RebuildClassTables();
     InitializeCommonClassesAndStackTrace();
+    // Script log entries name the script's file and line from here on.
+    InstallScriptLogLocation();
     if (Object::FindAllDerivedObjects(MonoBehaviour::kClassID, nullptr, false) != 0)
         ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
     if (Object::FindAllDerivedObjects(MonoScript::kClassID, nullptr, false) != 0)

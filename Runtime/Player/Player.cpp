@@ -1,5 +1,6 @@
 #include "Runtime/Player/Player.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "Runtime/BaseClasses/BuildSettings.h"
@@ -50,6 +51,29 @@ void SendToEveryActiveGameObject(const MessageIdentifier& message, MessageData d
 {
     SendMessageToEveryActiveGameObject(message, data);
 }
+
+// The preload error gives only the slot's number; the person who wrote the scene needs the
+// manager's class and where it belongs. A scene's description gets the settings managers from the
+// shared settings piece.
+void PrintMissingSettingsManager(const std::string& preloadError)
+{
+    int slot = -1;
+    if (std::sscanf(preloadError.c_str(), "Could not preload global game manager #%d", &slot) != 1 || slot < 0 ||
+        slot >= kManagerCount)
+        return;
+    const char* className = GetManagerSlotClassName(slot);
+    PathNamePersistentManager* persistent = GetPersistentManager();
+    const int stored = persistent ? persistent->GetClassIDFromPathAndLocalID("mainData", slot + 1) : -1;
+    const std::string file = "\"" + AppendPathName(gDataFolder, "mainData") + "\"";
+    const std::string where = std::string(className) + " (game-manager slot " + std::to_string(slot) + ", local ID " +
+                              std::to_string(slot + 1) + ")";
+    const std::string problem = stored == -1 ? file + " holds no " + where
+                                             : file + " holds a " + Object::ClassIDToString(stored) +
+                                                   " where the " + where + " belongs";
+    PrintfConsole("PlayerInitEngineNoGraphics: %s; a scene's description gets the settings managers with "
+                  "\"include\": \"GameSettings.include.json\".\n",
+                  problem.c_str());
+}
 } // namespace
 
 PlayerServices& GetPlayerServices()
@@ -78,9 +102,8 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
 {
     if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
     {
+        // Which folder was searched is named by PlayerCheckDataFolder, before the runtime starts.
         PrintfConsole("No mainData file was found, quitting player!\n");
-        // Which folder was searched is what the person starting the player needs to see.
-        PrintfConsole("The data folder '%s' holds no \"mainData\".\n", dataFolder.c_str());
         return false;
     }
     gPersistentManager = new PathNamePersistentManager(PathNamePersistentManager::kDefaultCacheBlockCount);
@@ -98,9 +121,22 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     if (!error.empty())
     {
         PrintfConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        PrintMissingSettingsManager(error);
         return false;
     }
     return true;
+}
+
+std::string PlayerCheckDataFolder(const std::string& dataFolder)
+{
+    if (!IsDirectoryCreated(dataFolder))
+        return "The data folder '" + dataFolder + "' does not exist.";
+    static const char* const kRequired[] = {"mainData", "Managed/MirelEngine.dll"};
+    std::string missing;
+    for (const char* name : kRequired)
+        if (!IsFileCreated(AppendPathName(dataFolder, name)))
+            missing += std::string(missing.empty() ? "" : " and no ") + "\"" + name + "\"";
+    return missing.empty() ? std::string() : "The data folder '" + dataFolder + "' holds no " + missing + ".";
 }
 
 bool PlayerInitEngineGraphics()

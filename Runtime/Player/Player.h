@@ -33,6 +33,9 @@ struct PlayerServices
 PlayerServices& GetPlayerServices();
 
 void PlayerPreInitialize();
+// Names what a data folder lacks of what start-up reads ("mainData", "Managed/MirelEngine.dll"),
+// in one sentence; empty when nothing is missing. The shell prints it before the runtime starts.
+std::string PlayerCheckDataFolder(const std::string& dataFolder);
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder);
 bool PlayerInitEngineGraphics();
 void PlayerLoadFirstScene();

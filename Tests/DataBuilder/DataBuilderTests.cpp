@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -360,6 +361,114 @@ TEST(DataBuilder, ABadIncludeNamesThePiece)
         EXPECT_FALSE(builder.BuildDescription(path, folder + "/out"));
         EXPECT_NE(builder.Error().find(c.error), std::string::npos) << builder.Error();
     }
+}
+
+TEST(DataBuilder, AnIncludeNotBesideTheDescriptionIsReadFromTheSharedContentFolder)
+{
+    std::string folder = FreshFolder("databuilder-shared-include");
+    fs::create_directories(folder + "/shared");
+    fs::create_directories(folder + "/scene");
+    std::ofstream(folder + "/shared/Settings.include.json")
+        << R"({"objects": [{"name": "Shared", "class": "GameObject", "localID": 2, "fields": {"m_Name": "shared"}}]})";
+    std::ofstream(folder + "/scene/mainData.json") << R"({"output": "mainData", "include": "Settings.include.json",
+        "objects": [{"name": "Own", "class": "GameObject", "localID": 4}]})";
+
+    DataBuilder alone;
+    EXPECT_FALSE(alone.BuildFolder(folder + "/scene", folder + "/out"));
+    EXPECT_NE(alone.Error().find("included piece '" + folder + "/scene/Settings.include.json' cannot be opened"),
+              std::string::npos)
+        << alone.Error();
+
+    DataBuilder withShared;
+    withShared.SetSharedContentFolder(folder + "/shared");
+    ASSERT_TRUE(withShared.BuildFolder(folder + "/scene", folder + "/out")) << withShared.Error();
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeRead(folder + "/out/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
+    std::vector<int> ids;
+    file.GetAllFileIDs(ids);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int>{2, 4}));
+
+    // A piece beside the description wins over the shared one.
+    std::ofstream(folder + "/scene/Settings.include.json")
+        << R"({"objects": [{"name": "Near", "class": "GameObject", "localID": 3}]})";
+    DataBuilder near;
+    near.SetSharedContentFolder(folder + "/shared");
+    ASSERT_TRUE(near.BuildFolder(folder + "/scene", folder + "/out2")) << near.Error();
+    SerializedFile nearFile;
+    ASSERT_TRUE(nearFile.InitializeRead(folder + "/out2/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
+    ids.clear();
+    nearFile.GetAllFileIDs(ids);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int>{3, 4}));
+}
+
+TEST(DataBuilder, AssembliesInTheInputFolderArePlacedInTheDataFoldersManagedWithTheirSymbolsAndTheEngine)
+{
+    std::string folder = FreshFolder("databuilder-place-assemblies");
+    fs::create_directories(folder + "/in");
+    fs::create_directories(folder + "/engine");
+    std::ofstream(folder + "/in/scene.json") << R"({"output": "mainData", "objects": [{"name": "A", "class": "GameObject"}]})";
+    std::ofstream(folder + "/in/Game.dll") << "game";
+    std::ofstream(folder + "/in/Game.dll.mdb") << "game symbols";
+    std::ofstream(folder + "/in/Tools.dll") << "tools";
+    std::ofstream(folder + "/engine/MirelEngine.dll") << "engine";
+    std::ofstream(folder + "/engine/MirelEngine.dll.mdb") << "engine symbols";
+    auto read = [](const std::string& path) {
+        std::ifstream input(path);
+        return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    };
+
+    DataBuilder noDataFolder;
+    EXPECT_FALSE(noDataFolder.BuildFolder(folder + "/in", folder + "/out"));
+    EXPECT_NE(noDataFolder.Error().find("holds script assemblies, but the builder was given no data folder"),
+              std::string::npos)
+        << noDataFolder.Error();
+
+    DataBuilder builder;
+    builder.SetManagedDataFolder(folder + "/out");
+    builder.SetEngineAssembly(folder + "/engine/MirelEngine.dll");
+    ASSERT_TRUE(builder.BuildFolder(folder + "/in", folder + "/out")) << builder.Error();
+    const std::string managed = folder + "/out/Managed/";
+    EXPECT_EQ("game", read(managed + "Game.dll"));
+    EXPECT_EQ("game symbols", read(managed + "Game.dll.mdb"));
+    EXPECT_EQ("tools", read(managed + "Tools.dll"));
+    EXPECT_FALSE(fs::exists(managed + "Tools.dll.mdb"));
+    EXPECT_EQ("engine", read(managed + "MirelEngine.dll"));
+    EXPECT_EQ("engine symbols", read(managed + "MirelEngine.dll.mdb"));
+    EXPECT_EQ(builder.Notes(), (std::vector<std::string>{"placed Game.dll in " + managed.substr(0, managed.size() - 1),
+                                                          "placed Tools.dll in " + managed.substr(0, managed.size() - 1),
+                                                          "placed MirelEngine.dll in " + managed.substr(0, managed.size() - 1)}));
+
+    // An engine assembly the data folder already has is kept.
+    std::ofstream(managed + "MirelEngine.dll") << "the folder's own engine";
+    DataBuilder again;
+    again.SetManagedDataFolder(folder + "/out");
+    again.SetEngineAssembly(folder + "/engine/MirelEngine.dll");
+    ASSERT_TRUE(again.BuildFolder(folder + "/in", folder + "/out")) << again.Error();
+    EXPECT_EQ("the folder's own engine", read(managed + "MirelEngine.dll"));
+    EXPECT_EQ(2u, again.Notes().size());
+}
+
+TEST(DataBuilder, AFolderWithoutDescriptionsIsAnErrorAndExamplesAreNotPartOfTheFolder)
+{
+    std::string folder = FreshFolder("databuilder-examples");
+    fs::create_directories(folder + "/in/Examples/Scene");
+    std::ofstream(folder + "/in/Examples/Scene/mainData.json") << R"({"output": "mainData", "objects": []})";
+    DataBuilder onlyExamples;
+    EXPECT_FALSE(onlyExamples.BuildFolder(folder + "/in", folder + "/out"));
+    EXPECT_NE(onlyExamples.Error().find(folder + "/in: holds no descriptions (*.json)"), std::string::npos)
+        << onlyExamples.Error();
+
+    std::ofstream(folder + "/in/level.json") << R"({"output": "level0", "objects": []})";
+    DataBuilder builder;
+    ASSERT_TRUE(builder.BuildFolder(folder + "/in", folder + "/out")) << builder.Error();
+    EXPECT_EQ(builder.WrittenFiles(), (std::vector<std::string>{folder + "/out/level0"}));
+
+    // An example is built on its own.
+    DataBuilder example;
+    ASSERT_TRUE(example.BuildFolder(folder + "/in/Examples/Scene", folder + "/example")) << example.Error();
+    EXPECT_EQ(example.WrittenFiles(), (std::vector<std::string>{folder + "/example/mainData"}));
 }
 
 TEST(DataBuilder, BuiltinResourcesHoldTheDefaultDiffuseShaderAndMaterial)

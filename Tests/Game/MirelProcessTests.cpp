@@ -66,6 +66,17 @@ protected:
 };
 } // namespace
 
+namespace
+{
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+} // namespace
+
 TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
 {
     // No Data folder at all: the managed folder is missing, so the runtime cannot start.
@@ -73,14 +84,22 @@ TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
     // A Data folder whose managed folder exists but which holds no "mainData".
     const std::string noMainData = m_Folder + "/NoMainData";
     ASSERT_EQ(0, std::system(("mkdir -p '" + noMainData + "/Managed'").c_str()));
+    // A Data folder with the game's "mainData" but no managed folder.
+    const std::string noManaged = m_Folder + "/NoManaged";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + noManaged + "' && cp '" MIREL_BUILT_DATA "/mainData' '" + noManaged + "/'").c_str()));
     const struct
     {
         std::string data;
+        std::string naming; // the one line, printed before the runtime starts, that names what is missing
         const char* message;
         const char* notReached;
     } cases[] = {
-        {noData, "   mono intialization failed\n", "engine intialization failed"},
-        {noMainData, "   engine intialization failed\n", "gfx device intialization failed"},
+        {noData, "The data folder '" + noData + "' does not exist.\n", "   mono initialization failed\n",
+         "engine initialization failed"},
+        {noMainData, "The data folder '" + noMainData + "' holds no \"mainData\" and no \"Managed/MirelEngine.dll\".\n",
+         "   engine initialization failed\n", "gfx device initialization failed"},
+        {noManaged, "The data folder '" + noManaged + "' holds no \"Managed/MirelEngine.dll\".\n",
+         "   mono initialization failed\n", "engine initialization failed"},
     };
     for (const auto& c : cases)
     {
@@ -88,14 +107,20 @@ TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
         const RunResult result = Run(c.data, 3);
         EXPECT_EQ(1, result.status) << result.output;
         EXPECT_NE(std::string::npos, result.output.find("-> applicationDidFinishLaunching()\n")) << result.output;
-        EXPECT_NE(std::string::npos, result.output.find(c.message)) << result.output;
+        EXPECT_EQ(1u, Occurrences(result.output, c.naming)) << result.output;
+        EXPECT_EQ(1u, Occurrences(result.output, "The data folder '")) << result.output;
+        const size_t naming = result.output.find(c.naming);
+        const size_t message = result.output.find(c.message);
+        EXPECT_NE(std::string::npos, message) << result.output;
+        EXPECT_LT(naming, message) << result.output;
         EXPECT_EQ(std::string::npos, result.output.find(c.notReached)) << result.output;
+        EXPECT_EQ(std::string::npos, result.output.find("intialization")) << result.output;
         EXPECT_EQ(std::string::npos, result.output.find("-> presented")) << result.output;
         EXPECT_TRUE(Shots().empty());
     }
+    // The engine step keeps its own fixed line for a missing "mainData".
     const std::string output = Run(noMainData, 3).output;
     EXPECT_NE(std::string::npos, output.find("No mainData file was found, quitting player!")) << output;
-    EXPECT_NE(std::string::npos, output.find("The data folder '" + noMainData + "' holds no \"mainData\".")) << output;
 }
 
 TEST_F(MirelProcessTest, ARelativeDataPathIsResolvedAgainstTheWorkingFolder)
@@ -125,7 +150,7 @@ TEST_F(MirelProcessTest, ABoundedOffscreenRunBootsPresentsWritesScreenshotsAndEx
         ASSERT_NE(std::string::npos, at) << result.output;
     }
     EXPECT_NE(std::string::npos, result.output.find("-> 5 screenshots in " + ShotsFolder() + "\n"));
-    EXPECT_EQ(std::string::npos, result.output.find("intialization failed"));
+    EXPECT_EQ(std::string::npos, result.output.find("initialization failed"));
 
     // The first and the last tick and three between, each a PNG of the surface's size.
     std::vector<std::string> shots = Shots();

@@ -4,6 +4,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -76,9 +78,7 @@ TEST(PlayerStartup, MissingMainDataStopsBeforeAnythingIsCreated)
         SCOPED_TRACE("data folder '" + dataFolder + "'");
         gConsole.clear();
         EXPECT_FALSE(PlayerInitEngineNoGraphics(dataFolder, folder));
-        EXPECT_EQ("No mainData file was found, quitting player!\nThe data folder '" + dataFolder +
-                      "' holds no \"mainData\".\n",
-                  gConsole);
+        EXPECT_EQ("No mainData file was found, quitting player!\n", gConsole);
         EXPECT_EQ(nullptr, GetPersistentManager());
         EXPECT_EQ("", GetPlayerDataFolder());
     }
@@ -86,6 +86,37 @@ TEST(PlayerStartup, MissingMainDataStopsBeforeAnythingIsCreated)
     rmdir((mainDataFolder + "/mainData").c_str());
     rmdir(mainDataFolder.c_str());
     rmdir(folder.c_str());
+}
+
+TEST(PlayerStartup, ADataFolderCheckNamesEveryFileThatStartUpWouldMiss)
+{
+    char folderTemplate[] = "/tmp/mirel-player-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folderTemplate));
+    const std::string folder = folderTemplate;
+    const std::string empty = folder + "/Empty", scenes = folder + "/ScenesOnly", scripts = folder + "/ScriptsOnly",
+                      whole = folder + "/Whole";
+    for (const std::string& made : {empty, scenes, scripts, scripts + "/Managed", whole, whole + "/Managed"})
+        ASSERT_EQ(0, mkdir(made.c_str(), 0700)) << made;
+    for (const std::string& file : {scenes + "/mainData", scripts + "/Managed/MirelEngine.dll", whole + "/mainData",
+                                    whole + "/Managed/MirelEngine.dll"})
+        ASSERT_TRUE(std::ofstream(file) << "x") << file;
+    const struct
+    {
+        std::string dataFolder;
+        std::string expected;
+    } cases[] = {
+        {folder + "/does-not-exist", "The data folder '" + folder + "/does-not-exist' does not exist."},
+        {empty, "The data folder '" + empty + "' holds no \"mainData\" and no \"Managed/MirelEngine.dll\"."},
+        {scenes, "The data folder '" + scenes + "' holds no \"Managed/MirelEngine.dll\"."},
+        {scripts, "The data folder '" + scripts + "' holds no \"mainData\"."},
+        {whole, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dataFolder);
+        EXPECT_EQ(c.expected, PlayerCheckDataFolder(c.dataFolder));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(PlayerStateTest, PauseStatesFollowTheirTransitions)

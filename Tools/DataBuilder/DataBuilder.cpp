@@ -18,6 +18,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Registration/ClassListIncludes.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
@@ -157,10 +158,12 @@ bool LocalIDTaken(const json& objects, int localID)
 }
 
 // "include": "<file>.include.json" names a piece shared by several descriptions (the game's
-// settings managers), read relative to the including description: its objects come first, and an
-// object of the description with the same name takes the included one's place.
+// settings managers), read relative to the including description, or, when it is not there, from
+// the shared content folder (so that a scene kept outside Content/ can include the engine's
+// settings by name): its objects come first, and an object of the description with the same name
+// takes the included one's place.
 bool MergeIncludedObjects(const std::string& descriptionPath, const json& description, json& objects,
-                          std::string& error)
+                          const std::string& sharedContentFolder, std::string& error)
 {
     if (!description.contains("include"))
         return true;
@@ -169,7 +172,12 @@ bool MergeIncludedObjects(const std::string& descriptionPath, const json& descri
         error = "'include' must be the name of a shared piece";
         return false;
     }
-    const fs::path piecePath = fs::path(descriptionPath).parent_path() / description["include"].get<std::string>();
+    const std::string included = description["include"].get<std::string>();
+    fs::path piecePath = fs::path(descriptionPath).parent_path() / included;
+    std::error_code ignored;
+    if (!fs::exists(piecePath, ignored) && !sharedContentFolder.empty() && fs::path(included).is_relative() &&
+        fs::exists(fs::path(sharedContentFolder) / included, ignored))
+        piecePath = fs::path(sharedContentFolder) / included;
     json piece;
     std::ifstream input(piecePath);
     if (!input)
@@ -333,6 +341,39 @@ bool StartScriptingForBuilding(const std::string& dataFolder, std::string& error
     return state == 1;
 }
 
+// A behaviour whose script names a class the assemblies do not hold would be filled without its
+// fields and warn in the player's words ("does not match the file name"); the builder names the
+// class and the assembly instead, before the behaviour is filled.
+void CheckBehaviourScriptClass(const json& fields, const std::map<std::string, size_t>& byName,
+                               const std::vector<DescribedObject>& described)
+{
+    if (!fields.is_object() || !fields.contains("m_Script"))
+        return;
+    const json& reference = fields["m_Script"];
+    if (!reference.is_object() || reference.size() != 1 || !reference.contains("ref") || !reference["ref"].is_string())
+        return;
+    auto found = byName.find(reference["ref"].get<std::string>());
+    if (found == byName.end())
+        return;
+    const MonoScript* script = dynamic_pptr_cast<MonoScript>(described[found->second].object);
+    if (script && script->GetScriptType() == kScriptTypeClassNotFound)
+        throw DescriptionError("field 'm_Script': no script class '" + script->GetScriptFullClassName() +
+                               "' in assembly '" + script->GetAssemblyName() + "'");
+}
+
+// Slot 1 of the assembly list belongs to the engine's first-pass assembly, and the player loads
+// script assemblies only from slot 2 on: a script assembly listed right after the engine's would
+// never load. Such a list gets its empty slot 1 back; the note says so, empty when nothing moved.
+std::string FillFirstPassAssemblySlot(std::vector<std::string>& names)
+{
+    if (names.size() < 2 || names[1].empty() || names[1] == "MirelEngine-firstpass.dll")
+        return std::string();
+    const std::string moved = names[1];
+    names.insert(names.begin() + 1, std::string());
+    return "slot 1 is kept empty for the engine's first-pass assembly, so '" + moved +
+           "' moves to slot 2 (and any names after it one slot on)";
+}
+
 void DestroyAll(std::vector<DescribedObject>& objects)
 {
     for (DescribedObject& described : objects)
@@ -381,6 +422,58 @@ void DataBuilder::RegisterImporter(int classID, FieldsImporter importer)
 void DataBuilder::SetManagedDataFolder(const std::string& folder)
 {
     m_ManagedDataFolder = folder.empty() ? std::string() : fs::absolute(folder).string();
+}
+
+void DataBuilder::SetSharedContentFolder(const std::string& folder)
+{
+    m_SharedContentFolder = folder.empty() ? std::string() : fs::absolute(folder).string();
+}
+
+void DataBuilder::SetEngineAssembly(const std::string& path)
+{
+    m_EngineAssembly = path.empty() ? std::string() : fs::absolute(path).string();
+}
+
+bool DataBuilder::PlaceScriptAssemblies(const std::string& inputFolder)
+{
+    std::vector<fs::path> assemblies;
+    std::error_code error;
+    for (fs::directory_iterator it(inputFolder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file() && it->path().extension() == ".dll")
+            assemblies.push_back(it->path());
+    if (assemblies.empty())
+        return true;
+    std::sort(assemblies.begin(), assemblies.end());
+    if (m_ManagedDataFolder.empty())
+    {
+        m_Error = inputFolder + ": holds script assemblies, but the builder was given no data folder to place them in";
+        return false;
+    }
+    const fs::path managed = fs::path(m_ManagedDataFolder) / "Managed";
+    fs::create_directories(managed, error);
+    // An assembly travels with its symbols, which give script log lines and stack traces their
+    // files and lines.
+    auto place = [&](const fs::path& assembly) {
+        std::error_code failed;
+        fs::copy_file(assembly, managed / assembly.filename(), fs::copy_options::overwrite_existing, failed);
+        if (failed)
+        {
+            m_Error = (managed / assembly.filename()).string() + ": cannot be written (" + failed.message() + ")";
+            return false;
+        }
+        const fs::path symbols = assembly.string() + ".mdb";
+        if (fs::exists(symbols, failed))
+            fs::copy_file(symbols, managed / symbols.filename(), fs::copy_options::overwrite_existing, failed);
+        m_Notes.push_back("placed " + assembly.filename().string() + " in " + managed.string());
+        return true;
+    };
+    for (const fs::path& assembly : assemblies)
+        if (!place(assembly))
+            return false;
+    if (!fs::exists(managed / "MirelEngine.dll", error) && !m_EngineAssembly.empty() &&
+        fs::exists(m_EngineAssembly, error) && !place(m_EngineAssembly))
+        return false;
+    return true;
 }
 
 bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std::string& outputFolderGiven)
@@ -436,7 +529,7 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         return fail("'objects' must be an array");
     {
         std::string error;
-        if (!MergeIncludedObjects(descriptionPath, description, objects, error) ||
+        if (!MergeIncludedObjects(descriptionPath, description, objects, m_SharedContentFolder, error) ||
             !AddResourceContainer(description, objects, error) || !AddPreloadList(description, objects, error))
             return fail(error);
     }
@@ -574,6 +667,8 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
                 fieldsImporter->second(*item->object, *item->fields, resolve);
                 continue;
             }
+            if (item->classID == MonoBehaviour::GetClassIDStatic())
+                CheckBehaviourScriptClass(*item->fields, byName, described);
             JsonReadTransfer transfer(*item->fields, resolve);
             JsonFillers()[item->classID](*item->object, transfer);
             transfer.CheckAllFieldsUsed();
@@ -585,6 +680,12 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
             }
             if (MonoScript* script = dynamic_pptr_cast<MonoScript>(item->object))
                 script->Rebuild();
+            else if (MonoManager* manager = dynamic_pptr_cast<MonoManager>(item->object))
+            {
+                std::string note = FillFirstPassAssemblySlot(manager->GetAssemblyNames());
+                if (!note.empty())
+                    m_Notes.push_back(file + ": " + ObjectContext(*item) + ": field 'm_AssemblyNames': " + note);
+            }
             else if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(item->object))
             {
                 MonoScript* script = behaviour->GetScript();
@@ -622,14 +723,26 @@ bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::st
     std::vector<std::string> descriptions;
     std::error_code error;
     for (fs::recursive_directory_iterator it(inputFolder, error), end; !error && it != end; it.increment(error))
-        if (it->is_regular_file() && it->path().extension() == ".json" && !IsIncludedPiece(it->path()))
+    {
+        // Examples are scenes of their own, each built into a data folder of its own.
+        if (it->is_directory() && it->path().filename() == "Examples")
+            it.disable_recursion_pending();
+        else if (it->is_regular_file() && it->path().extension() == ".json" && !IsIncludedPiece(it->path()))
             descriptions.push_back(it->path().string());
+    }
     if (error)
     {
         m_Error = inputFolder + ": cannot be read (" + error.message() + ")";
         return false;
     }
+    if (descriptions.empty())
+    {
+        m_Error = inputFolder + ": holds no descriptions (*.json)";
+        return false;
+    }
     std::sort(descriptions.begin(), descriptions.end());
+    if (!PlaceScriptAssemblies(inputFolder))
+        return false;
     for (const std::string& description : descriptions)
         if (!BuildDescription(description, outputFolder))
             return false;

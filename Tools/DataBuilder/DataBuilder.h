@@ -30,17 +30,31 @@ public:
     // Builds one description into outputFolder. False with Error() set to
     // "<file>: object '<name>' (<class>): field '<path>': <reason>" (the parts that apply).
     bool BuildDescription(const std::string& descriptionPath, const std::string& outputFolder);
-    // Builds every *.json under inputFolder (sorted by path) into outputFolder; stops at the first error.
+    // Builds every *.json under inputFolder (sorted by path) into outputFolder; stops at the first
+    // error. A folder without descriptions is an error.
     bool BuildFolder(const std::string& inputFolder, const std::string& outputFolder);
 
-    // The folder whose Managed/ holds the assemblies that descriptions with scripts need.
+    // The folder whose Managed/ holds the assemblies that descriptions with scripts need. Script
+    // assemblies (*.dll, with their .mdb symbols) lying in the input folder itself are copied into
+    // it first, with the engine assembly when Managed/ has none.
     void SetManagedDataFolder(const std::string& folder);
+    // Where an "include" that is not beside its description is looked for (the engine's Content/).
+    void SetSharedContentFolder(const std::string& folder);
+    // The engine assembly (MirelEngine.dll) that a data folder receiving script assemblies gets.
+    void SetEngineAssembly(const std::string& path);
 
     const std::string& Error() const { return m_Error; }
     const std::vector<std::string>& WrittenFiles() const { return m_Written; }
+    // What the builder mended in a description as it built it ("<file>: object ...: what changed").
+    const std::vector<std::string>& Notes() const { return m_Notes; }
 
 private:
+    bool PlaceScriptAssemblies(const std::string& inputFolder);
+
     std::string m_Error;
     std::string m_ManagedDataFolder;
+    std::string m_SharedContentFolder;
+    std::string m_EngineAssembly;
     std::vector<std::string> m_Written;
+    std::vector<std::string> m_Notes;
 };

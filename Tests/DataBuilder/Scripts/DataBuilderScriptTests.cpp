@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/UniqueTempPath.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
@@ -118,4 +119,59 @@ TEST(DataBuilderScripts, AMissingScriptClassOrManagedFolderIsNamed)
     EXPECT_NE(Build(SceneDescription(), "databuilder-scripts-nofolder", false)
                   .find("scene.json: describes scripts, but the builder was given no data folder with the managed assemblies"),
               std::string::npos);
+}
+
+TEST(DataBuilderScripts, AMisnamedScriptClassGivesOnlyTheMessageThatNamesClassAndAssembly)
+{
+    json scene = SceneDescription();
+    ObjectNamed(scene, "Script")["fields"]["m_ClassName"] = "TruckScirpt";
+    LogCapture log;
+    const std::string error = Build(scene, "databuilder-scripts-misnamed");
+    EXPECT_NE(error.find("scene.json: object 'Truck Script' (MonoBehaviour): field 'm_Script': no script class "
+                         "'MirelTests.TruckScirpt' in assembly 'MirelTestScripts.dll'"),
+              std::string::npos)
+        << error;
+    // The player's warning for a script whose class is missing says nothing useful here.
+    for (const LogCapture::Entry& entry : log.Entries())
+        EXPECT_EQ(std::string::npos, entry.message.find("does not match the file name")) << entry.message;
+}
+
+TEST(DataBuilderScripts, AnAssemblyListWithoutTheFirstPassSlotGetsItBackWithANote)
+{
+    const std::string note = "scene.json: object 'MonoManager' (MonoManager): field 'm_AssemblyNames': slot 1 is kept empty "
+                             "for the engine's first-pass assembly, so 'MirelTestScripts.dll' moves to slot 2 (and any names "
+                             "after it one slot on)";
+    const struct
+    {
+        const char* label;
+        json names;
+        bool mended;
+    } cases[] = {
+        {"script assembly in slot 1", json::array({"MirelEngine.dll", "MirelTestScripts.dll"}), true},
+        {"names after it too", json::array({"MirelEngine.dll", "MirelTestScripts.dll", "Other.dll"}), true},
+        {"empty slot kept", json::array({"MirelEngine.dll", "", "MirelTestScripts.dll"}), false},
+        {"first-pass assembly named", json::array({"MirelEngine.dll", "MirelEngine-firstpass.dll", "MirelTestScripts.dll"}), false},
+        {"engine only", json::array({"MirelEngine.dll"}), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        json scene = SceneDescription();
+        scene["objects"].push_back({{"name", "MonoManager"},
+                                    {"class", "MonoManager"},
+                                    {"localID", 1006},
+                                    {"fields", {{"m_Scripts", json::array({{{"ref", "Script"}}})}, {"m_AssemblyNames", c.names}}}});
+        const fs::path folder = UniqueTempPath("databuilder-scripts-slot");
+        fs::remove_all(folder);
+        fs::create_directories(folder / "in");
+        std::ofstream(folder / "in" / "scene.json") << scene.dump(2);
+        DataBuilder builder;
+        builder.SetManagedDataFolder(TestDataFolder());
+        ASSERT_TRUE(builder.BuildFolder((folder / "in").string(), (folder / "out").string())) << builder.Error();
+        const std::vector<std::string> expected =
+            c.mended ? std::vector<std::string>{(folder / "in" / "scene.json").string() + ": " +
+                                                note.substr(std::string("scene.json: ").size())}
+                     : std::vector<std::string>{};
+        EXPECT_EQ(expected, builder.Notes());
+    }
 }
