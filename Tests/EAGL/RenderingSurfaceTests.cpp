@@ -4,6 +4,7 @@
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/RequiredDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ protected:
     void SetUp() override
     {
         if (!EaglContext::IsDisplayAvailable())
-            GTEST_SKIP() << "no EGL display can be created on this machine";
+            MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no EGL display can be created on this machine");
         g_Log = HookLog();
     }
 

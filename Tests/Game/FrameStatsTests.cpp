@@ -6,6 +6,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Tests/TestSupport/HeadlessGfxDevice.h"
 #include "Tests/TestSupport/ManualClock.h"
+#include "Tests/TestSupport/RequiredDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ protected:
     void SetUp() override
     {
         if (!EaglContext::IsDisplayAvailable())
-            GTEST_SKIP() << "no EGL display can be created on this machine";
+            MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no EGL display can be created on this machine");
         ASSERT_TRUE(StartHeadlessGfxDevice(32, 32));
         m_SavedSteps = GetPlayerLoopSteps();
         GetPlayerLoopSteps() = PlayerLoopSteps{};

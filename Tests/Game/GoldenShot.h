@@ -18,9 +18,10 @@
 #include <string>
 #include <vector>
 
-// Runs TestData/<scene> with the built-in resources beside it and returns the last of `frames`
-// shots, scaled down to width × height.
-inline bool RunAndTakeLastShot(const char* scene, int frames, int width, int height, Image& small, std::string& output)
+// Runs TestData/<scene> with the test built-in resources beside it and returns the last of `frames`
+// shots, scaled down to width × height (and, when `full` is given, as the game drew it).
+inline bool RunAndTakeLastShot(const char* scene, int frames, int width, int height, Image& small, std::string& output,
+                               Image* full = nullptr)
 {
     namespace fs = std::filesystem;
     char scratch[] = "/tmp/mirel-golden-shot-XXXXXX";
@@ -30,7 +31,9 @@ inline bool RunAndTakeLastShot(const char* scene, int frames, int width, int hei
     fs::create_directories(data);
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(MIREL_TEST_DATA) / scene))
         fs::create_symlink(entry.path(), data / entry.path().filename());
-    fs::create_symlink(fs::path(MIREL_BUILT_DATA) / "mirel default resources", data / "mirel default resources");
+    // The test copy of the built-in resources: its default font is the committed fixture font.
+    fs::create_symlink(fs::path(MIREL_TEST_DATA) / "DefaultResources" / "mirel default resources",
+                       data / "mirel default resources");
     fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
     const MirelRun run = RunMirelHeadless(data.string(), frames, scratch);
     output = run.output;
@@ -45,6 +48,11 @@ inline bool RunAndTakeLastShot(const char* scene, int frames, int width, int hei
         return false;
     small.ReformatImage(width, height, kTexFormatRGBA32);
     small.BlitImage(shot, kBlitScaleBilinear);
+    if (full)
+    {
+        full->ReformatImage(shot.GetWidth(), shot.GetHeight(), kTexFormatRGBA32);
+        full->BlitImage(shot, kBlitNoScale);
+    }
     return true;
 }
 

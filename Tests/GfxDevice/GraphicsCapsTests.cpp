@@ -4,6 +4,7 @@
 #include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/ShellServices.h"
 #include "Tests/TestSupport/HeadlessGfxDevice.h"
+#include "Tests/TestSupport/RequiredDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST_F(GraphicsCapsProbe, ExtensionQueriesReadTheContextString)
 TEST(GraphicsCapsDeviceWorkaround, FollowsTheProfilesGenerationAndSystemVersion)
 {
     if (!EaglContext::IsDisplayAvailable())
-        GTEST_SKIP() << "no EGL display can be created on this machine";
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no EGL display can be created on this machine");
     const DeviceProfile original = GetDeviceProfile();
     const struct
     {

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace ProceduralFixture;
@@ -75,25 +77,78 @@ TEST_F(ProceduralWorkerTest, TheWorkerServesALoadWhileTheMainThreadKeepsChanging
         }
 }
 
+namespace
+{
+// Holds the worker at the start of one material's generation until unregistering that material
+// reports that it waits for that generation, so that the destruction falls inside the generation
+// in every run. The waits are bounded only so that a broken system fails instead of hanging.
+struct GenerationGate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    const ProceduralMaterial* held = nullptr;
+    bool started = false;           // the worker reached the held material's generation
+    bool released = false;          // unregistering found it in progress and let it go on
+    bool releasedWhileHeld = false; // ... while the worker was still held at its start
+    bool workerTimedOut = false;    // no unregistering ever waited for the held generation
+
+    static void Hook(ProceduralMaterialSystem::TestPoint point, const ProceduralMaterial& material, void* self)
+    {
+        if (!self)
+            return;
+        GenerationGate& gate = *static_cast<GenerationGate*>(self);
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        if (&material != gate.held)
+            return;
+        if (point == ProceduralMaterialSystem::kGenerationStarting && !gate.started)
+        {
+            gate.started = true;
+            gate.changed.notify_all();
+            gate.workerTimedOut = !gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.released; });
+        }
+        else if (point == ProceduralMaterialSystem::kUnregisterWaitsForGeneration && !gate.released)
+        {
+            gate.releasedWhileHeld = gate.started;
+            gate.released = true;
+            gate.changed.notify_all();
+        }
+    }
+};
+} // namespace
+
 TEST_F(ProceduralWorkerTest, DestroyingAMaterialWaitsForItsGenerationToEnd)
 {
     SubstanceArchive* package = MakePackage();
     ProceduralMaterial* material = MakeMaterial(package, {{kNoiseOutput}});
-    material->FindInput("$outputsize")->value.scalar[0] = 10; // a larger image keeps the worker busy
-    material->FindInput("$outputsize")->value.scalar[1] = 10;
-    ASSERT_TRUE(RunFramesUntil([&] { return material->GetSubstanceHandle() != nullptr; }));
-    for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(RunFramesUntil([&] { return material->GetSubstanceHandle() != nullptr && System().IsIdle(); }));
+
+    GenerationGate gate;
+    gate.held = material;
+    ProceduralMaterialSystem::SetTestPointHookForTesting(&GenerationGate::Hook, &gate);
+    material->RebuildTextures();
+    System().Update(false);
+    bool started;
     {
-        material->RebuildTextures();
-        System().Update(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (i == 2)
-        {
-            ProceduralMaterial* other = MakeMaterial(package, {{kCheckerOutput}});
-            DestroySingleObject(material);
-            material = other;
-        }
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        started = gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.started; });
     }
+    if (!started)
+        ProceduralMaterialSystem::SetTestPointHookForTesting(nullptr, nullptr);
+    ASSERT_TRUE(started) << "the worker starts the material's generation";
+    // The worker is held inside the generation: the destruction must wait for it, and releases it.
+    ProceduralMaterial* other = MakeMaterial(package, {{kCheckerOutput}});
+    DestroySingleObject(material);
+    ProceduralMaterialSystem::SetTestPointHookForTesting(nullptr, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        EXPECT_TRUE(gate.releasedWhileHeld) << "unregistering waited for the generation in progress";
+        EXPECT_FALSE(gate.workerTimedOut) << "the destruction returned without waiting for the generation";
+        // A system that did not wait still holds its worker here: let it go before the gate does.
+        gate.released = true;
+        gate.changed.notify_all();
+    }
+
     ASSERT_TRUE(RunFramesUntil([&] { return System().IsIdle(); }));
-    EXPECT_EQ(material->GetResolvedTextures()[0]->GetUploadState(), ProceduralTexture::kGeneratedImage);
+    EXPECT_EQ(other->GetResolvedTextures()[0]->GetUploadState(), ProceduralTexture::kGeneratedImage);
+    EXPECT_EQ(System().GetFinishedCount(), 0u) << "nothing of the destroyed material is left to upload";
 }

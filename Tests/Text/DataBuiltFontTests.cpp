@@ -1,10 +1,13 @@
 // Fonts and text meshes as the data builder writes them: a static digits font over its sprite
-// sheet, a dynamic font from an installed font file, a TextMesh's fields, and the built-in default
+// sheet, a dynamic font from the fixture font file, a TextMesh's fields, and the built-in default
 // font in the built-in resource file.
 #include "Tests/Text/TextTestSupport.h"
 
 #include <fstream>
 #include <iterator>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
@@ -69,7 +72,7 @@ TEST(DataBuiltFonts, DigitsFontIsAStaticFontOverItsSheet)
     EXPECT_FALSE(digits->HasCharacter('a'));
 }
 
-TEST(DataBuiltFonts, InstalledFontBecomesADynamicFont)
+TEST(DataBuiltFonts, FixtureFontFileBecomesADynamicFont)
 {
     DataBuiltFile file(std::string(MIREL_TEST_DATA_DIR) + "/Text/text.assets");
     Font* label = file.Read<Font>(4);
@@ -77,7 +80,7 @@ TEST(DataBuiltFonts, InstalledFontBecomesADynamicFont)
     EXPECT_TRUE(label->IsDynamic());
     EXPECT_EQ(24, label->GetFontSize());
     EXPECT_EQ(std::vector<std::string>({"Label"}), label->GetFontNames());
-    EXPECT_EQ(ReadFontFixture("LiberationSans-Regular.ttf").size(), label->GetFontData().size());
+    EXPECT_TRUE(ReadFontFixture("LiberationSans-Regular.ttf") == label->GetFontData()) << "the fixture's bytes";
     EXPECT_GT(label->GetAscent(), 15.0f);
     EXPECT_LT(label->GetAscent(), 24.0f);
     EXPECT_EQ(1, label->GetCharacterPadding());
@@ -96,19 +99,47 @@ TEST(DataBuiltFonts, TextMeshFieldsComeFromTheDescription)
     EXPECT_FALSE(score->GetRichText());
 }
 
+// The shipped resources read the installed Liberation Sans; the test scenes' copy reads the font
+// committed under Tests/Fixtures/Fonts, byte for byte, so that no golden depends on the system's.
 TEST(DataBuiltFonts, BuiltInDefaultFontIsLiberationSansAsArial)
 {
-    DataBuiltFile file(std::string(MIREL_DATA_DIR) + "/mirel default resources");
-    Font* arial = file.Read<Font>(10102);
-    ASSERT_NE(nullptr, arial);
-    EXPECT_STREQ("Arial", arial->GetName());
-    EXPECT_TRUE(arial->IsDynamic());
-    EXPECT_EQ(16, arial->GetFontSize());
-    EXPECT_EQ(std::vector<std::string>({"Arial"}), arial->GetFontNames());
-    EXPECT_EQ(ReadFontFixture("LiberationSans-Regular.ttf").size(), arial->GetFontData().size());
-    Texture2D* texture = file.Read<Texture2D>(10103);
-    ASSERT_NE(nullptr, texture);
-    EXPECT_EQ(kTexFormatAlpha8, texture->GetTextureFormat());
-    EXPECT_EQ(256, texture->GetImageWidth());
-    EXPECT_NE(nullptr, file.Read<Object>(10100));  // its material
+    const struct
+    {
+        std::string path;
+        bool fixtureBytes; // the font data must be the fixture file's
+    } files[] = {
+        {std::string(MIREL_DATA_DIR) + "/mirel default resources", false},
+        {std::string(MIREL_TEST_DATA_DIR) + "/DefaultResources/mirel default resources", true},
+    };
+    const std::vector<char> fixture = ReadFontFixture("LiberationSans-Regular.ttf");
+    ASSERT_FALSE(fixture.empty());
+    for (const auto& entry : files)
+    {
+        SCOPED_TRACE(entry.path);
+        DataBuiltFile file(entry.path);
+        Font* arial = file.Read<Font>(10102);
+        ASSERT_NE(nullptr, arial);
+        EXPECT_STREQ("Arial", arial->GetName());
+        EXPECT_TRUE(arial->IsDynamic());
+        EXPECT_EQ(16, arial->GetFontSize());
+        EXPECT_EQ(std::vector<std::string>({"Arial"}), arial->GetFontNames());
+        // FreeType names the face in the data, whichever release of the font it is.
+        const std::vector<char>& data = arial->GetFontData();
+        FT_Library library = nullptr;
+        ASSERT_EQ(0, FT_Init_FreeType(&library));
+        FT_Face face = nullptr;
+        ASSERT_EQ(0, FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data.data()), FT_Long(data.size()), 0,
+                                        &face));
+        EXPECT_STREQ("Liberation Sans", face->family_name);
+        EXPECT_STREQ("Regular", face->style_name);
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        if (entry.fixtureBytes)
+            EXPECT_TRUE(data == fixture) << "the test resources' default font is the fixture font";
+        Texture2D* texture = file.Read<Texture2D>(10103);
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(kTexFormatAlpha8, texture->GetTextureFormat());
+        EXPECT_EQ(256, texture->GetImageWidth());
+        EXPECT_NE(nullptr, file.Read<Object>(10100)); // its material
+    }
 }

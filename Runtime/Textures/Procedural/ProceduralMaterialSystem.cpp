@@ -24,6 +24,16 @@ void (*g_SavedPlayerLoopStep)() = nullptr;
 
 const int kLargestOutputSizeLog2 = 11; // 2048 pixels a side
 
+// Set by a test between its runs of the worker; read by the worker and the unregistering thread.
+std::atomic<ProceduralMaterialSystem::TestPointHook> g_TestPointHook{nullptr};
+std::atomic<void*> g_TestPointUserData{nullptr};
+
+void CallTestPoint(ProceduralMaterialSystem::TestPoint point, const ProceduralMaterial& material)
+{
+    if (ProceduralMaterialSystem::TestPointHook hook = g_TestPointHook.load())
+        hook(point, material, g_TestPointUserData.load());
+}
+
 // The player loop's first step of every frame.
 void UpdateProceduralMaterials()
 {
@@ -109,6 +119,15 @@ int& ProceduralMaterialSystem::IntegrationBudget()
 {
     static int budget = 40;
     return budget;
+}
+
+void ProceduralMaterialSystem::SetTestPointHookForTesting(TestPointHook hook, void* userData)
+{
+    // A caller that sees the new hook sees its user data; one that loaded the old hook just
+    // before may read the new (possibly null) user data, which hooks must accept.
+    g_TestPointHook.store(nullptr);
+    g_TestPointUserData.store(userData);
+    g_TestPointHook.store(hook);
 }
 
 ProceduralMaterialSystem* ProceduralMaterialSystem::CreateForTesting(bool startWorker)
@@ -469,6 +488,7 @@ void ProceduralMaterialSystem::UnregisterMaterial(ProceduralMaterial& material)
             if (!sharesData)
                 break;
         }
+        CallTestPoint(kUnregisterWaitsForGeneration, material);
         Thread::Sleep(0.001);
     }
     {
@@ -617,6 +637,7 @@ bool ProceduralMaterialSystem::GeneratePendingRequest()
         }
         m_InProgress = request;
     }
+    CallTestPoint(kGenerationStarting, *request->material);
     Generate(*request);
     Mutex::AutoLock progress(m_InProgressMutex);
     {

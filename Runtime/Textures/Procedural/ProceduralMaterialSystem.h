@@ -85,6 +85,20 @@ public:
     // Most finished requests one Update integrates.
     static int& IntegrationBudget();
 
+    // Test hosts only: a hook called where the worker starts generating a request (on the worker
+    // thread, the request already in progress) and, on the unregistering thread, each time
+    // unregistering a material finds a generation of its data in progress. A test can hold the
+    // worker at the first point and release it from the second, so the race it checks happens
+    // every run. Null (the default) calls nothing; a hook may be called with null user data
+    // while it is being replaced.
+    enum TestPoint
+    {
+        kGenerationStarting,
+        kUnregisterWaitsForGeneration,
+    };
+    typedef void (*TestPointHook)(TestPoint point, const ProceduralMaterial& material, void* userData);
+    static void SetTestPointHookForTesting(TestPointHook hook, void* userData);
+
 private:
     ProceduralMaterialSystem();
     ~ProceduralMaterialSystem();

@@ -1,5 +1,6 @@
 // The data-built box, ramp and wheel load, upload and draw through DrawMeshSubmesh on the ES 2.0
-// device, lit by one directional light, matching a golden picture; the packed ramp draws the same.
+// device, lit by one directional light: the box's faces show the lighting formula, then the picture
+// matches a golden; the packed ramp draws the same.
 #include "Tests/Filters/DataBuiltMeshSupport.h"
 #include "Tests/GfxDevice/DrawTestSupport.h"
 #include "Tests/GfxDevice/GLCallRecorder.h"
@@ -8,9 +9,25 @@
 
 #include "Runtime/Filters/MeshVBO.h"
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
 namespace
 {
 const int kSize = 64;
+// The scene's camera, light and material, shared by the drawing and the formula it is checked against.
+const glm::vec3 kEye(4, 3, -6), kTarget(0, 0.3f, 0);
+const glm::vec3 kLightTravels(-0.4f, -0.8f, 0.45f);
+const glm::vec3 kAmbient(0.2f), kDiffuse(0.9f, 0.6f, 0.3f);
+
+// The pixel (row 0 at the bottom) that a world point lands on, by GLM's own perspective and look-at.
+glm::ivec2 PixelOf(const glm::vec3& world)
+{
+    const glm::mat4 clip = glm::perspective(glm::radians(40.0f), 1.0f, 0.5f, 50.0f) *
+                           glm::lookAt(kEye, kTarget, glm::vec3(0, 1, 0));
+    const glm::vec4 p = clip * glm::vec4(world, 1.0f);
+    return glm::ivec2(int((p.x / p.w * 0.5f + 0.5f) * kSize), int((p.y / p.w * 0.5f + 0.5f) * kSize));
+}
 
 // A perspective camera at (4, 3, -6) looking at the origin.
 void SetCamera(GfxDevice& device)
@@ -53,15 +70,16 @@ protected:
         SetCamera(device);
         TextureCombinersSetup* setup = device.CreateTextureCombiners(0, nullptr, nullptr);
         device.SetTextureCombiners(setup, nullptr);
-        const float zero[4] = {0, 0, 0, 1}, ambient[4] = {0.2f, 0.2f, 0.2f, 1}, diffuse[4] = {0.9f, 0.6f, 0.3f, 1};
+        const float zero[4] = {0, 0, 0, 1}, ambient[4] = {kAmbient.r, kAmbient.g, kAmbient.b, 1},
+                    diffuse[4] = {kDiffuse.r, kDiffuse.g, kDiffuse.b, 1};
         device.SetFFLighting(true, false, 0);
         device.SetMaterial(diffuse, diffuse, zero, zero, 0.0f);
         device.SetAmbient(ambient);
         GfxVertexLight light;
         // The direction the light travels: down, towards +x and -z (the camera's side is lit).
-        light.position[0] = -0.4f;
-        light.position[1] = -0.8f;
-        light.position[2] = 0.45f;
+        light.position[0] = kLightTravels.x;
+        light.position[1] = kLightTravels.y;
+        light.position[2] = kLightTravels.z;
         light.type = 1;
         device.SetLight(0, light);
         device.DisableLights(1);
@@ -99,6 +117,26 @@ TEST_F(DataBuiltMeshDraw, BoxRampAndWheelMatchTheGolden)
     for (int i = 0; i < kSize * kSize; ++i)
         lit += pixels[i * 4] > 60;
     EXPECT_GT(lit, 200);
+    // The box's flat faces under the directional light: ambient x diffuse + diffuse x white x N.L,
+    // the same at every pixel of a face (no texture stage: the lit colour is drawn as it is).
+    const glm::vec3 towardsLight = -glm::normalize(kLightTravels);
+    const struct
+    {
+        glm::vec3 centre, normal;
+    } faces[] = {{{-1.6f, 0.5f, 0.0f}, {0, 1, 0}}, {{-1.6f, 0.0f, -0.5f}, {0, 0, -1}}, {{-1.1f, 0.0f, 0.0f}, {1, 0, 0}}};
+    for (const auto& face : faces)
+    {
+        const glm::ivec2 at = PixelOf(face.centre);
+        SCOPED_TRACE(testing::Message() << "box face of normal (" << face.normal.x << ", " << face.normal.y << ", "
+                                        << face.normal.z << ") at pixel " << at.x << ", " << at.y);
+        ASSERT_TRUE(at.x >= 0 && at.x < kSize && at.y >= 0 && at.y < kSize);
+        const glm::vec3 expected =
+            glm::clamp(kAmbient * kDiffuse + kDiffuse * std::max(glm::dot(face.normal, towardsLight), 0.0f), 0.0f, 1.0f) *
+            255.0f;
+        const uint8_t* pixel = pixels + (at.y * kSize + at.x) * 4;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], expected[c], 2.0f) << "channel " << c;
+    }
     ExpectMatchesGolden(picture, "Meshes/BoxRampWheel64.png", 2);
 
     // The ramp stored packed decodes to the same geometry within its quantisation.
