@@ -1,10 +1,11 @@
 // A data-built scene (camera, a directional sun and a blue point lamp, a box, a ramp, a wheel, a
-// sphere and a ground quad in the test's forward diffuse shader) runs headless in `mirel` three
-// ways: drawn by the forward loop (a base pass and an additive pass per pixel light), by the
-// vertex-lit loop (the shader's fixed-function pass), and forward in the level's fog. Each shot is
-// first checked at sphere and ground pixels against the lighting and fog formulas, computed here
-// with GLM from the scene's own description; only then is its copy, scaled down by the blitter,
-// compared with the golden of its profile (within 2/255, at most 0.5 % of the pixels further off).
+// sphere and a ground quad in the test's forward diffuse shader) runs headless in `mirel`: drawn by
+// the forward loop (a base pass and an additive pass per pixel light), by the vertex-lit loop (the
+// shader's fixed-function pass), and forward in the level's fog of each mode (exp2, exp, linear).
+// Each shot is first checked at sphere and ground pixels against the lighting and fog formulas,
+// computed here with GLM from the scene's own description; only then is its copy, scaled down by
+// the blitter, compared with the golden of its profile (within 2/255, at most 0.5 % of the pixels
+// further off).
 #include "Tests/Game/GoldenShot.h"
 
 #include <glm/glm.hpp>
@@ -366,7 +367,10 @@ const Variant kVariants[] = {
     {"CameraLit", LightingPath::kForward, 3, "forward: base pass for ambient and sun, additive pass for the lamp"},
     // On the sphere the test evaluates at the pixel what the device interpolates between vertices.
     {"CameraLitVertexLit", LightingPath::kVertexLit, 4, "the camera's rendering path is vertex-lit"},
-    {"CameraLitFog", LightingPath::kForward, 3, "forward in the level's fog (mode, density and colour from RenderSettings)"},
+    // Forward in the level's fog: mode, density, start, end and colour from its RenderSettings.
+    {"CameraLitFog", LightingPath::kForward, 3, "exp2 fog"},
+    {"CameraLitFogExp", LightingPath::kForward, 3, "exp fog"},
+    {"CameraLitFogLinear", LightingPath::kForward, 3, "linear fog"},
 };
 } // namespace
 
