@@ -311,6 +311,7 @@ struct FormulaCheck
     int sphere = 0, ground = 0; // the points checked
     int worst = 0;              // the largest channel difference, of 255
     int lampLitGround = 0;      // ground points the lamp brightens by more than 8/255
+    int failed = 0;             // points further off than the tolerance
 };
 
 // Compares the shot at sphere and ground pixels with the formula; `tolerance` in 1/255.
@@ -331,12 +332,13 @@ FormulaCheck ExpectSurfacesFollowFormula(const Image& shot, const LitScene& scen
         ++(point.onGround ? result.ground : result.sphere);
         if (point.onGround && expected.b - ExpectedColour(unlit, path, point, width, height).b * 255.0f > 8.0f)
             ++result.lampLitGround;
-        if (off > tolerance)
+        if (off > tolerance && ++result.failed <= 10) // the first few say enough
             ADD_FAILURE() << "pixel (" << point.x << ", " << point.y << ") normal (" << point.normal.x << ", "
                           << point.normal.y << ", " << point.normal.z << "): drawn (" << int(pixel[0]) << ", "
                           << int(pixel[1]) << ", " << int(pixel[2]) << "), formula (" << expected.r << ", "
                           << expected.g << ", " << expected.b << ")";
     }
+    EXPECT_EQ(result.failed, 0) << "surface points further than " << tolerance << "/255 from the formula";
     return result;
 }
 
@@ -374,7 +376,7 @@ const Variant kVariants[] = {
 };
 } // namespace
 
-// The three variants: surface pixels against the formulas first, then the golden.
+// Each variant: surface pixels against the formulas first, then the golden.
 TEST(CameraScene, TheLitSceneFollowsTheLightingAndFogFormulasAndMatchesItsGoldens)
 {
     for (const Variant& variant : kVariants)
