@@ -440,13 +440,16 @@ TEST(DataBuilder, AssembliesInTheInputFolderArePlacedInTheDataFoldersManagedWith
                                                           "placed Tools.dll in " + managed.substr(0, managed.size() - 1),
                                                           "placed MirelEngine.dll in " + managed.substr(0, managed.size() - 1)}));
 
-    // An engine assembly the data folder already has is kept.
+    // An engine assembly the data folder already has is kept; symbols of an earlier build of an
+    // assembly that now comes without them go.
     std::ofstream(managed + "MirelEngine.dll") << "the folder's own engine";
+    fs::remove(folder + "/in/Game.dll.mdb");
     DataBuilder again;
     again.SetManagedDataFolder(folder + "/out");
     again.SetEngineAssembly(folder + "/engine/MirelEngine.dll");
     ASSERT_TRUE(again.BuildFolder(folder + "/in", folder + "/out")) << again.Error();
     EXPECT_EQ("the folder's own engine", read(managed + "MirelEngine.dll"));
+    EXPECT_FALSE(fs::exists(managed + "Game.dll.mdb"));
     EXPECT_EQ(2u, again.Notes().size());
 }
 

@@ -1,10 +1,11 @@
 // A data-built scene (camera, a directional sun and a blue point lamp, a box, a ramp, a wheel, a
-// sphere and a ground quad in the test's forward diffuse shader) runs headless in `mirel` three
-// ways: drawn by the forward loop (a base pass and an additive pass per pixel light), by the
-// vertex-lit loop (the shader's fixed-function pass), and forward in the level's fog. Each shot is
-// first checked at sphere and ground pixels against the lighting and fog formulas, computed here
-// with GLM from the scene's own description; only then is its copy, scaled down by the blitter,
-// compared with the golden of its profile (within 2/255, at most 0.5 % of the pixels further off).
+// sphere and a ground quad in the test's forward diffuse shader) runs headless in `mirel`: drawn by
+// the forward loop (a base pass and an additive pass per pixel light), by the vertex-lit loop (the
+// shader's fixed-function pass), and forward in the level's fog of each mode (exp2, exp, linear).
+// Each shot is first checked at sphere and ground pixels against the lighting and fog formulas,
+// computed here with GLM from the scene's own description; only then is its copy, scaled down by
+// the blitter, compared with the golden of its profile (within 2/255, at most 0.5 % of the pixels
+// further off).
 #include "Tests/Game/GoldenShot.h"
 
 #include <glm/glm.hpp>
@@ -310,6 +311,7 @@ struct FormulaCheck
     int sphere = 0, ground = 0; // the points checked
     int worst = 0;              // the largest channel difference, of 255
     int lampLitGround = 0;      // ground points the lamp brightens by more than 8/255
+    int failed = 0;             // points further off than the tolerance
 };
 
 // Compares the shot at sphere and ground pixels with the formula; `tolerance` in 1/255.
@@ -330,12 +332,13 @@ FormulaCheck ExpectSurfacesFollowFormula(const Image& shot, const LitScene& scen
         ++(point.onGround ? result.ground : result.sphere);
         if (point.onGround && expected.b - ExpectedColour(unlit, path, point, width, height).b * 255.0f > 8.0f)
             ++result.lampLitGround;
-        if (off > tolerance)
+        if (off > tolerance && ++result.failed <= 10) // the first few say enough
             ADD_FAILURE() << "pixel (" << point.x << ", " << point.y << ") normal (" << point.normal.x << ", "
                           << point.normal.y << ", " << point.normal.z << "): drawn (" << int(pixel[0]) << ", "
                           << int(pixel[1]) << ", " << int(pixel[2]) << "), formula (" << expected.r << ", "
                           << expected.g << ", " << expected.b << ")";
     }
+    EXPECT_EQ(result.failed, 0) << "surface points further than " << tolerance << "/255 from the formula";
     return result;
 }
 
@@ -366,11 +369,14 @@ const Variant kVariants[] = {
     {"CameraLit", LightingPath::kForward, 3, "forward: base pass for ambient and sun, additive pass for the lamp"},
     // On the sphere the test evaluates at the pixel what the device interpolates between vertices.
     {"CameraLitVertexLit", LightingPath::kVertexLit, 4, "the camera's rendering path is vertex-lit"},
-    {"CameraLitFog", LightingPath::kForward, 3, "forward in the level's fog (mode, density and colour from RenderSettings)"},
+    // Forward in the level's fog: mode, density, start, end and colour from its RenderSettings.
+    {"CameraLitFog", LightingPath::kForward, 3, "exp2 fog"},
+    {"CameraLitFogExp", LightingPath::kForward, 3, "exp fog"},
+    {"CameraLitFogLinear", LightingPath::kForward, 3, "linear fog"},
 };
 } // namespace
 
-// The three variants: surface pixels against the formulas first, then the golden.
+// Each variant: surface pixels against the formulas first, then the golden.
 TEST(CameraScene, TheLitSceneFollowsTheLightingAndFogFormulasAndMatchesItsGoldens)
 {
     for (const Variant& variant : kVariants)

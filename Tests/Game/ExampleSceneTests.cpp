@@ -70,6 +70,19 @@ std::vector<std::string> GuideCommands()
     return commands;
 }
 
+// The text of the first fenced block of the language after the "Make a scene" heading.
+std::string GuideBlock(const std::string& language)
+{
+    const std::string readme = ReadText(fs::path(FromEnvironment("MIREL_SOURCE_DIR")) / "README.md");
+    const size_t section = readme.find("\n## Make a scene");
+    const std::string fence = "\n```" + language + "\n";
+    const size_t open = section == std::string::npos ? section : readme.find(fence, section);
+    const size_t close = open == std::string::npos ? open : readme.find("\n```", open + fence.size() - 1);
+    if (close == std::string::npos)
+        return std::string();
+    return readme.substr(open + fence.size(), close - open - fence.size() + 1);
+}
+
 struct Step
 {
     int step;
@@ -201,6 +214,15 @@ void ExpectFallAndRest(const std::vector<Step>& steps, const std::string& output
     EXPECT_NEAR(last.front().height, last.back().height, 1e-4);
 }
 } // namespace
+
+TEST(ExampleScene, TheGuideShowsTheCommittedExampleWhole)
+{
+    const fs::path example = fs::path(FromEnvironment("MIREL_SOURCE_DIR")) / "Content/Examples/FallingBox";
+    const std::string shown = GuideBlock("json");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(json::parse(ReadText(example / "mainData.json")), json::parse(shown));
+    EXPECT_EQ(ReadText(example / "FallingBox.cs"), GuideBlock("cs"));
+}
 
 TEST_F(ExampleSceneTest, TheGuidesThreeCommandsBuildAndRunTheExampleAndTheBoxFallsAndRests)
 {

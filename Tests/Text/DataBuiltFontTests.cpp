@@ -135,7 +135,9 @@ TEST(DataBuiltFonts, BuiltInDefaultFontIsLiberationSansAsArial)
         FT_Done_Face(face);
         FT_Done_FreeType(library);
         if (entry.fixtureBytes)
+        {
             EXPECT_TRUE(data == fixture) << "the test resources' default font is the fixture font";
+        }
         Texture2D* texture = file.Read<Texture2D>(10103);
         ASSERT_NE(nullptr, texture);
         EXPECT_EQ(kTexFormatAlpha8, texture->GetTextureFormat());

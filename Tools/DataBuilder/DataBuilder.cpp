@@ -461,9 +461,12 @@ bool DataBuilder::PlaceScriptAssemblies(const std::string& inputFolder)
             m_Error = (managed / assembly.filename()).string() + ": cannot be written (" + failed.message() + ")";
             return false;
         }
+        // Symbols left from an earlier build of the assembly would describe other code.
         const fs::path symbols = assembly.string() + ".mdb";
         if (fs::exists(symbols, failed))
             fs::copy_file(symbols, managed / symbols.filename(), fs::copy_options::overwrite_existing, failed);
+        else
+            fs::remove(managed / symbols.filename(), failed);
         m_Notes.push_back("placed " + assembly.filename().string() + " in " + managed.string());
         return true;
     };

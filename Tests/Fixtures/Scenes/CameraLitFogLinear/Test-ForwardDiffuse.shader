@@ -1,0 +1,1 @@
+../../Shaders/Test-ForwardDiffuse.shader
