@@ -162,12 +162,12 @@ void StartManagedRuntime(const std::string& managedPath)
 {
     // The class libraries come from the runtime's installation, the game's from Data/Managed.
     if (!IsDirectoryCreated(managedPath))
-        FailEngineStart("   mono initialization failed\n");
+        FailEngineStart("   mono intialization failed\n");
     // The runtime start registers the engine's internal calls right after the root domain exists,
     // before any script assembly loads.
     InstallInternalCallRegistration();
     if (!InitializeManagedRuntime({managedPath}))
-        FailEngineStart("   mono initialization failed\n");
+        FailEngineStart("   mono intialization failed\n");
     InstallScriptingLivenessMarker();
     GetPlayerServices().cleanupManagedRuntime = &CleanupMono;
 }
@@ -180,7 +180,7 @@ void VerifyEngineInternalCallsBound()
     MonoManager* manager = GetMonoManagerPtr();
     MonoImage* engineImage = manager ? manager->GetImage(0) : nullptr;
     if (engineImage && !VerifyInternalCallsBound(engineImage))
-        FailEngineStart("   mono initialization failed\n");
+        FailEngineStart("   mono intialization failed\n");
 }
 
 // The main screen is the device's own (the profile's size); further host screens of a windowed
@@ -300,7 +300,7 @@ void CreateMainWindow()
     const ShellWindow::DriverChoice driver =
         shell.options.offscreen ? ShellWindow::kDriverOffscreen : ShellWindow::kDriverAutomatic;
     if (!shell.window.Create("Mirel", int(pixelsW / scale), int(pixelsH / scale), driver))
-        FailEngineStart("   gfx device initialization failed\n");
+        FailEngineStart("   gfx device intialization failed\n");
     // SDL may fall back to the offscreen driver: such a run is bounded like any headless one.
     if (shell.window.IsOffscreen() && !shell.options.offscreen && shell.options.maxFrames < 0)
         shell.options.maxFrames = kDefaultOffscreenFrames;
@@ -329,14 +329,14 @@ void InitEngineApplication()
         PrintfConsole("%s\n", missing.c_str());
     StartManagedRuntime(managedPath);
     if (!PlayerInitEngineNoGraphics(options.dataFolder, options.applicationFolder))
-        FailEngineStart("   engine initialization failed\n");
+        FailEngineStart("   engine intialization failed\n");
     ApplyOrientationsFromPlayerSettings();
     CreateMainWindow();
     if (!InitializeGfxDevice())
-        FailEngineStart("   gfx device initialization failed\n");
+        FailEngineStart("   gfx device intialization failed\n");
     AdoptMainSurfaceSize();
     if (!PlayerInitEngineGraphics())
-        FailEngineStart("   gfx initialization failed\n");
+        FailEngineStart("   gfx intialization failed\n");
     VerifyEngineInternalCallsBound();
 }
 

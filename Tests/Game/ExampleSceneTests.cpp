@@ -278,7 +278,7 @@ TEST_F(ExampleSceneTest, ASceneWithoutTheSettingsIncludeNamesTheMissingManagerAn
     // The fixed start-up lines stay, and one line after them names the class and the file.
     EXPECT_NE(std::string::npos, run.output.find("PlayerInitEngineNoGraphics settings: Could not preload global game manager #0\n"))
         << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("   engine initialization failed\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("   engine intialization failed\n")) << run.output;
     const std::string naming = "PlayerInitEngineNoGraphics: \"" + (m_Scene / "Data/mainData").string() +
                                "\" holds no PlayerSettings (game-manager slot 0, local ID 1); a scene's description gets "
                                "the settings managers with \"include\": \"GameSettings.include.json\".\n";

@@ -94,12 +94,12 @@ TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
         const char* message;
         const char* notReached;
     } cases[] = {
-        {noData, "The data folder '" + noData + "' does not exist.\n", "   mono initialization failed\n",
-         "engine initialization failed"},
+        {noData, "The data folder '" + noData + "' does not exist.\n", "   mono intialization failed\n",
+         "engine intialization failed"},
         {noMainData, "The data folder '" + noMainData + "' holds no \"mainData\" and no \"Managed/MirelEngine.dll\".\n",
-         "   engine initialization failed\n", "gfx device initialization failed"},
+         "   engine intialization failed\n", "gfx device intialization failed"},
         {noManaged, "The data folder '" + noManaged + "' holds no \"Managed/MirelEngine.dll\".\n",
-         "   mono initialization failed\n", "engine initialization failed"},
+         "   mono intialization failed\n", "engine intialization failed"},
     };
     for (const auto& c : cases)
     {
@@ -150,7 +150,7 @@ TEST_F(MirelProcessTest, ABoundedOffscreenRunBootsPresentsWritesScreenshotsAndEx
         ASSERT_NE(std::string::npos, at) << result.output;
     }
     EXPECT_NE(std::string::npos, result.output.find("-> 5 screenshots in " + ShotsFolder() + "\n"));
-    EXPECT_EQ(std::string::npos, result.output.find("initialization failed"));
+    EXPECT_EQ(std::string::npos, result.output.find("intialization failed"));
 
     // The first and the last tick and three between, each a PNG of the surface's size.
     std::vector<std::string> shots = Shots();

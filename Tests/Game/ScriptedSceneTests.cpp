@@ -166,7 +166,7 @@ TEST_F(ScriptedSceneTest, AnEngineInternalCallWithoutNativeSideFailsStartUpBefor
     const MirelRun run = RunMirelHeadless(data, 3, m_Scratch);
     EXPECT_EQ(1, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("MirelEngine.StartupProbe::UnboundProbe")) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("   mono initialization failed\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("   mono intialization failed\n")) << run.output;
     // Every other call of the engine assembly is bound: only the probe is named.
     EXPECT_EQ(1u, CountOf(run.output, "VerifyInternalCallsBound: internal call ")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("UnboundCaller got")) << run.output;
