@@ -171,7 +171,8 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
                      (!m_Colors.IsEmpty() && m_Colors.m_NumItems < count)))
         problem = "a vertex channel holds fewer items than vertices";
 
-    dynamic_array<uint16_t> indices(m_Triangles.m_NumItems, kMemVertexDataTemp);
+    // Sized only once the count is known to be one the stream holds.
+    dynamic_array<uint16_t> indices(problem ? 0 : m_Triangles.m_NumItems, kMemVertexDataTemp);
     if (!problem)
     {
         m_Triangles.DecodeIntegers(indices.data(), m_Triangles.m_NumItems);
