@@ -158,9 +158,11 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     {
         const PackedBitVector& vector;
         uint64_t zeroBitLimit;
-    } streams[] = {{m_Vertices, 3 * n + 2},   {m_UV, 4 * n},          {m_BindPoses, 0},       {m_Normals, 2 * n},
-                   {m_Tangents, 2 * n},     {m_Weights, 3 * n},     {m_NormalSigns, n},     {m_TangentSigns, 2 * n},
-                   {m_BoneIndices, 4 * n},  {m_Triangles, 3 * n},   {m_Colors, n}};
+    } streams[] = {
+        {m_Vertices, 3 * n + 2}, {m_UV, 4 * n},          {m_BindPoses, 0},          {m_Normals, 2 * n},
+        {m_Tangents, 2 * n},     {m_Weights, 3 * n},     {m_NormalSigns, n},        {m_TangentSigns, 2 * n},
+        {m_BoneIndices, 4 * n},  {m_Triangles, 3 * n},   {m_Colors, n},
+    };
     for (const auto& stream : streams)
         if (!problem && !stream.vector.HoldsItems(stream.vector.m_BitSize, stream.zeroBitLimit))
             problem = "a packed vector is shorter than its items";
