@@ -457,6 +457,12 @@ public:
         std::vector<uint8_t> bytes(size_t(source.Size()));
         if (!source.Seek(0) || source.Read(bytes.data(), bytes.size()) != bytes.size())
             return FMOD::ERR_FILE_BAD;
+        // Bytes of no known kind end here too: the header probe refuses most of them at once,
+        // where building a module would set up its whole player first.
+        if (openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_MODULES, bytes.data(), bytes.size(), bytes.size(),
+                                      &openmpt_log_func_silent, nullptr, &openmpt_error_func_ignore, nullptr, nullptr,
+                                      nullptr) == OPENMPT_PROBE_FILE_HEADER_RESULT_FAILURE)
+            return FMOD::ERR_FORMAT;
         m_Module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), &openmpt_log_func_silent, nullptr,
                                                       &openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
         if (!m_Module)

@@ -158,9 +158,11 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     {
         const PackedBitVector& vector;
         uint64_t zeroBitLimit;
-    } streams[] = {{m_Vertices, 3 * n + 2},   {m_UV, 4 * n},          {m_BindPoses, 0},       {m_Normals, 2 * n},
-                   {m_Tangents, 2 * n},     {m_Weights, 3 * n},     {m_NormalSigns, n},     {m_TangentSigns, 2 * n},
-                   {m_BoneIndices, 4 * n},  {m_Triangles, 3 * n},   {m_Colors, n}};
+    } streams[] = {
+        {m_Vertices, 3 * n + 2}, {m_UV, 4 * n},          {m_BindPoses, 0},          {m_Normals, 2 * n},
+        {m_Tangents, 2 * n},     {m_Weights, 3 * n},     {m_NormalSigns, n},        {m_TangentSigns, 2 * n},
+        {m_BoneIndices, 4 * n},  {m_Triangles, 3 * n},   {m_Colors, n},
+    };
     for (const auto& stream : streams)
         if (!problem && !stream.vector.HoldsItems(stream.vector.m_BitSize, stream.zeroBitLimit))
             problem = "a packed vector is shorter than its items";
@@ -171,7 +173,8 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
                      (!m_Colors.IsEmpty() && m_Colors.m_NumItems < count)))
         problem = "a vertex channel holds fewer items than vertices";
 
-    dynamic_array<uint16_t> indices(m_Triangles.m_NumItems, kMemVertexDataTemp);
+    // Sized only once the count is known to be one the stream holds.
+    dynamic_array<uint16_t> indices(problem ? 0 : m_Triangles.m_NumItems, kMemVertexDataTemp);
     if (!problem)
     {
         m_Triangles.DecodeIntegers(indices.data(), m_Triangles.m_NumItems);
