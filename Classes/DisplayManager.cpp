@@ -154,6 +154,11 @@ void SetDetachCamerasHook(DetachCamerasFunction hook)
     g_DetachCameras = hook;
 }
 
+DetachCamerasFunction GetDetachCamerasHook()
+{
+    return g_DetachCameras;
+}
+
 void EnsureDisplaySurface(DisplayConnection& connection)
 {
     if (!connection.HasView())

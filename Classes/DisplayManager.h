@@ -53,6 +53,7 @@ private:
 // side installs it; until then nothing renders into a further display's buffers).
 typedef void (*DetachCamerasFunction)(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 void SetDetachCamerasHook(DetachCamerasFunction hook);
+DetachCamerasFunction GetDetachCamerasHook();
 
 // Installs the calls below as the engine's display services (Runtime/Misc/DisplayServices.h).
 void InstallDisplayServices();
