@@ -219,7 +219,6 @@ void CreateDisplays(float scale)
         for (int index = 1; index < ShellWindow::GetHostScreenCount(); ++index)
             screens.push_back(HostScreen(index));
     DisplayManager::Initialize(screens);
-    InstallDisplayServices();
     DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
     main->SetViewSizeFunction([](int& width, int& height) {
         width = g_Shell->window.GetWidth();

@@ -23,6 +23,7 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
 #include "Runtime/Filters/SkinnedMeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/DisplayServices.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptExecutionOrder.h"
 #include "Runtime/Player/Player.h"
@@ -106,6 +107,10 @@ const Slot kSlots[] = {
     STEP_SLOT(textMeshGeneratorGarbageCollect),
     FUNCTION_SLOT(SetFlushTextCacheFunction, GetFlushTextCacheFunction),
     FUNCTION_SLOT(SetReloadTexturesFunction, GetReloadTexturesFunction),
+    // Displays
+    TABLE_SLOT(DisplayServices, GetDisplayServices, getSystemSize),
+    TABLE_SLOT(DisplayServices, GetDisplayServices, getRenderingBuffers),
+    TABLE_SLOT(DisplayServices, GetDisplayServices, setRenderingResolution),
     // Screen
     TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, createScreenManager),
     TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, releaseScreenManager),
@@ -165,6 +170,10 @@ const Line kWiring[] = {
     WIRE_STEP(textMeshGeneratorGarbageCollect, &TextMeshGenerator::GarbageCollect),
     WIRE(SetFlushTextCacheFunction, &TextMeshGenerator::Flush),
     WIRE(SetReloadTexturesFunction, &ReloadTexturesThenFonts),
+    // Displays: the engine's display calls reach the shell's display manager.
+    WIRE_TABLE(DisplayServices, GetDisplayServices, getSystemSize, &GetDisplaySystemSize),
+    WIRE_TABLE(DisplayServices, GetDisplayServices, getRenderingBuffers, &GetDisplayRenderingBufferHandles),
+    WIRE_TABLE(DisplayServices, GetDisplayServices, setRenderingResolution, &SetDisplayRenderingResolution),
     // Screen
     WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, createScreenManager, &CreateScreenManagerStep),
     WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, releaseScreenManager, &ReleaseScreenManager),
