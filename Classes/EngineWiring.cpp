@@ -36,6 +36,23 @@
 
 #include <cstring>
 
+// Not in this table: a module's own hooks that it fills when its class is set up and empties at its
+// clean-up, because the module's own tests boot that class without this program and need them.
+// Each pair sits in one function of the module:
+//   RenderManager::PostInitializeClass / CleanupClass   camera steps, pixel-size, back-buffer and
+//                                                        render-object queries, finishRendering
+//   ShaderSystem::Install                                shader start steps, sRGB query, shader reload
+//   TextureClasses::PostInitializeClass / CleanupClass   texture queries, upload step, pool steps,
+//                                                        quality and super-size calls
+//   AudioManager and AnimationManager class set-up       their frame steps
+//   InitializePhysicsWithVersion                         the mesh collider's SDK, capsule heights
+//   InstallIntegrateLoadedLevel, AppendPhysicsBindings   level integration, collisions to scripts
+//   InstallMonoScriptingHost (at the runtime's start)    scripting host, liveness marker, the
+//                                                        collection after a level load
+//   ProceduralMaterialSystem::CreateForTesting           its steps (the program never makes one)
+// Hooks inside one library (the clip-changed hook of animations, the materials' texture-environment
+// callback) are that library's business.
+
 namespace
 {
 // ---- providers that are only the sum of two others -----------------------------------------
