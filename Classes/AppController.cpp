@@ -2,6 +2,7 @@
 
 #include "Classes/DisplayLinkFrameInterval.h"
 #include "Classes/DisplayManager.h"
+#include "Classes/EngineWiring.h"
 #include "Classes/GraphicsFrameSteps.h"
 #include "Classes/MainSurfaceCheck.h"
 #include "Classes/NativeMessageDelivery.h"
@@ -163,13 +164,10 @@ void StartManagedRuntime(const std::string& managedPath)
     // The class libraries come from the runtime's installation, the game's from Data/Managed.
     if (!IsDirectoryCreated(managedPath))
         FailEngineStart("   mono intialization failed\n");
-    // The runtime start registers the engine's internal calls right after the root domain exists,
-    // before any script assembly loads.
-    InstallInternalCallRegistration();
+    // The runtime start registers the engine's internal calls (a slot of the engine wiring) right
+    // after the root domain exists, before any script assembly loads.
     if (!InitializeManagedRuntime({managedPath}))
         FailEngineStart("   mono intialization failed\n");
-    InstallScriptingLivenessMarker();
-    GetPlayerServices().cleanupManagedRuntime = &CleanupMono;
 }
 
 // Once the MonoManager has loaded the engine assembly, every internal call it declares must have
@@ -221,7 +219,6 @@ void CreateDisplays(float scale)
         for (int index = 1; index < ShellWindow::GetHostScreenCount(); ++index)
             screens.push_back(HostScreen(index));
     DisplayManager::Initialize(screens);
-    InstallDisplayServices();
     DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
     main->SetViewSizeFunction([](int& width, int& height) {
         width = g_Shell->window.GetWidth();
@@ -229,48 +226,6 @@ void CreateDisplays(float scale)
     });
     main->SetShowFrameFunction(&ShowMainFrame);
     main->CreateView(true, false);
-}
-
-// What the quality settings need of the screen (the screen manager's requests and sizes) and of
-// rendering (the LOD group manager's bias and maximum level).
-class ScreenQualityServices : public QualitySettingsServices
-{
-public:
-    bool HasLODGroupManager() override { return GetLODGroupManagerPtr() != nullptr; }
-    void SetLODBias(float bias) override { GetLODGroupManager().SetLODBias(bias); }
-    void SetMaximumLODLevel(int level) override { GetLODGroupManager().SetMaximumLODLevel(level); }
-    bool HasScreenManager() override { return GetScreenManagerPtr() != nullptr; }
-    int GetRequestedWidth() override { return GetScreenManager().GetRequestedWidth(); }
-    int GetRequestedHeight() override { return GetScreenManager().GetRequestedHeight(); }
-    int GetWidth() override { return GetScreenManager().GetWidth(); }
-    int GetHeight() override { return GetScreenManager().GetHeight(); }
-    bool IsFullScreen() override { return GetScreenManager().GetFullscreen(); }
-    int GetCurrentRefreshRate() override { return GetScreenManager().GetCurrentResolution().refreshRate; }
-    void RequestResolution(int width, int height, bool fullScreen, int refreshRate) override
-    {
-        GetScreenManager().RequestResolution(width, height, fullScreen, refreshRate);
-    }
-};
-
-void ApplyScreenChanges()
-{
-    if (ScreenManager* screen = GetScreenManagerPtr())
-        screen->Update();
-}
-
-void InstallScreenServices()
-{
-    // The shell's own steps only; the shader system installs its steps itself.
-    EngineInitializationSteps& steps = GetEngineInitializationSteps();
-    steps.createScreenManager = [] {
-        CreateScreenManager();
-        return GetScreenManagerPtr() != nullptr;
-    };
-    steps.releaseScreenManager = &ReleaseScreenManager;
-    static ScreenQualityServices qualityServices;
-    SetQualitySettingsServices(&qualityServices);
-    GetPlayerLoopSteps().screenApplyPendingChanges = &ApplyScreenChanges;
-    InstallScreenshotServices();
 }
 
 // The main surface's size is the screen manager's native and current size and the engine's
@@ -367,6 +322,7 @@ void ShutdownEngine()
     std::fflush(stdout);
     shell.window.Destroy();
     PlayerPrefs::SetStore(nullptr);
+    RemoveEngineWiring();
     std::exit(0);
 }
 
@@ -483,7 +439,6 @@ void PrepareRunLoop()
         std::abort();
     }
     shell.displayLink.SetFrameInterval(interval);
-    GetPlayerServices().setDisplayLinkFrameRate = &SetDisplayLinkFrameRate;
 }
 
 [[noreturn]] void RunDisplayLink()
@@ -601,11 +556,7 @@ void RunApplication(const AppOptions& options)
     g_Shell->options = options;
     Line("-> applicationDidFinishLaunching()");
     InstallPreferences();
-    InstallGraphicsFrameSteps();
-    InstallRenderingFrameSteps();
-    InstallScreenServices();
-    InstallNativeMessageDelivery();
-    InstallNativeMessageScriptReceiver();
+    InstallEngineWiring();
     InitEngineApplication();
     DisplayManager::Instance().UpdateDisplayListInMirel();
     PrepareRunLoop();

@@ -154,6 +154,11 @@ void SetDetachCamerasHook(DetachCamerasFunction hook)
     g_DetachCameras = hook;
 }
 
+DetachCamerasFunction GetDetachCamerasHook()
+{
+    return g_DetachCameras;
+}
+
 void EnsureDisplaySurface(DisplayConnection& connection)
 {
     if (!connection.HasView())
@@ -217,19 +222,14 @@ void SetDisplayRenderingResolution(uintptr_t screen, int width, int height)
         connection->RequestRenderingResolution(float(width), float(height));
 }
 
-void InstallDisplayServices()
+bool GetDisplayRenderingBufferHandles(uintptr_t screen, void** color, void** depth)
 {
-    DisplayServices& services = GetDisplayServices();
-    services.getSystemSize = &GetDisplaySystemSize;
-    services.getRenderingBuffers = [](uintptr_t screen, void** color, void** depth) {
-        RenderSurfaceBase* colorSurface = nullptr;
-        RenderSurfaceBase* depthSurface = nullptr;
-        const bool found = GetDisplayRenderingBuffers(screen, &colorSurface, &depthSurface);
-        *color = colorSurface;
-        *depth = depthSurface;
-        return found;
-    };
-    services.setRenderingResolution = &SetDisplayRenderingResolution;
+    RenderSurfaceBase* colorSurface = nullptr;
+    RenderSurfaceBase* depthSurface = nullptr;
+    const bool found = GetDisplayRenderingBuffers(screen, &colorSurface, &depthSurface);
+    *color = colorSurface;
+    *depth = depthSurface;
+    return found;
 }
 
 MirelRenderingSurface* GetMainDisplaySurface()

@@ -53,15 +53,15 @@ private:
 // side installs it; until then nothing renders into a further display's buffers).
 typedef void (*DetachCamerasFunction)(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 void SetDetachCamerasHook(DetachCamerasFunction hook);
-
-// Installs the calls below as the engine's display services (Runtime/Misc/DisplayServices.h).
-void InstallDisplayServices();
+DetachCamerasFunction GetDetachCamerasHook();
 
 // The shell interface of the engine's display calls. A screen without a connection does nothing
 // (sizes and buffers stay 0 / null, and the answers are false).
 bool IsDisplayAvailable(uintptr_t screen);
 bool GetDisplaySystemSize(uintptr_t screen, int* width, int* height);
 bool GetDisplayRenderingBuffers(uintptr_t screen, RenderSurfaceBase** color, RenderSurfaceBase** depth);
+// The same as the engine's display services ask for it, as untyped handles.
+bool GetDisplayRenderingBufferHandles(uintptr_t screen, void** color, void** depth);
 // The main screen's request goes to the screen manager (the frame loop rebuilds the surface);
 // another screen's is applied after that screen's next present.
 void SetDisplayRenderingResolution(uintptr_t screen, int width, int height);

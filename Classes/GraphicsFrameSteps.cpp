@@ -27,7 +27,10 @@ bool AnyCameraDraws()
             return true;
     return false;
 }
+} // namespace
 
+namespace GraphicsFrameSteps
+{
 bool IsGfxInsideFrame()
 {
     return GetGfxDevice().IsInsideFrame();
@@ -67,14 +70,4 @@ void ResetGfxFrameStats()
 {
     GetGfxDevice().ResetFrameStats();
 }
-} // namespace
-
-void InstallGraphicsFrameSteps()
-{
-    PlayerLoopSteps& steps = GetPlayerLoopSteps();
-    steps.gfxIsInsideFrame = &IsGfxInsideFrame;
-    steps.gfxBeginFrame = &BeginGfxFrame;
-    steps.gfxEndFrame = &EndGfxFrame;
-    steps.gfxPresentFrame = &PresentGfxFrame;
-    steps.gfxResetFrameStats = &ResetGfxFrameStats;
-}
+} // namespace GraphicsFrameSteps

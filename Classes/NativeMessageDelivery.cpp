@@ -7,9 +7,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-namespace
-{
-void Receive(const NativeMessage& message, void*)
+void ReceiveNativeMessage(const NativeMessage& message, void*)
 {
     DeliverNativeMessage(message);
 }
@@ -17,7 +15,6 @@ void Receive(const NativeMessage& message, void*)
 void DeliverAllNativeMessages()
 {
     GetNativeMessageQueue().DeliverAll();
-}
 }
 
 void DeliverNativeMessage(const NativeMessage& message)
@@ -36,16 +33,4 @@ void DeliverNativeMessage(const NativeMessage& message)
     if (!received)
         PrintfConsole("SendMessage: object %s does not have receiver for function %s!\n", object,
                       message.methodName.c_str());
-}
-
-void InstallNativeMessageDelivery()
-{
-    GetNativeMessageQueue().SetReceiver(&Receive, nullptr);
-    GetPlayerLoopSteps().nativeMessageQueueDeliverAll = &DeliverAllNativeMessages;
-}
-
-void UninstallNativeMessageDelivery()
-{
-    GetNativeMessageQueue().SetReceiver(nullptr, nullptr);
-    GetPlayerLoopSteps().nativeMessageQueueDeliverAll = nullptr;
 }

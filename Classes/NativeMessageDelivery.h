@@ -5,9 +5,9 @@
 
 struct NativeMessage;
 
-// Installs the queue's receiver and the PlayerLoop's delivery step.
-void InstallNativeMessageDelivery();
-void UninstallNativeMessageDelivery();
+// The queue's receiver and the PlayerLoop's delivery step, as the engine wiring installs them.
+void ReceiveNativeMessage(const NativeMessage& message, void* userData);
+void DeliverAllNativeMessages();
 // One message: "SendMessage: object %s not found!" when no active GameObject has the name,
 // "SendMessage: object %s does not have receiver for function %s!" when no script took it.
 void DeliverNativeMessage(const NativeMessage& message);

@@ -61,8 +61,3 @@ bool SendNativeMessageToScripts(GameObject& target, const char* method, const Na
 {
     return SendScriptingMessage(target, method, BoxNativeMessageArgument(argument));
 }
-
-void InstallNativeMessageScriptReceiver()
-{
-    SetScriptMessageHook(&SendNativeMessageToScripts);
-}

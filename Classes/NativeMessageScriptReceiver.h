@@ -15,7 +15,6 @@ constexpr int kMaxNativeArgumentNesting = 10;
 // deeply, is null. Main thread only.
 MonoObject* BoxNativeMessageArgument(const NativeMessageArgument& argument);
 
-// The script-message hook the shell installs: true when at least one script received the call.
+// The script-message hook the engine wiring installs: true when at least one script received the
+// call.
 bool SendNativeMessageToScripts(GameObject& target, const char* method, const NativeMessageArgument& argument);
-// Makes native-message delivery reach the scripts (the shell does this once at start-up).
-void InstallNativeMessageScriptReceiver();

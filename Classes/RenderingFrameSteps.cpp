@@ -9,12 +9,10 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
 #include "Runtime/Filters/SkinnedMeshRenderer.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/Screenshot.h"
 
 #include <vector>
 
-namespace
+namespace RenderingFrameSteps
 {
 // Renderer-culled animations ask whether any of their renderers is currently seen by a camera;
 // anything that is not a renderer never is.
@@ -90,23 +88,9 @@ void SkinAllVisibleMeshes()
 {
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true);
 }
-} // namespace
-
-void InstallRenderingFrameSteps()
+RenderingLevelHook& LevelHook()
 {
     static RenderingLevelHook hook;
-    PlayerLoopSteps& steps = GetPlayerLoopSteps();
-    steps.rendererSceneApplyPendingChanges = &RendererSceneApplyPendingChanges;
-    steps.rendererProcessPendingUpdates = &UpdateAllRenderers;
-    SetLevelRenderingHook(&hook);
-    SetRendererVisibleFunction(&RendererIsVisibleInScene);
-    SetWindowRectHook(&SetWindowRectOfRenderManager);
-    SetDetachCamerasHook(&DetachCamerasFromBuffers);
-    ScreenshotServices& screenshots = GetScreenshotServices();
-    screenshots.renderSuperSizeTile = &RenderSuperSizeTile;
-    steps.skinnedMeshUpdateAll = &SkinAllVisibleMeshes;
-    SetBlendShapeCountFunction(&SkinnedMeshRenderer::BlendShapeCountOf);
-    AnimationTargetWriters writers;
-    writers.setBlendShapeWeight = &SkinnedMeshRenderer::WriteBlendShapeWeight;
-    SetAnimationTargetWriters(writers);
+    return hook;
 }
+} // namespace RenderingFrameSteps

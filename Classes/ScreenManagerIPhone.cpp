@@ -17,6 +17,11 @@ void SetWindowRectHook(SetWindowRectFunction hook)
     g_SetWindowRect = hook;
 }
 
+SetWindowRectFunction GetWindowRectHook()
+{
+    return g_SetWindowRect;
+}
+
 void SetRenderWindowRect(int x, int y, int width, int height)
 {
     if (g_SetWindowRect)

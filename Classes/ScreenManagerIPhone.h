@@ -9,6 +9,7 @@
 // own, the rectangle's size becomes the screen manager's width and height.
 typedef void (*SetWindowRectFunction)(int x, int y, int width, int height);
 void SetWindowRectHook(SetWindowRectFunction hook);
+SetWindowRectFunction GetWindowRectHook();
 void SetRenderWindowRect(int x, int y, int width, int height);
 
 class ScreenManagerIPhone : public ScreenManager

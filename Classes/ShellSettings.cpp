@@ -25,6 +25,7 @@ const PlayerSettings* Settings()
 {
     return static_cast<const PlayerSettings*>(GetPlayerSettingsIfExists());
 }
+} // namespace
 
 // The render manager's window rectangle; the main surface's size before one exists.
 void GetMainWindowRect(int& x, int& y, int& width, int& height)
@@ -47,7 +48,6 @@ void GetMainWindowRect(int& x, int& y, int& width, int& height)
 bool ReadFramePixels(Image& image, int x, int y, int width, int height)
 {
     return IsGfxDeviceValid() && GetGfxDevice().ReadbackImage(image, x, y, width, height, 0, 0);
-}
 }
 
 bool IsGLESApiSelected(int api)
@@ -174,13 +174,6 @@ bool HasPendingScreenshot()
 void CapturePendingScreenshot()
 {
     CaptureScreenshotNow();
-}
-
-void InstallScreenshotServices()
-{
-    ScreenshotServices& screenshots = GetScreenshotServices();
-    screenshots.getWindowRect = &GetMainWindowRect;
-    screenshots.readPixels = &ReadFramePixels;
 }
 
 int RequestedOrientationFromDefault(int defaultScreenOrientation)

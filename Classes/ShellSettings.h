@@ -3,6 +3,8 @@
 // needs (surface formats, API, frame rate, orientations, multisampling, screenshots), and drives
 // the screen manager. Without loaded player settings each answers with the player's defaults.
 
+class Image;
+
 // api 2 (OpenGL ES 2.0) when the graphics setting is 1, api 1 (ES 1.1) when it is 0.
 bool IsGLESApiSelected(int api);
 bool HasGLExtension(const char* name);
@@ -36,8 +38,10 @@ float GetScreenDpi();
 
 bool HasPendingScreenshot();
 void CapturePendingScreenshot();
-// Screenshots read the main surface's frame at its render size through the graphics device.
-void InstallScreenshotServices();
+// What screenshots read, as the engine wiring installs it: the render manager's window rectangle
+// (the main surface's size before one exists), and the frame's pixels through the graphics device.
+void GetMainWindowRect(int& x, int& y, int& width, int& height);
+bool ReadFramePixels(Image& image, int x, int y, int width, int height);
 
 // At engine start: the player settings' allowed orientations 0..3 become the screen manager's bits
 // 1, 2, 8 and 4, and the default orientation 0..4 becomes the requested orientation 1, 2, 4, 3, 5

@@ -172,6 +172,12 @@ void NativeMessageQueue::SetReceiver(NativeMessageReceiver receiver, void* userD
     m_ReceiverData = userData;
 }
 
+NativeMessageReceiver NativeMessageQueue::GetReceiver()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Receiver;
+}
+
 size_t NativeMessageQueue::GetQueuedCount()
 {
     Mutex::AutoLock lock(m_Mutex);

@@ -115,8 +115,9 @@ public:
     // receiver installed the messages are kept for the first pass that has one.
     void DeliverAll();
 
-    // Null uninstalls. The scripting host installs its receiver at engine start.
+    // Null uninstalls. The program's wiring installs the receiver at start-up.
     void SetReceiver(NativeMessageReceiver receiver, void* userData);
+    NativeMessageReceiver GetReceiver();
     size_t GetQueuedCount();
     // Drops every queued message (tests, and shut-down).
     void Clear();

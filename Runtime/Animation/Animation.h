@@ -21,6 +21,7 @@ class Transform;
 // in the scene. Without a function every Renderer counts as invisible.
 typedef bool RendererVisibleFunction(Object& renderer);
 void SetRendererVisibleFunction(RendererVisibleFunction* function);
+RendererVisibleFunction* GetRendererVisibleFunction();
 
 // The writes sampling cannot do itself, supplied by the subsystem that owns the target (the
 // skinned renderer: blend-shape weights).
@@ -29,6 +30,7 @@ struct AnimationTargetWriters
     void (*setBlendShapeWeight)(Object& renderer, int index, float weight) = nullptr;
 };
 void SetAnimationTargetWriters(const AnimationTargetWriters& writers);
+const AnimationTargetWriters& GetAnimationTargetWriters();
 
 class Animation : public Behaviour
 {

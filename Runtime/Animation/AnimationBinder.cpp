@@ -210,6 +210,11 @@ void SetBlendShapeCountFunction(BlendShapeCountFunction* function)
     s_BlendShapeCount = function;
 }
 
+BlendShapeCountFunction* GetBlendShapeCountFunction()
+{
+    return s_BlendShapeCount;
+}
+
 AnimationBinder::~AnimationBinder() = default;
 
 const TypeTree* AnimationBinder::CachedTypeTree(int classID, Object& object)

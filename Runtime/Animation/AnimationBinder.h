@@ -122,6 +122,7 @@ enum { kAnimatesPosition = 1, kAnimatesRotation = 2, kAnimatesScale = 8 };
 // without the hook has no blend shapes).
 typedef int BlendShapeCountFunction(Object& renderer);
 void SetBlendShapeCountFunction(BlendShapeCountFunction* function);
+BlendShapeCountFunction* GetBlendShapeCountFunction();
 
 class AnimationBinder
 {

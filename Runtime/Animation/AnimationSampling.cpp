@@ -163,6 +163,11 @@ void SetAnimationTargetWriters(const AnimationTargetWriters& writers)
     s_Writers = writers;
 }
 
+const AnimationTargetWriters& GetAnimationTargetWriters()
+{
+    return s_Writers;
+}
+
 // The weights of states s0 ... sn-1 (sorted, highest layer first): higher layers take weight first,
 // a layer of total w < 1 leaves the fraction 1 - w of what is left; then normalised to sum 1.
 template<class Test>

@@ -36,6 +36,11 @@ void SetRendererVisibleFunction(RendererVisibleFunction* function)
     s_RendererVisible = function;
 }
 
+RendererVisibleFunction* GetRendererVisibleFunction()
+{
+    return s_RendererVisible;
+}
+
 List<ListNode<Animation>>& GetBoundsCulledAnimations()
 {
     return BoundsCulledList();

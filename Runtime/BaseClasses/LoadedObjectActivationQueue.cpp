@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -13,6 +14,11 @@ LoadedObjectActivationQueue::ExecutionOrderFunction* gExecutionOrderFunction = n
 void LoadedObjectActivationQueue::SetExecutionOrderFunction(ExecutionOrderFunction* function)
 {
     gExecutionOrderFunction = function;
+}
+
+LoadedObjectActivationQueue::ExecutionOrderFunction* LoadedObjectActivationQueue::GetExecutionOrderFunction()
+{
+    return gExecutionOrderFunction;
 }
 
 LoadedObjectActivationQueue::LoadedObjectActivationQueue(MemoryLabel label)
@@ -92,15 +98,25 @@ void LoadedObjectActivationQueue::AwakeAll(AwakeFromLoadMode mode)
 
 void LoadedObjectActivationQueue::AwakeAllSortedByInstanceID(AwakeFromLoadMode mode)
 {
-    for (int bucket = 0; bucket < kBucketCount; ++bucket)
+    for (int bucket = 0; bucket < kScriptBucket; ++bucket)
         AwakeBucket(bucket, mode);
+    // A level's scripts are awakened (and so queue their Start) in execution order; scripts of one
+    // order keep the file order that ascending IDs give.
+    SortScriptsByExecutionOrder(false);
+    AwakeEntries(m_Buckets[kScriptBucket], mode);
 }
 
 void LoadedObjectActivationQueue::AwakeAllScriptOrdered(AwakeFromLoadMode mode)
 {
     for (int bucket = 0; bucket < kScriptBucket; ++bucket)
         AwakeEntries(m_Buckets[bucket], mode);
+    // Equal keys: descending instance ID, so that of two runtime objects the earlier created wakes first.
+    SortScriptsByExecutionOrder(true);
+    AwakeEntries(m_Buckets[kScriptBucket], mode);
+}
 
+void LoadedObjectActivationQueue::SortScriptsByExecutionOrder(bool descendingIDs)
+{
     struct Keyed
     {
         int order;
@@ -117,13 +133,13 @@ void LoadedObjectActivationQueue::AwakeAllScriptOrdered(AwakeFromLoadMode mode)
             order = gExecutionOrderFunction(*object);
         keyed.push_back(Keyed{order, entry});
     }
-    // Equal keys: descending instance ID, so that of two runtime objects the earlier created wakes first.
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.order != b.order ? a.order < b.order : a.entry.instanceID > b.entry.instanceID;
+    std::sort(keyed.begin(), keyed.end(), [descendingIDs](const Keyed& a, const Keyed& b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return descendingIDs ? a.entry.instanceID > b.entry.instanceID : a.entry.instanceID < b.entry.instanceID;
     });
     for (size_t i = 0; i < keyed.size(); ++i)
         scripts[i] = keyed[i].entry;
-    AwakeEntries(scripts, mode);
 }
 
 void LoadedObjectActivationQueue::ClearBucket(int bucket)

@@ -22,9 +22,10 @@ public:
     typedef dynamic_array<Entry> Bucket;
 
     // Script execution order of an object (0 when it is no script or has no script); the
-    // scripting host installs it. Without one every script sorts with key 0.
+    // program's wiring installs the scripting host's. Without one every script sorts with key 0.
     typedef int ExecutionOrderFunction(Object& object);
     static void SetExecutionOrderFunction(ExecutionOrderFunction* function);
+    static ExecutionOrderFunction* GetExecutionOrderFunction();
 
     explicit LoadedObjectActivationQueue(MemoryLabel label = kMemDynamicArray);
 
@@ -36,7 +37,8 @@ public:
     void RegisterAllInstanceIDs();
     // Each bucket in turn, in insertion order; empties the buckets.
     void AwakeAll(AwakeFromLoadMode mode);
-    // Each bucket in turn, sorted by ascending instance ID (loaded batches); empties the buckets.
+    // Each bucket in turn, sorted by ascending instance ID, the scripts first by their execution
+    // order (loaded batches); empties the buckets.
     void AwakeAllSortedByInstanceID(AwakeFromLoadMode mode);
     void AwakeBucket(int bucket, AwakeFromLoadMode mode);
     // Buckets 0 to 4 in insertion order, then the scripts by execution order.
@@ -49,6 +51,8 @@ public:
 
 private:
     void AwakeEntries(Bucket& entries, AwakeFromLoadMode mode);
+    // The script bucket sorted by execution order; equal orders by ascending or descending ID.
+    void SortScriptsByExecutionOrder(bool descendingIDs);
 
     Bucket m_Buckets[kBucketCount];
 };

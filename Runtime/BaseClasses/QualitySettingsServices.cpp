@@ -33,3 +33,8 @@ void SetQualitySettingsServices(QualitySettingsServices* services)
 {
     s_Services = services ? services : &s_Absent;
 }
+
+bool HasQualitySettingsServices()
+{
+    return s_Services != &s_Absent;
+}

@@ -42,3 +42,5 @@ public:
 QualitySettingsServices& GetQualitySettingsServices();
 // Null restores the default. Not owned.
 void SetQualitySettingsServices(QualitySettingsServices* services);
+// False while the stand-in answers.
+bool HasQualitySettingsServices();

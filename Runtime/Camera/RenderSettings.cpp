@@ -83,15 +83,12 @@ RenderSettings::RenderSettings(MemoryLabel label, ObjectCreationMode mode)
 void RenderSettings::PostInitializeClass()
 {
     AddTransferNameConversion("RenderSettings", "m_Ambient", "m_AmbientLight");
-    // Passes without a fog mode of their own take the level's; without this they never fog.
-    Prismal::SetSceneFogModeQuery(GetCurrentFogMode);
     LightManager::StaticInitialize();
 }
 
 void RenderSettings::CleanupClass()
 {
     LightManager::StaticDestroy();
-    Prismal::SetSceneFogModeQuery(nullptr);
     gSpotCookieInstanceID = 0;
     gCurrentFogMode = 0;
 }

@@ -104,6 +104,11 @@ void SetRegisterInternalCallsCallback(void (*callback)())
     s_RegisterInternalCalls = callback;
 }
 
+void (*GetRegisterInternalCallsCallback())()
+{
+    return s_RegisterInternalCalls;
+}
+
 void SetStopLoadingThreadForReloadCallback(void (*callback)())
 {
     s_StopLoadingThreadForReload = callback;

@@ -156,4 +156,5 @@ MonoObject* InstantiateScriptingWrapperForClassID(int classID);
 // Hooks of neighbouring subsystems. The internal calls are registered right after the root
 // domain exists; the loading thread is drained and stopped before the assemblies change.
 void SetRegisterInternalCallsCallback(void (*callback)());
+void (*GetRegisterInternalCallsCallback())();
 void SetStopLoadingThreadForReloadCallback(void (*callback)());

@@ -39,3 +39,8 @@ void SetTimeSinceStartupClock(TimeSinceStartupClock* clock)
 {
     s_Clock = clock ? clock : &s_MonotonicClock;
 }
+
+TimeSinceStartupClock* GetTimeSinceStartupClock()
+{
+    return s_Clock == &s_MonotonicClock ? nullptr : s_Clock;
+}

@@ -14,3 +14,5 @@ public:
 double GetTimeSinceStartup();
 // Null restores the monotonic clock. The clock is not owned and must outlive its installation.
 void SetTimeSinceStartupClock(TimeSinceStartupClock* clock);
+// The installed clock; null while the monotonic clock answers.
+TimeSinceStartupClock* GetTimeSinceStartupClock();

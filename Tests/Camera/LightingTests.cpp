@@ -14,6 +14,8 @@
 #include "Runtime/Textures/Assets/Texture2D.h"
 #include "Runtime/Utilities/GlobalServices.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/ScopedSlot.h"
+#include "External/prismal/Runtime/ShaderState.h"
 
 #include <cmath>
 
@@ -104,6 +106,9 @@ public:
 
 TEST(RenderSettingsTest, APassWithoutItsOwnFogTakesTheLevelsFogMode)
 {
+    // The shader library asks the render settings for the level's fog mode through the slot the
+    // program's wiring fills; this test fills it the same way for its scope.
+    ScopedSlot fogQuery(&Prismal::GetSceneFogModeQuery, &Prismal::SetSceneFogModeQuery, &GetCurrentFogMode);
     FogRecordingGfxDevice device;
     InitializeGraphicsCaps();
     SetGfxDevice(&device);

@@ -2,6 +2,7 @@
 // rendering-resolution request takes effect after its next present, disconnecting it drops it,
 // and the main display's present serves a pending screenshot at the render size.
 #include "Classes/DisplayManager.h"
+#include "Classes/EngineWiring.h"
 #include "Classes/MainSurfaceCheck.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenManager.h"
@@ -163,7 +164,7 @@ TEST_F(DisplaysTest, MainPresentServesAPendingScreenshotAtTheRenderSize)
 {
     TemporaryHome home;
     ASSERT_TRUE(CreateDirectoryRecursive(GetDocumentsDirectory()));
-    InstallScreenshotServices();
+    ScopedEngineWiring wiring;
     RequestScreenshot("shot.png", 0);
     ASSERT_TRUE(IsScreenshotPending());
     DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();

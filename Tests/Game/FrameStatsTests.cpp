@@ -1,6 +1,6 @@
 // The shell's graphics steps of the PlayerLoop on a real headless device: the draw statistics and
 // the frame time the present reads belong to that frame alone.
-#include "Classes/GraphicsFrameSteps.h"
+#include "Classes/EngineWiring.h"
 #include "Platform/EAGL/EaglContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -60,7 +60,8 @@ protected:
         ASSERT_TRUE(StartHeadlessGfxDevice(32, 32));
         m_SavedSteps = GetPlayerLoopSteps();
         GetPlayerLoopSteps() = PlayerLoopSteps{};
-        InstallGraphicsFrameSteps();
+        // The shipped wiring's device steps; TearDown puts the whole step table back.
+        InstallEngineWiring(kEngineWiringGraphicsDevice);
         PlayerLoopSteps& steps = GetPlayerLoopSteps();
         steps.renderCameras = &DrawTriangles;
         g_ShellPresent = steps.gfxPresentFrame;

@@ -172,3 +172,16 @@ TEST_F(ScriptedSceneTest, AnEngineInternalCallWithoutNativeSideFailsStartUpBefor
     EXPECT_EQ(std::string::npos, run.output.find("UnboundCaller got")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("-> presented")) << run.output;
 }
+
+TEST_F(ScriptedSceneTest, ScriptsLoadedFromTheLevelAwakeStartAndUpdateInTheirScriptsExecutionOrder)
+{
+    // The scene's file holds the late behaviour (order +50) before the early one (order -50).
+    const std::string data = std::string(MIREL_TEST_DATA) + "/GameExecutionOrder";
+    const MirelRun run = RunMirelHeadless(data, 2, m_Scratch);
+    ASSERT_EQ(0, run.status) << run.output;
+    const std::vector<std::string> expected = {
+        "Early Awake", "Late Awake", "Early Start", "Late Start",
+        "Early Update", "Late Update", "Early Update", "Late Update",
+    };
+    EXPECT_EQ(expected, TaggedLines(run.output, "ExecutionOrder")) << run.output;
+}

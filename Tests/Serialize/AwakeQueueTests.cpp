@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
 #include "Tests/Serialize/SerializeTestEnvironment.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 
 namespace
 {
@@ -49,11 +51,13 @@ protected:
     {
         gAwakened.clear();
         gExecutionOrder.clear();
-        LoadedObjectActivationQueue::SetExecutionOrderFunction(&OrderOf);
+        // The test's orders stand in for the scripts' for the fixture's lifetime.
+        m_Order.reset(new ScopedSlot(&LoadedObjectActivationQueue::GetExecutionOrderFunction,
+                                     &LoadedObjectActivationQueue::SetExecutionOrderFunction, &OrderOf));
     }
     void TearDown() override
     {
-        LoadedObjectActivationQueue::SetExecutionOrderFunction(nullptr);
+        m_Order.reset();
         for (AwakeRecorder* object : m_Objects)
             if (FindObjectInIDMap(object->GetInstanceID()) == object)
                 DestroySingleObject(object);
@@ -65,6 +69,7 @@ protected:
     }
     LoadedObjectActivationQueue m_Queue;
     std::vector<AwakeRecorder*> m_Objects;
+    std::unique_ptr<ScopedSlot> m_Order;
 };
 } // namespace
 
@@ -98,6 +103,22 @@ TEST_F(AwakeQueueTest, ScriptsWakeByExecutionOrderThenDescendingIDAndDestroyedOn
     m_Objects.erase(m_Objects.begin() + 3);
     m_Queue.AwakeAllScriptOrdered(AwakeFromLoadMode(3));
     EXPECT_EQ((std::vector<int>{1003, 1007, 1009, 1005}), gAwakened);
+}
+
+// A loaded level's scripts: their execution order first, file order (ascending IDs) within one
+// order; the other buckets keep ascending IDs.
+TEST_F(AwakeQueueTest, ALoadedLevelsScriptsWakeByExecutionOrderThenAscendingID)
+{
+    Queue(114, 1002); // order 50
+    Queue(114, 1004); // order -50
+    Queue(114, 1006); // order 0
+    Queue(114, 1003); // order 0
+    Queue(4, 1001);
+    gExecutionOrder[1002] = 50;
+    gExecutionOrder[1004] = -50;
+    m_Queue.RegisterAllInstanceIDs();
+    m_Queue.AwakeAllSortedByInstanceID(AwakeFromLoadMode(3));
+    EXPECT_EQ((std::vector<int>{1001, 1004, 1003, 1006, 1002}), gAwakened);
 }
 
 TEST_F(AwakeQueueTest, EmptyQueueAwakensNothing)

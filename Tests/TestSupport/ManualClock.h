@@ -1,5 +1,5 @@
 // Test helper: a host clock that moves only when the test says so; installed for its lifetime in
-// place of the monotonic clock that the time manager reads.
+// place of the clock that the time manager reads, which it puts back when it goes.
 #pragma once
 
 #include "Runtime/Utilities/TimeSinceStartup.h"
@@ -7,8 +7,11 @@
 class ManualClock : public TimeSinceStartupClock
 {
 public:
-    explicit ManualClock(double start = 100.0) : m_Now(start) { SetTimeSinceStartupClock(this); }
-    ~ManualClock() override { SetTimeSinceStartupClock(nullptr); }
+    explicit ManualClock(double start = 100.0) : m_Now(start), m_Previous(GetTimeSinceStartupClock())
+    {
+        SetTimeSinceStartupClock(this);
+    }
+    ~ManualClock() override { SetTimeSinceStartupClock(m_Previous); }
     ManualClock(const ManualClock&) = delete;
     ManualClock& operator=(const ManualClock&) = delete;
 
@@ -17,4 +20,5 @@ public:
 
 private:
     double m_Now;
+    TimeSinceStartupClock* m_Previous; // may be null: the monotonic clock
 };

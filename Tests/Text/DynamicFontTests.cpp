@@ -11,7 +11,9 @@
 #include "Runtime/Filters/Misc/SystemFontLookup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Textures/Assets/TextureClasses.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 
 namespace
 {
@@ -325,6 +327,11 @@ TEST_F(DynamicFontTest, DeviceRecreationRebuildsTheTextureAndFlushesTheCache)
     EXPECT_EQ(5u - 1u, font.GetCharacterRects().size());  // "l" twice
     EXPECT_EQ(1u, TextMeshGenerator::GetCacheSize());
     const size_t uploadsBefore = m_Device->uploads.size();
+    // The device-reset slot as the program's wiring fills it: textures first, then the fonts.
+    ScopedSlot reload(&GetReloadTexturesFunction, &SetReloadTexturesFunction, +[] {
+        TextureClasses::ReloadAfterDeviceReset();
+        Font::RebuildDynamicFontsAfterDeviceReset();
+    });
     ReloadTexturesAfterDeviceReset();
     EXPECT_EQ(0u, TextMeshGenerator::GetCacheSize());
     EXPECT_TRUE(font.GetCharacterRects().empty());

@@ -9,6 +9,7 @@
 #include "Runtime/Filters/Mesh.h"
 #include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 
 namespace
 {
@@ -205,6 +206,8 @@ TEST_F(TextLayoutTest, ALevelThatReplacesTheSceneEmptiesTheCacheAfterFreeingUnus
     TextMeshGenerator& before = Layout("abc");
     EXPECT_EQ(&before, &Layout("abc"));
     ASSERT_EQ(1u, TextMeshGenerator::GetCacheSize());
+    // The level load's flush of the glyph cache, as the program's wiring installs it.
+    ScopedSlot flush(&GetFlushTextCacheFunction, &SetFlushTextCacheFunction, &TextMeshGenerator::Flush);
     CleanupAfterLevelLoad();  // the tail of every non-additive load
     EXPECT_EQ(0u, TextMeshGenerator::GetCacheSize());
     EXPECT_EQ(3u * 4u + 4u, Layout("abc").GetMesh()->GetVertexCount());  // generated again

@@ -149,7 +149,8 @@ void TextTest::AdvanceFrames(int frames)
 {
     PlayerLoopSteps saved = GetPlayerLoopSteps();
     PlayerLoopSteps onlyText = PlayerLoopSteps();
-    onlyText.textMeshGeneratorGarbageCollect = saved.textMeshGeneratorGarbageCollect;
+    // The glyph cache's frame step, as the program's wiring installs it.
+    onlyText.textMeshGeneratorGarbageCollect = &TextMeshGenerator::GarbageCollect;
     GetPlayerLoopSteps() = onlyText;
     for (int i = 0; i < frames; ++i)
         PlayerLoop();

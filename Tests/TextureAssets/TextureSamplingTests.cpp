@@ -3,7 +3,10 @@
 #include "Runtime/Textures/Assets/Texture2D.h"
 #include "Runtime/BaseClasses/QualitySettingsServices.h"
 #include "Runtime/Player/Screenshot.h"
+#include "Runtime/Textures/Assets/TextureClasses.h"
 #include "Runtime/Utilities/GlobalServices.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 
 TEST_F(TextureTest, EffectiveAnisotropyFollowsModeAndFilter)
 {
@@ -150,6 +153,8 @@ TEST_F(TextureTest, DeviceResetUploadsReadableTexturesAgainAndNamesTheLostOnes)
     ASSERT_TRUE(lost->InitTexture(4, 4, kTexFormatRGBA32, 0));
     lost->Apply(false, true);
     LogCapture log;
+    // The texture classes' part of the device-reset slot the program's wiring fills.
+    ScopedSlot reload(&GetReloadTexturesFunction, &SetReloadTexturesFunction, &TextureClasses::ReloadAfterDeviceReset);
     ReloadTexturesAfterDeviceReset();
     EXPECT_EQ(Device().UploadCount(kept->GetTextureID()), 2);
     EXPECT_EQ(Device().UploadCount(lost->GetTextureID()), 1);

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "Classes/EngineWiring.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
@@ -48,6 +49,7 @@ void RunPlayerLoopStep()
         std::printf("-> quit requested\n");
         PlayerCleanup(true, true);
         PlayerStaticCleanup();
+        RemoveEngineWiring();
         std::printf("-> exit 0\n");
         std::fflush(stdout);
         std::exit(0);
@@ -78,6 +80,9 @@ int main(int argc, char** argv)
         dataFolder = fromEnvironment && *fromEnvironment ? fromEnvironment : AppendPathName(applicationFolder, "Data");
     }
 
+    // The shipped program's wiring, but for the lines that drive a graphics device or the managed
+    // runtime: this host has neither.
+    InstallEngineWiring(kEngineWiringCore);
     std::printf("-> PlayerPreInitialize\n");
     PlayerPreInitialize();
     std::printf("-> PlayerInitEngineNoGraphics %s\n", dataFolder.c_str());
@@ -115,6 +120,7 @@ int main(int argc, char** argv)
     // Without an input manager nothing can ask to quit; clean up as at termination.
     PlayerCleanup(true, true);
     PlayerStaticCleanup();
+    RemoveEngineWiring();
     std::printf("-> exit 0\n");
     return 0;
 }

@@ -101,6 +101,11 @@ void SetSceneFogModeQuery(SceneFogModeQuery query)
     g_SceneFogMode = query;
 }
 
+SceneFogModeQuery GetSceneFogModeQuery()
+{
+    return g_SceneFogMode;
+}
+
 ShaderState::ShaderState() = default;
 
 uint32_t ShaderState::SetProgram(int slot, Program* program)

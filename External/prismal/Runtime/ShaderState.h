@@ -76,7 +76,8 @@ public:
 // it names is appended once to usedProperties.
 void BuildShaderState(ShaderState& state, const ParserState& parsed, std::vector<int>& usedProperties);
 
-// The scene's fog mode, which passes with fog mode -1 follow (0 until render settings install it).
+// The scene's fog mode, which passes with fog mode -1 follow (0 until the program's wiring installs the render settings').
 typedef int (*SceneFogModeQuery)();
 void SetSceneFogModeQuery(SceneFogModeQuery query);
+SceneFogModeQuery GetSceneFogModeQuery();
 } // namespace Prismal

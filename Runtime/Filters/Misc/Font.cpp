@@ -5,9 +5,6 @@
 
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Textures/Assets/Texture.h"
@@ -32,14 +29,6 @@ bool MapKeyLess(const CharacterInfo& a, unsigned index, int size, unsigned style
     return unsigned(a.style) < style;
 }
 
-ReloadTexturesFunction g_PreviousReloadTextures = nullptr;
-
-void ReloadTexturesThenFonts()
-{
-    if (g_PreviousReloadTextures)
-        g_PreviousReloadTextures();
-    Font::RebuildDynamicFontsAfterDeviceReset();
-}
 } // namespace
 
 int32_t FontSizeFromStored(float stored)
@@ -66,27 +55,15 @@ Font::~Font()
 
 void Font::PostInitializeClass()
 {
+    // The glyph cache's frame step, its flush after a level load and the fonts' rebuild after a
+    // device reset are slots of the program's wiring.
     InitializeFreeType();
-    GetPlayerLoopSteps().textMeshGeneratorGarbageCollect = &TextMeshGenerator::GarbageCollect;
-    SetFlushTextCacheFunction(&TextMeshGenerator::Flush);
-    g_PreviousReloadTextures = GetReloadTexturesFunction();
-    if (g_PreviousReloadTextures != &ReloadTexturesThenFonts)
-        SetReloadTexturesFunction(&ReloadTexturesThenFonts);
-    else
-        g_PreviousReloadTextures = nullptr;
 }
 
 void Font::CleanupClass()
 {
     TextMeshGenerator::Flush();
     TextMeshGenerator::ResetDefaultFont();
-    if (GetPlayerLoopSteps().textMeshGeneratorGarbageCollect == &TextMeshGenerator::GarbageCollect)
-        GetPlayerLoopSteps().textMeshGeneratorGarbageCollect = nullptr;
-    if (GetFlushTextCacheFunction() == &TextMeshGenerator::Flush)
-        SetFlushTextCacheFunction(nullptr);
-    if (GetReloadTexturesFunction() == &ReloadTexturesThenFonts)
-        SetReloadTexturesFunction(g_PreviousReloadTextures);
-    g_PreviousReloadTextures = nullptr;
     CleanupFreeType();
 }
 

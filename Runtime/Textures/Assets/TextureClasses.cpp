@@ -30,11 +30,6 @@ bool DescribeTexture(int instanceID, Prismal::TextureDescription& description)
     return true;
 }
 
-void UploadQueuedTextures(bool)
-{
-    Texture2D::ProcessAsyncUploadQueue();
-}
-
 void AddTexEnvToTexture(Prismal::TexEnv& environment, int textureInstanceID)
 {
     if (Texture* texture = dynamic_pptr_cast<Texture>(FindObjectInIDMap(textureInstanceID)))
@@ -79,6 +74,11 @@ void CollectPool()
 
 namespace TextureClasses
 {
+void UploadQueuedTextures(bool)
+{
+    Texture2D::ProcessAsyncUploadQueue();
+}
+
 void PostInitializeClass()
 {
     SetMaterialTextureQuery(&DescribeTexture);
@@ -89,7 +89,6 @@ void PostInitializeClass()
     Prismal::SetTexEnvUserCalls(users);
     PreloadManager::SetMainThreadStep(&UploadQueuedTextures);
     SetUploadQueuedTexturesFunction(&Texture2D::ProcessAsyncUploadQueue);
-    SetReloadTexturesFunction(&ReloadAfterDeviceReset);
     EngineInitializationSteps& steps = GetEngineInitializationSteps();
     steps.createTemporaryRenderTexturePool = &CreatePool;
     steps.destroyTemporaryRenderTexturePool = &DestroyTemporaryRenderTexturePool;
@@ -116,7 +115,6 @@ void CleanupClass()
     SetMaterialTextureQuery(nullptr);
     Prismal::SetTexEnvUserCalls(Prismal::TexEnvUserCalls());
     Prismal::SetDefaultTextureIDProvider(nullptr);
-    SetReloadTexturesFunction(nullptr);
     SetQualityTextureCalls(QualityTextureCalls());
 }
 

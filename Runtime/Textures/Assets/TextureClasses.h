@@ -1,6 +1,7 @@
 // What the texture classes plug into at start-up: the material texture query, the default
 // textures of each dimension, the upload queue's preload step, the temporary pool and its
-// per-frame collection, and the reload after the graphics device was re-created.
+// per-frame collection. The reload after the graphics device was re-created is the program's
+// wiring's to install.
 #pragma once
 
 namespace TextureClasses
@@ -10,6 +11,8 @@ void PostInitializeClass();
 // Graphics start: the built-in textures.
 void InitializeGraphicsClass();
 void CleanupClass();
+// The loading's main-thread step: the textures queued for upload go to the device.
+void UploadQueuedTextures(bool flush);
 // After the device was re-created: render textures drop their surfaces, textures upload again.
 void ReloadAfterDeviceReset();
 } // namespace TextureClasses

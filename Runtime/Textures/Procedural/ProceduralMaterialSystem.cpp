@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Textures/Assets/TextureClasses.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -18,9 +19,6 @@
 namespace
 {
 ProceduralMaterialSystem* g_System = nullptr;
-// The preloading step that was installed before the system's: it runs first, then ours.
-PreloadManager::MainThreadStep* g_ChainedPreloadStep = nullptr;
-void (*g_SavedPlayerLoopStep)() = nullptr;
 
 const int kLargestOutputSizeLog2 = 11; // 2048 pixels a side
 
@@ -41,11 +39,11 @@ void UpdateProceduralMaterials()
         system->Update(false);
 }
 
-// Chained behind the texture upload queue: integrates while the current load has requests left.
-void PreloadProceduralStep(bool flush)
+// Both main-thread steps of a load while the system exists, in this order: the texture upload
+// queue, then the system's integration while the current load has requests left.
+void UploadTexturesThenProceduralStep(bool flush)
 {
-    if (g_ChainedPreloadStep)
-        g_ChainedPreloadStep(flush);
+    TextureClasses::UploadQueuedTextures(flush);
     ProceduralMaterialSystem* system = GetProceduralMaterialSystem();
     if (system && !system->IsCurrentEpochDone())
         system->Update(flush);
@@ -65,11 +63,8 @@ void WaitForProceduralMaterials(LoadProgress* progress)
 
 void InstallEngineSteps()
 {
-    PlayerLoopSteps& steps = GetPlayerLoopSteps();
-    g_SavedPlayerLoopStep = steps.proceduralMaterialUpdate;
-    steps.proceduralMaterialUpdate = &UpdateProceduralMaterials;
-    g_ChainedPreloadStep = PreloadManager::GetMainThreadStep();
-    PreloadManager::SetMainThreadStep(&PreloadProceduralStep);
+    GetPlayerLoopSteps().proceduralMaterialUpdate = &UpdateProceduralMaterials;
+    PreloadManager::SetMainThreadStep(&UploadTexturesThenProceduralStep);
     ProceduralLoadingCalls loading;
     loading.beginLoadEpoch = &BeginLoadEpoch;
     loading.waitForPending = &WaitForProceduralMaterials;
@@ -79,9 +74,8 @@ void InstallEngineSteps()
 
 void RemoveEngineSteps()
 {
-    GetPlayerLoopSteps().proceduralMaterialUpdate = g_SavedPlayerLoopStep;
-    PreloadManager::SetMainThreadStep(g_ChainedPreloadStep);
-    g_ChainedPreloadStep = nullptr;
+    GetPlayerLoopSteps().proceduralMaterialUpdate = nullptr;
+    PreloadManager::SetMainThreadStep(&TextureClasses::UploadQueuedTextures);
     SetProceduralLoadingCalls(ProceduralLoadingCalls());
     Texture::SetProceduralReloadFunction(nullptr);
 }

@@ -22,11 +22,13 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,13 +75,19 @@ protected:
         g_Received.clear();
         GetNativeMessageQueue().Clear();
         SetConsoleOutputCallback(&RecordConsole);
-        SetScriptMessageHook(&RecordingHook);
-        InstallNativeMessageDelivery();
+        // The shipped delivery (the queue's receiver and the frame's step), with a recording hook in
+        // place of the scripts.
+        m_Receiver.reset(new ScopedSlot([] { return GetNativeMessageQueue().GetReceiver(); },
+                                        [](NativeMessageReceiver receiver) { GetNativeMessageQueue().SetReceiver(receiver, nullptr); },
+                                        &ReceiveNativeMessage));
+        m_DeliveryStep.reset(new ScopedSlot(GetPlayerLoopSteps().nativeMessageQueueDeliverAll, &DeliverAllNativeMessages));
+        m_RecordingHook.reset(new ScopedSlot(&GetScriptMessageHook, &SetScriptMessageHook, &RecordingHook));
     }
     void TearDown() override
     {
-        UninstallNativeMessageDelivery();
-        SetScriptMessageHook(nullptr);
+        m_RecordingHook.reset();
+        m_DeliveryStep.reset();
+        m_Receiver.reset();
         SetConsoleOutputCallback(nullptr);
         GetNativeMessageQueue().Clear();
     }
@@ -89,6 +97,10 @@ protected:
         ASSERT_NE(nullptr, GetPlayerLoopSteps().nativeMessageQueueDeliverAll);
         GetPlayerLoopSteps().nativeMessageQueueDeliverAll();
     }
+
+    std::unique_ptr<ScopedSlot> m_Receiver;
+    std::unique_ptr<ScopedSlot> m_DeliveryStep;
+    std::unique_ptr<ScopedSlot> m_RecordingHook;
 };
 } // namespace
 

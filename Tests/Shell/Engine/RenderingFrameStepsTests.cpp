@@ -1,6 +1,6 @@
 // What the shell installs for rendering, as the frame and the animations meet it: renderer-culled
 // legacy animations go by the renderer scene, and blend-shape curves write skinned renderers.
-#include "Classes/RenderingFrameSteps.h"
+#include "Classes/EngineWiring.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -18,7 +18,7 @@
 
 TEST(RenderingFrameSteps, AnimationVisibilityFollowsItsRenderersInTheScene)
 {
-    InstallRenderingFrameSteps();
+    ScopedEngineWiring wiring;
     LogCapture capture;
     GameObject& root = CreateGameObject("Animated", "Transform", "Animation", nullptr);
     GameObject& child = CreateGameObject("Body", "Transform", "MeshRenderer", nullptr);
@@ -67,7 +67,7 @@ TEST(RenderingFrameSteps, AnimationVisibilityFollowsItsRenderersInTheScene)
 
 TEST(RenderingFrameSteps, AnimatedBlendShapeCurvesReachTheSkinnedRenderer)
 {
-    InstallRenderingFrameSteps();
+    ScopedEngineWiring wiring;
     EXPECT_NE(nullptr, GetPlayerLoopSteps().skinnedMeshUpdateAll);
     Object* previousManager = GetGameManagerIfExists(kAnimationManager);
     AnimationManager* manager = static_cast<AnimationManager*>(
