@@ -49,6 +49,8 @@
 //   InstallIntegrateLoadedLevel, AppendPhysicsBindings   level integration, collisions to scripts
 //   InstallMonoScriptingHost (at the runtime's start)    scripting host, liveness marker, the
 //                                                        collection after a level load
+//   MeshRenderer::PostInitializeClass / CleanupClass   the mesh data's device calls (upload,
+//                                                        buffer release, fences)
 //   ProceduralMaterialSystem::CreateForTesting           its steps (the program never makes one)
 // Hooks inside one library (the clip-changed hook of animations, the materials' texture-environment
 // callback) are that library's business.
