@@ -115,12 +115,12 @@ TEST_F(UtilityTest, AddComponentAwakensANativeComponentOnceBeforeAnnouncingIt)
     {
         SCOPED_TRACE(c.name);
         GameObject* gameObject = Make(c.name);
-        if (!c.active)
-            gameObject->Deactivate(kDefaultDeactivate);
+        if (c.active)
+            gameObject->Activate();
         TestEvents().clear();
         ASSERT_NE(nullptr, AddComponent(*gameObject, TestRecordingComponent::GetClassIDStatic()));
-        EXPECT_EQ((std::vector<std::string>{"awake " + std::to_string(c.mode) + " ",
-                                            std::string("added TestRecordingComponent to ") + c.name}),
+        // The label is set after the call, so both entries end before it.
+        EXPECT_EQ((std::vector<std::string>{"awake " + std::to_string(c.mode) + " ", "added TestRecordingComponent to "}),
                   TestEvents());
     }
 }

@@ -54,10 +54,13 @@ TEST(PhysicsScene, DroppedBodiesComeToRestOnTheGroundWithinAMillimetre)
     const struct
     {
         const char* name;
-        float start, resting;
+        float start, resting;  // resting: the height where it would only touch what is below
+        int contactsBelow;     // resting contacts under it, each one skin width deep
     } bodies[] = {
-        {"Box0", 0.6f, 0.5f}, {"Box1", 1.75f, 1.5f}, {"Sphere", 2.0f, 0.5f}, {"Capsule", 1.5f, 0.5f},
+        {"Box0", 0.6f, 0.5f, 1}, {"Box1", 1.75f, 1.5f, 2}, {"Sphere", 2.0f, 0.5f, 1}, {"Capsule", 1.5f, 0.5f, 1},
     };
+    // The scene's minimum penetration: a resting contact sinks this far.
+    const float kSkinWidth = 0.01f;
     const std::map<std::string, Heights> heights = LoggedHeights(run.output);
     for (const auto& body : bodies)
     {
@@ -69,6 +72,6 @@ TEST(PhysicsScene, DroppedBodiesComeToRestOnTheGroundWithinAMillimetre)
         EXPECT_GT(found->second.first, body.resting + 0.05f);
         EXPECT_LE(found->second.first, body.start + 1e-3f);
         // ... and rests on what is below it.
-        EXPECT_NEAR(body.resting, found->second.last, 1e-3f);
+        EXPECT_NEAR(body.resting - float(body.contactsBelow) * kSkinWidth, found->second.last, 1e-3f);
     }
 }

@@ -147,7 +147,8 @@ TEST(ScriptedPhysics, ADroppedCrateGetsOnCollisionEnterAtTheGroundAndAThrowingSc
     // The exception of the other script was logged with its stack, and the crate came to rest.
     EXPECT_NE(std::string::npos, run.output.find("InvalidOperationException: ThrowingCollisionProbe Ground")) << run.output;
     ASSERT_GT(heights.size(), 60u);
-    EXPECT_NEAR(0.5f, std::strtof(heights.back()[2].c_str(), nullptr), 1e-3f);
+    // Resting one skin width (the scene's minimum penetration, 0.01) deep in the ground.
+    EXPECT_NEAR(0.49f, std::strtof(heights.back()[2].c_str(), nullptr), 1e-3f);
 }
 
 TEST(ScriptedPhysics, ACrateDroppedOnAMeshColliderGroundRestsAndFeelsTheGroundsSurface)
@@ -169,8 +170,8 @@ TEST(ScriptedPhysics, ACrateDroppedOnAMeshColliderGroundRestsAndFeelsTheGroundsS
     EXPECT_NEAR(0.0f, std::strtof(enter[9].c_str(), nullptr), 1e-3f);
     EXPECT_EQ("own", enter[10]);
     ASSERT_GT(heights.size(), 60u);
-    // At rest for the last twenty frames: on a triangle mesh the kit lets a box settle within a
-    // few millimetres rather than exactly.
+    // At rest for the last twenty frames, a skin width (0.01) deep: on a triangle mesh the kit
+    // lets a box settle within a few millimetres rather than exactly.
     for (size_t i = heights.size() - 20; i < heights.size(); ++i)
-        EXPECT_NEAR(0.5f, std::strtof(heights[i][2].c_str(), nullptr), 3e-3f) << "frame " << i;
+        EXPECT_NEAR(0.49f, std::strtof(heights[i][2].c_str(), nullptr), 3e-3f) << "frame " << i;
 }

@@ -120,8 +120,9 @@ TEST_F(MeshColliderTest, TheConvexSwitchMakesAHullThatABodyCanCarry)
     EXPECT_NE(nullptr, collider->GetRigidbody());
     Add<BoxCollider>(*NewObject("Floor", Vector3f(0.0f, -0.5f, 0.0f)))->SetSize(Vector3f(20.0f, 1.0f, 20.0f));
     Step(150);
-    // The kit's hulls keep a collision margin of 0.04 around their faces.
-    EXPECT_NEAR(0.54f, TransformOf(*crate).GetPosition().y, 0.01f);
+    // The kit's hulls keep a collision margin of 0.04 around their faces; the resting contact
+    // sinks a skin width (the minimum penetration) into the floor.
+    EXPECT_NEAR(0.54f - Manager().GetMinPenetrationForPenalty(), TransformOf(*crate).GetPosition().y, 0.01f);
 }
 
 TEST_F(MeshColliderTest, AMeshSetWhileInactiveIsNeverLostToALaterSetOfTheOldMesh)

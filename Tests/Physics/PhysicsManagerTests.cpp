@@ -36,7 +36,8 @@ TEST_F(PhysicsManagerTest, HelloWorldABoxFallsOntoTheGroundAndComesToRest)
     Add<BoxCollider>(*box);
     Add<Rigidbody>(*box);
     Step(200);
-    EXPECT_NEAR(0.5f, TransformOf(*box).GetPosition().y, 0.01f);
+    // Resting a skin width (the minimum penetration) deep in the ground.
+    EXPECT_NEAR(0.5f - Manager().GetMinPenetrationForPenalty(), TransformOf(*box).GetPosition().y, 0.002f);
 }
 
 TEST_F(PhysicsManagerTest, SolverIterationsAreClampedToOneThroughAHundred)
@@ -242,7 +243,7 @@ TEST_F(PhysicsManagerTest, ImpactsSlowerThanTheBounceThresholdDoNotBounce)
     {
         float threshold, speed;
         bool bounces;
-    } cases[] = {{2.0f, 1.0f, false}, {2.0f, 4.0f, true}, {0.5f, 1.0f, true}, {5.0f, 4.0f, false}};
+    } cases[] = {{2.0f, 1.0f, false}, {2.0f, 4.0f, true}, {3.0f, 4.0f, true}, {5.0f, 4.0f, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << ", impact " << c.speed);

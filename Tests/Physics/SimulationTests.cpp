@@ -432,13 +432,16 @@ TEST_F(PhysicsTest, ADroppedBoxStackASphereAndACapsuleComeToRestOnTheGround)
         Vector3f start;
         float restingHeight;
     } pieces[] = {
-        // Each resting box-on-box contact sinks about half a millimetre into the one below, so the
-        // stack is two high to stay within a millimetre at the top.
+        // Heights of shapes that only touch; each resting contact then sinks one skin width (the
+        // minimum penetration) into what is below, and about half a millimetre more between
+        // boxes, so the stack is two high to stay within a millimetre at the top.
         {"Box0", 0, Vector3f(0, 0.6f, 0), 0.5f},
         {"Box1", 0, Vector3f(0, 1.75f, 0), 1.5f},
         {"Sphere", 1, Vector3f(3, 2.0f, 0), 0.5f},
         {"Capsule", 2, Vector3f(-3, 1.5f, 0), 1.0f},
     };
+    const int contactsBelow[] = {1, 2, 1, 1};
+    const float skinWidth = Manager().GetMinPenetrationForPenalty();
     std::vector<GameObject*> objects;
     for (const auto& piece : pieces)
     {
@@ -456,6 +459,7 @@ TEST_F(PhysicsTest, ADroppedBoxStackASphereAndACapsuleComeToRestOnTheGround)
     for (size_t i = 0; i < objects.size(); ++i)
     {
         SCOPED_TRACE(pieces[i].name);
-        EXPECT_NEAR(pieces[i].restingHeight, TransformOf(*objects[i]).GetPosition().y, 0.001f);
+        EXPECT_NEAR(pieces[i].restingHeight - float(contactsBelow[i]) * skinWidth,
+                    TransformOf(*objects[i]).GetPosition().y, 0.001f);
     }
 }

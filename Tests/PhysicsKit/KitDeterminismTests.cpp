@@ -14,7 +14,8 @@
 namespace
 {
 // The FNV-1a hash of every actor's final pose, in actor order.
-const uint64_t kStoredFinalStateHash = 5311135921291156086ull;
+// Recorded again when the scenes began to honour the skin width and the bounce threshold.
+const uint64_t kStoredFinalStateHash = 16487184933563517734ull;
 
 const int kSceneCopies = 4;
 const int kSteps = 200;
