@@ -177,9 +177,11 @@ double FixedStepSeconds()
 }
 
 // The box of the example starts at 3 m, half a metre of it above its centre, over a ground whose
-// top is at 0, under the physics manager's default gravity.
+// top is at 0, under the physics manager's default gravity. Resting contacts sink by the physics
+// manager's default minimum penetration (0.01 m), so the box rests at 0.5 - 0.01.
 const double kStartHeight = 3.0;
-const double kRestingHeight = 0.5;
+const double kDefaultMinPenetration = 0.01;
+const double kRestingHeight = 0.5 - kDefaultMinPenetration;
 const double kGravity = 9.81;
 
 void ExpectFallAndRest(const std::vector<Step>& steps, const std::string& output)

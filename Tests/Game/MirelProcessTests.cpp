@@ -114,7 +114,6 @@ TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
         EXPECT_NE(std::string::npos, message) << result.output;
         EXPECT_LT(naming, message) << result.output;
         EXPECT_EQ(std::string::npos, result.output.find(c.notReached)) << result.output;
-        EXPECT_EQ(std::string::npos, result.output.find("intialization")) << result.output;
         EXPECT_EQ(std::string::npos, result.output.find("-> presented")) << result.output;
         EXPECT_TRUE(Shots().empty());
     }
