@@ -73,7 +73,9 @@ TEST(FixedFrameTime, EveryFrameStepsGameAndRealTimeByTheFrameTimeEvenAfterASlowU
         // The clocks are floats on the managed side: 0.02 to a few units in the last place.
         EXPECT_NEAR(0.02, clocks[i].deltaTime, 1e-6);
         if (i > 0)
+        {
             EXPECT_NEAR(0.02, clocks[i].realtime - clocks[i - 1].realtime, 1e-6);
+        }
     }
     // The second run of the same scene logs the same clocks, to the last digit.
     const MirelRun again = RunTestSceneHeadless("FrameInput", ticks, "MIREL_FRAME_TIME=0.02");
@@ -155,7 +157,7 @@ TEST(InputScriptRun, EveryEventReachesTheScriptsOnItsFrameTheSameInTwoRuns)
         "11 acceleration 0.5 0 -1",
     };
     EXPECT_EQ(expected, TaggedLines(run.output, "Input")) << run.output;
-    EXPECT_EQ(1u, CountOf(run.output, script + ":12: unknown event 'shake'")) << run.output;
+    EXPECT_EQ(1u, CountOf(run.output, script + ":11: unknown event 'shake'")) << run.output;
     EXPECT_EQ(size_t(14), TaggedLines(run.output, "FrameTime").size()) << "the run goes on after the refused line";
 
     const MirelRun again = RunTestSceneHeadless("FrameInput", 12, environment);
