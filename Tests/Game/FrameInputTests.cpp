@@ -136,7 +136,7 @@ TEST(InputScriptRun, EveryEventReachesTheScriptsOnItsFrameTheSameInTwoRuns)
                 "9 key down 13\n"
                 "10 key up 13\n"
                 "11 accel 0.5 0 -1\n"
-                "12 shake 3\n";
+                "12 shake 3\n"; // line 11: no such event
     }
     const std::string environment = "MIREL_FRAME_TIME=0.02 MIREL_INPUT='" + script + "'";
     const MirelRun run = RunTestSceneHeadless("FrameInput", 12, environment);
