@@ -3,6 +3,7 @@
 #include "Runtime/Utilities/FrameTimeSetting.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -12,14 +13,15 @@ class SteppedClock : public TimeSinceStartupClock
 {
 public:
     explicit SteppedClock(double step) : m_Step(step) {}
-    double GetTimeSinceStartup() override { return m_Frames * m_Step; }
+    double GetTimeSinceStartup() override { return double(m_Frames.load(std::memory_order_relaxed)) * m_Step; }
     // Time is frames times the step, not a running sum, so that no rounding builds up over a
     // long run and every frame's step reads the same.
-    void Advance() { ++m_Frames; }
+    void Advance() { m_Frames.fetch_add(1, std::memory_order_relaxed); }
 
 private:
-    double m_Step;       // seconds per frame
-    long long m_Frames = 0;
+    double m_Step; // seconds per frame
+    // Advanced on the main thread; the loading thread reads the clock too.
+    std::atomic<long long> m_Frames{0};
 };
 
 std::unique_ptr<SteppedClock> g_Clock;
