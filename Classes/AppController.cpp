@@ -3,6 +3,7 @@
 #include "Classes/DisplayLinkFrameInterval.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/EngineWiring.h"
+#include "Classes/FixedFrameClock.h"
 #include "Classes/GraphicsFrameSteps.h"
 #include "Classes/MainSurfaceCheck.h"
 #include "Classes/NativeMessageDelivery.h"
@@ -11,6 +12,7 @@
 #include "Classes/PresentedFrame.h"
 #include "Classes/RenderingFrameSteps.h"
 #include "Classes/ScreenManagerIPhone.h"
+#include "Classes/ShellInput.h"
 #include "Classes/ShellSettings.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Platform/EAGL/WindowPresent.h"
@@ -295,6 +297,23 @@ void InitEngineApplication()
     VerifyEngineInternalCallsBound();
 }
 
+// A reproducible run's clock (MIREL_FRAME_TIME); a bad value stops the start before anything runs.
+void InstallFixedFrameTime()
+{
+    double seconds = 0.0;
+    std::string error;
+    if (!ReadFixedFrameTime(seconds, error))
+        FailEngineStart((error + "\n").c_str());
+    if (seconds > 0.0)
+        InstallFixedFrameClock(seconds);
+}
+
+// The input layer on the window's events and the run's input script; the arrows tilt when windowed.
+void InstallInput()
+{
+    InstallShellInput(g_Shell->window, !g_Shell->options.offscreen);
+}
+
 void InstallPreferences()
 {
     ShellState& shell = *g_Shell;
@@ -320,9 +339,11 @@ void ShutdownEngine()
         std::printf("-> %d screenshots in %s\n", shell.shotsWritten, shell.options.shotsFolder.c_str());
     std::printf("-> presented %d frames\n", shell.presented);
     std::fflush(stdout);
+    UninstallShellInput(shell.window);
     shell.window.Destroy();
     PlayerPrefs::SetStore(nullptr);
     RemoveEngineWiring();
+    UninstallFixedFrameClock();
     std::exit(0);
 }
 
@@ -330,6 +351,8 @@ void RunPlayerLoopStep()
 {
     if (GetPlayerPause() != kPlayerRunning)
         return;
+    AdvanceFixedFrameClock();
+    ProcessShellInputFrame(g_Shell->window.GetWidth(), g_Shell->window.GetHeight());
     PlayerLoop();
     InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
     if (input && input->ShouldQuit())
@@ -468,7 +491,9 @@ void PrepareRunLoop()
         case ShellWindow::kFocusGained: ApplicationDidBecomeActive(); break;
         default: break;
         }
-        shell.displayLink.WaitForNextTick();
+        // A fixed frame time runs the frames back to back: its clock, not the host's, paces them.
+        if (!IsFixedFrameClockInstalled())
+            shell.displayLink.WaitForNextTick();
         Repaint();
         ++shell.tick;
     }
@@ -554,10 +579,12 @@ void RunApplication(const AppOptions& options)
 {
     g_Shell = new ShellState();
     g_Shell->options = options;
+    InstallFixedFrameTime();
     Line("-> applicationDidFinishLaunching()");
     InstallPreferences();
     InstallEngineWiring();
     InitEngineApplication();
+    InstallInput();
     DisplayManager::Instance().UpdateDisplayListInMirel();
     PrepareRunLoop();
     // Two frames before the first tick, as the display link's first refresh would find them.

@@ -4,7 +4,8 @@
 // callbacks on the stream thread); WAV/AIFF, Ogg Vorbis, MPEG and tracker decoding; 3D attributes
 // with a rolloff callback; DSP units with a read callback, chained on groups and the master or
 // played on a channel; output to SDL2 audio, the no-sound output (2), or step-locked capture
-// (MIREL_AUDIO_CAPTURE=<file>: every System::update renders exactly one 1/60 s tick into the file).
+// (MIREL_AUDIO_CAPTURE=<file>: every System::update renders exactly one 1/60 s tick into the file, or
+// one MIREL_FRAME_TIME when that is set).
 // Threads: the mix runs on SDL's callback thread when live, and on the kit's own mixer thread on
 // the no-sound and capture outputs (step-locked or not); DSP reads run there, outside the kit's
 // lock, so a read may call the kit and a kit call never waits for a read (release and remove of
@@ -20,6 +21,7 @@
 // Test hooks at the bottom: a fault switch, a call log and the driver count.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -327,4 +329,12 @@ void SetDefaultOutputRate(int rate);
 bool ConvertSamplesToFloat(const void* source, int format, size_t samples, float* dest);
 // Frames of one capture tick at the rate: rate / 60.
 inline unsigned int FramesPerTick(int rate) { return unsigned(rate / 60); }
+// Frames of capture tick `tick` (0-based) when every tick lasts `seconds` (MIREL_FRAME_TIME): tick
+// k ends at frame round((k + 1) * seconds * rate), so that the capture after n ticks holds the
+// sound of n * seconds however the ticks' lengths round.
+inline unsigned int FramesOfTick(int rate, double seconds, uint64_t tick)
+{
+    const double framesPerTick = seconds * double(rate);
+    return unsigned(std::llround(double(tick + 1) * framesPerTick) - std::llround(double(tick) * framesPerTick));
+}
 } // namespace AudioKit

@@ -183,7 +183,9 @@ struct SystemImpl : FMOD::System
     unsigned renderFrameCount = 0;
     FILE* captureFile = nullptr;
     uint64_t capturedFrames = 0;
-    std::vector<float> tickBuffer;
+    std::vector<float> tickBuffer;           // one capture tick, interleaved stereo
+    double captureTickSeconds = 0.0;         // a fixed frame time (MIREL_FRAME_TIME); 0: 1/60 s
+    uint64_t captureTicks = 0;               // ticks captured so far
 
     // Streams.
     std::thread streamThread;

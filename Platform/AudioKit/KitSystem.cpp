@@ -1,6 +1,7 @@
 // The system object: start-up and shut-down, the three outputs, the fault switch and call log,
 // channel groups, DSP units, and playing sounds and DSPs on channels.
 #include "Platform/AudioKit/KitInternal.h"
+#include "Runtime/Utilities/FrameTimeSetting.h"
 
 #include <SDL2/SDL.h>
 
@@ -509,6 +510,8 @@ RESULT System::init(int maxChannels, unsigned int, void*)
         }
         s.capturedFrames = 0;
         WriteCaptureHeader(s.captureFile, s.rate, 0);
+        s.captureTickSeconds = FixedFrameTimeFromEnvironment();
+        s.captureTicks = 0;
         s.tickBuffer.assign(size_t(AudioKit::FramesPerTick(s.rate)) * 2, 0.0f);
         s.activeOutput = OUTPUTTYPE_CAPTURE;
     }
@@ -600,7 +603,11 @@ RESULT System::update()
     s.Update3DChannels();
     if (s.activeOutput != OUTPUTTYPE_CAPTURE)
         return OK;
-    unsigned frames = unsigned(s.tickBuffer.size() / 2);
+    const unsigned frames = s.captureTickSeconds > 0.0
+                                ? AudioKit::FramesOfTick(s.rate, s.captureTickSeconds, s.captureTicks)
+                                : AudioKit::FramesPerTick(s.rate);
+    ++s.captureTicks;
+    s.tickBuffer.resize(size_t(frames) * 2);
     s.WaitForStreams(lock, frames);
     // The mixer lets the lock go inside a block: a tick asked for by another thread finishes first.
     s.mixerWake.wait(lock, [&] { return !s.tickRequested || s.stopMixer; });

@@ -201,6 +201,11 @@ int DeviceGenerationFromModel()
     return GetDeviceGeneration();
 }
 
+int GetApplicationPlatformCode()
+{
+    return GetDeviceProfile().platformCode;
+}
+
 float ScreenDpiForModel(const std::string& model, float screenScale)
 {
     float dpi = 160.0f;

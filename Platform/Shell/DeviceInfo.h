@@ -30,6 +30,9 @@ int GetDeviceGeneration();
 // The same: the name the graphics device asks by.
 int DeviceGenerationFromModel();
 
+// What Application.platform answers: the device profile's player code (8 handheld, 2 desktop).
+int GetApplicationPlatformCode();
+
 float ScreenDpiForModel(const std::string& model, float screenScale);
 float ComputeScreenDpi();
 

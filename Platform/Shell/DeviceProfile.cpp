@@ -19,6 +19,7 @@ bool DeviceProfile::ForName(const char* name, DeviceProfile& profile)
         profile.screenWidth = 2048;
         profile.screenHeight = 1536;
         profile.screenScale = 2.0f;
+        profile.platformCode = 8;
         return true;
     }
     if (std::strcmp(name, "desktop") == 0)
@@ -33,6 +34,7 @@ bool DeviceProfile::ForName(const char* name, DeviceProfile& profile)
         profile.screenWidth = 1280;
         profile.screenHeight = 720;
         profile.screenScale = 1.0f;
+        profile.platformCode = 2;
         return true;
     }
     return false;

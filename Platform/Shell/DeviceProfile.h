@@ -14,6 +14,7 @@ struct DeviceProfile
     int screenWidth = 0;       // pixels, landscape
     int screenHeight = 0;      // pixels
     float screenScale = 1.0f;  // pixels per point
+    int platformCode = 8;      // what Application.platform answers: 8 the handheld player, 2 a desktop player
 
     // The profile for a MIREL_PROFILE value (null or empty: "ipad"); false for an unknown name.
     static bool ForName(const char* name, DeviceProfile& profile);

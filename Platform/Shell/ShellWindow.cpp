@@ -100,6 +100,8 @@ bool ShellWindow::PumpEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
+        if (m_Listener)
+            m_Listener(event, m_ListenerUser);
         if (event.type == SDL_QUIT ||
             (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
             m_CloseRequested = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct SDL_Window;
+union SDL_Event;
 
 class ShellWindow
 {
@@ -52,8 +53,15 @@ public:
     static int GetHostScreenCount();
     static bool GetHostScreenMode(int index, int& width, int& height);
 
-    // Handles pending window events; false once the user or the system asked to close.
+    // Handles pending window events; false once the user or the system asked to close. Every
+    // event is also handed to the listener when one is set (the input layer takes its own).
     bool PumpEvents();
+    typedef void (*EventListener)(const SDL_Event& event, void* user);
+    void SetEventListener(EventListener listener, void* user)
+    {
+        m_Listener = listener;
+        m_ListenerUser = user;
+    }
 
     enum FocusChange
     {
@@ -82,4 +90,6 @@ private:
     FocusChange m_FocusChange = kFocusUnchanged;
     bool m_SizeChanged = false;
     std::vector<DisplayChange> m_DisplayChanges;
+    EventListener m_Listener = nullptr; // may be null
+    void* m_ListenerUser = nullptr;
 };

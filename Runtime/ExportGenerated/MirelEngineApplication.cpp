@@ -29,8 +29,6 @@
 
 namespace
 {
-const int kPlatformIPhonePlayer = 8;
-
 InputManager* Input()
 {
     return static_cast<InputManager*>(GetInputManagerIfExists());
@@ -215,9 +213,10 @@ bool Application_get_isWebPlayer()
     return false;
 }
 
+// The device profile's player: 8 on the handheld, 2 on the desktop.
 int Application_get_platform()
 {
-    return kPlatformIPhonePlayer;
+    return GetApplicationPlatformCode();
 }
 
 MonoString* Application_get_dataPath()

@@ -1,4 +1,5 @@
-// Native side of MirelEngine.SystemInfo: the device's system and model texts.
+// Native side of MirelEngine.SystemInfo and MirelEngine.iPhone: the device's system and model texts
+// and the generation number the model gives.
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 
 #include "Platform/Shell/ShellServices.h"
@@ -17,10 +18,17 @@ MonoString* SystemInfo_get_deviceModel()
 {
     return CreateScriptingStringFromStdString(GetMachineModel());
 }
+
+// From the device profile's model, as the graphics device reads it.
+int iPhone_get_generation()
+{
+    return GetDeviceGeneration();
 }
+} // namespace
 
 void AppendSystemInfoBindings(std::vector<InternalCallEntry>& table)
 {
     table.push_back({"MirelEngine.SystemInfo::get_operatingSystem", reinterpret_cast<const void*>(&SystemInfo_get_operatingSystem)});
     table.push_back({"MirelEngine.SystemInfo::get_deviceModel", reinterpret_cast<const void*>(&SystemInfo_get_deviceModel)});
+    table.push_back({"MirelEngine.iPhone::get_generation", reinterpret_cast<const void*>(&iPhone_get_generation)});
 }

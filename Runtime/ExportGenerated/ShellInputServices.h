@@ -1,6 +1,5 @@
-// Stand-in for the shell's touch and accelerometer services until the platform input layer
-// provides them: sixteen touch slots and the last accelerometer sample, fed through the Set calls
-// (by the shell's event pump, or by tests) and read by the Input bindings.
+// The touches and the accelerometer sample of the current frame as the Input bindings read them:
+// the shell copies the input layer's frame here before each player loop (tests set them directly).
 #pragma once
 
 #include "Runtime/Utilities/Vector3.h"

@@ -508,4 +508,44 @@ TEST(AudioKitCapture, EveryUpdateWritesOneTickOfFrames)
         ASSERT_EQ(expected, samples[2 * f + 1]) << f;
     }
 }
+// With a fixed frame time every update captures that much sound: after n updates the capture holds
+// round(n * seconds * rate) frames, whether or not a tick's length is a whole number of frames.
+TEST(AudioKitCapture, AFixedFrameTimeSetsTheLengthOfEveryTick)
+{
+    const struct
+    {
+        const char* frameTime;
+        int updates;
+        unsigned expectedFrames; // at 44100 Hz
+    } cases[] = {
+        {"0.02", 5, 5 * 882},
+        {"0.0125", 4, 2205},            // 551.25 frames a tick
+        {"0.0166666666667", 6, 4410},   // about 735 a tick, as without a frame time
+        {"0.1", 1, 4410},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.frameTime);
+        const std::string path = UniqueTempPath("capture-fixed") + ".wav";
+        setenv("MIREL_AUDIO_CAPTURE", path.c_str(), 1);
+        setenv("MIREL_FRAME_TIME", c.frameTime, 1);
+        FMOD::System* system = nullptr;
+        ASSERT_EQ(FMOD::OK, FMOD::System_Create(&system));
+        ASSERT_EQ(FMOD::OK, system->init(100, 0, nullptr));
+        unsetenv("MIREL_AUDIO_CAPTURE");
+        unsetenv("MIREL_FRAME_TIME");
+        for (int i = 0; i < c.updates; ++i)
+            ASSERT_EQ(FMOD::OK, system->update());
+        unsigned hi = 0, lo = 0;
+        system->getDSPClock(&hi, &lo);
+        EXPECT_EQ(c.expectedFrames, lo);
+        system->release();
+        FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(nullptr, file);
+        std::fseek(file, 0, SEEK_END);
+        EXPECT_EQ(long(44 + c.expectedFrames * 8), std::ftell(file));
+        std::fclose(file);
+        std::remove(path.c_str());
+    }
+}
 } // namespace

@@ -38,10 +38,12 @@ inline MirelRun RunCapturingOutput(const std::string& command)
     return run;
 }
 
-inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, const std::string& scratchFolder)
+// `environment`: further NAME=value words for the run (quoted as the shell needs).
+inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, const std::string& scratchFolder,
+                                 const std::string& environment = "")
 {
     return RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=" +
-                              TestProfileName() + " MIREL_HOME='" + scratchFolder + "/home' MIREL_SHOTS='" + scratchFolder +
+                              TestProfileName() + " " + environment + " MIREL_HOME='" + scratchFolder + "/home' MIREL_SHOTS='" + scratchFolder +
                               "/shots' MIREL_DATA_PATH='" + dataFolder + "' MIREL_FRAMES=" + std::to_string(frames) +
                               " timeout 120 '" MIREL_EXECUTABLE "' 2>&1");
 }
@@ -52,7 +54,7 @@ inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, cons
 // Runs a test scene that the data target built into TestData/<scene>: its files are linked into
 // a scratch Data folder (with the test scripts' Managed/ beside them), removed afterwards. A
 // scene that was not built gives status -1 and says so in the output.
-inline MirelRun RunTestSceneHeadless(const std::string& sceneName, int frames)
+inline MirelRun RunTestSceneHeadless(const std::string& sceneName, int frames, const std::string& environment = "")
 {
     namespace fs = std::filesystem;
     const fs::path scene = fs::path(MIREL_TEST_DATA) / sceneName;
@@ -75,7 +77,7 @@ inline MirelRun RunTestSceneHeadless(const std::string& sceneName, int frames)
         fs::create_symlink(entry.path(), data / entry.path().filename());
     if (!fs::exists(data / "Managed"))
         fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
-    const MirelRun run = RunMirelHeadless(data.string(), frames, scratch);
+    const MirelRun run = RunMirelHeadless(data.string(), frames, scratch, environment);
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
     return run;

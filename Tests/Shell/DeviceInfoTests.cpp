@@ -119,6 +119,7 @@ TEST(DeviceProfile, TheProcessAnswersFromTheProfileMirelProfileNames)
     EXPECT_EQ(DeviceGenerationFromModel(profile.machineModel), GetDeviceGeneration());
     EXPECT_FLOAT_EQ(ScreenDpiForModel(profile.machineModel, profile.screenScale), ComputeScreenDpi());
     EXPECT_EQ(profile.systemName + " " + profile.systemVersion, GetOperatingSystemName());
+    EXPECT_EQ(profile.platformCode, GetApplicationPlatformCode());
     if (profile.name == "ipad")
     {
         EXPECT_EQ(16, GetDeviceGeneration());
@@ -153,11 +154,13 @@ TEST(DeviceProfile, BothProfilesAndNoOther)
     EXPECT_EQ(2048, ipad.screenWidth);
     EXPECT_EQ(1536, ipad.screenHeight);
     EXPECT_FLOAT_EQ(2.0f, ipad.screenScale);
+    EXPECT_EQ(8, ipad.platformCode);
 
     DeviceProfile desktop;
     ASSERT_TRUE(DeviceProfile::ForName("desktop", desktop));
     EXPECT_EQ("desktop", desktop.name);
     EXPECT_EQ(0, DeviceGenerationFromModel(desktop.machineModel));
+    EXPECT_EQ(2, desktop.platformCode);
     EXPECT_FALSE(desktop.systemName.empty());
     EXPECT_FLOAT_EQ(1.0f, desktop.screenScale);
 

@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -279,4 +280,72 @@ TEST(WindowedRun, FocusLossPausesSavesThePreferencesAndFocusGainResumes)
     EXPECT_LT(output.find("-> applicationWillResignActive()\n"), output.find(" paused at frame "));
     EXPECT_LT(output.find(" paused at frame "), output.rfind("-> applicationDidBecomeActive()\n"));
     EXPECT_LT(output.rfind("-> applicationDidBecomeActive()\n"), output.find(" resumed at frame "));
+}
+
+// A real click on the game's window reaches the scripts: the FrameInput probe logs mouse button 0
+// going down and up, at the clicked point in screen pixels (origin at the bottom left).
+TEST(WindowedRun, AClickOnTheWindowReachesTheScriptsAtThePointClicked)
+{
+    Display* display = OpenTestDisplay();
+    if (!display)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
+    // The scene's files with the test scripts' Managed folder beside them, as a Data folder.
+    char scratch[] = "/tmp/mirel-click-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratch));
+    const std::string data = std::string(scratch) + "/Data";
+    const std::string scene = std::string(MIREL_TEST_DATA) + "/FrameInput";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
+                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed'")
+                                 .c_str()));
+    {
+        WindowedGame game(data);
+        ASSERT_TRUE(game.Started());
+        Window window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
+        ASSERT_TRUE(WaitFor([&] { return game.Output().find("FrameTime 3 ") != std::string::npos; })) << game.Output();
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+        const int clickX = attributes.width / 4, clickY = attributes.height / 4;
+        // The pointer moves onto the window, then the button goes down and up there.
+        XWarpPointer(display, None, window, 0, 0, 0, 0, clickX, clickY);
+        XSync(display, False);
+        usleep(300 * 1000);
+        auto sendButton = [&](int type) {
+            XEvent event = {};
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow(display);
+            event.xbutton.x = clickX;
+            event.xbutton.y = clickY;
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.same_screen = True;
+            event.xbutton.time = CurrentTime;
+            XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+            XSync(display, False);
+        };
+        sendButton(ButtonPress);
+        EXPECT_TRUE(WaitFor([&] { return game.Output().find(" mouse down 0 at ") != std::string::npos; })) << game.Output();
+        sendButton(ButtonRelease);
+        EXPECT_TRUE(WaitFor([&] { return game.Output().find(" mouse up 0 at ") != std::string::npos; })) << game.Output();
+        XCloseDisplay(display);
+        EXPECT_EQ(0, game.Terminate());
+
+        const std::string output = game.Output();
+        int screenW = 0, screenH = 0;
+        const size_t screen = output.find("Screen ");
+        ASSERT_NE(std::string::npos, screen) << output;
+        ASSERT_EQ(2, std::sscanf(output.c_str() + screen, "Screen %d %d", &screenW, &screenH)) << output;
+        const size_t down = output.find(" mouse down 0 at ");
+        ASSERT_NE(std::string::npos, down) << output;
+        float x = -1.0f, y = -1.0f;
+        ASSERT_EQ(2, std::sscanf(output.c_str() + down, " mouse down 0 at %f %f", &x, &y)) << output;
+        // A quarter of the window from its top left is a quarter of the screen from the left and
+        // three quarters from the bottom.
+        EXPECT_NEAR(screenW / 4.0f, x, screenW / float(attributes.width) + 0.01f) << output;
+        EXPECT_NEAR(screenH * 0.75f, y, screenH / float(attributes.height) + 0.01f) << output;
+        EXPECT_LT(down, output.find(" mouse up 0 at ")) << output;
+    }
+    std::system((std::string("rm -rf '") + scratch + "'").c_str());
 }

@@ -1,0 +1,312 @@
+#include "Platform/Input/InputLayer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace
+{
+const int kMouse0 = 323; // the engine's key code of mouse button 0; 1 and 2 follow
+const float kArrowTiltG = 0.5f;
+
+// Engine key codes of the SDL keys that are not plain characters.
+int EngineKeyCode(SDL_Keycode key)
+{
+    if (key >= 8 && key <= 127)
+        return int(key); // backspace, tab, return, escape, space, printable characters, delete
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return 282 + int(key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return 257 + int(key - SDLK_KP_1);
+    switch (key)
+    {
+    case SDLK_KP_0: return 256;
+    case SDLK_KP_PERIOD: return 266;
+    case SDLK_KP_DIVIDE: return 267;
+    case SDLK_KP_MULTIPLY: return 268;
+    case SDLK_KP_MINUS: return 269;
+    case SDLK_KP_PLUS: return 270;
+    case SDLK_KP_ENTER: return 271;
+    case SDLK_KP_EQUALS: return 272;
+    case SDLK_UP: return 273;
+    case SDLK_DOWN: return 274;
+    case SDLK_RIGHT: return 275;
+    case SDLK_LEFT: return 276;
+    case SDLK_INSERT: return 277;
+    case SDLK_HOME: return 278;
+    case SDLK_END: return 279;
+    case SDLK_PAGEUP: return 280;
+    case SDLK_PAGEDOWN: return 281;
+    case SDLK_F13: return 294;
+    case SDLK_F14: return 295;
+    case SDLK_F15: return 296;
+    case SDLK_NUMLOCKCLEAR: return 300;
+    case SDLK_CAPSLOCK: return 301;
+    case SDLK_SCROLLLOCK: return 302;
+    case SDLK_RSHIFT: return 303;
+    case SDLK_LSHIFT: return 304;
+    case SDLK_RCTRL: return 305;
+    case SDLK_LCTRL: return 306;
+    case SDLK_RALT: return 307;
+    case SDLK_LALT: return 308;
+    case SDLK_RGUI: return 309;
+    case SDLK_LGUI: return 310;
+    case SDLK_MODE: return 313;
+    case SDLK_HELP: return 315;
+    case SDLK_PRINTSCREEN: return 316;
+    case SDLK_SYSREQ: return 317;
+    case SDLK_PAUSE: return 19;
+    case SDLK_MENU: return 319;
+    case SDLK_POWER: return 320;
+    case SDLK_UNDO: return 322;
+    default: return 0;
+    }
+}
+
+int ArrowIndex(int keyCode)
+{
+    return keyCode >= 273 && keyCode <= 276 ? keyCode - 273 : -1; // up, down, right, left
+}
+} // namespace
+
+InputLayer::InputLayer()
+{
+    m_Touches.ResetTouches();
+}
+
+void InputLayer::SetViewSize(int viewWidth, int viewHeight, int screenWidth, int screenHeight)
+{
+    m_ViewWidth = viewWidth;
+    m_ViewHeight = viewHeight;
+    m_ScreenWidth = screenWidth;
+    m_ScreenHeight = screenHeight;
+}
+
+float InputLayer::ToScreenX(float viewX) const
+{
+    return m_ViewWidth > 0 ? viewX / float(m_ViewWidth) * float(m_ScreenWidth) : viewX;
+}
+
+float InputLayer::ToScreenY(float viewY) const
+{
+    // The view's origin is its top left, the screen's its bottom left.
+    return m_ViewHeight > 0 ? float(m_ScreenHeight) * (1.0f - viewY / float(m_ViewHeight)) : viewY;
+}
+
+void InputLayer::AddScript(const InputScript& script)
+{
+    m_Script.erase(m_Script.begin(), m_Script.begin() + std::ptrdiff_t(m_NextScriptEvent));
+    m_NextScriptEvent = 0;
+    m_Script.insert(m_Script.end(), script.events.begin(), script.events.end());
+    std::stable_sort(m_Script.begin(), m_Script.end(),
+                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+}
+
+void InputLayer::QueueEvent(const InputEvent& event)
+{
+    m_Queue.push_back(event);
+}
+
+void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
+{
+    InputEvent event;
+    switch (sdl.type)
+    {
+    case SDL_MOUSEMOTION:
+        if (sdl.motion.which == SDL_TOUCH_MOUSEID)
+            return; // made by SDL from a finger, which arrives as a touch
+        event.kind = InputEvent::kPointerMove;
+        event.x = ToScreenX(float(sdl.motion.x));
+        event.y = ToScreenY(float(sdl.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (sdl.button.which == SDL_TOUCH_MOUSEID)
+            return;
+        if (sdl.button.button == SDL_BUTTON_LEFT)
+            event.button = 0;
+        else if (sdl.button.button == SDL_BUTTON_RIGHT)
+            event.button = 1;
+        else if (sdl.button.button == SDL_BUTTON_MIDDLE)
+            event.button = 2;
+        else
+            return;
+        event.kind = sdl.type == SDL_MOUSEBUTTONDOWN ? InputEvent::kPointerDown : InputEvent::kPointerUp;
+        event.x = ToScreenX(float(sdl.button.x));
+        event.y = ToScreenY(float(sdl.button.y));
+        break;
+    case SDL_MOUSEWHEEL:
+        if (sdl.wheel.which == SDL_TOUCH_MOUSEID)
+            return;
+        event.kind = InputEvent::kWheel;
+        event.x = float(sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        if (sdl.tfinger.touchId == SDL_MOUSE_TOUCHID)
+            return; // made by SDL from the mouse, which arrives as the pointer
+        event.kind = InputEvent::kTouch;
+        event.finger = int64_t(sdl.tfinger.fingerId);
+        event.phase = sdl.type == SDL_FINGERDOWN ? kTouchBegan : sdl.type == SDL_FINGERUP ? kTouchEnded : kTouchMoved;
+        // Finger positions are fractions of the window, from its top left.
+        event.x = sdl.tfinger.x * float(m_ScreenWidth);
+        event.y = (1.0f - sdl.tfinger.y) * float(m_ScreenHeight);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (sdl.key.repeat)
+            return;
+        event.key = EngineKeyCode(sdl.key.keysym.sym);
+        if (event.key == 0)
+            return;
+        event.kind = sdl.type == SDL_KEYDOWN ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+        break;
+    case SDL_TEXTINPUT:
+        event.kind = InputEvent::kText;
+        event.text = sdl.text.text;
+        break;
+    default:
+        return;
+    }
+    QueueEvent(event);
+}
+
+void InputLayer::ApplyTouch(const InputEvent& event, double seconds)
+{
+    TouchChange change;
+    change.identity = event.finger;
+    change.phase = event.phase;
+    change.x = event.x;
+    change.y = event.y;
+    change.previousX = event.x;
+    change.previousY = event.y;
+    change.tapCount = 1;
+    change.timestamp = seconds;
+    auto finger = std::find_if(m_Fingers.begin(), m_Fingers.end(),
+                               [&](const Finger& f) { return f.identity == event.finger; });
+    if (event.phase == kTouchBegan)
+    {
+        if (finger == m_Fingers.end())
+            finger = m_Fingers.insert(m_Fingers.end(), Finger{event.finger, event.x, event.y});
+    }
+    else if (finger != m_Fingers.end())
+    {
+        change.previousX = finger->x;
+        change.previousY = finger->y;
+    }
+    if (finger != m_Fingers.end())
+    {
+        finger->x = event.x;
+        finger->y = event.y;
+    }
+    // The source's set of all touches includes the ones this event ends, as a touch event's does.
+    std::vector<int64_t> all;
+    for (const Finger& f : m_Fingers)
+        all.push_back(f.identity);
+    if (finger == m_Fingers.end())
+        all.push_back(event.finger);
+    m_Touches.UpdateTouches({change}, all);
+    if ((event.phase == kTouchEnded || event.phase == kTouchCanceled) && finger != m_Fingers.end())
+        m_Fingers.erase(finger);
+}
+
+void InputLayer::ApplyPointer(const InputEvent& event, InputReceiver& receiver)
+{
+    m_PointerDeltaX += event.x - m_PointerX;
+    m_PointerDeltaY += event.y - m_PointerY;
+    m_PointerX = event.x;
+    m_PointerY = event.y;
+    m_PointerMoved = true;
+    if (event.kind == InputEvent::kPointerDown || event.kind == InputEvent::kPointerUp)
+        receiver.SetKeyState(kMouse0 + event.button, event.kind == InputEvent::kPointerDown);
+}
+
+void InputLayer::ProcessFrame(int frame, double seconds, InputReceiver& receiver)
+{
+    while (m_NextScriptEvent < m_Script.size() && m_Script[m_NextScriptEvent].frame <= frame)
+        m_Queue.push_back(m_Script[m_NextScriptEvent++]);
+    std::vector<InputEvent> events;
+    events.swap(m_Queue);
+
+    m_PointerMoved = false;
+    m_PointerDeltaX = m_PointerDeltaY = m_Wheel = 0.0f;
+    for (const InputEvent& event : events)
+    {
+        switch (event.kind)
+        {
+        case InputEvent::kPointerMove:
+        case InputEvent::kPointerDown:
+        case InputEvent::kPointerUp: ApplyPointer(event, receiver); break;
+        case InputEvent::kWheel: m_Wheel += event.x; break;
+        case InputEvent::kTouch: ApplyTouch(event, seconds); break;
+        case InputEvent::kKeyDown:
+        case InputEvent::kKeyUp:
+        {
+            const bool down = event.kind == InputEvent::kKeyDown;
+            if (ArrowIndex(event.key) >= 0)
+                m_Arrows[ArrowIndex(event.key)] = down;
+            receiver.SetKeyState(event.key, down);
+            break;
+        }
+        case InputEvent::kText: receiver.AddText(event.text); break;
+        case InputEvent::kAcceleration: m_Touches.PushAccelerationSample(event.x, event.y, event.z, seconds); break;
+        }
+    }
+    if (m_ArrowTilt)
+    {
+        // A window has no accelerometer: the held arrows stand for the device's tilt, one sample
+        // a frame as a running accelerometer would give.
+        const float x = (m_Arrows[2] ? kArrowTiltG : 0.0f) - (m_Arrows[3] ? kArrowTiltG : 0.0f);
+        const float y = (m_Arrows[0] ? kArrowTiltG : 0.0f) - (m_Arrows[1] ? kArrowTiltG : 0.0f);
+        m_Touches.PushAccelerationSample(x, y, 0.0f, seconds);
+    }
+    m_Touches.EndTouchFrame();
+
+    if (m_PointerMoved)
+        receiver.SetMousePosition(m_PointerX, m_PointerY);
+    receiver.SetMouseDelta(m_PointerDeltaX, m_PointerDeltaY, m_Wheel);
+    SimulateMouseWithTouches(receiver);
+
+    TouchRecord touches[TouchTable::kSlots];
+    const int count = m_Touches.GetTouchCount();
+    for (int i = 0; i < count; ++i)
+        m_Touches.GetTouch(i, touches[i]);
+    receiver.SetTouches(touches, count);
+    float x, y, z;
+    m_Touches.GetAcceleration(x, y, z);
+    receiver.SetAcceleration(x, y, z);
+}
+
+void InputLayer::SimulateMouseWithTouches(InputReceiver& receiver)
+{
+    // Touches hold the first mouse buttons, one per finger; a button is let go only when the
+    // touches had held it, so that a real mouse's buttons are left alone.
+    for (int i = 0; i < 3; ++i)
+    {
+        const int active = m_Touches.GetActiveTouchCount();
+        if (i < active)
+            receiver.SetKeyState(kMouse0 + i, true);
+        else if (i < m_PreviousActiveTouches)
+            receiver.SetKeyState(kMouse0 + i, false);
+    }
+    m_PreviousActiveTouches = m_Touches.GetActiveTouchCount();
+
+    const int count = m_Touches.GetTouchCount();
+    if (count == 0)
+        return;
+    float meanX = 0.0f, meanY = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        TouchRecord touch;
+        m_Touches.GetTouch(i, touch);
+        meanX += touch.positionX;
+        meanY += touch.positionY;
+    }
+    meanX /= float(count);
+    meanY /= float(count);
+    receiver.SetMousePosition(meanX, meanY);
+    receiver.SetMouseDelta(meanX - m_PreviousMeanX, meanY - m_PreviousMeanY, m_Wheel);
+    m_PreviousMeanX = meanX;
+    m_PreviousMeanY = meanY;
+}

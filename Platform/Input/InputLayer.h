@@ -1,0 +1,130 @@
+#pragma once
+// The input layer: pointer (buttons 0-2, position, wheel), touches (sixteen slots with phases,
+// several fingers), keys, typed text and acceleration, from SDL2 events in a window (the arrow
+// keys tilt the device there), from an input script in headless runs, or queued by tests. Once a
+// frame the shell calls ProcessFrame, which applies what arrived, closes the touch frame, runs the
+// mouse emulation of the touches and hands the frame's state to an InputReceiver.
+//
+// Input script (MIREL_INPUT=<file>): UTF-8 text, one event a line; blank lines and lines starting
+// with '#' are skipped. A line is `<frame> <event> <arguments>`, words separated by blanks:
+//   <frame>                   the player frame (1 = the run's first) whose scripts see the event
+//   pointer move X Y          the mouse pointer moves to (X, Y)
+//   pointer down B X Y        mouse button B (0 left, 1 right, 2 middle) goes down at (X, Y)
+//   pointer up B X Y          and up
+//   wheel D                   the scroll wheel turns by D (positive away from the user)
+//   touch F PHASE X Y         finger F (any integer) with PHASE began, moved, stationary, ended
+//                             or cancelled at (X, Y)
+//   key down K  /  key up K   the key of engine key code K (13 return, 273 up arrow, ...)
+//   text T                    the text T (the rest of the line after one blank) is typed
+//   accel X Y Z               an accelerometer sample, in g
+// Positions are screen pixels with the origin at the bottom left. Events of one frame apply in
+// file order; each lands once, on its frame. A malformed line is refused with one error naming
+// the file, the line and the reason, and the rest of the script still runs.
+
+#include "Platform/Input/TouchTable.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+union SDL_Event;
+
+struct InputEvent
+{
+    enum Kind
+    {
+        kPointerMove,
+        kPointerDown,
+        kPointerUp,
+        kWheel,
+        kTouch,
+        kKeyDown,
+        kKeyUp,
+        kText,
+        kAcceleration
+    };
+    Kind kind = kPointerMove;
+    int frame = 0;          // script events: the frame they land on
+    float x = 0.0f, y = 0.0f, z = 0.0f; // position (pixels), wheel turn (x), acceleration (g)
+    int button = 0;         // pointer button
+    int64_t finger = 0;     // touch identity
+    int phase = 0;          // TouchPhase
+    int key = 0;            // engine key code
+    std::string text;
+};
+
+// Where a processed frame goes: the shell forwards each call to the engine's input state.
+class InputReceiver
+{
+public:
+    virtual ~InputReceiver() {}
+    virtual void SetKeyState(int keyCode, bool down) = 0;
+    virtual void SetMousePosition(float x, float y) = 0;
+    // Pointer motion this frame (pixels) and the wheel's turn.
+    virtual void SetMouseDelta(float x, float y, float wheel) = 0;
+    virtual void SetTouches(const TouchRecord* touches, int count) = 0;
+    virtual void SetAcceleration(float x, float y, float z) = 0;
+    virtual void AddText(const std::string& text) = 0;
+};
+
+// A parsed input script: its valid events in frame order (file order within a frame).
+struct InputScript
+{
+    std::vector<InputEvent> events;
+    int refusedLines = 0;
+};
+// Parses script text; each malformed line is logged once as "<file>:<line>: <reason>" and skipped.
+InputScript ParseInputScript(const std::string& text, const std::string& fileName);
+// Reads and parses a file; false, with one logged error, when it cannot be read.
+bool LoadInputScript(const std::string& path, InputScript& script);
+
+class InputLayer
+{
+public:
+    InputLayer();
+
+    // Screen size in pixels and the window's size in its own units, for SDL positions.
+    void SetViewSize(int viewWidth, int viewHeight, int screenWidth, int screenHeight);
+    // Windowed runs: the arrow keys tilt the device by half a g along x (left, right) and y.
+    void SetArrowKeyTilt(bool on) { m_ArrowTilt = on; }
+    // Script events wait for their frames; a second script adds to the first.
+    void AddScript(const InputScript& script);
+    // Tests and tools: applies at the next ProcessFrame.
+    void QueueEvent(const InputEvent& event);
+    // SDL2 input events become queued events; other events are ignored.
+    void HandleSdlEvent(const SDL_Event& event);
+
+    // Frame `frame` (1-based): takes its script events, applies everything queued in order,
+    // closes the touch frame, emulates the mouse from the touches and feeds the receiver.
+    // `seconds`: the frame's time, the timestamp of its events.
+    void ProcessFrame(int frame, double seconds, InputReceiver& receiver);
+
+    TouchTable& GetTouchTable() { return m_Touches; }
+
+private:
+    struct Finger
+    {
+        int64_t identity;
+        float x, y;
+    };
+    void ApplyTouch(const InputEvent& event, double seconds);
+    void ApplyPointer(const InputEvent& event, InputReceiver& receiver);
+    void SimulateMouseWithTouches(InputReceiver& receiver);
+    float ToScreenX(float viewX) const;
+    float ToScreenY(float viewY) const;
+
+    TouchTable m_Touches;
+    std::vector<InputEvent> m_Script; // sorted by frame
+    size_t m_NextScriptEvent = 0;
+    std::vector<InputEvent> m_Queue;
+    std::vector<Finger> m_Fingers; // fingers down, for deltas and the source's set of all touches
+    int m_ViewWidth = 0, m_ViewHeight = 0, m_ScreenWidth = 0, m_ScreenHeight = 0;
+    bool m_ArrowTilt = false;
+    bool m_Arrows[4] = {false, false, false, false}; // up, down, right, left held
+    float m_PointerX = 0.0f, m_PointerY = 0.0f;
+    float m_PointerDeltaX = 0.0f, m_PointerDeltaY = 0.0f, m_Wheel = 0.0f;
+    bool m_PointerMoved = false;
+    // The mouse emulation's memory of the previous frame.
+    float m_PreviousMeanX = 0.0f, m_PreviousMeanY = 0.0f;
+    int m_PreviousActiveTouches = 0;
+};

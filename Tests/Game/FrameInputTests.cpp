@@ -1,0 +1,169 @@
+// Reproducible headless runs of the real `mirel`: a fixed time per frame (MIREL_FRAME_TIME) makes
+// every frame's deltaTime and realtimeSinceStartup step that time, also after a frame that really
+// took longer, and a value that is no frame time stops the start naming the variable; an input
+// script (MIREL_INPUT) reaches the scripts' input API on the frames it names, run after run; the
+// scripts see the profile's platform code and device generation.
+#include "Tests/Game/MirelProcessRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+std::vector<std::string> TaggedLines(const std::string& output, const std::string& tag)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    std::string line;
+    while (std::getline(stream, line))
+        if (line.compare(0, tag.size() + 1, tag + " ") == 0)
+            lines.push_back(line.substr(tag.size() + 1));
+    return lines;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+struct FrameClocks
+{
+    int frame = 0;
+    double deltaTime = 0.0;
+    double realtime = 0.0;
+};
+
+std::vector<FrameClocks> LoggedClocks(const std::string& output)
+{
+    std::vector<FrameClocks> clocks;
+    for (const std::string& line : TaggedLines(output, "FrameTime"))
+    {
+        std::istringstream fields(line);
+        FrameClocks c;
+        fields >> c.frame >> c.deltaTime >> c.realtime;
+        clocks.push_back(c);
+    }
+    return clocks;
+}
+} // namespace
+
+TEST(FixedFrameTime, EveryFrameStepsGameAndRealTimeByTheFrameTimeEvenAfterASlowUpdate)
+{
+    const int ticks = 8;
+    const MirelRun run = RunTestSceneHeadless("FrameInput", ticks, "MIREL_FRAME_TIME=0.02");
+    ASSERT_EQ(0, run.status) << run.output;
+    const std::vector<FrameClocks> clocks = LoggedClocks(run.output);
+    // Two frames before the first tick, then one per tick; the probe sleeps 0.1 s in frame 4.
+    ASSERT_EQ(size_t(ticks + 2), clocks.size()) << run.output;
+    for (size_t i = 0; i < clocks.size(); ++i)
+    {
+        SCOPED_TRACE("frame " + std::to_string(clocks[i].frame));
+        EXPECT_EQ(int(i + 1), clocks[i].frame);
+        // The clocks are floats on the managed side: 0.02 to a few units in the last place.
+        EXPECT_NEAR(0.02, clocks[i].deltaTime, 1e-6);
+        if (i > 0)
+        {
+            EXPECT_NEAR(0.02, clocks[i].realtime - clocks[i - 1].realtime, 1e-6);
+        }
+    }
+    // The second run of the same scene logs the same clocks, to the last digit.
+    const MirelRun again = RunTestSceneHeadless("FrameInput", ticks, "MIREL_FRAME_TIME=0.02");
+    ASSERT_EQ(0, again.status) << again.output;
+    EXPECT_EQ(TaggedLines(run.output, "FrameTime"), TaggedLines(again.output, "FrameTime"));
+}
+
+TEST(FixedFrameTime, WithoutAFrameTimeTheSlowUpdateReachesTheClocks)
+{
+    // The same scene on the host clock: the 0.1 s sleep of frame 4 shows in the next frame's
+    // step of real time, which tells that the test above would catch a clock left in place.
+    const MirelRun run = RunTestSceneHeadless("FrameInput", 5, "");
+    ASSERT_EQ(0, run.status) << run.output;
+    const std::vector<FrameClocks> clocks = LoggedClocks(run.output);
+    ASSERT_GE(clocks.size(), size_t(5)) << run.output;
+    EXPECT_GE(clocks[4].realtime - clocks[3].realtime, 0.1) << run.output;
+}
+
+TEST(FixedFrameTime, AValueThatIsNoFrameTimeStopsTheStartNamingTheVariable)
+{
+    const char* const values[] = {"0", "-0.02", "fast", "0.02s"};
+    for (const char* value : values)
+    {
+        SCOPED_TRACE(value);
+        const MirelRun run = RunTestSceneHeadless("FrameInput", 3, std::string("MIREL_FRAME_TIME='") + value + "'");
+        EXPECT_EQ(1, run.status) << run.output;
+        EXPECT_EQ(1u, CountOf(run.output, "MIREL_FRAME_TIME")) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(std::string("'") + value + "'")) << run.output;
+        EXPECT_EQ(0u, CountOf(run.output, "FrameTime ")) << "no frame ran\n" << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidFinishLaunching()")) << run.output;
+    }
+}
+
+// The game test suite runs once per profile: the scripts see the profile's player and generation.
+TEST(DeviceProfileInScripts, ApplicationPlatformAndGenerationFollowTheProfile)
+{
+    const MirelRun run = RunTestSceneHeadless("FrameInput", 1, "MIREL_FRAME_TIME=0.02");
+    ASSERT_EQ(0, run.status) << run.output;
+    const std::string expected = TestProfileName() == "desktop" ? "platform 2 generation 0" : "platform 8 generation 16";
+    EXPECT_EQ(std::vector<std::string>{expected}, TaggedLines(run.output, "Device")) << run.output;
+}
+
+// A click, two fingers, a key and a tilt, one after the other, and one malformed line.
+TEST(InputScriptRun, EveryEventReachesTheScriptsOnItsFrameTheSameInTwoRuns)
+{
+    char folder[] = "/tmp/mirel-input-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string script = std::string(folder) + "/run.input";
+    {
+        std::ofstream file(script);
+        file << "# frame event arguments\n"
+                "3 pointer down 0 512 384\n"
+                "5 pointer up 0 512 384\n"
+                "6 touch 1 began 100 200\n"
+                "7 touch 2 began 300 400\n"
+                "8 touch 1 ended 100 200\n"
+                "8 touch 2 ended 300 400\n"
+                "9 key down 13\n"
+                "10 key up 13\n"
+                "11 accel 0.5 0 -1\n"
+                "12 shake 3\n"; // line 11: no such event
+    }
+    const std::string environment = "MIREL_FRAME_TIME=0.02 MIREL_INPUT='" + script + "'";
+    const MirelRun run = RunTestSceneHeadless("FrameInput", 12, environment);
+    ASSERT_EQ(0, run.status) << run.output;
+    // "<frame> ...": what the probe saw; the mouse of the touches is the mean of their positions.
+    const std::vector<std::string> expected = {
+        "3 mouse down 0 at 512 384 0",
+        "5 mouse up 0 at 512 384 0",
+        "6 mouse down 0 at 100 200 0",
+        "6 touches 1 held 10 [0 0 100 200 0 0]",
+        "7 mouse down 1 at 200 300 0",
+        "7 touches 2 held 11 [0 2 100 200 0 0] [1 0 300 400 0 0]",
+        "8 mouse up 0 at 200 300 0",
+        "8 mouse up 1 at 200 300 0",
+        "8 touches 2 held 00 [0 3 100 200 0 0] [1 3 300 400 0 0]",
+        "9 key down 13",
+        "10 key up 13",
+        "11 acceleration 0.5 0 -1",
+    };
+    EXPECT_EQ(expected, TaggedLines(run.output, "Input")) << run.output;
+    EXPECT_EQ(1u, CountOf(run.output, script + ":11: unknown event 'shake'")) << run.output;
+    EXPECT_EQ(size_t(14), TaggedLines(run.output, "FrameTime").size()) << "the run goes on after the refused line";
+
+    const MirelRun again = RunTestSceneHeadless("FrameInput", 12, environment);
+    ASSERT_EQ(0, again.status) << again.output;
+    EXPECT_EQ(TaggedLines(run.output, "Input"), TaggedLines(again.output, "Input"));
+    EXPECT_EQ(TaggedLines(run.output, "FrameTime"), TaggedLines(again.output, "FrameTime"));
+    std::remove(script.c_str());
+    rmdir(folder);
+}
