@@ -14,6 +14,7 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ShellInput.h"
 #include "Classes/ShellSettings.h"
+#include "Game/GameAOT.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Platform/EAGL/WindowPresent.h"
 #include "Platform/Shell/DeviceInfo.h"
@@ -570,8 +571,10 @@ void RegisterManagedModules()
     // Our own assemblies run from the images linked into this program, registered before the
     // runtime starts; the class libraries run under the JIT.
     RegisterMirelEngineAOTModule();
+    RegisterGameAOTModule();
     RegisterNativeEntryPointsWithRuntime();
-    std::printf("-> registered mono modules %p\n", mono_aot_module_MirelEngine_info);
+    std::printf("-> registered mono modules MirelEngine %p MirelGame %p\n", mono_aot_module_MirelEngine_info,
+                mono_aot_module_MirelGame_info);
     std::fflush(stdout);
 }
 

@@ -149,6 +149,14 @@ TEST_F(MirelProcessTest, ABoundedOffscreenRunBootsPresentsWritesScreenshotsAndEx
         ASSERT_NE(std::string::npos, at) << result.output;
     }
     EXPECT_NE(std::string::npos, result.output.find("-> 5 screenshots in " + ShotsFolder() + "\n"));
+    // The shipped images of both our assemblies are registered, and the game's loads from Data/Managed.
+    const size_t registered = result.output.find("-> registered mono modules");
+    const std::string registeredLine =
+        result.output.substr(registered, result.output.find('\n', registered) - registered);
+    for (const char* image : {"MirelEngine 0x", "MirelGame 0x"})
+        EXPECT_NE(std::string::npos, registeredLine.find(image)) << image << " in " << registeredLine;
+    EXPECT_EQ(std::string::npos, result.output.find("Managed/MirelGame.dll\" failed")) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("Failed loading assembly")) << result.output;
     EXPECT_EQ(std::string::npos, result.output.find("intialization failed"));
 
     // The first and the last tick and three between, each a PNG of the surface's size.
