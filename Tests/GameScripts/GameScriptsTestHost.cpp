@@ -1,0 +1,157 @@
+// main of test_game_scripts: the game assembly's engine host. Starts the object model with a time
+// and an input manager, preferences in a temporary home, the managed runtime with the engine's and
+// the game's static images and every internal call bound, puts the runtime in the culture the run
+// names (MIREL_TEST_CULTURE), then runs each C# test of MirelGameTests.dll.
+#include "Game/GameAOT.h"
+#include "Platform/Shell/FilePlayerPrefsStore.h"
+#include "Runtime/BaseClasses/InputManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Registration/ObjectModelStartup.h"
+#include "Runtime/Scripting/ScriptingObjectHelpers.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Utilities/PlayerPrefs.h"
+#include "Tests/TestSupport/ManagedTestRegistration.h"
+#include "Tests/TestSupport/ManualClock.h"
+#include "Tests/TestSupport/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+const int kGameImageSlot = 2;
+const int kTestImageSlot = 3;
+
+// A text asset holding `text`, as a level or pack list is loaded from the resources.
+MonoObject* Native_NewTextAsset(MonoString* text)
+{
+    TextAsset* asset = static_cast<TextAsset*>(
+        Object::Produce(TextAsset::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    asset->Reset();
+    asset->SetScript(ScriptingStringToStdString(text));
+    return GetScriptingWrapperForObject(asset);
+}
+
+// The culture the run was started for, empty when none was named.
+MonoString* Native_RunCulture()
+{
+    const char* culture = std::getenv("MIREL_TEST_CULTURE");
+    return CreateScriptingStringFromStdString(culture ? culture : "");
+}
+
+void RegisterHostInternalCalls()
+{
+    RegisterInternalCalls();
+    mono_add_internal_call("MirelGameTests.Native::NewTextAsset", reinterpret_cast<const void*>(&Native_NewTextAsset));
+    mono_add_internal_call("MirelGameTests.Native::RunCulture", reinterpret_cast<const void*>(&Native_RunCulture));
+}
+
+const std::vector<std::string>& HostInternalCallNames()
+{
+    static const std::vector<std::string> names = {"MirelGameTests.Native::NewTextAsset",
+                                                   "MirelGameTests.Native::RunCulture"};
+    return names;
+}
+
+// Every managed thread of the run formats, parses and compares in `culture`.
+bool UseCulture(MonoImage* tests, const char* culture, std::string& failure)
+{
+    MonoClass* klass = mono_class_from_name(tests, "MirelGameTests", "RunCulture");
+    MonoMethod* use = klass ? mono_class_get_method_from_name(klass, "Use", 1) : nullptr;
+    if (!use)
+    {
+        failure = "MirelGameTests.RunCulture.Use(string) is missing";
+        return false;
+    }
+    void* arguments[] = {CreateScriptingStringFromStdString(culture)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(use, nullptr, arguments, &exception);
+    if (exception)
+    {
+        failure = DescribeException(exception);
+        return false;
+    }
+    return true;
+}
+
+bool Listing(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Listing the tests (as CTest discovers them) needs no culture; running them does.
+    const bool listing = Listing(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const char* culture = std::getenv("MIREL_TEST_CULTURE");
+    if (!listing && (!culture || !*culture))
+    {
+        std::fprintf(stderr, "test_game_scripts: MIREL_TEST_CULTURE must name the culture of the run (de-DE, tr-TR)\n");
+        return 1;
+    }
+    std::unique_ptr<TemporaryHome> home(new TemporaryHome());
+    StartObjectModel();
+    std::unique_ptr<ManualClock> clock(new ManualClock(100.0));
+    TimeManager* time = static_cast<TimeManager*>(Object::Produce(TimeManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+    InputManager* input = static_cast<InputManager*>(Object::Produce(InputManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+    input->MakeDefaultAxes();
+    SetGameManager(kTimeManager, time);
+    SetGameManager(kInputManager, input);
+    std::unique_ptr<FilePlayerPrefsStore> preferences(new FilePlayerPrefsStore());
+    PlayerPrefs::SetStore(preferences.get());
+
+    RegisterMirelEngineAOTModule();
+    RegisterGameAOTModule();
+    ManagedHostAssemblies host;
+    host.dataFolder = MIREL_GAME_TESTS_DATA_DIR;
+    host.assemblyNames = {"MirelEngine.dll", "", "MirelGame.dll", "MirelGameTests.dll"};
+    host.registerInternalCalls = &RegisterHostInternalCalls;
+    std::string error;
+    MonoManager* manager = StartManagedRuntimeWithAssemblies(host, error);
+    if (!manager || !manager->GetImage(0) || !manager->GetImage(kGameImageSlot) || !manager->GetImage(kTestImageSlot))
+    {
+        std::fprintf(stderr, "test_game_scripts: the runtime, the game assembly or its tests did not load from %s/Managed %s\n",
+                     MIREL_GAME_TESTS_DATA_DIR, error.c_str());
+        return 1;
+    }
+    if (!VerifyInternalCallsBound(manager->GetImage(0)) || !VerifyInternalCallsBound(manager->GetImage(kGameImageSlot)) ||
+        !VerifyInternalCallsBound(manager->GetImage(kTestImageSlot), HostInternalCallNames()))
+    {
+        std::fprintf(stderr, "test_game_scripts: internal calls without native side; see the log above\n");
+        return 1;
+    }
+    if (culture && *culture && !UseCulture(manager->GetImage(kTestImageSlot), culture, error))
+    {
+        std::fprintf(stderr, "test_game_scripts: the culture %s could not be set: %s\n", culture, error.c_str());
+        return 1;
+    }
+    const int before = ::testing::UnitTest::GetInstance()->total_test_count();
+    RegisterManagedTests(manager->GetImage(kTestImageSlot));
+    if (::testing::UnitTest::GetInstance()->total_test_count() == before)
+    {
+        std::fprintf(stderr, "test_game_scripts: MirelGameTests.dll holds no [Test] of a [TestFixture]\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    SetMonoManager(nullptr);
+    delete manager;
+    CleanupMono();
+    PlayerPrefs::SetStore(nullptr);
+    SetGameManager(kInputManager, nullptr);
+    SetGameManager(kTimeManager, nullptr);
+    DestroySingleObject(input);
+    DestroySingleObject(time);
+    return result;
+}

@@ -1,0 +1,26 @@
+using System.Globalization;
+using System.Runtime.CompilerServices;
+using System.Threading;
+
+namespace MirelGameTests
+{
+    // The test bed's helpers for native state the game scripts then read.
+    internal static class Native
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern MirelEngine.TextAsset NewTextAsset(string text);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string RunCulture();
+    }
+
+    // The host puts the whole run in one culture before the tests, as a player's device would be.
+    public static class RunCulture
+    {
+        public static void Use(string name)
+        {
+            CultureInfo culture = CultureInfo.GetCultureInfo(name);
+            CultureInfo.DefaultThreadCurrentCulture = culture;
+            CultureInfo.DefaultThreadCurrentUICulture = culture;
+            Thread.CurrentThread.CurrentCulture = culture;
+            Thread.CurrentThread.CurrentUICulture = culture;
+        }
+    }
+}
