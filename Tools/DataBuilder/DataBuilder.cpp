@@ -535,6 +535,8 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         if (!MergeIncludedObjects(descriptionPath, description, objects, m_SharedContentFolder, error) ||
             !AddResourceContainer(description, objects, error) || !AddPreloadList(description, objects, error))
             return fail(error);
+        if (!m_Names.Empty() && !CheckDescriptionNames(m_Names, description, objects, error))
+            return fail(error);
     }
 
     // First pass: every object's name, class and local ID, so that references may point forward.
@@ -730,7 +732,8 @@ bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::st
         // Examples are scenes of their own, each built into a data folder of its own.
         if (it->is_directory() && it->path().filename() == "Examples")
             it.disable_recursion_pending();
-        else if (it->is_regular_file() && it->path().extension() == ".json" && !IsIncludedPiece(it->path()))
+        else if (it->is_regular_file() && it->path().extension() == ".json" && !IsIncludedPiece(it->path()) &&
+                 it->path().filename() != NamesTable::kFileName)
             descriptions.push_back(it->path().string());
     }
     if (error)
@@ -744,10 +747,19 @@ bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::st
         return false;
     }
     std::sort(descriptions.begin(), descriptions.end());
-    if (!PlaceScriptAssemblies(inputFolder))
+    if (!ReadFolderNames(inputFolder, descriptions) || !PlaceScriptAssemblies(inputFolder))
         return false;
     for (const std::string& description : descriptions)
         if (!BuildDescription(description, outputFolder))
             return false;
     return true;
+}
+
+// The names table at the top of the folder, which every description of the folder is checked against.
+bool DataBuilder::ReadFolderNames(const std::string& inputFolder, const std::vector<std::string>&)
+{
+    m_Names = NamesTable();
+    const fs::path tablePath = fs::path(inputFolder) / NamesTable::kFileName;
+    std::error_code ignored;
+    return !fs::exists(tablePath, ignored) || m_Names.Read(tablePath.string(), m_Error);
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Tools/DataBuilder/DescriptionNames.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
+#include "Tools/NamesTable/NamesTable.h"
 
 class Object;
 
@@ -31,7 +33,8 @@ public:
     // "<file>: object '<name>' (<class>): field '<path>': <reason>" (the parts that apply).
     bool BuildDescription(const std::string& descriptionPath, const std::string& outputFolder);
     // Builds every *.json under inputFolder (sorted by path) into outputFolder; stops at the first
-    // error. A folder without descriptions is an error.
+    // error. A folder without descriptions is an error. The folder's names table (names.json at
+    // its top) is never built; with a table, every description is checked against it.
     bool BuildFolder(const std::string& inputFolder, const std::string& outputFolder);
 
     // The folder whose Managed/ holds the assemblies that descriptions with scripts need. Script
@@ -50,6 +53,7 @@ public:
 
 private:
     bool PlaceScriptAssemblies(const std::string& inputFolder);
+    bool ReadFolderNames(const std::string& inputFolder, const std::vector<std::string>& descriptions);
 
     std::string m_Error;
     std::string m_ManagedDataFolder;
@@ -57,4 +61,5 @@ private:
     std::string m_EngineAssembly;
     std::vector<std::string> m_Written;
     std::vector<std::string> m_Notes;
+    NamesTable m_Names;              // empty when the folder has no names table
 };
