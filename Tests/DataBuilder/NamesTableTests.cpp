@@ -137,10 +137,11 @@ TEST(NamesTable, ADescriptionNamingWhatTheTableLacksStopsTheBuilderNamingFileObj
     }
 }
 
-TEST(NamesTable, TheTableIsNotBuiltAsASceneAndATableFaultStopsTheFolder)
+TEST(NamesTable, TheTableAndPrefabsAreNotBuiltAsScenesAndATableFaultStopsTheFolder)
 {
     const std::string folder = FreshFolder("names-folder");
     Write(folder + "/names.json", kTable);
+    Write(folder + "/Passenger.prefab.json", R"({"prefab": {"gameObject": "Passenger"}})");
     Write(folder + "/mainData.json", kSettings);
     DataBuilder builder;
     ASSERT_TRUE(builder.BuildFolder(folder, folder + "/out")) << builder.Error();

@@ -35,6 +35,7 @@
 #include "Tools/DataBuilder/AudioClipImporter.h"
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 #include "Tools/DataBuilder/MeshImporter.h"
+#include "Tools/DataBuilder/NestedDescriptions.h"
 #include "Tools/DataBuilder/ProceduralPackageImporter.h"
 #include "Tools/DataBuilder/TextureImporter.h"
 #include "Runtime/Filters/Mesh.h"
@@ -383,6 +384,22 @@ void DestroyAll(std::vector<DescribedObject>& objects)
             described.object = nullptr;
         }
 }
+// A fault in a field that a prefab instance's override set is the override's: it names the prefab.
+std::string OverrideContext(const PrefabOverrides& overrides, const std::string& objectName, const std::string& fault)
+{
+    auto found = overrides.find(objectName);
+    if (found == overrides.end())
+        return std::string();
+    for (const std::string& field : found->second.fields)
+    {
+        const std::string named = "field '" + field;
+        if (fault.compare(0, named.size(), named) == 0 && fault.size() > named.size() &&
+            (fault[named.size()] == '\'' || fault[named.size()] == '.' || fault[named.size()] == '['))
+            return "override of prefab '" + found->second.prefab + "': ";
+    }
+    return std::string();
+}
+
 // Shared pieces ("<name>.include.json") are read by the descriptions that include them, never built alone.
 bool IsIncludedPiece(const fs::path& path)
 {
@@ -530,12 +547,18 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
     json objects = description.value("objects", json::array());
     if (!objects.is_array())
         return fail("'objects' must be an array");
+    PrefabOverrides overrides;
     {
         std::string error;
         if (!MergeIncludedObjects(descriptionPath, description, objects, m_SharedContentFolder, error) ||
             !AddResourceContainer(description, objects, error) || !AddPreloadList(description, objects, error))
             return fail(error);
+        for (const json& entry : objects)
+            if (entry.is_object() && entry.value("class", json()) == "TagManager" && entry.contains("fields"))
+                m_TagNumbers.AddTagManagerFields(entry["fields"]);
         if (!m_Names.Empty() && !CheckDescriptionNames(m_Names, description, objects, error))
+            return fail(error);
+        if (!ExpandNestedObjects(descriptionPath, objects, m_Names.Empty() ? nullptr : &m_Names, m_TagNumbers, overrides, error))
             return fail(error);
     }
 
@@ -702,7 +725,7 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         catch (const DescriptionError& error)
         {
             DestroyAll(described);
-            return fail(ObjectContext(*item) + ": " + error.what());
+            return fail(ObjectContext(*item) + ": " + OverrideContext(overrides, item->name, error.what()) + error.what());
         }
     }
     for (DescribedObject& item : described)
@@ -733,7 +756,7 @@ bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::st
         if (it->is_directory() && it->path().filename() == "Examples")
             it.disable_recursion_pending();
         else if (it->is_regular_file() && it->path().extension() == ".json" && !IsIncludedPiece(it->path()) &&
-                 it->path().filename() != NamesTable::kFileName)
+                 !IsPrefabDescription(it->path().filename().string()) && it->path().filename() != NamesTable::kFileName)
             descriptions.push_back(it->path().string());
     }
     if (error)
@@ -755,11 +778,38 @@ bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::st
     return true;
 }
 
-// The names table at the top of the folder, which every description of the folder is checked against.
-bool DataBuilder::ReadFolderNames(const std::string& inputFolder, const std::vector<std::string>&)
+// The names table at the top of the folder, and the tag and layer names of the folder's tag
+// manager (in whichever description or included piece it is), so that a level's nested objects
+// can name the tags and layers that mainData defines.
+bool DataBuilder::ReadFolderNames(const std::string& inputFolder, const std::vector<std::string>& descriptions)
 {
     m_Names = NamesTable();
+    m_TagNumbers = TagAndLayerNumbers();
     const fs::path tablePath = fs::path(inputFolder) / NamesTable::kFileName;
     std::error_code ignored;
-    return !fs::exists(tablePath, ignored) || m_Names.Read(tablePath.string(), m_Error);
+    if (fs::exists(tablePath, ignored) && !m_Names.Read(tablePath.string(), m_Error))
+        return false;
+    for (const std::string& path : descriptions)
+    {
+        json description;
+        std::ifstream input(path);
+        try
+        {
+            input >> description;
+        }
+        catch (const json::exception&)
+        {
+            continue; // the build of this description reports it
+        }
+        if (!description.is_object())
+            continue;
+        json objects = description.value("objects", json::array());
+        std::string error;
+        if (!objects.is_array() || !MergeIncludedObjects(path, description, objects, m_SharedContentFolder, error))
+            continue;
+        for (const json& entry : objects)
+            if (entry.is_object() && entry.value("class", json()) == "TagManager" && entry.contains("fields"))
+                m_TagNumbers.AddTagManagerFields(entry["fields"]);
+    }
+    return true;
 }

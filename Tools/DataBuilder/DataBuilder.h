@@ -34,7 +34,8 @@ public:
     bool BuildDescription(const std::string& descriptionPath, const std::string& outputFolder);
     // Builds every *.json under inputFolder (sorted by path) into outputFolder; stops at the first
     // error. A folder without descriptions is an error. The folder's names table (names.json at
-    // its top) is never built; with a table, every description is checked against it.
+    // its top) and prefab descriptions (*.prefab.json) are read by the descriptions, never built;
+    // with a table, every description is checked against it.
     bool BuildFolder(const std::string& inputFolder, const std::string& outputFolder);
 
     // The folder whose Managed/ holds the assemblies that descriptions with scripts need. Script
@@ -62,4 +63,5 @@ private:
     std::vector<std::string> m_Written;
     std::vector<std::string> m_Notes;
     NamesTable m_Names;              // empty when the folder has no names table
+    TagAndLayerNumbers m_TagNumbers; // of the folder's tag manager, for nested objects' tags and layers
 };
