@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -108,6 +109,32 @@ TEST(DataBuilder, GameContentHoldsTheTagManagerWithTheProjectsTagsAndLayers)
     EXPECT_EQ(StringToTag("MainCamera"), 5);
     DestroySingleObject(manager);
     ResetTagsAndLayersToDefaults();
+}
+
+// Every scene of the build settings has its data file: mainData for the first, level<i-1> for
+// scene i, each a serialized file the player can open.
+TEST(DataBuilder, GameContentHoldsAFileForEveryBuildScene)
+{
+    std::string out = FreshFolder("databuilder-scenes");
+    DataBuilder builder;
+    ASSERT_TRUE(builder.BuildFolder(SourceDir() + "/Content", out)) << builder.Error();
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeRead(out + "/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
+    ReferenceTablePersistentManager references;
+    BuildSettings* build = dynamic_pptr_cast<BuildSettings>(file.ReadObject(12, 40102, kCreateObjectDefault, true));
+    ASSERT_NE(build, nullptr);
+    build->AwakeFromLoad(kDefaultAwakeFromLoad);
+    const char* scenes[] = {"Launch", "Menu", "Play", "Editor", "SceneC"};
+    ASSERT_EQ(5, build->GetLevelCount());
+    for (int index = 0; index < 5; ++index)
+    {
+        SCOPED_TRACE(scenes[index]);
+        EXPECT_EQ(scenes[index], build->GetLevelName(index));
+        const std::string dataFile = out + "/" + build->GetLevelDataFile(index);
+        SerializedFile level;
+        EXPECT_TRUE(level.InitializeRead(dataFile, SerializedFile::kFileCacheBlockSize, 4, 0)) << dataFile;
+    }
+    DestroySingleObject(build);
 }
 
 struct BadCase
