@@ -39,6 +39,7 @@
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/FrameTimeSetting.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
@@ -303,8 +304,9 @@ void InstallFixedFrameTime()
 {
     double seconds = 0.0;
     std::string error;
-    if (!ReadFixedFrameTime(seconds, error))
+    if (!ReadFrameTimeSetting(seconds, error))
         FailEngineStart((error + "\n").c_str());
+    SetFixedFrameTime(seconds);
     if (seconds > 0.0)
         InstallFixedFrameClock(seconds);
 }

@@ -1,10 +1,8 @@
 #include "Classes/FixedFrameClock.h"
 
-#include "Runtime/Utilities/FrameTimeSetting.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <memory>
 
 namespace
@@ -26,19 +24,6 @@ private:
 
 std::unique_ptr<SteppedClock> g_Clock;
 } // namespace
-
-bool ReadFixedFrameTime(double& seconds, std::string& error)
-{
-    seconds = 0.0;
-    const char* text = std::getenv(kFrameTimeVariable);
-    if (!text || !*text)
-        return true;
-    if (ParseFrameTimeSeconds(text, seconds))
-        return true;
-    seconds = 0.0;
-    error = std::string(kFrameTimeVariable) + " must be a number of seconds above 0, not '" + text + "'";
-    return false;
-}
 
 void InstallFixedFrameClock(double seconds)
 {

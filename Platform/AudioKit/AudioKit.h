@@ -5,7 +5,7 @@
 // with a rolloff callback; DSP units with a read callback, chained on groups and the master or
 // played on a channel; output to SDL2 audio, the no-sound output (2), or step-locked capture
 // (MIREL_AUDIO_CAPTURE=<file>: every System::update renders exactly one 1/60 s tick into the file, or
-// one MIREL_FRAME_TIME when that is set).
+// one fixed frame time when the shell set one from MIREL_FRAME_TIME, GetFixedFrameTime).
 // Threads: the mix runs on SDL's callback thread when live, and on the kit's own mixer thread on
 // the no-sound and capture outputs (step-locked or not); DSP reads run there, outside the kit's
 // lock, so a read may call the kit and a kit call never waits for a read (release and remove of

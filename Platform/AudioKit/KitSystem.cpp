@@ -510,7 +510,7 @@ RESULT System::init(int maxChannels, unsigned int, void*)
         }
         s.capturedFrames = 0;
         WriteCaptureHeader(s.captureFile, s.rate, 0);
-        s.captureTickSeconds = FixedFrameTimeFromEnvironment();
+        s.captureTickSeconds = GetFixedFrameTime();
         s.captureTicks = 0;
         s.tickBuffer.assign(size_t(AudioKit::FramesPerTick(s.rate)) * 2, 0.0f);
         s.activeOutput = OUTPUTTYPE_CAPTURE;

@@ -1,5 +1,6 @@
 #include "Runtime/Utilities/FrameTimeSetting.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -19,8 +20,31 @@ bool ParseFrameTimeSeconds(const char* text, double& seconds)
     return true;
 }
 
-double FixedFrameTimeFromEnvironment()
+bool ReadFrameTimeSetting(double& seconds, std::string& error)
 {
-    double seconds = 0.0;
-    return ParseFrameTimeSeconds(std::getenv(kFrameTimeVariable), seconds) ? seconds : 0.0;
+    seconds = 0.0;
+    const char* text = std::getenv(kFrameTimeVariable);
+    if (!text || !*text)
+        return true;
+    if (ParseFrameTimeSeconds(text, seconds))
+        return true;
+    seconds = 0.0;
+    error = std::string(kFrameTimeVariable) + " must be a number of seconds above 0, not '" + text + "'";
+    return false;
+}
+
+namespace
+{
+// Written once at start on the main thread, before the audio kit's threads exist.
+std::atomic<double> g_FixedFrameTime{0.0};
+} // namespace
+
+void SetFixedFrameTime(double seconds)
+{
+    g_FixedFrameTime.store(seconds > 0.0 ? seconds : 0.0, std::memory_order_relaxed);
+}
+
+double GetFixedFrameTime()
+{
+    return g_FixedFrameTime.load(std::memory_order_relaxed);
 }

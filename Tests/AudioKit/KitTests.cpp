@@ -15,6 +15,7 @@
 
 #include "Platform/AudioKit/AudioEncoders.h"
 #include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Utilities/FrameTimeSetting.h"
 #include "Tests/TestSupport/UniqueTempPath.h"
 
 namespace
@@ -528,12 +529,14 @@ TEST(AudioKitCapture, AFixedFrameTimeSetsTheLengthOfEveryTick)
         SCOPED_TRACE(c.frameTime);
         const std::string path = UniqueTempPath("capture-fixed") + ".wav";
         setenv("MIREL_AUDIO_CAPTURE", path.c_str(), 1);
-        setenv("MIREL_FRAME_TIME", c.frameTime, 1);
+        double frameTime = 0.0;
+        ASSERT_TRUE(ParseFrameTimeSeconds(c.frameTime, frameTime));
+        SetFixedFrameTime(frameTime);
         FMOD::System* system = nullptr;
         ASSERT_EQ(FMOD::OK, FMOD::System_Create(&system));
         ASSERT_EQ(FMOD::OK, system->init(100, 0, nullptr));
         unsetenv("MIREL_AUDIO_CAPTURE");
-        unsetenv("MIREL_FRAME_TIME");
+        SetFixedFrameTime(0.0);
         for (int i = 0; i < c.updates; ++i)
             ASSERT_EQ(FMOD::OK, system->update());
         unsigned hi = 0, lo = 0;
