@@ -112,7 +112,7 @@ const char kPassengerPrefab[] = R"({"prefab": {"gameObject": "Passenger", "layer
 
 } // namespace
 
-TEST(NestedDescriptions, ANestedTreeAndAPrefabPlacedThreeTimesWithOneOverrideLoadAsDescribed)
+TEST(NestedDescriptions, ANestedTreeAndAPrefabPlacedThreeTimesWithOverridesLoadAsDescribed)
 {
     const std::string folder = FreshFolder("nested-scene");
     Write(folder + "/names.json", kTable);
@@ -128,7 +128,8 @@ TEST(NestedDescriptions, ANestedTreeAndAPrefabPlacedThreeTimesWithOneOverrideLoa
            {"prefab": "Prefabs/Passenger.prefab.json", "transform": {"m_LocalPosition": {"x": 0, "y": 0, "z": 1}}},
            {"prefab": "Prefabs/Passenger.prefab.json", "transform": {"m_LocalPosition": {"x": 0, "y": 0, "z": 2}},
             "overrides": {"Skin:Glow": {"m_Intensity": 7}, ":Light": {"m_Range": 9}}},
-           {"prefab": "Prefabs/Passenger.prefab.json", "transform": {"m_LocalPosition": {"x": 0, "y": 0, "z": 3}}}]}]}]})");
+           {"prefab": "Prefabs/Passenger.prefab.json", "transform": {"m_LocalPosition": {"x": 0, "y": 0, "z": 3}},
+            "overrides": {"Marker": {"m_IsActive": true}}}]}]}]})");
     DataBuilder builder;
     ASSERT_TRUE(builder.BuildFolder(folder, folder + "/out")) << builder.Error();
 
@@ -178,9 +179,9 @@ TEST(NestedDescriptions, ANestedTreeAndAPrefabPlacedThreeTimesWithOneOverrideLoa
         EXPECT_STREQ("Marker", marker.GetName());
         EXPECT_EQ(20000, skin.GetTag());
         EXPECT_TRUE(skin.IsSelfActive());
-        EXPECT_FALSE(marker.IsSelfActive());
+        EXPECT_EQ(i == 2, marker.IsSelfActive()) << "the third instance's override activates its marker";
         EXPECT_FLOAT_EQ(1.0f, transform->GetChild(0)->GetLocalPosition().y);
-        EXPECT_FLOAT_EQ(i == 1 ? 7.0f : 2.0f, ComponentOf<Light>(&skin, 1)->GetIntensity()) << "only the second is overridden";
+        EXPECT_FLOAT_EQ(i == 1 ? 7.0f : 2.0f, ComponentOf<Light>(&skin, 1)->GetIntensity()) << "only the second's is overridden";
     }
 }
 
@@ -204,6 +205,8 @@ TEST(NestedDescriptions, PrefabOverridesAndNestingFaultsStopTheBuilderNamingWhat
         {R"({"gameObject": "Truck", "fields": {"m_Component": []}})", "object 'Truck': field 'm_Component' is made by the builder"},
         {R"({"gameObject": "Truck", "transform": {"m_Father": null}})", "object 'Truck': transform field 'm_Father' is made by the builder"},
         {R"({"gameObject": "Truck", "childern": []})", "object 'Truck': unknown member 'childern'"},
+        {R"({"gameObject": "Truck", "active": true, "fields": {"m_IsActive": false}})",
+         "object 'Truck': member 'active' and field 'm_IsActive' say the same; give one"},
         {R"({"gameObject": "Tr/uck"})", "needs a 'gameObject' name without '/'"},
         {R"({"gameObject": "Truck", "layer": "Nowhere"})", "object 'Truck': member 'layer': no layer is named 'Nowhere'"},
     };

@@ -24,6 +24,9 @@ const char kGameObjectOverrides[] = "$gameObjectOverrides";
 const char kTransformOverrides[] = "$transformOverrides";
 const char kComponentOverrides[] = "$overrides";
 
+// A nested game object's members that stand for GameObject fields.
+const char* const kMemberFields[][2] = {{"active", "m_IsActive"}, {"tag", "m_Tag"}, {"layer", "m_Layer"}};
+
 struct NestedFault
 {
     std::string message;
@@ -110,10 +113,14 @@ public:
             if (gameObjectFields.contains(fixed))
                 Fault(at + ": field '" + fixed + "' is made by the builder from the nested description");
         gameObjectFields["m_Name"] = name;
+        for (const auto& pair : kMemberFields)
+            if (node.contains(pair[0]) && gameObjectFields.contains(pair[1]))
+                Fault(at + ": member '" + pair[0] + "' and field '" + pair[1] + "' say the same; give one");
         // Active unless described otherwise, as an object made in a scene is.
         if (node.contains("active") && !node["active"].is_boolean())
             Fault(at + ": member 'active' must be true or false");
-        gameObjectFields["m_IsActive"] = node.value("active", true);
+        if (!gameObjectFields.contains("m_IsActive"))
+            gameObjectFields["m_IsActive"] = node.value("active", true);
         if (node.contains("tag"))
             gameObjectFields["m_Tag"] = Number(node["tag"], at, "tag", "Tags");
         if (node.contains("layer"))
@@ -386,6 +393,12 @@ private:
                 Fault(owhere + ": the prefab's object '" + objectPath + "' has no component '" + component + "'");
             for (const auto& field : item.value().items())
                 (*holder)[fieldsMember][field.key()] = field.value();
+            // An override of the game object's activity, tag or layer replaces the prefab's
+            // member form of it.
+            if (marker == kGameObjectOverrides)
+                for (const auto& pair : kMemberFields)
+                    if (item.value().contains(pair[1]))
+                        holder->erase(pair[0]);
             MarkOverride(*holder, marker, file, item.value());
         }
         return root;
