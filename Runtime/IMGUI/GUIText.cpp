@@ -199,7 +199,11 @@ Rectf GUIText::GetPixelRect(const Rectf& c)
         return Rectf(0, 0, 0, 0);
     Vector2f offset;
     TextMeshGenerator& generator = Layout(resolved.font, offset);
-    const float w = generator.GetRect().width, h = generator.GetRect().height;
+    // The block the layout covers: aligned lines lie left of the layout origin (from -w / 2 or -w),
+    // which the alignment shift in `offset` brings back; counting both puts the rectangle over the
+    // drawn glyphs. The camera's pixel rectangle scales it, as it scales the drawing.
+    const Rectf& block = generator.GetRect();
+    const float w = block.width, h = block.height;
     const float W = c.width, H = c.height;
     const Vector3f p = WorldPositionOf(*this);
     float left, bottom, width, height;
@@ -207,8 +211,8 @@ Rectf GUIText::GetPixelRect(const Rectf& c)
     {
         const float x0 = std::floor(W * p.x + m_PixelOffset.x + 0.5f);
         const float y0 = std::floor(H * p.y + m_PixelOffset.y + 0.5f);
-        left = offset.x + x0;
-        bottom = offset.y + y0;
+        left = offset.x + block.x + x0;
+        bottom = offset.y - block.y + y0;
         width = w;
         height = -h;
     }
@@ -217,8 +221,8 @@ Rectf GUIText::GetPixelRect(const Rectf& c)
         const Vector3f s = LossyScaleOf(*this);
         const float k = resolved.font->GetPixelScale();
         const float sx = k * 0.05f * s.x, sy = k * -0.05f * s.y;
-        left = (p.x + offset.x * sx) * W;
-        bottom = (p.y - offset.y * sy) * H;
+        left = (p.x + (offset.x + block.x) * sx) * W;
+        bottom = (p.y + (block.y - offset.y) * sy) * H;
         width = w * sx * W;
         height = h * sy * H;
     }
