@@ -190,6 +190,34 @@ TEST(GuiElementsScene, APressAndReleaseOnTheFrameGiveItsScriptOneDownAndOneUpAsB
     }
 }
 
+TEST(GuiElementsScene, TheMouseMessagesFollowThePointerFrameByFrame)
+{
+    char folder[] = "/tmp/mirel-gui-frames-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string script = std::string(folder) + "/frames.input";
+    std::ofstream(script) << "2 pointer move 600 500\n3 pointer down 0 600 500\n4 pointer move 620 510\n"
+                             "5 pointer up 0 620 510\n6 pointer move 100 100\n";
+    const MirelRun run = RunTestSceneHeadless("GuiElements", 8, "MIREL_FRAME_TIME=0.02 MIREL_INPUT='" + script + "'");
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(0, run.status) << run.output;
+    // "<frame> <message>", the probe counting its Updates: the messages of player frame N reach it
+    // before its Update of that frame, so under N - 1.
+    std::vector<std::string> lines;
+    std::istringstream stream(run.output);
+    std::string line;
+    while (std::getline(stream, line))
+        if (line.compare(0, 9, "GuiClick ") == 0)
+            lines.push_back(line.substr(9));
+    const std::vector<std::string> expected = {
+        "1 OnMouseEnter", "1 OnMouseOver",                // the pointer arrives
+        "2 OnMouseDown",                                  // pressed on the frame
+        "3 OnMouseDrag",                                  // held while moving on it
+        "4 OnMouseUpAsButton", "4 OnMouseUp",             // released on it
+        "5 OnMouseExit",                                  // and gone
+    };
+    EXPECT_EQ(expected, lines) << run.output;
+}
+
 TEST(BootScene, TheTitleTextIsDrawnNearTheTop)
 {
     namespace fs = std::filesystem;
