@@ -16,6 +16,7 @@
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
 #include "Runtime/BaseClasses/QualitySettingsServices.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
 #include "Runtime/Filters/SkinnedMeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/Misc/DisplayServices.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptExecutionOrder.h"
@@ -122,6 +124,8 @@ const Slot kSlots[] = {
     TABLE_SLOT(ScreenshotServices, GetScreenshotServices, renderSuperSizeTile),
     TABLE_SLOT(ScreenshotServices, GetScreenshotServices, getWindowRect),
     TABLE_SLOT(ScreenshotServices, GetScreenshotServices, readPixels),
+    FUNCTION_SLOT(SetGUILayerRenderFunction, GetGUILayerRenderFunction),
+    STEP_SLOT(sendMouseEvents),
     // Text
     STEP_SLOT(textMeshGeneratorGarbageCollect),
     FUNCTION_SLOT(SetFlushTextCacheFunction, GetFlushTextCacheFunction),
@@ -185,6 +189,10 @@ const Line kWiring[] = {
     WIRE_TABLE(ScreenshotServices, GetScreenshotServices, renderSuperSizeTile, &RenderingFrameSteps::RenderSuperSizeTile),
     WIRE_TABLE(ScreenshotServices, GetScreenshotServices, getWindowRect, &GetMainWindowRect),
     WIRE_TABLE(ScreenshotServices, GetScreenshotServices, readPixels, &ReadFramePixels),
+    // GUI: cameras draw their GUI layer's elements; scripts get the mouse messages of what the
+    // pointer is over.
+    WIRE(SetGUILayerRenderFunction, &GUILayer::RenderLayerOfCamera),
+    WIRE_STEP(sendMouseEvents, &SendMouseEventsToScripts, kManaged),
     // Text
     WIRE_STEP(textMeshGeneratorGarbageCollect, &TextMeshGenerator::GarbageCollect),
     WIRE(SetFlushTextCacheFunction, &TextMeshGenerator::Flush),

@@ -269,6 +269,13 @@ uint32_t GetCameraClearBits(uint32_t clearFlags, bool hasSkybox);
 ColorRGBAf GetCameraClearColor(const ColorRGBAf& background, bool linearColorSpace);
 
 // The first enabled Camera on an active GameObject tagged "MainCamera" (tag 5), or null.
+// Draws a camera's enabled GUI layer after its scene. The GUI library lies above the cameras, so it
+// installs this; while empty, cameras draw no screen-space GUI elements.
+class Behaviour;
+typedef void (*GUILayerRenderFunction)(Behaviour& layer);
+void SetGUILayerRenderFunction(GUILayerRenderFunction function);
+GUILayerRenderFunction GetGUILayerRenderFunction();
+
 Camera* FindMainCamera();
 
 template<class TransferFunction>

@@ -317,9 +317,30 @@ void Camera::RenderFlaresAndRenderObjects(Camera&)
         manager->InvokeOnRenderObjectCallbacks();
 }
 
-void Camera::RenderGUILayer(Camera&)
+namespace
 {
-    // GUILayer is still a stand-in: there is no layer to draw.
+GUILayerRenderFunction g_GUILayerRender = nullptr;
+const int kGUILayerClassID = 92;
+} // namespace
+
+void SetGUILayerRenderFunction(GUILayerRenderFunction function)
+{
+    g_GUILayerRender = function;
+}
+
+GUILayerRenderFunction GetGUILayerRenderFunction()
+{
+    return g_GUILayerRender;
+}
+
+void Camera::RenderGUILayer(Camera& camera)
+{
+    GameObject* gameObject = camera.GetGameObject();
+    if (!gameObject || !g_GUILayerRender)
+        return;
+    Behaviour* layer = static_cast<Behaviour*>(gameObject->QueryComponentDerivedFrom(kGUILayerClassID));
+    if (layer && layer->GetEnabled())
+        g_GUILayerRender(*layer);
 }
 
 void Camera::SetupRender(Camera& camera, int renderFlags)

@@ -1,13 +1,17 @@
 // Native side of MirelEngine.Font and TextMesh: the font's material, family names, character
-// records, glyph requests and glyph queries, and a text mesh's text and font. The legacy GUI
-// elements (GUITexture, GUIText, GUILayer) belong to a later subsystem: their calls are bound and
-// name the class they would need.
+// records, glyph requests and glyph queries, a text mesh's text and font, and the screen-space GUI
+// elements: a GUITexture's colour, texture and pixel inset, a GUIText's material and the GUILayer's
+// hit test, and the GUI shortcuts of Component and GameObject.
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/ExportGenerated/ScriptingValueArrays.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/IMGUI/GUILayer.h"
+#include "Runtime/IMGUI/GUIText.h"
+#include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -187,18 +191,48 @@ void TextMesh_set_font(MonoObject* self, MonoObject* font)
     SelfTextMesh(self)->SetFont(PPtr<Font>(GetInstanceIDFromScriptingWrapper(font)));
 }
 
-template<const char* className, class... Arguments>
-void Unavailable(Arguments...)
+GUITexture* SelfGUITexture(MonoObject* self) { return ScriptingObjectToObjectOfClassChecked<GUITexture>(self); }
+void GUITexture_INTERNAL_get_color(MonoObject* self, ColorRGBAf* color) { *color = SelfGUITexture(self)->GetColor(); }
+void GUITexture_INTERNAL_set_color(MonoObject* self, const ColorRGBAf* color) { SelfGUITexture(self)->SetColor(*color); }
+void GUITexture_set_texture(MonoObject* self, MonoObject* texture)
 {
-    RaiseUnavailableClassException(className);
+    GUITexture* element = SelfGUITexture(self);
+    element->SetTexture(ScriptingObjectToObjectOfClass<Texture>(texture));
 }
-constexpr char kGUITexture[] = "GUITexture";
-constexpr char kGUIText[] = "GUIText";
-constexpr char kGUILayer[] = "GUILayer";
+void GUITexture_INTERNAL_get_pixelInset(MonoObject* self, Rectf* inset) { *inset = SelfGUITexture(self)->GetPixelInset(); }
+void GUITexture_INTERNAL_set_pixelInset(MonoObject* self, const Rectf* inset) { SelfGUITexture(self)->SetPixelInset(*inset); }
+
+MonoObject* GUIText_get_material(MonoObject* self)
+{
+    return ObjectToScriptingObject(ScriptingObjectToObjectOfClassChecked<GUIText>(self)->GetScriptMaterial());
+}
+
+// The GUI shortcuts of Component and GameObject find derived classes.
+MonoObject* DerivedOnComponentsObject(MonoObject* self, int classID)
+{
+    return ObjectToScriptingObject(ScriptingComponentToGameObjectChecked(self)->QueryComponentDerivedFrom(classID));
+}
+MonoObject* DerivedOnGameObject(MonoObject* self, int classID)
+{
+    return ObjectToScriptingObject(ScriptingObjectToObjectOfClassChecked<GameObject>(self)->QueryComponentDerivedFrom(classID));
+}
+MonoObject* Component_get_guiText(MonoObject* self) { return DerivedOnComponentsObject(self, GUIText::GetClassIDStatic()); }
+MonoObject* Component_get_guiTexture(MonoObject* self)
+{
+    return DerivedOnComponentsObject(self, GUITexture::GetClassIDStatic());
+}
+MonoObject* GameObject_get_guiText(MonoObject* self) { return DerivedOnGameObject(self, GUIText::GetClassIDStatic()); }
+MonoObject* GameObject_get_guiTexture(MonoObject* self) { return DerivedOnGameObject(self, GUITexture::GetClassIDStatic()); }
+MonoObject* GameObject_get_guiElement(MonoObject* self) { return DerivedOnGameObject(self, GUIElement::GetClassIDStatic()); }
+
+// Only x and y of the position count.
+MonoObject* GUILayer_INTERNAL_CALL_HitTest(MonoObject* self, const Vector3f* position)
+{
+    GUILayer* layer = ScriptingObjectToObjectOfClassChecked<GUILayer>(self);
+    return ObjectToScriptingObject(GUILayer::HitTest(*layer, Vector2f(position->x, position->y)));
+}
 
 #define FONT_CALL(klass, name) table.push_back({"MirelEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)})
-#define GUI_CALL(klass, name, ...)                                                                                          \
-    table.push_back({"MirelEngine." #klass "::" #name, reinterpret_cast<const void*>(&Unavailable<k##klass, __VA_ARGS__>)})
 } // namespace
 
 void AppendFontBindings(std::vector<InternalCallEntry>& table)
@@ -215,11 +249,16 @@ void AppendFontBindings(std::vector<InternalCallEntry>& table)
     FONT_CALL(TextMesh, get_text);
     FONT_CALL(TextMesh, set_text);
     FONT_CALL(TextMesh, set_font);
-    GUI_CALL(GUITexture, INTERNAL_get_color, MonoObject*, ColorRGBAf*);
-    GUI_CALL(GUITexture, INTERNAL_set_color, MonoObject*, const ColorRGBAf*);
-    GUI_CALL(GUITexture, set_texture, MonoObject*, MonoObject*);
-    GUI_CALL(GUITexture, INTERNAL_get_pixelInset, MonoObject*, Rectf*);
-    GUI_CALL(GUITexture, INTERNAL_set_pixelInset, MonoObject*, const Rectf*);
-    GUI_CALL(GUIText, get_material, MonoObject*);
-    GUI_CALL(GUILayer, INTERNAL_CALL_HitTest, MonoObject*, const Vector3f*);
+    FONT_CALL(GUITexture, INTERNAL_get_color);
+    FONT_CALL(GUITexture, INTERNAL_set_color);
+    FONT_CALL(GUITexture, set_texture);
+    FONT_CALL(GUITexture, INTERNAL_get_pixelInset);
+    FONT_CALL(GUITexture, INTERNAL_set_pixelInset);
+    FONT_CALL(GUIText, get_material);
+    FONT_CALL(GUILayer, INTERNAL_CALL_HitTest);
+    FONT_CALL(Component, get_guiText);
+    FONT_CALL(Component, get_guiTexture);
+    FONT_CALL(GameObject, get_guiText);
+    FONT_CALL(GameObject, get_guiTexture);
+    FONT_CALL(GameObject, get_guiElement);
 }

@@ -1,4 +1,4 @@
-// Native side of MirelEngine.Renderer, Light, Shader, Graphics, Screen, Display and ParticleEmitter, the
+// Native side of MirelEngine.Renderer, Light, Shader, Graphics (textured GUI quads), Screen, Display and ParticleEmitter, the
 // rendering shortcuts of Component and GameObject, GameObject.CreatePrimitive, and the device
 // service that forgets cached render state while keeping the three matrices.
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
@@ -11,13 +11,17 @@
 #include "Runtime/ExportGenerated/ScriptingObjectServices.h"
 #include "Runtime/ExportGenerated/ScriptingValueArrays.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/Misc/DisplayServices.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Textures/Assets/Texture.h"
 #include "Runtime/Textures/MatrixStack.h"
+
+#include <cstring>
 
 namespace
 {
@@ -81,8 +85,70 @@ MonoObject* Shader_Find(MonoString* name)
     return mapper ? ObjectToScriptingObject(mapper->FindShader(ScriptingStringToCppString(name))) : nullptr;
 }
 
-// Drawing a texture on the screen belongs to the immediate-mode GUI, not part of this build yet.
-void Graphics_DrawTexture(void*) { RaiseUnavailableClassException("GUITexture"); }
+// Where each field of the managed draw-texture record lies, as the runtime laid the record out.
+struct DrawTextureArgumentsLayout
+{
+    MonoClass* klass = nullptr;
+    int screenRect = -1, texture = -1, sourceRect = -1, left = -1, right = -1, top = -1, bottom = -1, color = -1,
+        material = -1;
+};
+
+int RecordFieldOffset(MonoClass* klass, const char* name)
+{
+    MonoClassField* field = mono_class_get_field_from_name(klass, name);
+    return field ? int(mono_field_get_offset(field)) - int(sizeof(MonoObject)) : -1;
+}
+
+const DrawTextureArgumentsLayout* GetDrawTextureArgumentsLayout()
+{
+    static DrawTextureArgumentsLayout layout;
+    MonoClass* klass = GetEngineValueClass("InternalDrawTextureArguments");
+    if (!klass)
+        return nullptr;
+    if (layout.klass != klass)
+    {
+        DrawTextureArgumentsLayout fresh;
+        fresh.klass = klass;
+        fresh.screenRect = RecordFieldOffset(klass, "screenRect");
+        fresh.texture = RecordFieldOffset(klass, "texture");
+        fresh.sourceRect = RecordFieldOffset(klass, "sourceRect");
+        fresh.left = RecordFieldOffset(klass, "leftBorder");
+        fresh.right = RecordFieldOffset(klass, "rightBorder");
+        fresh.top = RecordFieldOffset(klass, "topBorder");
+        fresh.bottom = RecordFieldOffset(klass, "bottomBorder");
+        fresh.color = RecordFieldOffset(klass, "color");
+        fresh.material = RecordFieldOffset(klass, "mat");
+        for (int offset : {fresh.screenRect, fresh.texture, fresh.sourceRect, fresh.left, fresh.right, fresh.top,
+                           fresh.bottom, fresh.color, fresh.material})
+            if (offset < 0)
+                return nullptr;
+        layout = fresh;
+    }
+    return &layout;
+}
+
+template<class T>
+T ReadRecordField(const char* record, int offset)
+{
+    T value;
+    std::memcpy(&value, record + offset, sizeof(T));
+    return value;
+}
+
+// Texture and material may be null; a null texture is DrawGUITexture's error to report.
+void Graphics_DrawTexture(const char* record)
+{
+    const DrawTextureArgumentsLayout* layout = GetDrawTextureArgumentsLayout();
+    if (!layout || !record)
+        return;
+    Texture* texture = ScriptingObjectToObjectOfClass<Texture>(ReadRecordField<MonoObject*>(record, layout->texture));
+    Material* material = ScriptingObjectToObjectOfClass<Material>(ReadRecordField<MonoObject*>(record, layout->material));
+    DrawGUITexture(ReadRecordField<Rectf>(record, layout->screenRect), texture,
+                   ReadRecordField<Rectf>(record, layout->sourceRect), ReadRecordField<int32_t>(record, layout->left),
+                   ReadRecordField<int32_t>(record, layout->right), ReadRecordField<int32_t>(record, layout->top),
+                   ReadRecordField<int32_t>(record, layout->bottom), ReadRecordField<ColorRGBA32>(record, layout->color),
+                   material);
+}
 
 // This platform has no cursor to show or hide.
 MonoBoolean Screen_get_showCursor() { return true; }

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -449,6 +450,7 @@ void MonoManager::InitializeCommonClassesAndStackTrace()
     common.extractStringFromExceptionInternal = GetEngineMethod("StackTraceUtility", "ExtractStringFromExceptionInternal");
     common.postprocessStacktrace = GetEngineMethod("StackTraceUtility", "PostprocessStacktrace");
     common.setProjectFolder = GetEngineMethod("StackTraceUtility", "SetProjectFolder");
+    common.doSendMouseEvents = GetEngineMethod("SendMouseEvents", "DoSendMouseEvents");
     common.collision = GetEngineClass("Collision", true);
     common.contactPoint = GetEngineClass("ContactPoint", true);
     common.raycastHit = GetEngineClass("RaycastHit", true);
@@ -569,4 +571,17 @@ MonoObject* InstantiateScriptingWrapperForClassID(int classID)
     if (!s_ClassVTables || classID < 0 || size_t(classID) >= s_ClassVTableCount || !s_ClassVTables[classID])
         return nullptr;
     return mono_object_new_alloc_specific(s_ClassVTables[classID]);
+}
+
+void SendMouseEventsToScripts(int mouseUsed, int skipRenderTextureCameras)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoMethod* method = manager ? manager->GetCommonClasses().doSendMouseEvents : nullptr;
+    if (!method)
+        return;
+    void* arguments[] = {&mouseUsed, &skipRenderTextureCameras};
+    MonoObject* exception = nullptr;
+    InvokeScriptingMethod(method, arguments, &exception);
+    if (exception)
+        LogScriptingException(exception, 0, std::string());
 }

@@ -43,6 +43,7 @@ struct CommonScriptingClasses
     MonoMethod* extractStringFromExceptionInternal = nullptr;
     MonoMethod* postprocessStacktrace = nullptr;
     MonoMethod* setProjectFolder = nullptr;
+    MonoMethod* doSendMouseEvents = nullptr;
     // The physics records that native code builds or fills.
     MonoClass* collision = nullptr;
     MonoClass* contactPoint = nullptr;
@@ -145,6 +146,9 @@ void SetMonoManager(MonoManager* manager);
 
 bool InitializeMonoFromMain(const std::vector<std::string>& assemblyPaths, const std::string& configPath);
 void CleanupMono();
+// The player loop's mouse-message step: the engine assembly's SendMouseEvents.DoSendMouseEvents
+// (mouseUsed 1 when the GUI used the mouse this frame); a script exception is logged.
+void SendMouseEventsToScripts(int mouseUsed, int skipRenderTextureCameras);
 MonoDomain* GetScriptingRootDomain();
 bool IsPlatformAssemblyCallback(const char* path);
 

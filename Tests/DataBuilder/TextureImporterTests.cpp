@@ -46,6 +46,8 @@ TEST(TextureImporter, BadSourcesAndRecipesStopTheBuildWithTheReason)
         {"bad size", "", "a.recipe", R"({"recipe": "gradient", "width": 0})", "'width' must be a whole number"},
         {"not an image", "", "a.png", "hello", "is not a decodable png image"},
         {"unknown ending", "", "a.tga", "hello", "is neither a PNG, a JPEG nor a recipe"},
+        {"box without a fill", "", "a.recipe", R"({"recipe": "box", "width": 16, "height": 40, "border": 8})",
+         "'border' must leave a fill"},
         {"compressed target", "\"m_TextureFormat\": 10", "a.recipe", R"({"recipe": "checker"})",
          "'m_TextureFormat' 10 cannot be written from an image"},
     };
@@ -87,6 +89,13 @@ TEST(TextureImporter, RecipesPaintWhatTheyDescribe)
          {9, 9, 9, 255}},
         {R"({"recipe": "digits", "cellWidth": 8, "cellHeight": 12, "color": [9, 9, 9, 255]})", 80, 12, 0, 0,
          {0, 0, 0, 0}},
+        // A 32 x 24 box with an 8-pixel frame: the frame's inner edge and the fill's first pixel.
+        {R"({"recipe": "box", "width": 32, "height": 24, "border": 8, "border color": [250, 200, 0], "fill": [0, 0, 90, 128]})",
+         32, 24, 7, 12, {250, 200, 0, 255}},
+        {R"({"recipe": "box", "width": 32, "height": 24, "border": 8, "border color": [250, 200, 0], "fill": [0, 0, 90, 128]})",
+         32, 24, 8, 8, {0, 0, 90, 128}},
+        {R"({"recipe": "box", "width": 32, "height": 24, "border": 8, "border color": [250, 200, 0], "fill": [0, 0, 90, 128]})",
+         32, 24, 24, 15, {250, 200, 0, 255}},
     };
     for (const Case& c : cases)
     {

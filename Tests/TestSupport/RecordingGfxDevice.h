@@ -3,6 +3,8 @@
 // fuzz targets can check those requests on any machine. Install it with ScopedRecordingGfxDevice.
 #pragma once
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -52,28 +54,37 @@ public:
             uint32_t vertexCount;
             std::vector<uint8_t> bytes;
             Matrix4x4f worldMatrix; // the device's world matrix at the draw
+            std::vector<uint16_t> indices; // the indices released with the chunk (indexed modes)
+            Matrix4x4f viewMatrix;       // the device's view and projection matrices at the draw
+            Matrix4x4f projectionMatrix;
         };
         explicit RecordingDynamicVBO(RecordingGfxDevice& device) : m_Device(device) {}
-        bool GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t, int renderMode, void** outVertices,
+        bool GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t maxIndices, int renderMode, void** outVertices,
                       void** outIndices) override
         {
             if (refuseChunks)
                 return false;
-            m_Pending = Chunk{channelMask, renderMode, 0, {}, Matrix4x4f::identity};
+            m_Pending = Chunk{channelMask, renderMode, 0, {}, Matrix4x4f::identity, {}, Matrix4x4f::identity,
+                              Matrix4x4f::identity};
             m_Storage.assign(size_t(maxVertices == 0 ? 8 : maxVertices) * 64, 0);
+            m_IndexStorage.assign(maxIndices, 0);
             *outVertices = m_Storage.data();
             if (outIndices)
-                *outIndices = nullptr;
+                *outIndices = maxIndices != 0 ? m_IndexStorage.data() : nullptr;
             return true;
         }
-        void ReleaseChunk(uint32_t vertexCount, uint32_t) override
+        void ReleaseChunk(uint32_t vertexCount, uint32_t indexCount) override
         {
             m_Pending.vertexCount = vertexCount;
             m_Pending.bytes = m_Storage;
+            m_Pending.indices.assign(m_IndexStorage.begin(),
+                                     m_IndexStorage.begin() + std::min<size_t>(indexCount, m_IndexStorage.size()));
         }
         void DrawChunk(const ChannelAssigns&) override
         {
             m_Pending.worldMatrix = m_Device.worldMatrix;
+            m_Pending.viewMatrix = m_Device.viewMatrix;
+            m_Pending.projectionMatrix = m_Device.projectionMatrix;
             drawn.push_back(m_Pending);
         }
         bool refuseChunks = false;
@@ -83,6 +94,7 @@ public:
         RecordingGfxDevice& m_Device;
         Chunk m_Pending{};
         std::vector<uint8_t> m_Storage;
+        std::vector<uint16_t> m_IndexStorage;
     };
     struct ImmediateVertexRecord
     {

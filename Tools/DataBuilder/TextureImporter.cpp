@@ -141,7 +141,7 @@ bool RunRecipe(const std::string& path, Image& image, std::string& error)
     }
     if (!recipe.is_object() || !recipe.contains("recipe") || !recipe["recipe"].is_string())
     {
-        error = "needs a 'recipe' name: \"gradient\", \"checker\" or \"digits\"";
+        error = "needs a 'recipe' name: \"gradient\", \"checker\", \"digits\" or \"box\"";
         return false;
     }
     static const uint8_t kWhite[4] = {255, 255, 255, 255}, kBlack[4] = {0, 0, 0, 255};
@@ -225,7 +225,31 @@ bool RunRecipe(const std::string& path, Image& image, std::string& error)
                 }
         return true;
     }
-    error = "unknown recipe '" + kind + "' (\"gradient\", \"checker\" or \"digits\")";
+    if (kind == "box")
+    {
+        // A bordered box for nine-part drawing: a frame `border` pixels wide around a fill, so that
+        // drawn with borders of that size the frame keeps its width whatever the box's size.
+        int width, height, border;
+        uint8_t frame[4], fill[4];
+        if (!ReadSize(recipe, "width", 32, width, error) || !ReadSize(recipe, "height", 32, height, error) ||
+            !ReadSize(recipe, "border", 8, border, error) || !ReadColor(recipe, "border color", kWhite, frame, error) ||
+            !ReadColor(recipe, "fill", kBlack, fill, error))
+            return false;
+        if (2 * border >= width || 2 * border >= height)
+        {
+            error = "'border' must leave a fill: twice the border below the width and the height";
+            return false;
+        }
+        image.ReformatImage(width, height, kTexFormatRGBA32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const bool edge = x < border || y < border || x >= width - border || y >= height - border;
+                SetRGBA(image, x, y, edge ? frame : fill);
+            }
+        return true;
+    }
+    error = "unknown recipe '" + kind + "' (\"gradient\", \"checker\", \"digits\" or \"box\")";
     return false;
 }
 

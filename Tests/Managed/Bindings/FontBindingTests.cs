@@ -126,23 +126,12 @@ namespace MirelTests
         }
 
         [Test]
-        public void FontAndTextCallsOnMissingObjectsRaiseAndGUIElementsNameTheirClass()
+        public void FontCallsOnMissingObjectsRaise()
         {
             Font font = Native.MakeStaticFont("A");
             Object.DestroyImmediate(font);
             Assert.Throws<NullReferenceException>(() => font.HasCharacter('A'));
             Assert.Throws<NullReferenceException>(() => { var n = font.fontNames; });
-            var cases = new[]
-            {
-                new { name = "GUITexture", run = (Action)(() => new GUITexture().pixelInset = new Rect(0, 0, 1, 1)) },
-                new { name = "GUIText", run = (Action)(() => { var m = new GUIText().material; }) },
-                new { name = "GUILayer", run = (Action)(() => new GUILayer().HitTest(Vector3.zero)) },
-            };
-            foreach (var c in cases)
-            {
-                var e = Assert.Throws<MirelException>(() => c.run());
-                Assert.AreEqual("The " + c.name + " class is not available in this build yet", e.Message);
-            }
         }
     }
 }

@@ -36,7 +36,7 @@ TEST(EngineWiring, AHostWithoutAGraphicsDeviceOrManagedRuntimeLeavesOnlyTheirSlo
         "PlayerLoopSteps.gfxIsInsideFrame", "PlayerLoopSteps.gfxBeginFrame",
         "PlayerLoopSteps.gfxEndFrame", "PlayerLoopSteps.gfxPresentFrame",
         "PlayerLoopSteps.gfxResetFrameStats", "SetRegisterInternalCallsCallback",
-        "PlayerServices.cleanupManagedRuntime", "SetScriptMessageHook",
+        "PlayerServices.cleanupManagedRuntime", "SetScriptMessageHook", "PlayerLoopSteps.sendMouseEvents",
     };
     ScopedEngineWiring wiring(kEngineWiringCore);
     for (const EngineWiringSlot& slot : ListEngineWiringSlots())
