@@ -248,3 +248,33 @@ TEST_F(LegacyParticlesFrameTest, ALevelLoadEndsWithOneMoreUpdateAndAReseedRepeat
     CleanupAfterLevelLoad();
     EXPECT_TRUE(first == RowsOf(m_OneShot->GetParticles()));
 }
+
+TEST_F(LegacyParticlesFrameTest, AMeshFilterHandsItsMeshToTheMeshEmitterBesideIt)
+{
+    ParticleWiring wiring;
+    Mesh& first = NewMesh({{0, 0, 0}}, {}, {0}, kMeshTopologyTriangles);
+    Mesh& second = NewMesh({{1, 0, 0}}, {}, {0}, kMeshTopologyTriangles);
+    GameObject& gameObject = NewObject("filtered");
+    MeshParticleEmitter& emitter = AddParticleComponent<MeshParticleEmitter>(gameObject);
+    MeshFilter& filter = *static_cast<MeshFilter*>(AddComponent(gameObject, MeshFilter::GetClassIDStatic()));
+    struct Case
+    {
+        const char* name;
+        Mesh* filterMesh;
+        bool byAwake; // woken after loading instead of set
+    } cases[] = {{"set", &first, false}, {"set again", &second, false}, {"woken", &first, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.byAwake)
+        {
+            emitter.SetMesh(PPtr<Mesh>());
+            filter.SetSharedMesh(PPtr<Mesh>(c.filterMesh));
+            emitter.SetMesh(PPtr<Mesh>());
+            filter.AwakeFromLoad(kDefaultAwakeFromLoad);
+        }
+        else
+            filter.SetSharedMesh(PPtr<Mesh>(c.filterMesh));
+        EXPECT_EQ(c.filterMesh->GetInstanceID(), emitter.GetMesh().GetInstanceID());
+    }
+}
