@@ -22,12 +22,15 @@
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
+#include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Filters/SkinnedMeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/Misc/DisplayServices.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptExecutionOrder.h"
+#include "Runtime/Particles/MeshParticleEmitter.h"
+#include "Runtime/Particles/ParticleEmitter.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Screenshot.h"
@@ -140,6 +143,12 @@ const Slot kSlots[] = {
     {"SetQualitySettingsServices", &HasQualitySettingsServices, [] { SetQualitySettingsServices(nullptr); }},
     STEP_SLOT(screenApplyPendingChanges),
     TABLE_SLOT(PlayerServices, GetPlayerServices, setDisplayLinkFrameRate),
+    // Legacy particles
+    STEP_SLOT(particleEmitterUpdateAll),
+    {"AddCleanupAfterLevelLoadFunction(ParticleEmitter::UpdateAllEmitters)",
+     [] { return HasCleanupAfterLevelLoadFunction(&ParticleEmitter::UpdateAllEmitters); },
+     [] { RemoveCleanupAfterLevelLoadFunction(&ParticleEmitter::UpdateAllEmitters); }},
+    FUNCTION_SLOT(SetMeshEmitterMeshHook, GetMeshEmitterMeshHook),
 };
 
 // ---- the wiring -----------------------------------------------------------------------------
@@ -207,6 +216,12 @@ const Line kWiring[] = {
     WIRE(SetQualitySettingsServices, &GetScreenQualityServices()),
     WIRE_STEP(screenApplyPendingChanges, &ApplyScreenChanges),
     WIRE_TABLE(PlayerServices, GetPlayerServices, setDisplayLinkFrameRate, &SetDisplayLinkFrameRate),
+    // Legacy particles: every frame, and once more after each level load; a MeshFilter feeds the
+    // mesh emitter beside it.
+    WIRE_STEP(particleEmitterUpdateAll, &ParticleEmitter::UpdateAllEmitters),
+    {"AddCleanupAfterLevelLoadFunction(ParticleEmitter::UpdateAllEmitters)", "&ParticleEmitter::UpdateAllEmitters",
+     [] { AddCleanupAfterLevelLoadFunction(&ParticleEmitter::UpdateAllEmitters); }},
+    WIRE(SetMeshEmitterMeshHook, &MeshParticleEmitter::SetMeshOfNeighbour),
 };
 
 const Line* FindLine(const char* slot)

@@ -14,12 +14,16 @@
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/Misc/DisplayServices.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Particles/ParticleEmitter.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Textures/Assets/Texture.h"
 #include "Runtime/Textures/MatrixStack.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <string>
 
 #include <cstring>
 
@@ -206,11 +210,30 @@ void Display_SetRenderingResolutionImpl(uintptr_t screen, int width, int height)
         services.setRenderingResolution(screen, width, height);
 }
 
-// The legacy particle emitter is not an engine class of this build: no script can hold one.
-template<class... Arguments>
-void ParticleEmitterUnavailable(MonoObject*, Arguments...)
+ParticleEmitter* SelfEmitter(MonoObject* self) { return ScriptingObjectToObjectOfClassChecked<ParticleEmitter>(self); }
+
+void ParticleEmitter_set_emit(MonoObject* self, MonoBoolean emit) { SelfEmitter(self)->SetEmit(emit != 0); }
+void ParticleEmitter_set_enabled(MonoObject* self, MonoBoolean enabled) { SelfEmitter(self)->SetEnabled(enabled != 0); }
+void ParticleEmitter_set_minSize(MonoObject* self, float size) { SelfEmitter(self)->SetMinSize(size); }
+void ParticleEmitter_set_maxSize(MonoObject* self, float size) { SelfEmitter(self)->SetMaxSize(size); }
+float ParticleEmitter_get_minEmission(MonoObject* self) { return SelfEmitter(self)->minEmission; }
+void ParticleEmitter_set_minEmission(MonoObject* self, float rate) { SelfEmitter(self)->minEmission = rate; }
+float ParticleEmitter_get_maxEmission(MonoObject* self) { return SelfEmitter(self)->maxEmission; }
+void ParticleEmitter_set_maxEmission(MonoObject* self, float rate) { SelfEmitter(self)->maxEmission = rate; }
+void ParticleEmitter_INTERNAL_get_worldVelocity(MonoObject* self, Vector3f* velocity) { *velocity = SelfEmitter(self)->worldVelocity; }
+void ParticleEmitter_INTERNAL_set_worldVelocity(MonoObject* self, const Vector3f* velocity) { SelfEmitter(self)->worldVelocity = *velocity; }
+
+// A negative count is a script's mistake, not a request for the most particles there can be.
+void ParticleEmitter_Emit2(MonoObject* self, int count)
 {
-    RaiseUnavailableClassException("ParticleEmitter");
+    ParticleEmitter* emitter = SelfEmitter(self);
+    if (count < 0)
+    {
+        ErrorStringObject("ParticleEmitter.Emit: the count " + std::to_string(count) + " is negative; nothing is emitted",
+                          emitter->GetInstanceID());
+        return;
+    }
+    emitter->EmitFromScript(uint32_t(count));
 }
 
 MonoObject* ExactOnComponentsObject(MonoObject* self, int classID)
@@ -245,8 +268,6 @@ void Light_INTERNAL_set_color(MonoObject* self, const ColorRGBAf* color) { SelfL
 MatrixStack g_WorldStack, g_ViewStack, g_ProjectionStack;
 
 #define RENDERER_CALL(klass, name) table.push_back({"MirelEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)})
-#define EMITTER_CALL(name, ...)                                                                                             \
-    table.push_back({"MirelEngine.ParticleEmitter::" #name, reinterpret_cast<const void*>(&ParticleEmitterUnavailable<__VA_ARGS__>)})
 } // namespace
 
 void PushGfxMatrices()
@@ -299,17 +320,17 @@ void AppendRendererBindings(std::vector<InternalCallEntry>& table)
     RENDERER_CALL(Display, GetRenderingExtImpl);
     RENDERER_CALL(Display, GetRenderingBuffersImpl);
     RENDERER_CALL(Display, SetRenderingResolutionImpl);
-    EMITTER_CALL(set_emit, MonoBoolean);
-    EMITTER_CALL(set_minSize, float);
-    EMITTER_CALL(set_maxSize, float);
-    EMITTER_CALL(get_minEmission);
-    EMITTER_CALL(set_minEmission, float);
-    EMITTER_CALL(get_maxEmission);
-    EMITTER_CALL(set_maxEmission, float);
-    EMITTER_CALL(INTERNAL_get_worldVelocity, Vector3f*);
-    EMITTER_CALL(INTERNAL_set_worldVelocity, const Vector3f*);
-    EMITTER_CALL(Emit2, int);
-    EMITTER_CALL(set_enabled, MonoBoolean);
+    RENDERER_CALL(ParticleEmitter, set_emit);
+    RENDERER_CALL(ParticleEmitter, set_minSize);
+    RENDERER_CALL(ParticleEmitter, set_maxSize);
+    RENDERER_CALL(ParticleEmitter, get_minEmission);
+    RENDERER_CALL(ParticleEmitter, set_minEmission);
+    RENDERER_CALL(ParticleEmitter, get_maxEmission);
+    RENDERER_CALL(ParticleEmitter, set_maxEmission);
+    RENDERER_CALL(ParticleEmitter, INTERNAL_get_worldVelocity);
+    RENDERER_CALL(ParticleEmitter, INTERNAL_set_worldVelocity);
+    RENDERER_CALL(ParticleEmitter, Emit2);
+    RENDERER_CALL(ParticleEmitter, set_enabled);
     RENDERER_CALL(Light, INTERNAL_get_color);
     RENDERER_CALL(Light, INTERNAL_set_color);
     RENDERER_CALL(Component, get_camera);

@@ -15,6 +15,8 @@
 
 namespace
 {
+MeshEmitterMeshHook* gMeshEmitterMeshHook = nullptr;
+
 void HandleDidAddComponent(Object* receiver, int, MessageData&)
 {
     if (MeshFilter* filter = dynamic_cast<MeshFilter*>(receiver))
@@ -39,6 +41,16 @@ void SetMaterialOfPrimitive(Object& rendererObject, Object* material, int index)
 }
 } // namespace
 
+void SetMeshEmitterMeshHook(MeshEmitterMeshHook* hook)
+{
+    gMeshEmitterMeshHook = hook;
+}
+
+MeshEmitterMeshHook* GetMeshEmitterMeshHook()
+{
+    return gMeshEmitterMeshHook;
+}
+
 MeshFilter::MeshFilter(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode)
 {
 }
@@ -55,6 +67,9 @@ void MeshFilter::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     PushMeshToRenderers();
+    GameObject* gameObject = GetGameObject();
+    if (gameObject && gMeshEmitterMeshHook)
+        gMeshEmitterMeshHook(*gameObject, m_Mesh);
 }
 
 void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
@@ -69,6 +84,8 @@ void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
     m_Mesh = mesh;
     if (MeshRenderer* renderer = FindExactMeshRenderer(*gameObject))
         renderer->SetSharedMesh(m_Mesh);
+    if (gMeshEmitterMeshHook)
+        gMeshEmitterMeshHook(*gameObject, m_Mesh);
 }
 
 void MeshFilter::SetMesh(Mesh* mesh)

@@ -5,7 +5,14 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/PPtr.h"
 
+class GameObject;
 class Mesh;
+
+// Hands a filter's mesh to a mesh particle emitter on the same GameObject. The particle library,
+// which lies above this one, provides it; null when no program installs it.
+typedef void MeshEmitterMeshHook(GameObject& gameObject, PPtr<Mesh> mesh);
+void SetMeshEmitterMeshHook(MeshEmitterMeshHook* hook);
+MeshEmitterMeshHook* GetMeshEmitterMeshHook();
 
 class MeshFilter : public Component
 {
@@ -19,7 +26,8 @@ public:
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
-    // Stores the reference and always passes it on to the GameObject's MeshRenderer. Refused, with
+    // Stores the reference and always passes it on to the GameObject's MeshRenderer and mesh
+    // particle emitter. Refused, with
     // an error, on a filter that belongs to no GameObject.
     void SetSharedMesh(PPtr<Mesh> mesh);
     void SetMesh(Mesh* mesh);

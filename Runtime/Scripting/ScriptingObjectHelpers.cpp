@@ -165,11 +165,19 @@ MonoClass* ClassIDToScriptingClass(int classID)
     return manager ? manager->ClassIDToScriptingClass(classID) : nullptr;
 }
 
+namespace
+{
+void CollectWholeManagedHeap()
+{
+    mono_gc_collect(mono_gc_max_generation());
+}
+} // namespace
+
 void InstallMonoScriptingHost()
 {
     InstallMonoBehaviourScriptingHost();
     // Unused-asset collection counts what scripts hold, and a level load ends with a full
     // collection of the managed heap once the engine has let go of the previous scene.
     InstallScriptingLivenessMarker();
-    SetCleanupAfterLevelLoadFunction([] { mono_gc_collect(mono_gc_max_generation()); });
+    AddCleanupAfterLevelLoadFunction(&CollectWholeManagedHeap);
 }

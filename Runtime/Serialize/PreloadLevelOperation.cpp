@@ -1,5 +1,8 @@
 #include "Runtime/Serialize/PreloadLevelOperation.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -41,7 +44,9 @@ void DefaultIntegrateLoadedLevel(int, const std::string& levelPath, LoadedObject
 }
 
 std::atomic<IntegrateLoadedLevelFunction*> gIntegrateLoadedLevel{&DefaultIntegrateLoadedLevel};
-std::atomic<CleanupAfterLevelLoadFunction*> gCleanupAfterLevelLoad{nullptr};
+// Guarded: the list is filled at start-up and by the runtime's start, which may come from another thread.
+std::mutex gCleanupAfterLevelLoadMutex;
+std::vector<CleanupAfterLevelLoadFunction*> gCleanupAfterLevelLoad;
 std::atomic<FlushTextCacheFunction*> gFlushTextCache{nullptr};
 std::atomic<UploadQueuedTexturesFunction*> gUploadQueuedTextures{nullptr};
 std::atomic<void (*)()> gBeginProceduralEpoch{nullptr};
@@ -139,9 +144,25 @@ void SetIntegrateLoadedLevelFunction(IntegrateLoadedLevelFunction* function)
     gIntegrateLoadedLevel.store(function ? function : &DefaultIntegrateLoadedLevel);
 }
 
-void SetCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function)
+void AddCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function)
 {
-    gCleanupAfterLevelLoad.store(function);
+    std::lock_guard<std::mutex> lock(gCleanupAfterLevelLoadMutex);
+    if (function && std::find(gCleanupAfterLevelLoad.begin(), gCleanupAfterLevelLoad.end(), function) ==
+                        gCleanupAfterLevelLoad.end())
+        gCleanupAfterLevelLoad.push_back(function);
+}
+
+void RemoveCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function)
+{
+    std::lock_guard<std::mutex> lock(gCleanupAfterLevelLoadMutex);
+    gCleanupAfterLevelLoad.erase(std::remove(gCleanupAfterLevelLoad.begin(), gCleanupAfterLevelLoad.end(), function),
+                                 gCleanupAfterLevelLoad.end());
+}
+
+bool HasCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function)
+{
+    std::lock_guard<std::mutex> lock(gCleanupAfterLevelLoadMutex);
+    return std::find(gCleanupAfterLevelLoad.begin(), gCleanupAfterLevelLoad.end(), function) != gCleanupAfterLevelLoad.end();
 }
 
 void SetFlushTextCacheFunction(FlushTextCacheFunction* function)
@@ -381,8 +402,14 @@ void CleanupAfterLevelLoad()
     UnloadUnusedAssets(true);
     if (FlushTextCacheFunction* flush = gFlushTextCache.load())
         flush();
-    if (CleanupAfterLevelLoadFunction* cleanup = gCleanupAfterLevelLoad.load())
-        cleanup();
+    // A copy: a step may add or remove steps.
+    std::vector<CleanupAfterLevelLoadFunction*> steps;
+    {
+        std::lock_guard<std::mutex> lock(gCleanupAfterLevelLoadMutex);
+        steps = gCleanupAfterLevelLoad;
+    }
+    for (CleanupAfterLevelLoadFunction* step : steps)
+        step();
     if (Object* physics = GetGameManagerIfExists(kPhysicsManagerSlot))
         physics->AwakeFromLoad(kDefaultAwakeFromLoad);
     RunAfterLoadCallsAndApplyQuality();

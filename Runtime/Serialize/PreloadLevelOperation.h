@@ -50,10 +50,13 @@ typedef void IntegrateLoadedLevelFunction(int levelIndex, const std::string& lev
                                           LoadedObjectActivationQueue& queue);
 void SetIntegrateLoadedLevelFunction(IntegrateLoadedLevelFunction* function);
 
-// Steps after every load that belong to other subsystems (unused-asset collection, render state,
-// particles, physics, delayed calls, quality settings); null when none is installed.
+// Steps after every load that belong to other subsystems (the managed heap's collection, the
+// particles' update): each subsystem adds its own, and they run in the order they were added.
+// Adding one twice keeps one entry. Main thread.
 typedef void CleanupAfterLevelLoadFunction();
-void SetCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function);
+void AddCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function);
+void RemoveCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function);
+bool HasCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function);
 
 // Empties the text layout cache once a level that replaced the scene has freed its unused assets
 // (its records hold meshes and fonts of the old scene); installed by the text module.

@@ -14,6 +14,7 @@
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Misc/DisplayServices.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Particles/ParticleEmitter.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -263,6 +264,29 @@ void Native_ScreenToWorldPoint(MonoObject* camera, const Vector3f* point, Vector
     *result = ScriptingObjectToObjectOfClassChecked<Camera>(camera)->ScreenToWorldPoint(*point);
 }
 
+// A game object with the named legacy emitter (and an animator when asked).
+MonoObject* Native_MakeEmitterObject(MonoString* className, MonoBoolean withAnimator)
+{
+    const std::string name = ScriptingStringToCppString(className);
+    GameObject& gameObject = withAnimator ? CreateGameObject("emitter", name.c_str(), "ParticleAnimator", nullptr)
+                                          : CreateGameObject("emitter", name.c_str(), nullptr);
+    return ObjectToScriptingObject(&gameObject);
+}
+
+ParticleEmitter* HostEmitter(MonoObject* emitter)
+{
+    return ScriptingObjectToObjectOfClassChecked<ParticleEmitter>(emitter);
+}
+int Native_EmitterParticleCount(MonoObject* emitter) { return int(HostEmitter(emitter)->GetParticles().size()); }
+float Native_EmitterMinSize(MonoObject* emitter) { return HostEmitter(emitter)->minSize; }
+float Native_EmitterMaxSize(MonoObject* emitter) { return HostEmitter(emitter)->maxSize; }
+MonoBoolean Native_EmitterEmits(MonoObject* emitter) { return HostEmitter(emitter)->GetEmit(); }
+MonoBoolean Native_EmitterEnabled(MonoObject* emitter) { return HostEmitter(emitter)->GetEnabled(); }
+void Native_EmitterParticleVelocity(MonoObject* emitter, int index, Vector3f* velocity)
+{
+    *velocity = HostEmitter(emitter)->GetParticles()[size_t(index)].velocity;
+}
+
 #define HOST_CALL(name) {"MirelTests.Native::" #name, reinterpret_cast<const void*>(&Native_##name)}
 } // namespace
 
@@ -276,7 +300,9 @@ const std::vector<InternalCallEntry>& RenderingHostCalls()
         HOST_CALL(RequestedDisplayWidth), HOST_CALL(RequestedDisplayHeight), HOST_CALL(EvaluateGradient),
         HOST_CALL(SetGradientRamp), HOST_CALL(RequestedFullscreenChange), HOST_CALL(MakeStaticFont), HOST_CALL(MakeDynamicFont),
         HOST_CALL(MakeTextMeshObject), HOST_CALL(TextMeshVertexCount), HOST_CALL(EnsureRenderManager),
-        HOST_CALL(ScreenToWorldPoint),
+        HOST_CALL(ScreenToWorldPoint), HOST_CALL(MakeEmitterObject), HOST_CALL(EmitterParticleCount),
+        HOST_CALL(EmitterMinSize), HOST_CALL(EmitterMaxSize), HOST_CALL(EmitterEmits), HOST_CALL(EmitterEnabled),
+        HOST_CALL(EmitterParticleVelocity),
     };
     return calls;
 }

@@ -237,8 +237,6 @@ namespace MirelTests
         {
             var cases = new[]
             {
-                new { name = "ParticleEmitter", run = (Action)(() => new ParticleEmitter().emit = true) },
-                new { name = "ParticleEmitter", run = (Action)(() => { float f = new ParticleEmitter().minEmission; }) },
                 new { name = "SkinnedMeshRenderer", run = (Action)(() => new SkinnedMeshRenderer().quality = SkinQuality.Bone2) },
                 new { name = "SkinnedMeshRenderer", run = (Action)(() => { var b = new SkinnedMeshRenderer().bones; }) },
             };
@@ -247,6 +245,63 @@ namespace MirelTests
                 var e = Assert.Throws<MirelException>(() => c.run());
                 Assert.AreEqual("The " + c.name + " class is not available in this build yet", e.Message);
             }
+        }
+    
+        [Test]
+        public void AnEmittersSettingsReachTheEngineAndSizesStayAtOrAboveZero()
+        {
+            GameObject holder = Native.MakeEmitterObject("EllipsoidParticleEmitter", false);
+            ParticleEmitter emitter = holder.particleEmitter;
+            Assert.IsNotNull(emitter, "an ellipsoid emitter is a ParticleEmitter");
+            var sizes = new[] { new { set = -3f, stored = 0f }, new { set = 0.5f, stored = 0.5f } };
+            foreach (var c in sizes)
+            {
+                emitter.minSize = c.set;
+                emitter.maxSize = c.set;
+                Assert.AreEqual(c.stored, Native.EmitterMinSize(emitter), "minSize " + c.set);
+                Assert.AreEqual(c.stored, Native.EmitterMaxSize(emitter), "maxSize " + c.set);
+            }
+            emitter.minEmission = 2;
+            emitter.maxEmission = 5;
+            Assert.AreEqual(2f, emitter.minEmission);
+            Assert.AreEqual(5f, emitter.maxEmission);
+            emitter.worldVelocity = new Vector3(1, 2, 3);
+            Assert.AreEqual(new Vector3(1, 2, 3), emitter.worldVelocity);
+            emitter.emit = false;
+            Assert.IsFalse(Native.EmitterEmits(emitter));
+            emitter.enabled = false;
+            Assert.IsFalse(Native.EmitterEnabled(emitter));
+            Object.DestroyImmediate(holder);
+            Assert.Throws<NullReferenceException>(() => emitter.emit = true);
+            Assert.Throws<NullReferenceException>(() => { float f = new ParticleEmitter().minEmission; });
+        }
+
+        [Test]
+        public void AScriptsEmitAddsThatManyWithTheEmittersVelocityOnly()
+        {
+            GameObject holder = Native.MakeEmitterObject("MeshParticleEmitter", true);
+            ParticleEmitter emitter = holder.particleEmitter;
+            emitter.emit = false;
+            emitter.worldVelocity = new Vector3(0, 4, 0);
+            holder.transform.position = new Vector3(100, 0, 0); // moved: inherited nothing of it
+            emitter.minEmission = emitter.maxEmission = 5;
+            emitter.Emit(); // a count drawn between the two rates: 5
+            Assert.AreEqual(5, Native.EmitterParticleCount(emitter));
+            for (int i = 0; i < 5; ++i)
+            {
+                Vector3 velocity;
+                Native.EmitterParticleVelocity(emitter, i, out velocity);
+                Assert.AreEqual(new Vector3(0, 4, 0), velocity);
+            }
+            // A negative count is refused with one error and emits nothing.
+            emitter.minEmission = emitter.maxEmission = -1;
+            Native.WatchLog();
+            emitter.Emit();
+            Native.UnwatchLog();
+            Assert.AreEqual(1, Native.WatchedLogCount());
+            StringAssert.Contains("negative", Native.WatchedLogMessage());
+            Assert.AreEqual(5, Native.EmitterParticleCount(emitter));
+            Object.DestroyImmediate(holder);
         }
     }
 }

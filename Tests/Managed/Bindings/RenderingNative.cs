@@ -29,5 +29,12 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RequestedDisplayHeight();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern uint EvaluateGradient(Gradient gradient, float time);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetGradientRamp(Gradient gradient);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern GameObject MakeEmitterObject(string className, bool withAnimator);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int EmitterParticleCount(ParticleEmitter emitter);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float EmitterMinSize(ParticleEmitter emitter);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float EmitterMaxSize(ParticleEmitter emitter);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool EmitterEmits(ParticleEmitter emitter);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool EmitterEnabled(ParticleEmitter emitter);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EmitterParticleVelocity(ParticleEmitter emitter, int index, out Vector3 velocity);
     }
 }
