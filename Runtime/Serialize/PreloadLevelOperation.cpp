@@ -139,9 +139,20 @@ void SetIntegrateLoadedLevelFunction(IntegrateLoadedLevelFunction* function)
     gIntegrateLoadedLevel.store(function ? function : &DefaultIntegrateLoadedLevel);
 }
 
+IntegrateLoadedLevelFunction* GetIntegrateLoadedLevelFunction()
+{
+    IntegrateLoadedLevelFunction* function = gIntegrateLoadedLevel.load();
+    return function == &DefaultIntegrateLoadedLevel ? nullptr : function;
+}
+
 void SetCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function)
 {
     gCleanupAfterLevelLoad.store(function);
+}
+
+CleanupAfterLevelLoadFunction* GetCleanupAfterLevelLoadFunction()
+{
+    return gCleanupAfterLevelLoad.load();
 }
 
 void SetFlushTextCacheFunction(FlushTextCacheFunction* function)
@@ -157,6 +168,11 @@ FlushTextCacheFunction* GetFlushTextCacheFunction()
 void SetUploadQueuedTexturesFunction(UploadQueuedTexturesFunction* function)
 {
     gUploadQueuedTextures.store(function);
+}
+
+UploadQueuedTexturesFunction* GetUploadQueuedTexturesFunction()
+{
+    return gUploadQueuedTextures.load();
 }
 
 void SetProceduralLoadingCalls(const ProceduralLoadingCalls& calls)

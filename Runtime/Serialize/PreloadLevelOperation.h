@@ -45,15 +45,18 @@ private:
 };
 
 // The single-load switch of the player loop (which keeps objects marked to survive): installed by
-// the player loop; without one a single load destroys the current scene and integrates the new.
+// the program's wiring; without one a single load destroys the current scene and integrates the
+// new. Null restores that default, and the getter answers null while the default stands.
 typedef void IntegrateLoadedLevelFunction(int levelIndex, const std::string& levelPath,
                                           LoadedObjectActivationQueue& queue);
 void SetIntegrateLoadedLevelFunction(IntegrateLoadedLevelFunction* function);
+IntegrateLoadedLevelFunction* GetIntegrateLoadedLevelFunction();
 
 // Steps after every load that belong to other subsystems (unused-asset collection, render state,
 // particles, physics, delayed calls, quality settings); null when none is installed.
 typedef void CleanupAfterLevelLoadFunction();
 void SetCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function);
+CleanupAfterLevelLoadFunction* GetCleanupAfterLevelLoadFunction();
 
 // Empties the text layout cache once a level that replaced the scene has freed its unused assets
 // (its records hold meshes and fonts of the old scene); installed by the text module.
@@ -65,6 +68,7 @@ FlushTextCacheFunction* GetFlushTextCacheFunction();
 // on the device; installed by the textures, null when none is installed.
 typedef void UploadQueuedTexturesFunction();
 void SetUploadQueuedTexturesFunction(UploadQueuedTexturesFunction* function);
+UploadQueuedTexturesFunction* GetUploadQueuedTexturesFunction();
 
 // The procedural materials' part of a level load, on the loading thread: a new load epoch before
 // anything loads, and the wait for the epoch's generation before the load reports 0.9 or
