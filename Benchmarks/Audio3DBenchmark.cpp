@@ -6,6 +6,7 @@
 // inverse-distance attenuation on its loopback device.
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
+#include "Tests/TestSupport/ManagedHostSlots.h"
 #include "Platform/AudioKit/AudioEncoders.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -65,6 +66,8 @@ Engine* StartEngine()
         StartObjectModel();
         RegisterMirelEngineAOTModule();
         std::string error;
+        // The scripting host's slots, as the program's wiring fills them.
+        static ScopedManagedHostSlots managedHost;
         MonoManager* manager = StartManagedRuntimeWithAssemblies(
             {MIREL_BENCH_AUDIO_DIR, {"MirelEngine.dll", "", "MirelBenchAudioScripts.dll"}, &RegisterInternalCalls}, error);
         if (!manager || !manager->GetImage(2))

@@ -12,6 +12,9 @@
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
+#include "Tests/TestSupport/ManagedHostSlots.h"
+#include "Runtime/ExportGenerated/ScriptingCollision.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -67,6 +70,9 @@ MonoManager* StartEngine()
         StartObjectModel(host);
         RegisterMirelEngineAOTModule();
         InstallInternalCallRegistration();
+        // The scripting host's slots, as the program's wiring fills them.
+        static ScopedManagedHostSlots managedHost;
+        static ScopedSlot collisions(&GetCollisionToScripting, &SetCollisionToScripting, &CollisionToScripting);
         if (!InitializeManagedRuntime() || chdir(MIREL_BENCH_DATA_DIR) != 0)
             return nullptr;
         LoadedObjectActivationQueue empty;

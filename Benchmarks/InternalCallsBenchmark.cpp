@@ -4,6 +4,7 @@
 // same loop over a plain managed field or managed arithmetic.
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
+#include "Tests/TestSupport/ManagedHostSlots.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -33,6 +34,8 @@ MonoManager* StartRuntime()
         SetGameManager(kTimeManager, time);
         RegisterMirelEngineAOTModule();
         std::string error;
+        // The scripting host's slots, as the program's wiring fills them.
+        static ScopedManagedHostSlots managedHost;
         MonoManager* created = StartManagedRuntimeWithAssemblies(
             {MIREL_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelInternalCallBench.dll"}, &RegisterInternalCalls}, error);
         if (!created || !created->GetImage(2) || !VerifyInternalCallsBound(created->GetImage(0)))

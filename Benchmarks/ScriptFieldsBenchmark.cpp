@@ -4,6 +4,7 @@
 // 10,000 nodes against the runtime's walk of its whole heap.
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
+#include "Tests/TestSupport/ManagedHostSlots.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -35,6 +36,8 @@ MonoImage* StartRuntime()
         StartObjectModel();
         RegisterMirelEngineAOTModule();
         std::string error;
+        // The scripting host's slots, as the program's wiring fills them.
+        static ScopedManagedHostSlots managedHost;
         MonoManager* manager = StartManagedRuntimeWithAssemblies(
             {MIREL_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelBenchScriptFields.dll"}, &RegisterInternalCalls}, error);
         return manager ? manager->GetImage(2) : static_cast<MonoImage*>(nullptr);

@@ -4,6 +4,7 @@
 // null every frame against stepping the same enumerators with plain runtime invokes.
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
+#include "Tests/TestSupport/ManagedHostSlots.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -53,6 +54,8 @@ Engine* StartEngine()
         StartObjectModel();
         RegisterMirelEngineAOTModule();
         std::string error;
+        // The scripting host's slots, as the program's wiring fills them.
+        static ScopedManagedHostSlots managedHost;
         MonoManager* manager = StartManagedRuntimeWithAssemblies(
             {MIREL_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelBenchScripts.dll"}, &RegisterInternalCalls}, error);
         if (!manager || !manager->GetImage(2))

@@ -14,12 +14,22 @@
 #include "Platform/Shell/ScriptMessageHook.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/BaseClasses/PlayerSettings.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
 #include "Runtime/BaseClasses/QualitySettingsServices.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/BaseClasses/ScriptingHostInterface.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/ExportGenerated/ScriptingCollision.h"
+#include "Runtime/Filters/CollisionMeshData.h"
+#include "Runtime/Filters/MeshDeviceCalls.h"
+#include "Runtime/Filters/MeshVBO.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
 #include "Runtime/Filters/MeshFilter.h"
@@ -27,38 +37,42 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/Misc/DisplayServices.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourScriptingHost.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptExecutionOrder.h"
 #include "Runtime/Particles/MeshParticleEmitter.h"
 #include "Runtime/Particles/ParticleEmitter.h"
 #include "Runtime/Player/Player.h"
+#include "Runtime/Player/GameObjectCreation.h"
+#include "Runtime/Player/PlayerLevels.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Screenshot.h"
+#include "Runtime/Scripting/ScriptingLivenessMarker.h"
+#include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Serialize/EngineInitialization.h"
+#include "Runtime/Serialize/GarbageCollectSharedAssets.h"
 #include "Runtime/Serialize/LevelRenderingHook.h"
 #include "Runtime/Serialize/PreloadLevelOperation.h"
+#include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Assets/ShaderSystem.h"
+#include "Runtime/Textures/Assets/RenderTexture.h"
+#include "Runtime/Textures/Assets/TemporaryRenderTexturePool.h"
+#include "Runtime/Textures/Assets/BuiltinTextures.h"
+#include "Runtime/Textures/Assets/Texture2D.h"
 #include "Runtime/Textures/Assets/TextureClasses.h"
 
 #include <cstring>
 
-// Not in this table: a module's own hooks that it fills when its class is set up and empties at its
-// clean-up, because the module's own tests boot that class without this program and need them.
-// Each pair sits in one function of the module:
-//   RenderManager::PostInitializeClass / CleanupClass   camera steps, pixel-size, back-buffer and
-//                                                        render-object queries, finishRendering
-//   ShaderSystem::Install                                shader start steps, sRGB query, shader reload
-//   TextureClasses::PostInitializeClass / CleanupClass   texture queries, upload step, pool steps,
-//                                                        quality and super-size calls
-//   AudioManager and AnimationManager class set-up       their frame steps
-//   InitializePhysicsWithVersion                         the mesh collider's SDK, capsule heights
-//   InstallIntegrateLoadedLevel, AppendPhysicsBindings   level integration, collisions to scripts
-//   InstallMonoScriptingHost (at the runtime's start)    scripting host, liveness marker, the
-//                                                        collection after a level load
-//   MeshRenderer::PostInitializeClass / CleanupClass   the mesh data's device calls (upload,
-//                                                        buffer release, fences)
-//   ProceduralMaterialSystem::CreateForTesting           its steps (the program never makes one)
-// Hooks inside one library (the clip-changed hook of animations, the materials' texture-environment
-// callback) are that library's business.
+// Not in this table: the procedural material system's steps, which ProceduralMaterialSystem::
+// CreateForTesting fills and its destruction empties (the program never makes one). Hooks inside
+// one library (the clip-changed hook of animations, the materials' texture-environment callback)
+// are that library's business. The engine's own test suites boot its classes without this
+// program; each fills, for its scope, the few slots it needs (Tests/TestSupport/*Slots.h).
 
 namespace
 {
@@ -106,6 +120,14 @@ const Slot kSlots[] = {
     {"NativeMessageQueue::SetReceiver", [] { return GetNativeMessageQueue().GetReceiver() != nullptr; },
      [] { GetNativeMessageQueue().SetReceiver(nullptr, nullptr); }},
     STEP_SLOT(nativeMessageQueueDeliverAll),
+    FUNCTION_SLOT(SetCollisionToScripting, GetCollisionToScripting),
+    FUNCTION_SLOT(SetScriptingHost, GetScriptingHost),
+    FUNCTION_SLOT(SetScriptReferenceMarker, GetScriptReferenceMarker),
+    {"AddCleanupAfterLevelLoadFunction(CollectManagedHeapAfterLevelLoad)",
+     [] { return HasCleanupAfterLevelLoadFunction(&CollectManagedHeapAfterLevelLoad); },
+     [] { RemoveCleanupAfterLevelLoadFunction(&CollectManagedHeapAfterLevelLoad); }},
+    // Levels
+    FUNCTION_SLOT(SetIntegrateLoadedLevelFunction, GetIntegrateLoadedLevelFunction),
     // Graphics device frame
     STEP_SLOT(gfxIsInsideFrame),
     STEP_SLOT(gfxBeginFrame),
@@ -129,6 +151,47 @@ const Slot kSlots[] = {
     TABLE_SLOT(ScreenshotServices, GetScreenshotServices, readPixels),
     FUNCTION_SLOT(SetGUILayerRenderFunction, GetGUILayerRenderFunction),
     STEP_SLOT(sendMouseEvents),
+    // Render manager
+    STEP_SLOT(renderOffscreenCameras),
+    STEP_SLOT(renderCameras),
+    STEP_SLOT(clearIntermediateRenderers),
+    FUNCTION_SLOT(SetCurrentCameraPixelSizeQuery, GetCurrentCameraPixelSizeQuery),
+    FUNCTION_SLOT(SetBackBufferRectQuery, GetBackBufferRectQuery),
+    FUNCTION_SLOT(SetAddRenderObjectBehaviourFunction, GetAddRenderObjectBehaviourFunction),
+    TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, finishRendering),
+    // Shaders
+    TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, initializeShaderGlobals),
+    TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, createDefaultShader),
+    TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, unloadDefaultShader),
+    FUNCTION_SLOT(SetGraphicsSRGBSupportQuery, GetGraphicsSRGBSupportQuery),
+    FUNCTION_SLOT(SetReloadShadersFunction, GetReloadShadersFunction),
+    // Textures
+    FUNCTION_SLOT(SetMaterialTextureQuery, GetMaterialTextureQuery),
+    FUNCTION_SLOT(Prismal::SetDefaultTextureIDProvider, Prismal::GetDefaultTextureIDProvider),
+    {"Prismal::SetTexEnvUserCalls", [] { return Prismal::GetTexEnvUserCalls().add != nullptr; },
+     [] { Prismal::SetTexEnvUserCalls(Prismal::TexEnvUserCalls()); }},
+    FUNCTION_SLOT(PreloadManager::SetMainThreadStep, PreloadManager::GetMainThreadStep),
+    FUNCTION_SLOT(SetUploadQueuedTexturesFunction, GetUploadQueuedTexturesFunction),
+    TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, createTemporaryRenderTexturePool),
+    TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, destroyTemporaryRenderTexturePool),
+    STEP_SLOT(temporaryRenderTexturesGarbageCollect),
+    {"SetQualityTextureCalls", [] { return GetQualityTextureCalls().setAnisoLimit != nullptr; },
+     [] { SetQualityTextureCalls(QualityTextureCalls()); }},
+    TABLE_SLOT(ScreenshotServices, GetScreenshotServices, beginSuperSize),
+    TABLE_SLOT(ScreenshotServices, GetScreenshotServices, endSuperSize),
+    // Audio and animation
+    STEP_SLOT(audioFixedUpdate),
+    STEP_SLOT(audioUpdate),
+    TABLE_SLOT(PlayerServices, GetPlayerServices, audioSetPause),
+    {"AudioFilterServices", [] { return GetAudioFilterServices().create != nullptr; },
+     [] { GetAudioFilterServices() = AudioFilterServices(); }},
+    STEP_SLOT(animationManagerUpdate),
+    // Meshes
+    {"SetMeshDeviceCalls", [] { return GetMeshDeviceCalls().updateBuffer != nullptr; },
+     [] { SetMeshDeviceCalls(MeshDeviceCalls()); }},
+    // Physics
+    FUNCTION_SLOT(SetCollisionMeshSDKFunction, GetCollisionMeshSDKFunction),
+    TABLE_SLOT(PrimitiveServices, GetPrimitiveServices, setCapsuleHeight),
     // Text
     STEP_SLOT(textMeshGeneratorGarbageCollect),
     FUNCTION_SLOT(SetFlushTextCacheFunction, GetFlushTextCacheFunction),
@@ -178,6 +241,16 @@ const Line kWiring[] = {
     {"NativeMessageQueue::SetReceiver", "&ReceiveNativeMessage",
      [] { GetNativeMessageQueue().SetReceiver(&ReceiveNativeMessage, nullptr); }},
     WIRE_STEP(nativeMessageQueueDeliverAll, &DeliverAllNativeMessages),
+    // Collision messages hand scripts a managed Collision.
+    WIRE(SetCollisionToScripting, &CollisionToScripting, kManaged),
+    // The object model reaches scripts through the scripting host; unused-asset collection counts
+    // what scripts hold; a level load ends with a collection of the managed heap.
+    WIRE(SetScriptingHost, GetMonoBehaviourScriptingHost(), kManaged),
+    WIRE(SetScriptReferenceMarker, GetScriptingLivenessMarker(), kManaged),
+    {"AddCleanupAfterLevelLoadFunction(CollectManagedHeapAfterLevelLoad)", "&CollectManagedHeapAfterLevelLoad",
+     [] { AddCleanupAfterLevelLoadFunction(&CollectManagedHeapAfterLevelLoad); }, kManaged},
+    // Levels: a single load keeps the objects marked to survive it.
+    WIRE(SetIntegrateLoadedLevelFunction, &IntegrateLoadedLevel),
     // Graphics device frame
     WIRE_STEP(gfxIsInsideFrame, &GraphicsFrameSteps::IsGfxInsideFrame, kDevice),
     WIRE_STEP(gfxBeginFrame, &GraphicsFrameSteps::BeginGfxFrame, kDevice),
@@ -202,6 +275,51 @@ const Line kWiring[] = {
     // pointer is over.
     WIRE(SetGUILayerRenderFunction, &GUILayer::RenderLayerOfCamera),
     WIRE_STEP(sendMouseEvents, &SendMouseEventsToScripts, kManaged),
+    // Render manager: the cameras render in the loop; the texture pool, the render textures and the
+    // behaviours' OnRenderObject ask it about the camera being rendered.
+    WIRE_STEP(renderOffscreenCameras, &RenderManagerCalls::RenderOffscreenCameras),
+    WIRE_STEP(renderCameras, &RenderManagerCalls::RenderCameras),
+    WIRE_STEP(clearIntermediateRenderers, &RenderManagerCalls::ClearIntermediateRenderers),
+    WIRE(SetCurrentCameraPixelSizeQuery, &RenderManagerCalls::CurrentCameraPixelSize),
+    WIRE(SetBackBufferRectQuery, &RenderManagerCalls::BackBufferRect),
+    WIRE(SetAddRenderObjectBehaviourFunction, &RenderManagerCalls::AddRenderObjectBehaviour),
+    WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, finishRendering, &RenderManagerCalls::FinishRendering),
+    // Shaders: the graphics start sets the shader globals and the colour space, then makes the
+    // default shader; the player settings ask the device about sRGB.
+    WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, initializeShaderGlobals,
+               &ShaderSystem::InitializeGlobalsAtGraphicsStart),
+    WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, createDefaultShader, &ShaderSystem::CreateDefaultShader),
+    WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, unloadDefaultShader, &ShaderSystem::UnloadDefaultShader),
+    WIRE(SetGraphicsSRGBSupportQuery, &ShaderSystem::DeviceHasSRGB),
+    WIRE(SetReloadShadersFunction, &Shader::ReloadAllShaders),
+    // Textures: materials describe and list their textures through the texture classes; level
+    // loads upload the queued textures on the main thread; the temporary pool lives from the
+    // engine's start to its end and is collected every frame.
+    WIRE(SetMaterialTextureQuery, &TextureClasses::DescribeTexture),
+    WIRE(Prismal::SetDefaultTextureIDProvider, &GetDefaultTextureIDForDimension),
+    WIRE(Prismal::SetTexEnvUserCalls, TextureClasses::TexEnvUserCalls()),
+    WIRE(PreloadManager::SetMainThreadStep, &TextureClasses::UploadQueuedTextures),
+    WIRE(SetUploadQueuedTexturesFunction, &Texture2D::ProcessAsyncUploadQueue),
+    WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, createTemporaryRenderTexturePool,
+               &TextureClasses::CreatePool),
+    WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, destroyTemporaryRenderTexturePool,
+               &DestroyTemporaryRenderTexturePool),
+    WIRE_STEP(temporaryRenderTexturesGarbageCollect, &TextureClasses::CollectPool),
+    WIRE(SetQualityTextureCalls, TextureClasses::QualityCalls()),
+    WIRE_TABLE(ScreenshotServices, GetScreenshotServices, beginSuperSize, &TextureClasses::BeginSuperSize),
+    WIRE_TABLE(ScreenshotServices, GetScreenshotServices, endSuperSize, &TextureClasses::EndSuperSize),
+    // Audio and animation: their managers' frame steps; script components filter audio.
+    WIRE_STEP(audioFixedUpdate, &AudioManagerCalls::FixedUpdate),
+    WIRE_STEP(audioUpdate, &AudioManagerCalls::Update),
+    WIRE_TABLE(PlayerServices, GetPlayerServices, audioSetPause, &AudioManagerCalls::SetPause),
+    {"AudioFilterServices", "AudioFilterScriptServices()", [] { GetAudioFilterServices() = AudioFilterScriptServices(); }},
+    WIRE_STEP(animationManagerUpdate, &AnimationManagerUpdateStep),
+    // Meshes keep their vertices in the graphics device's buffers.
+    WIRE(SetMeshDeviceCalls, GfxDeviceMeshCalls()),
+    // Physics: meshes cook their collision shapes in the physics module's SDK; primitive capsules
+    // take their height through it.
+    WIRE(SetCollisionMeshSDKFunction, &GetPhysicsSDK),
+    WIRE_TABLE(PrimitiveServices, GetPrimitiveServices, setCapsuleHeight, &SetCapsuleHeightOfPrimitive),
     // Text
     WIRE_STEP(textMeshGeneratorGarbageCollect, &TextMeshGenerator::GarbageCollect),
     WIRE(SetFlushTextCacheFunction, &TextMeshGenerator::Flush),

@@ -11,17 +11,6 @@ AnimationManager::~AnimationManager()
     m_FixedAnimations.clear();
 }
 
-void AnimationManager::PostInitializeClass()
-{
-    GetPlayerLoopSteps().animationManagerUpdate = &AnimationManagerUpdateStep;
-}
-
-void AnimationManager::CleanupClass()
-{
-    if (GetPlayerLoopSteps().animationManagerUpdate == &AnimationManagerUpdateStep)
-        GetPlayerLoopSteps().animationManagerUpdate = nullptr;
-}
-
 void AnimationManager::Update()
 {
     TimeManager* time = GetTimeManagerPtrIfExists();

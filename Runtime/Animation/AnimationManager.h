@@ -18,10 +18,6 @@ public:
     AnimationManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
     ~AnimationManager() override;
 
-    // Plugs the update into the player loop's animation step.
-    static void PostInitializeClass();
-    static void CleanupClass();
-
     // One pass over the list of the current phase: the physics list inside a fixed step, the
     // normal list otherwise. Safe against Animations leaving or joining during the pass.
     void Update();

@@ -85,6 +85,11 @@ void AnimationState::SetEventDispatcher(EventDispatcher* dispatcher)
     s_EventDispatcher = dispatcher ? dispatcher : &DispatchWithFireEvent;
 }
 
+AnimationState::EventDispatcher* AnimationState::GetEventDispatcher()
+{
+    return s_EventDispatcher;
+}
+
 void AnimationState::ReleaseScriptingObject()
 {
     if (!m_ScriptingHandle)

@@ -129,6 +129,7 @@ public:
     // The clip's event dispatcher (FireEvent unless a host replaced it).
     typedef bool EventDispatcher(AnimationEvent& event, AnimationState* state, Animation& animation);
     static void SetEventDispatcher(EventDispatcher* dispatcher);
+    static EventDispatcher* GetEventDispatcher();
 
 private:
     // Fires the events between the wrapped time and `to`; true when the pass reached `to`.

@@ -223,16 +223,12 @@ AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour& behaviour)
     return filter;
 }
 
-void InstallAudioFilterServices()
+AudioFilterServices AudioFilterScriptServices()
 {
-    AudioFilterServices& services = GetAudioFilterServices();
+    AudioFilterServices services;
     services.create = &CreateFilterService;
     services.destroy = &DestroyFilterService;
     services.getDSP = &GetDSPService;
     services.setEnabled = &SetEnabledService;
-}
-
-void RemoveAudioFilterServices()
-{
-    GetAudioFilterServices() = AudioFilterServices();
+    return services;
 }

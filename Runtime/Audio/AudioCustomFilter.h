@@ -11,6 +11,7 @@
 
 class AudioSource;
 class MonoBehaviour;
+struct AudioFilterServices;
 
 // What runs a filter's script over one piece of a block. Mixer thread only.
 class AudioFilterScript
@@ -73,6 +74,6 @@ private:
 // The filter of a behaviour whose script has "OnAudioFilterRead" and whose GameObject is active,
 // with its DSP; null otherwise. Main thread.
 AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour& behaviour);
-// Installs the filter services of MonoBehaviour (creation, DSP access, enable and disable).
-void InstallAudioFilterServices();
-void RemoveAudioFilterServices();
+// The filter services of MonoBehaviour (creation, DSP access, enable and disable), which the
+// program's wiring installs.
+AudioFilterServices AudioFilterScriptServices();

@@ -105,31 +105,26 @@ AudioManager::~AudioManager()
     m_ScheduledSources.clear();
 }
 
-void AudioManager::PostInitializeClass()
+namespace AudioManagerCalls
 {
-    PlayerLoopSteps& steps = GetPlayerLoopSteps();
-    steps.audioFixedUpdate = [] {
-        if (AudioManager* manager = GetAudioManagerPtr())
-            manager->FixedUpdate();
-    };
-    steps.audioUpdate = [] {
-        if (AudioManager* manager = GetAudioManagerPtr())
-            manager->Update();
-    };
-    GetPlayerServices().audioSetPause = [](bool paused) {
-        if (AudioManager* manager = GetAudioManagerPtr())
-            manager->SetPause(paused);
-    };
-    InstallAudioFilterServices();
+void FixedUpdate()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->FixedUpdate();
 }
 
-void AudioManager::CleanupClass()
+void Update()
 {
-    GetPlayerLoopSteps().audioFixedUpdate = nullptr;
-    GetPlayerLoopSteps().audioUpdate = nullptr;
-    GetPlayerServices().audioSetPause = nullptr;
-    RemoveAudioFilterServices();
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->Update();
 }
+
+void SetPause(bool paused)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetPause(paused);
+}
+} // namespace AudioManagerCalls
 
 bool AudioManager::CheckAudioResult(FMOD::RESULT result, const char* message)
 {

@@ -28,10 +28,6 @@ public:
     // Closes the kit, releases the system and unlinks every list node still held.
     ~AudioManager() override;
 
-    // Registration: fills the player loop's audio steps and the player's pause service.
-    static void PostInitializeClass();
-    static void CleanupClass();
-
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     bool InitializeAudioSystem();
@@ -124,6 +120,15 @@ private:
 
 // The manager in slot 3, or null.
 AudioManager* GetAudioManagerPtr();
+
+// The player loop's audio steps and the player's pause, for the program's wiring: each reaches
+// the manager when it exists and does nothing otherwise.
+namespace AudioManagerCalls
+{
+void FixedUpdate();
+void Update();
+void SetPause(bool paused);
+} // namespace AudioManagerCalls
 AudioManager& GetAudioManager();
 
 template<class TransferFunction>

@@ -19,6 +19,11 @@ void SetGraphicsSRGBSupportQuery(GraphicsHasSRGBSupportFunction* query)
     s_SRGBQuery = query;
 }
 
+GraphicsHasSRGBSupportFunction* GetGraphicsSRGBSupportQuery()
+{
+    return s_SRGBQuery;
+}
+
 bool GraphicsHasSRGBSupport()
 {
     return s_SRGBQuery && s_SRGBQuery();
@@ -27,6 +32,11 @@ bool GraphicsHasSRGBSupport()
 void SetDefaultCursorHook(SetDefaultCursorFunction* hook)
 {
     s_SetDefaultCursor = hook;
+}
+
+SetDefaultCursorFunction* GetDefaultCursorHook()
+{
+    return s_SetDefaultCursor;
 }
 
 PlayerSettings::PlayerSettings(MemoryLabel label, ObjectCreationMode mode)

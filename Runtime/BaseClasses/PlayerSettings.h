@@ -16,11 +16,13 @@
 // The graphics device's sRGB capability; null (no device yet) answers false.
 typedef bool GraphicsHasSRGBSupportFunction();
 void SetGraphicsSRGBSupportQuery(GraphicsHasSRGBSupportFunction* query);
+GraphicsHasSRGBSupportFunction* GetGraphicsSRGBSupportQuery();
 bool GraphicsHasSRGBSupport();
 
 // Makes a texture the default and current cursor; null (no cursor support yet) does nothing.
 typedef void SetDefaultCursorFunction(Object* texture, const Vector2f& hotspot);
 void SetDefaultCursorHook(SetDefaultCursorFunction* hook);
+SetDefaultCursorFunction* GetDefaultCursorHook();
 
 class PlayerSettings : public GlobalGameManager
 {

@@ -12,6 +12,11 @@ void SetQualityTextureCalls(const QualityTextureCalls& calls)
     s_TextureCalls = calls;
 }
 
+const QualityTextureCalls& GetQualityTextureCalls()
+{
+    return s_TextureCalls;
+}
+
 void QualitySettingsServices::SetAnisoLimit(int mode)
 {
     if (s_TextureCalls.setAnisoLimit)

@@ -11,6 +11,7 @@ struct QualityTextureCalls
     void (*setMasterTextureLimit)(int limit, bool reloadTextures) = nullptr;
 };
 void SetQualityTextureCalls(const QualityTextureCalls& calls);
+const QualityTextureCalls& GetQualityTextureCalls();
 
 class QualitySettingsServices
 {

@@ -33,6 +33,11 @@ void SetTransferNameConversionReceiver(AddTransferNameConversionFunction* receiv
         receiver(conversion.typeName, conversion.oldName, conversion.newName);
 }
 
+AddTransferNameConversionFunction* GetTransferNameConversionReceiver()
+{
+    return s_Receiver;
+}
+
 const std::vector<TransferNameConversion>& GetDeclaredTransferNameConversions()
 {
     return Declared();

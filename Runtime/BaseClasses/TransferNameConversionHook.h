@@ -19,5 +19,6 @@ struct TransferNameConversion
 void AddTransferNameConversion(const char* typeName, const char* oldName, const char* newName);
 // Installs the receiver (null removes it) and hands it every rename declared so far.
 void SetTransferNameConversionReceiver(AddTransferNameConversionFunction* receiver);
+AddTransferNameConversionFunction* GetTransferNameConversionReceiver();
 // Every rename declared since start-up, in order.
 const std::vector<TransferNameConversion>& GetDeclaredTransferNameConversions();

@@ -21,8 +21,16 @@ Camera* ResolveCamera(int instanceID)
 {
     return dynamic_pptr_cast<Camera>(ResolveInstanceID(instanceID));
 }
+} // namespace
 
-// Pool requests of size -1 take the pixel size of the camera being rendered.
+IntermediateRenderers& GetSceneIntermediateRenderers()
+{
+    static IntermediateRenderers renderers;
+    return renderers;
+}
+
+namespace RenderManagerCalls
+{
 bool CurrentCameraPixelSize(float& width, float& height)
 {
     RenderManager* manager = GetRenderManagerPtr();
@@ -35,7 +43,6 @@ bool CurrentCameraPixelSize(float& width, float& height)
     return true;
 }
 
-// The back buffer's viewport when render targets fall back to it: the camera being set up.
 bool BackBufferRect(int rect[4])
 {
     RenderManager* manager = GetRenderManagerPtr();
@@ -49,15 +56,14 @@ bool BackBufferRect(int rect[4])
     return true;
 }
 
-// A host without a graphics device (the headless tools) runs the loop but draws nothing.
-void RenderOffscreenCamerasStep()
+void RenderOffscreenCameras()
 {
     RenderManager* manager = GetRenderManagerPtr();
     if (manager != nullptr && IsGfxDeviceValid())
         manager->RenderOffscreenCameras();
 }
 
-void RenderCamerasStep()
+void RenderCameras()
 {
     RenderManager* manager = GetRenderManagerPtr();
     if (manager != nullptr && IsGfxDeviceValid())
@@ -70,24 +76,17 @@ void AddRenderObjectBehaviour(ListNode<MonoBehaviour>& node)
         manager->AddOnRenderObject(node);
 }
 
-// Shutdown waits for the GPU before objects (and their device resources) go.
 void FinishRendering()
 {
     if (IsGfxDeviceValid())
         GetGfxDevice().FinishRendering();
 }
 
-void ClearIntermediateRenderersStep()
+void ClearIntermediateRenderers()
 {
     GetSceneIntermediateRenderers().Clear(0);
 }
-} // namespace
-
-IntermediateRenderers& GetSceneIntermediateRenderers()
-{
-    static IntermediateRenderers renderers;
-    return renderers;
-}
+} // namespace RenderManagerCalls
 
 RenderManager::RenderManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_InsideRenderOrCull(false), m_WindowRect(0.0f, 0.0f, 128.0f, 128.0f),
@@ -104,27 +103,8 @@ RenderManager::~RenderManager()
         m_OnRenderObjectCallbacks.begin()->RemoveFromList();
 }
 
-void RenderManager::PostInitializeClass()
-{
-    PlayerLoopSteps& steps = GetPlayerLoopSteps();
-    steps.renderOffscreenCameras = &RenderOffscreenCamerasStep;
-    steps.renderCameras = &RenderCamerasStep;
-    steps.clearIntermediateRenderers = &ClearIntermediateRenderersStep;
-    SetCurrentCameraPixelSizeQuery(&CurrentCameraPixelSize);
-    SetBackBufferRectQuery(&BackBufferRect);
-    SetAddRenderObjectBehaviourFunction(&AddRenderObjectBehaviour);
-    GetEngineInitializationSteps().finishRendering = &FinishRendering;
-}
-
 void RenderManager::CleanupClass()
 {
-    PlayerLoopSteps& steps = GetPlayerLoopSteps();
-    steps.renderOffscreenCameras = nullptr;
-    steps.renderCameras = nullptr;
-    steps.clearIntermediateRenderers = nullptr;
-    SetCurrentCameraPixelSizeQuery(nullptr);
-    SetBackBufferRectQuery(nullptr);
-    SetAddRenderObjectBehaviourFunction(nullptr);
     GetSceneIntermediateRenderers().Clear(0);
 }
 

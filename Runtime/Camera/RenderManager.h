@@ -36,8 +36,7 @@ public:
     // Unlinks (does not destroy) every render-object behaviour.
     ~RenderManager() override;
 
-    // Fills the player loop's camera steps and the stand-in queries the camera answers.
-    static void PostInitializeClass();
+    // Empties the scene's intermediate renderers at the class's clean-up.
     static void CleanupClass();
 
     void AddCamera(Camera& camera);
@@ -85,6 +84,25 @@ private:
 
 RenderManager& GetRenderManager();
 RenderManager* GetRenderManagerPtr();
+
+// What the render manager answers for the libraries below it: the player loop's camera steps,
+// the texture pool's and render textures' queries, the behaviours' OnRenderObject list and the
+// wait at shut-down. The program's wiring puts each into its slot; each does nothing (or answers
+// false) while no render manager exists.
+namespace RenderManagerCalls
+{
+// Off-screen cameras, then on-screen ones; a host without a graphics device draws nothing.
+void RenderOffscreenCameras();
+void RenderCameras();
+void ClearIntermediateRenderers();
+// Pool requests of size -1 take the pixel size of the camera being rendered.
+bool CurrentCameraPixelSize(float& width, float& height);
+// The back buffer's viewport when render targets fall back to it: the camera being set up.
+bool BackBufferRect(int rect[4]);
+void AddRenderObjectBehaviour(ListNode<MonoBehaviour>& node);
+// Shut-down waits for the GPU before objects (and their device resources) go.
+void FinishRendering();
+} // namespace RenderManagerCalls
 
 template<class TransferFunction>
 void RenderManager::Transfer(TransferFunction& transfer)

@@ -303,6 +303,7 @@ MonoObject* FirstOnGameObject(MonoObject* self)
 
 enum { kCollisionVelocity, kCollisionRigidbody, kCollisionCollider, kCollisionContacts };
 enum { kContactPoint, kContactNormal, kContactThis, kContactOther };
+} // namespace
 
 MonoObject* CollisionToScripting(const void* engineRecord)
 {
@@ -345,7 +346,6 @@ MonoObject* CollisionToScripting(const void* engineRecord)
     PutReference(record, collisionLayout.offsets[kCollisionContacts], reinterpret_cast<MonoObject*>(contacts));
     return record;
 }
-} // namespace
 
 MonoObject* CollisionRecordToScripting(const Collision& collision)
 {
@@ -356,7 +356,6 @@ MonoObject* CollisionRecordToScripting(const Collision& collision)
 
 void AppendPhysicsBindings(std::vector<InternalCallEntry>& table)
 {
-    SetCollisionToScripting(&CollisionToScripting);
     const InternalCallEntry entries[] = {
         MIREL_PHYSICS_CALL(Physics, INTERNAL_CALL_Internal_Raycast),
         MIREL_PHYSICS_CALL(Physics, INTERNAL_CALL_Internal_RaycastTest),

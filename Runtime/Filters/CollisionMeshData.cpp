@@ -24,6 +24,11 @@ void SetCollisionMeshSDKFunction(CollisionMeshSDKFunction function)
     s_SDKFunction = function;
 }
 
+CollisionMeshSDKFunction GetCollisionMeshSDKFunction()
+{
+    return s_SDKFunction;
+}
+
 NxPhysicsSDK* GetCollisionMeshSDK()
 {
     return s_SDKFunction ? s_SDKFunction() : nullptr;

@@ -26,6 +26,7 @@ enum
 // sits above the meshes, installs its getter at start-up; without one no kit mesh is made.
 typedef NxPhysicsSDK* (*CollisionMeshSDKFunction)();
 void SetCollisionMeshSDKFunction(CollisionMeshSDKFunction function);
+CollisionMeshSDKFunction GetCollisionMeshSDKFunction();
 NxPhysicsSDK* GetCollisionMeshSDK();
 
 // A growable byte stream that cooking writes into and the kit reads back from; reads never pass

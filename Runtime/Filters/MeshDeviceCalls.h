@@ -1,5 +1,5 @@
-// What mesh data asks of the graphics device, which stands above it. The mesh renderers fill the
-// slot (InstallMeshDeviceCalls in MeshVBO.h); with it empty a mesh behaves as with no device:
+// What mesh data asks of the graphics device, which stands above it. The program's wiring fills
+// the slot (GfxDeviceMeshCalls in MeshVBO.h); with it empty a mesh behaves as with no device:
 // nothing is uploaded at load, the CPU copies stay, vertex channels stay full floats and there is
 // no buffer or fence to release.
 #pragma once

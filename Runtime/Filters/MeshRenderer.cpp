@@ -59,12 +59,6 @@ void MeshRenderer::PostInitializeClass()
     RegisterMessageCallback(GetClassIDStatic(), kOnDidModifyMeshBounds, &HandleMeshBounds, 0);
     RegisterMessageCallback(GetClassIDStatic(), kOnDidModifyMeshDelete, &HandleMeshDelete, 0);
     RegisterMessageCallback(GetClassIDStatic(), kOnDidModifyMesh, &HandleMeshModified, 0);
-    InstallMeshDeviceCalls();
-}
-
-void MeshRenderer::CleanupClass()
-{
-    RemoveMeshDeviceCalls();
 }
 
 void MeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)

@@ -19,9 +19,7 @@ public:
     MeshRenderer(MemoryLabel label, ObjectCreationMode mode);
     ~MeshRenderer() override;
 
-    // Also install and remove the mesh data's device calls (MeshVBO.h).
     static void PostInitializeClass();
-    static void CleanupClass();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Deactivate(DeactivateOperation mode) override;

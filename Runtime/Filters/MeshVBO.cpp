@@ -167,7 +167,7 @@ void WaitOnDeviceFence(uint32_t fence)
 }
 } // namespace
 
-void InstallMeshDeviceCalls()
+MeshDeviceCalls GfxDeviceMeshCalls()
 {
     MeshDeviceCalls calls;
     calls.isDeviceReady = &IsGfxDeviceValid;
@@ -177,10 +177,5 @@ void InstallMeshDeviceCalls()
     calls.bufferReadsMeshIndices = &BufferReadsMeshIndices;
     calls.deleteBuffer = &DeleteMeshBuffer;
     calls.waitOnFence = &WaitOnDeviceFence;
-    SetMeshDeviceCalls(calls);
-}
-
-void RemoveMeshDeviceCalls()
-{
-    SetMeshDeviceCalls(MeshDeviceCalls());
+    return calls;
 }

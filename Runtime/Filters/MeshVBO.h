@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "Runtime/Filters/Mesh.h"
+#include "Runtime/Filters/MeshDeviceCalls.h"
 
 class ChannelAssigns;
 class VBO;
@@ -16,7 +17,6 @@ void DrawVBOSubmesh(VBO& vbo, const Mesh& mesh, const ChannelAssigns& channels, 
 // a mesh without indices draws nothing.
 void DrawMeshSubmesh(const ChannelAssigns& channels, Mesh& mesh, size_t submeshIndex);
 
-// Fills the mesh data's device slot with the graphics device's buffers, caps and fences; the
-// removal empties it. A program that draws meshes installs it at start-up.
-void InstallMeshDeviceCalls();
-void RemoveMeshDeviceCalls();
+// The graphics device's buffers, caps and fences for the mesh data's device slot; a program that
+// draws meshes installs them at start-up in its wiring.
+MeshDeviceCalls GfxDeviceMeshCalls();

@@ -149,6 +149,11 @@ void SetReloadShadersFunction(ReloadShadersFunction function)
     g_ReloadShaders = function;
 }
 
+ReloadShadersFunction GetReloadShadersFunction()
+{
+    return g_ReloadShaders;
+}
+
 void ReloadShadersAfterDeviceReset()
 {
     if (g_ReloadShaders != nullptr)

@@ -362,6 +362,7 @@ bool IsGfxDeviceValid();
 // shader system recompiles every program (installed by the shader system; null: nothing).
 typedef void (*ReloadShadersFunction)();
 void SetReloadShadersFunction(ReloadShadersFunction function);
+ReloadShadersFunction GetReloadShadersFunction();
 void ReloadShadersAfterDeviceReset();
 // Called by both devices' ReloadResources before the shaders: the textures release their render
 // surfaces and upload again (installed by the texture classes; null: nothing).

@@ -1,7 +1,6 @@
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Scripting/ScriptingObjectHelpers.h"
 
 #include <climits>
 #include <cstdlib>
@@ -18,10 +17,7 @@ bool InitializeManagedRuntime(const std::vector<std::string>& extraAssemblyFolde
     const std::string library = GetMonoLibraryFolder();
     std::vector<std::string> folders = {library, library + "/mono/4.5"};
     folders.insert(folders.end(), extraAssemblyFolders.begin(), extraAssemblyFolders.end());
-    if (!InitializeMonoFromMain(folders, "/etc"))
-        return false;
-    InstallMonoScriptingHost();
-    return true;
+    return InitializeMonoFromMain(folders, "/etc");
 }
 
 MonoManager* StartManagedRuntimeWithAssemblies(const ManagedHostAssemblies& host, std::string& error)

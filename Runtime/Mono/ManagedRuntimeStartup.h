@@ -1,7 +1,8 @@
 // The managed runtime's start as every host does it: the class libraries from the runtime's own
-// installation, the host's further assembly folders, the scripting host installed; and, for the
-// hosts that load their assemblies themselves (tests, benchmarks, the data builder), a MonoManager
-// over a data folder's Managed/ assemblies.
+// installation and the host's further assembly folders; and, for the hosts that load their
+// assemblies themselves (tests, benchmarks, the data builder), a MonoManager over a data folder's
+// Managed/ assemblies. The scripting host, the liveness marker and the collection after a level
+// load are slots each host fills in its own wiring.
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@ class MonoManager;
 std::string GetMonoLibraryFolder();
 
 // InitializeMonoFromMain with the library folder, its "mono/4.5" class libraries and
-// `extraAssemblyFolders`, then the scripting host. False when the runtime did not start.
+// `extraAssemblyFolders`. False when the runtime did not start.
 bool InitializeManagedRuntime(const std::vector<std::string>& extraAssemblyFolders = std::vector<std::string>());
 
 struct ManagedHostAssemblies

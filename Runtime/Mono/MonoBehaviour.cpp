@@ -477,6 +477,11 @@ void SetAddRenderObjectBehaviourFunction(AddRenderObjectBehaviourFunction functi
     gAddRenderObjectBehaviour = function;
 }
 
+AddRenderObjectBehaviourFunction GetAddRenderObjectBehaviourFunction()
+{
+    return gAddRenderObjectBehaviour;
+}
+
 void MonoBehaviour::AddToBehaviourManagers()
 {
     if (GetMethod(kRenderObject) && gAddRenderObjectBehaviour && !m_RenderObjectNode.IsInList())
@@ -936,6 +941,11 @@ CollisionToScriptingFunction s_CollisionToScripting = nullptr;
 void SetCollisionToScripting(CollisionToScriptingFunction function)
 {
     s_CollisionToScripting = function;
+}
+
+CollisionToScriptingFunction GetCollisionToScripting()
+{
+    return s_CollisionToScripting;
 }
 
 bool MonoBehaviourCanHandleNotificationMessage(Object* receiver, int messageIndex, MessageData&)

@@ -23,15 +23,17 @@ class DSP;
 struct Coroutine;
 struct MessageData;
 
-// Builds the managed argument of a collision message from the engine's record (the physics
-// bindings install it; without one the scripts get null). Runs on the main thread only.
+// Builds the managed argument of a collision message from the engine's record (the program's
+// wiring installs the physics bindings' one; without one the scripts get null). Runs on the main thread only.
 typedef MonoObject* (*CollisionToScriptingFunction)(const void* engineCollision);
 void SetCollisionToScripting(CollisionToScriptingFunction function);
+CollisionToScriptingFunction GetCollisionToScripting();
 
-// The render manager's list of behaviours with an OnRenderObject method; installed by the render
-// manager's class set-up (rendering sits above scripting). Without it the message is not sent.
+// The render manager's list of behaviours with an OnRenderObject method; filled by the program's
+// wiring (rendering sits above scripting). Without it the message is not sent.
 typedef void (*AddRenderObjectBehaviourFunction)(ListNode<MonoBehaviour>& node);
 void SetAddRenderObjectBehaviourFunction(AddRenderObjectBehaviourFunction function);
+AddRenderObjectBehaviourFunction GetAddRenderObjectBehaviourFunction();
 
 // What the audio module does for script audio filters; it installs these at registration, and
 // without them no behaviour has a filter.

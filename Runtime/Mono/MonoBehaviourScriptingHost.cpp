@@ -128,8 +128,8 @@ std::string MonoBehaviourScriptingHost::GetScriptFullClassName(Object* behaviour
     return target ? target->GetScriptFullClassName() : std::string();
 }
 
-void InstallMonoBehaviourScriptingHost()
+ScriptingHost* GetMonoBehaviourScriptingHost()
 {
     static MonoBehaviourScriptingHost host;
-    SetScriptingHost(&host);
+    return &host;
 }

@@ -24,5 +24,5 @@ public:
     std::string GetScriptFullClassName(Object* behaviour) override;
 };
 
-// Installs the one host of the process.
-void InstallMonoBehaviourScriptingHost();
+// The one host of the process, for the program's wiring to install.
+ScriptingHost* GetMonoBehaviourScriptingHost();

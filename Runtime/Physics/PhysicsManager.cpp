@@ -21,7 +21,6 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Raycast.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
 
@@ -79,12 +78,6 @@ enum
     kParamCCDEpsilon = 73,
     kParamAdaptiveForce = 98,
 };
-
-void SetCapsuleHeightOfPrimitive(Object& capsule, float height)
-{
-    if (CapsuleCollider* collider = dynamic_pptr_cast<CapsuleCollider>(&capsule))
-        collider->SetHeight(height);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Report objects: each only appends to its queue; they run inside the fetch.
@@ -184,6 +177,12 @@ std::vector<std::pair<PhysicMaterial*, NxMaterialDesc>> SavePhysicMaterials()
 } // namespace
 
 NxPhysicsSDK* GetPhysicsSDK() { return gModule.sdk; }
+
+void SetCapsuleHeightOfPrimitive(Object& capsule, float height)
+{
+    if (CapsuleCollider* collider = dynamic_pptr_cast<CapsuleCollider>(&capsule))
+        collider->SetHeight(height);
+}
 NxScene* GetPhysicsScene() { return gModule.scene; }
 NxScene* GetInactivePhysicsScene() { return gModule.inactiveScene; }
 dynamic_array<NxScene*>& GetClothScenes() { return gModule.clothScenes; }
@@ -202,9 +201,6 @@ void InitializePhysics()
 void InitializePhysicsWithVersion(uint32_t version)
 {
     AddTransferNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
-    // Meshes cook their collision shapes in the module's SDK.
-    SetCollisionMeshSDKFunction(&GetPhysicsSDK);
-    GetPrimitiveServices().setCapsuleHeight = &SetCapsuleHeightOfPrimitive;
     if (gModule.sdk)
         return;
     gModule.sdk = NxCreatePhysicsSDK(version, &gAllocator, &gErrorStream, NxPhysicsSDKDesc());

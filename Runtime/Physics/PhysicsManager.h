@@ -26,6 +26,9 @@ struct RigidbodyInterpolationEntry;
 
 // The module's kit objects; null when the SDK could not be created.
 NxPhysicsSDK* GetPhysicsSDK();
+// The primitive capsule's height, for the program's wiring (primitives are made above physics);
+// does nothing to an object that is not a capsule collider.
+void SetCapsuleHeightOfPrimitive(Object& capsule, float height);
 NxScene* GetPhysicsScene();
 NxScene* GetInactivePhysicsScene();
 // Entries of the cloth-scene list (all null until a cloth component creates one).

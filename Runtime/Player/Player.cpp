@@ -163,8 +163,6 @@ void PlayerLoadFirstScene()
     // No level is loaded yet: binding creates the level managers.
     LoadedObjectActivationQueue empty;
     BindGameManagers(empty);
-    // Later single loads switch levels through this player, which keeps the marked objects.
-    InstallIntegrateLoadedLevel();
     PlayerServices& services = GetPlayerServices();
     if (services.queueFirstSceneLoad)
     {

@@ -78,11 +78,6 @@ void DontDestroyOnLoad(Object* object)
     gKeptObjects.push_back(object ? object->GetInstanceID() : 0);
 }
 
-void InstallIntegrateLoadedLevel()
-{
-    SetIntegrateLoadedLevelFunction(&IntegrateLoadedLevel);
-}
-
 void IntegrateLoadedLevel(int levelIndex, const std::string& levelPath, LoadedObjectActivationQueue& queue)
 {
     PlayerLevelServices& services = GetPlayerLevelServices();

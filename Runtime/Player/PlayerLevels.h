@@ -21,9 +21,9 @@ bool HasStreamedLevel(const std::string& name);
 bool GetLevelPathToLoad(const std::string& name, int index, std::string& levelPath, std::string& assetsPath,
                         int& levelIndex);
 void DontDestroyOnLoad(Object* object);
-// The main-thread switch of a single level load; the level operation calls it once installed.
+// The main-thread switch of a single level load, which keeps the objects marked to survive; the
+// level operation calls it once the program's wiring has installed it.
 void IntegrateLoadedLevel(int levelIndex, const std::string& levelPath, LoadedObjectActivationQueue& queue);
-void InstallIntegrateLoadedLevel();
 
 int GetLoadedLevel();
 std::string GetLoadedLevelName();

@@ -75,7 +75,6 @@
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
-#include "Runtime/Shaders/Assets/ShaderSystem.h"
 #include "Runtime/Textures/Assets/Cubemap.h"
 #include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Runtime/Textures/Assets/Texture.h"

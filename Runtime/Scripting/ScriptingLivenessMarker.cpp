@@ -71,8 +71,8 @@ private:
 };
 } // namespace
 
-void InstallScriptingLivenessMarker()
+ScriptReferenceMarker* GetScriptingLivenessMarker()
 {
     static ScriptingLivenessMarker marker;
-    SetScriptReferenceMarker(&marker);
+    return &marker;
 }

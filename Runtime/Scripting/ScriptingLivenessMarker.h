@@ -3,5 +3,7 @@
 // their running coroutines.
 #pragma once
 
-// Installs the marker with the collection; hosts that run scripts call it once at start-up.
-void InstallScriptingLivenessMarker();
+class ScriptReferenceMarker;
+
+// The one marker of the process; hosts that run scripts install it with the collection.
+ScriptReferenceMarker* GetScriptingLivenessMarker();

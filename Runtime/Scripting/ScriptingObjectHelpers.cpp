@@ -2,10 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
-#include "Runtime/Mono/MonoBehaviourScriptingHost.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Scripting/ScriptingLivenessMarker.h"
-#include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
@@ -165,19 +162,7 @@ MonoClass* ClassIDToScriptingClass(int classID)
     return manager ? manager->ClassIDToScriptingClass(classID) : nullptr;
 }
 
-namespace
-{
-void CollectWholeManagedHeap()
+void CollectManagedHeapAfterLevelLoad()
 {
     mono_gc_collect(mono_gc_max_generation());
-}
-} // namespace
-
-void InstallMonoScriptingHost()
-{
-    InstallMonoBehaviourScriptingHost();
-    // Unused-asset collection counts what scripts hold, and a level load ends with a full
-    // collection of the managed heap once the engine has let go of the previous scene.
-    InstallScriptingLivenessMarker();
-    AddCleanupAfterLevelLoadFunction(&CollectWholeManagedHeap);
 }

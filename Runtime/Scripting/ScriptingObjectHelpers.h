@@ -34,6 +34,6 @@ bool CompareBaseObjects(MonoObject* lhs, MonoObject* rhs);
 int ScriptingClassToClassID(MonoClass* klass);
 MonoClass* ClassIDToScriptingClass(int classID);
 
-// Installs the host's answers for the object model (handles and cached pointers; no script
-// components until scripts exist).
-void InstallMonoScriptingHost();
+// A level load ends with a full collection of the managed heap once the engine has let go of the
+// previous scene; the program's wiring installs it with the scripting host.
+void CollectManagedHeapAfterLevelLoad();

@@ -53,6 +53,11 @@ void PathNamePersistentManager::SetIntegrationClock(ClockFunction* clock)
     gClock.store(clock ? clock : &SteadyClockSeconds);
 }
 
+PathNamePersistentManager::ClockFunction* PathNamePersistentManager::GetIntegrationClock()
+{
+    return gClock.load();
+}
+
 PathNamePersistentManager::PathNamePersistentManager(int cacheBlockCount)
     : m_CacheBlockCount(cacheBlockCount), m_AllowIntegration(false)
 {

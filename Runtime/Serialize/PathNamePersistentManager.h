@@ -108,6 +108,7 @@ public:
     // Clock of the integration budget, in seconds; tests inject their own.
     typedef double ClockFunction();
     static void SetIntegrationClock(ClockFunction* clock);
+    static ClockFunction* GetIntegrationClock();
 
 private:
     struct StreamEntry

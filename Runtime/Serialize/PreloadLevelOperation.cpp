@@ -144,6 +144,12 @@ void SetIntegrateLoadedLevelFunction(IntegrateLoadedLevelFunction* function)
     gIntegrateLoadedLevel.store(function ? function : &DefaultIntegrateLoadedLevel);
 }
 
+IntegrateLoadedLevelFunction* GetIntegrateLoadedLevelFunction()
+{
+    IntegrateLoadedLevelFunction* function = gIntegrateLoadedLevel.load();
+    return function == &DefaultIntegrateLoadedLevel ? nullptr : function;
+}
+
 void AddCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function)
 {
     std::lock_guard<std::mutex> lock(gCleanupAfterLevelLoadMutex);
@@ -178,6 +184,11 @@ FlushTextCacheFunction* GetFlushTextCacheFunction()
 void SetUploadQueuedTexturesFunction(UploadQueuedTexturesFunction* function)
 {
     gUploadQueuedTextures.store(function);
+}
+
+UploadQueuedTexturesFunction* GetUploadQueuedTexturesFunction()
+{
+    return gUploadQueuedTextures.load();
 }
 
 void SetProceduralLoadingCalls(const ProceduralLoadingCalls& calls)

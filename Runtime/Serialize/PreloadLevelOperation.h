@@ -45,10 +45,12 @@ private:
 };
 
 // The single-load switch of the player loop (which keeps objects marked to survive): installed by
-// the player loop; without one a single load destroys the current scene and integrates the new.
+// the program's wiring; without one a single load destroys the current scene and integrates the
+// new. Null restores that default, and the getter answers null while the default stands.
 typedef void IntegrateLoadedLevelFunction(int levelIndex, const std::string& levelPath,
                                           LoadedObjectActivationQueue& queue);
 void SetIntegrateLoadedLevelFunction(IntegrateLoadedLevelFunction* function);
+IntegrateLoadedLevelFunction* GetIntegrateLoadedLevelFunction();
 
 // Steps after every load that belong to other subsystems (the managed heap's collection, the
 // particles' update): each subsystem adds its own, and they run in the order they were added.
@@ -68,6 +70,7 @@ FlushTextCacheFunction* GetFlushTextCacheFunction();
 // on the device; installed by the textures, null when none is installed.
 typedef void UploadQueuedTexturesFunction();
 void SetUploadQueuedTexturesFunction(UploadQueuedTexturesFunction* function);
+UploadQueuedTexturesFunction* GetUploadQueuedTexturesFunction();
 
 // The procedural materials' part of a level load, on the loading thread: a new load epoch before
 // anything loads, and the wait for the epoch's generation before the load reports 0.9 or

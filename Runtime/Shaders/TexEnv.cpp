@@ -312,6 +312,11 @@ void SetDefaultTextureIDProvider(DefaultTextureIDProvider provider)
     g_DefaultTextureIDProvider = provider;
 }
 
+DefaultTextureIDProvider GetDefaultTextureIDProvider()
+{
+    return g_DefaultTextureIDProvider;
+}
+
 unsigned int GetDefaultTextureID(int dimension)
 {
     return g_DefaultTextureIDProvider != nullptr ? g_DefaultTextureIDProvider(dimension) : 0;
@@ -320,6 +325,11 @@ unsigned int GetDefaultTextureID(int dimension)
 void SetTexEnvUserCalls(const TexEnvUserCalls& calls)
 {
     g_TexEnvUserCalls = calls;
+}
+
+const TexEnvUserCalls& GetTexEnvUserCalls()
+{
+    return g_TexEnvUserCalls;
 }
 
 void SetTexEnvChangedCallback(TexEnvChangedCallback callback)

@@ -114,6 +114,7 @@ bool IsTextureDimensionSupported(int dimension);
 // provider; the textures subsystem owns those textures).
 typedef unsigned int (*DefaultTextureIDProvider)(int dimension);
 void SetDefaultTextureIDProvider(DefaultTextureIDProvider provider);
+DefaultTextureIDProvider GetDefaultTextureIDProvider();
 unsigned int GetDefaultTextureID(int dimension);
 // Tells a material that one of its texture environments changed (installed by Material).
 typedef void (*TexEnvChangedCallback)(PropertySheet& owner);
@@ -126,4 +127,5 @@ struct TexEnvUserCalls
     void (*remove)(TexEnv& environment) = nullptr;
 };
 void SetTexEnvUserCalls(const TexEnvUserCalls& calls);
+const TexEnvUserCalls& GetTexEnvUserCalls();
 } // namespace Prismal

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 
 namespace animtest
 {
@@ -85,7 +86,6 @@ protected:
         m_Clips.clear();
         SetGameManager(kAnimationManager, m_PreviousManager);
         DestroySingleObject(m_Manager);
-        AnimationState::SetEventDispatcher(nullptr);
     }
 
     // Adds clips to the Animation's list (states are built on first use).
@@ -105,5 +105,8 @@ protected:
     Transform* m_Child = nullptr;
     Animation* m_Animation = nullptr;
     std::vector<ClipPtr> m_Clips;
+    // Tests put in dispatchers of their own; the one the scene found comes back when it ends.
+    ScopedSlot m_Dispatcher{&AnimationState::GetEventDispatcher, &AnimationState::SetEventDispatcher,
+                            AnimationState::GetEventDispatcher()};
 };
 } // namespace animtest

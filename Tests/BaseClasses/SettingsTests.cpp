@@ -19,6 +19,7 @@
 #include "Tests/BaseClasses/ObjectModelTestEnvironment.h"
 #include "Tests/TestSupport/ContainerRecordingTransfer.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 
 namespace
 {
@@ -494,7 +495,7 @@ TEST(PlayerSettings, RenamesOfTheWebScreenSizeReachTheSerializer)
 {
     // Class registration has run: the renames wait for a receiver and are handed over on install.
     g_Renames.clear();
-    SetTransferNameConversionReceiver(&RecordRename);
+    ScopedSlot receiver(&GetTransferNameConversionReceiver, &SetTransferNameConversionReceiver, &RecordRename);
     // Other classes declare renames of their own; these are the player settings' ones.
     g_Renames.erase(std::remove_if(g_Renames.begin(), g_Renames.end(),
                                    [](const std::string& rename) { return rename.compare(0, 15, "PlayerSettings:") != 0; }),
@@ -507,7 +508,6 @@ TEST(PlayerSettings, RenamesOfTheWebScreenSizeReachTheSerializer)
     g_Renames.clear();
     PlayerSettings::PostInitializeClass();
     EXPECT_TRUE(g_Renames.empty());
-    SetTransferNameConversionReceiver(nullptr);
     size_t declared = 0;
     for (const TransferNameConversion& conversion : GetDeclaredTransferNameConversions())
         declared += std::string(conversion.typeName) == "PlayerSettings" ? 1 : 0;
@@ -570,18 +570,22 @@ TEST(PlayerSettings, ColorSpaceFollowsTheDeviceAndIsSetOnlyOnce)
         {true, 0, 1, 0}, // a space decided before stays
     };
     const int before = GetActiveColorSpace();
-    SetGraphicsSRGBSupportQuery(&ReportSRGB);
     PlayerSettings* player = Produce<PlayerSettings>();
-    for (const Case& c : cases)
     {
-        g_SRGB = c.deviceHasSRGB;
-        SetActiveColorSpace(c.alreadySet);
-        player->m_ActiveColorSpace = c.stored;
-        player->AwakeFromLoad(kDefaultAwakeFromLoad);
-        EXPECT_EQ(c.expected, GetActiveColorSpace());
+        ScopedSlot query(&GetGraphicsSRGBSupportQuery, &SetGraphicsSRGBSupportQuery, &ReportSRGB);
+        for (const Case& c : cases)
+        {
+            g_SRGB = c.deviceHasSRGB;
+            SetActiveColorSpace(c.alreadySet);
+            player->m_ActiveColorSpace = c.stored;
+            player->AwakeFromLoad(kDefaultAwakeFromLoad);
+            EXPECT_EQ(c.expected, GetActiveColorSpace());
+        }
     }
-    SetGraphicsSRGBSupportQuery(nullptr);
-    EXPECT_EQ(0, player->GetDesiredColorSpace()); // no device: gamma
+    {
+        ScopedSlot noDevice(&GetGraphicsSRGBSupportQuery, &SetGraphicsSRGBSupportQuery, nullptr);
+        EXPECT_EQ(0, player->GetDesiredColorSpace()); // no device: gamma
+    }
     SetActiveColorSpace(before);
     DestroySingleObject(player);
 }
@@ -598,7 +602,7 @@ TEST(PlayerSettings, GraphicsStartInstallsATextureCursorOnly)
 {
     PlayerSettings* player = Produce<PlayerSettings>();
     SetGameManager(kPlayerSettings, player);
-    SetDefaultCursorHook(&RecordCursor);
+    ScopedSlot cursor(&GetDefaultCursorHook, &SetDefaultCursorHook, &RecordCursor);
     Object* texture = Object::Produce(28, 0, kMemBaseObject, kCreateObjectDefault);
     Object* material = Object::Produce(21, 0, kMemBaseObject, kCreateObjectDefault);
 
@@ -616,7 +620,6 @@ TEST(PlayerSettings, GraphicsStartInstallsATextureCursorOnly)
     EXPECT_EQ(texture, g_Cursor);
     EXPECT_FLOAT_EQ(4.0f, g_Hotspot.y);
 
-    SetDefaultCursorHook(nullptr);
     DestroySingleObject(material);
     DestroySingleObject(texture);
     DestroySingleObject(player);

@@ -30,6 +30,8 @@
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/ExportGenerated/ScriptingCollision.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Collision.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
@@ -279,6 +281,8 @@ void StartHostObjectModel()
 bool StartScripting()
 {
     s_DataFolder = MIREL_BINDINGS_DATA_DIR;
+    // Collision messages hand the scripts a managed Collision, as in the program.
+    static ScopedSlot collisions(&GetCollisionToScripting, &SetCollisionToScripting, &CollisionToScripting);
     s_Manager = StartManagedTestRuntime(s_DataFolder, &RegisterHostInternalCalls, "MirelBindingTests.dll");
     return s_Manager != nullptr;
 }

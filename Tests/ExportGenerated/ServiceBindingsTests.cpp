@@ -19,11 +19,13 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Serialize/ResourceManager.h"
 #include "Runtime/Utilities/PlatformFolders.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 #include "Tests/TestSupport/UniqueTempPath.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +154,6 @@ protected:
         m_PreviousFolder = previous;
         ASSERT_EQ(0, chdir(levels.c_str()));
         m_Manager.reset(new PathNamePersistentManager());
-        InstallIntegrateLoadedLevel();
         ResetPlayerLevelState(0);
     }
     void TearDown() override
@@ -183,6 +184,8 @@ protected:
 
     std::string m_PreviousFolder;
     std::unique_ptr<PathNamePersistentManager> m_Manager;
+    // Single loads switch levels as the program's do, keeping the objects marked to survive.
+    ScopedSlot m_Integrate{&GetIntegrateLoadedLevelFunction, &SetIntegrateLoadedLevelFunction, &IntegrateLoadedLevel};
 };
 
 TEST_F(LevelBindingTest, AsyncLoadByIndexReportsProgressUntilTheLevelIsSwitchedIn)

@@ -13,6 +13,9 @@
 #include "Platform/PhysicsKit/NxTriangleMesh.h"
 #include "Runtime/Utilities/Vector2.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/ScopedSlot.h"
+
+#include <memory>
 
 namespace
 {
@@ -29,12 +32,12 @@ protected:
     {
         s_SDK = NxCreatePhysicsSDK(NX_PHYSICS_SDK_VERSION);
         ASSERT_NE(nullptr, s_SDK);
-        SetCollisionMeshSDKFunction(&TestSDK);
+        m_SDKSlot.reset(new ScopedSlot(&GetCollisionMeshSDKFunction, &SetCollisionMeshSDKFunction, &TestSDK));
     }
     void TearDown() override
     {
         m_Meshes.clear();  // kit meshes are released before the SDK goes
-        SetCollisionMeshSDKFunction(nullptr);
+        m_SDKSlot.reset();
         s_SDK->release();
         s_SDK = nullptr;
     }
@@ -44,6 +47,7 @@ protected:
         return *m_Meshes.back();
     }
     std::vector<MeshPtr> m_Meshes;
+    std::unique_ptr<ScopedSlot> m_SDKSlot;
 };
 
 // Reads the triangle the kit made back as indices into its vertices.

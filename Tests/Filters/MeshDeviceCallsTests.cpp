@@ -1,11 +1,14 @@
 // The mesh data's device slot: what a mesh asks of the device through it (an upload at load, the
 // half-float caps, fences), what it does with the slot empty, the refusal of a set with gaps, and
-// the mesh renderers' installer filling it at the object model's start.
+// the graphics device's set of calls that the program's wiring (and this suite) installs.
 #include "Tests/Filters/MeshTestSupport.h"
 
 #include "Runtime/Filters/MeshDeviceCalls.h"
 #include "Runtime/Filters/MeshVBO.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/ScopedSlot.h"
+
+#include <memory>
 
 namespace
 {
@@ -31,44 +34,45 @@ MeshDeviceCalls RecordingCalls()
     return calls;
 }
 
-// Replaces the slot for one test and puts the shipped calls back.
+// Replaces the slot for one test and puts back the calls the suite installed.
 class MeshDeviceSlot : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        NewMesh(); // the object model (and with it the installed calls) is up
+        NewMesh(); // the object model (and with it the suite's calls) is up
         gDevice = &m_Device;
-        SetMeshDeviceCalls(RecordingCalls());
+        m_Slot.reset(new ScopedSlot(&GetMeshDeviceCalls, &SetMeshDeviceCalls, RecordingCalls()));
     }
     void TearDown() override
     {
-        InstallMeshDeviceCalls();
+        m_Slot.reset();
         gDevice = nullptr;
     }
     RecordedDevice m_Device;
+    std::unique_ptr<ScopedSlot> m_Slot;
 };
 } // namespace
 
-TEST(MeshDeviceCalls, TheObjectModelStartInstallsEveryCallAndTheRemovalEmptiesTheSlot)
+TEST(MeshDeviceCalls, TheGraphicsDevicesCallsAreACompleteSetAndTheSlotEmptiesAgain)
 {
     NewMesh();
-    const MeshDeviceCalls& installed = GetMeshDeviceCalls();
-    EXPECT_NE(nullptr, installed.isDeviceReady);
-    EXPECT_NE(nullptr, installed.hasHalfFloatVertices);
-    EXPECT_NE(nullptr, installed.updateBuffer);
-    EXPECT_NE(nullptr, installed.bufferReadsMeshVertices);
-    EXPECT_NE(nullptr, installed.bufferReadsMeshIndices);
-    EXPECT_NE(nullptr, installed.deleteBuffer);
-    EXPECT_NE(nullptr, installed.waitOnFence);
-    // No device in this program: the calls are there, the device is not.
-    EXPECT_FALSE(IsMeshDeviceReady());
-
-    RemoveMeshDeviceCalls();
-    EXPECT_EQ(nullptr, GetMeshDeviceCalls().isDeviceReady);
-    EXPECT_EQ(nullptr, GetMeshDeviceCalls().waitOnFence);
-    InstallMeshDeviceCalls();
-    EXPECT_NE(nullptr, GetMeshDeviceCalls().waitOnFence);
+    {
+        ScopedSlot empty(&GetMeshDeviceCalls, &SetMeshDeviceCalls, MeshDeviceCalls());
+        ScopedSlot device(&GetMeshDeviceCalls, &SetMeshDeviceCalls, GfxDeviceMeshCalls());
+        const MeshDeviceCalls& installed = GetMeshDeviceCalls();
+        EXPECT_NE(nullptr, installed.isDeviceReady);
+        EXPECT_NE(nullptr, installed.hasHalfFloatVertices);
+        EXPECT_NE(nullptr, installed.updateBuffer);
+        EXPECT_NE(nullptr, installed.bufferReadsMeshVertices);
+        EXPECT_NE(nullptr, installed.bufferReadsMeshIndices);
+        EXPECT_NE(nullptr, installed.deleteBuffer);
+        EXPECT_NE(nullptr, installed.waitOnFence);
+        // No device in this program: the calls are there, the device is not.
+        EXPECT_FALSE(IsMeshDeviceReady());
+    }
+    // The suite's own calls are back once the scopes end.
+    EXPECT_EQ(GfxDeviceMeshCalls().waitOnFence, GetMeshDeviceCalls().waitOnFence);
 }
 
 TEST_F(MeshDeviceSlot, ASetWithAGapIsRefusedWithOneErrorAndLeavesTheSlotEmpty)

@@ -9,7 +9,12 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Filters/MeshDeviceCalls.h"
+#include "Runtime/Filters/MeshVBO.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/ScopedSlot.h"
+
+#include <memory>
 
 namespace
 {
@@ -25,7 +30,13 @@ public:
                                            nullptr);
         };
         StartObjectModel(host);
+        m_DeviceCalls.reset(new ScopedSlot(&GetMeshDeviceCalls, &SetMeshDeviceCalls, GfxDeviceMeshCalls()));
     }
+    void TearDown() override { m_DeviceCalls.reset(); }
+
+private:
+    // Meshes reach the graphics device as the program's wiring lets them.
+    std::unique_ptr<ScopedSlot> m_DeviceCalls;
 };
 
 const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new MeshEnvironment);

@@ -10,6 +10,7 @@
 #include "Tests/Game/BlitCopyShaderSupport.h"
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/RequiredDisplay.h"
+#include "Tests/TestSupport/TextureClassSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ TEST(LowerResBlit, ALowerRenderSizeCoversTheWholeScreenScaled)
 {
     if (!EaglContext::IsDisplayAvailable())
         MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no EGL display can be created on this machine");
+    // The blit's material finds its texture through the texture classes, as in the program.
+    ScopedTextureClassSlots textures;
     InitializeGraphicsCaps();
     MainSurfaceSettings settings;
     settings.systemWidth = 16;

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/TextureClassSlots.h"
 
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ inline void StartObjectModelOnce()
     BuildMessageHandlerTables();
     Object* mapper = Object::Produce(ScriptMapper::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
     SetGameManager(kScriptMapper, mapper);
+    // Materials describe and list their textures through the texture classes, as in the program.
+    static ScopedTextureClassSlots textures;
 }
 
 // A quad over the whole target with texture coordinates 0-1, drawn with the material's first pass.

@@ -12,6 +12,9 @@
 #include "Runtime/Utilities/Thread.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/PhysicsSlots.h"
+
+#include <memory>
 
 namespace
 {
@@ -60,9 +63,16 @@ public:
         ObjectModelHost host;
         host.registerClasses = [] { MIREL_REGISTER_CLASS_CALLBACKS(PhysicsMessageRecorder, &PhysicsMessageRecorder::PostInitializeClass, nullptr, nullptr); };
         StartObjectModel(host);
+        // Mesh colliders cook in the module's SDK and primitives take their capsule height, as in
+        // the program.
+        m_Slots.reset(new ScopedPhysicsSlots());
         LoadedObjectActivationQueue empty;
         BindGameManagers(empty);
     }
+    void TearDown() override { m_Slots.reset(); }
+
+private:
+    std::unique_ptr<ScopedPhysicsSlots> m_Slots;
 };
 
 const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new PhysicsEnvironment);

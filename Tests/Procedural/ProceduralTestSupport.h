@@ -10,6 +10,7 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterialSystem.h"
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
+#include "Tests/TestSupport/TextureClassSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,8 @@ inline void StartProceduralHost()
     host.registerClasses = &RegisterProceduralClasses;
     host.registerTransfers = &RegisterProceduralTransfers;
     StartObjectModel(host);
+    // Materials describe and list their textures through the texture classes, as in the program.
+    static ScopedTextureClassSlots textures;
 }
 
 class ProceduralTest : public ::testing::Test

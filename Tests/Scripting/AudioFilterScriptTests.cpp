@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Tests/TestSupport/AudioManagerSlots.h"
 #include "Tests/TestSupport/LogCapture.h"
 
 namespace
@@ -86,6 +87,8 @@ protected:
     int Calls(const char* className) { return ReadStaticInt(TestScriptClass(className), "Calls"); }
 
     AudioManager* m_Manager = nullptr;
+    // Script components get their filters through the audio module's services, as in the program.
+    ScopedAudioManagerSlots m_AudioSlots;
     Object* m_Previous = nullptr;
     AudioClip* m_Clip = nullptr;
     std::vector<AudioClip*> m_Clips;

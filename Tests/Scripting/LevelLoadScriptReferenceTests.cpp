@@ -84,7 +84,6 @@ protected:
     void SetUp() override
     {
         ScriptSceneFixture::SetUp();
-        InstallMonoScriptingHost();
         m_Scene = UniqueTempPath("level1");
         m_Assets = UniqueTempPath("sharedassets1", ".assets");
         ASSERT_TRUE(WriteSharedAssets(m_Assets));

@@ -15,6 +15,9 @@
 #include "Runtime/Utilities/Thread.h"
 
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/ExportGenerated/ScriptingCollision.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 #include "Tests/Scripting/ScriptSceneFixture.h"
 #include "Tests/TestSupport/ManagedTestRegistration.h"
 
@@ -73,6 +76,8 @@ bool StartScripting()
     if (!data)
         data = MIREL_TEST_DATA_DIR;
     s_DataFolder = data;
+    // Collision messages hand the scripts a managed Collision, as in the program.
+    static ScopedSlot collisions(&GetCollisionToScripting, &SetCollisionToScripting, &CollisionToScripting);
     s_Manager = StartManagedTestRuntime(s_DataFolder, &RegisterTestInternalCalls, "MirelTestScripts.dll");
     return s_Manager != nullptr;
 }

@@ -34,7 +34,6 @@ protected:
     void SetUp() override
     {
         ScriptSceneFixture::SetUp();
-        InstallScriptingLivenessMarker();
         // Objects of earlier tests in this process are none of these tests' business.
         UnloadUnusedAssets(true);
         s_Console.clear();

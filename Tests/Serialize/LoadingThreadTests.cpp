@@ -9,6 +9,7 @@
 
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Tests/Serialize/LoadingTestSupport.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 
 namespace
 {
@@ -99,12 +100,15 @@ protected:
     void TearDown() override
     {
         DestroyPreloadManager();
-        PreloadManager::SetMainThreadStep(nullptr);
-        PathNamePersistentManager::SetIntegrationClock(nullptr);
         DestroySingleObject(m_Target);
         LoadingTest::TearDown();
     }
     TestLinkObject* m_Target = nullptr;
+    // Tests put in steps and clocks of their own; what the suite found comes back after each.
+    ScopedSlot m_MainThreadStep{&PreloadManager::GetMainThreadStep, &PreloadManager::SetMainThreadStep,
+                                PreloadManager::GetMainThreadStep()};
+    ScopedSlot m_Clock{&PathNamePersistentManager::GetIntegrationClock, &PathNamePersistentManager::SetIntegrationClock,
+                       PathNamePersistentManager::GetIntegrationClock()};
 };
 } // namespace
 

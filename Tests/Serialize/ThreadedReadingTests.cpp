@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
 #include "Tests/Serialize/LoadingTestSupport.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 
 namespace
 {
@@ -26,13 +28,15 @@ protected:
     {
         LoadingTest::SetUp();
         gClockTicks = 0;
-        PathNamePersistentManager::SetIntegrationClock(&TickingClock);
+        m_Clock.reset(new ScopedSlot(&PathNamePersistentManager::GetIntegrationClock,
+                                     &PathNamePersistentManager::SetIntegrationClock, &TickingClock));
     }
     void TearDown() override
     {
-        PathNamePersistentManager::SetIntegrationClock(nullptr);
+        m_Clock.reset();
         LoadingTest::TearDown();
     }
+    std::unique_ptr<ScopedSlot> m_Clock;
     std::vector<LinkRecord> Records(int count)
     {
         std::vector<LinkRecord> records;

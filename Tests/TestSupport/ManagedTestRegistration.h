@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Tests/TestSupport/ManagedHostSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -112,12 +113,13 @@ inline void RegisterManagedTests(MonoImage* image)
     }
 }
 
-// Starts the managed runtime as an engine host does (the engine's static image registered) with
-// the host's internal calls, and loads MirelEngine.dll and the host's test assembly from
-// dataFolder. Null on failure.
+// Starts the managed runtime as an engine host does (the engine's static image registered, the
+// scripting host's slots filled for the rest of the process) with the host's internal calls, and
+// loads MirelEngine.dll and the host's test assembly from dataFolder. Null on failure.
 inline MonoManager* StartManagedTestRuntime(const std::string& dataFolder, void (*registerInternalCalls)(),
                                             const char* testAssembly)
 {
+    static ScopedManagedHostSlots slots;
     RegisterMirelEngineAOTModule();
     ManagedHostAssemblies host;
     host.dataFolder = dataFolder;

@@ -11,6 +11,7 @@
 #include "Runtime/Textures/Assets/Texture.h"
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
+#include "Tests/TestSupport/TextureClassSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -76,5 +77,7 @@ protected:
 
 private:
     std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
+    // The texture classes' slots, filled as the program's wiring fills them.
+    ScopedTextureClassSlots m_Slots;
     std::vector<Object*> m_Made;
 };

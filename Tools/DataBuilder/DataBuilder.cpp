@@ -13,13 +13,17 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourScriptingHost.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptingLivenessMarker.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
+#include "Runtime/Serialize/GarbageCollectSharedAssets.h"
 #include "Runtime/Registration/ClassListIncludes.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
@@ -328,6 +332,11 @@ bool StartScriptingForBuilding(const std::string& dataFolder, std::string& error
             host.assemblyNames = {"MirelEngine.dll", "MirelEngine-firstpass.dll"};
             host.assemblyNames.insert(host.assemblyNames.end(), scripts.begin(), scripts.end());
             host.registerInternalCalls = &RegisterInternalCalls;
+            // The builder's own wiring for scripts, kept with the runtime for the rest of the
+            // process: behaviours reach their scripts through the scripting host, and unused-asset
+            // collection counts what scripts hold.
+            SetScriptingHost(GetMonoBehaviourScriptingHost());
+            SetScriptReferenceMarker(GetScriptingLivenessMarker());
             std::string error;
             MonoManager* manager = StartManagedRuntimeWithAssemblies(host, error);
             if (!manager)

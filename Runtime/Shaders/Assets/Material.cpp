@@ -45,6 +45,11 @@ void SetMaterialTextureQuery(MaterialTextureQuery query)
     g_TextureQuery = query;
 }
 
+MaterialTextureQuery GetMaterialTextureQuery()
+{
+    return g_TextureQuery;
+}
+
 float Material::GammaToLinear(float value)
 {
     if (value <= 0.04045f)

@@ -34,6 +34,7 @@ typedef PPtr<TextureClassTag> TextureReference;
 // Fills the description of the texture with that instance ID; false when there is none.
 typedef bool (*MaterialTextureQuery)(int instanceID, Prismal::TextureDescription& description);
 void SetMaterialTextureQuery(MaterialTextureQuery query);
+MaterialTextureQuery GetMaterialTextureQuery();
 class Material;
 // A procedural material's own clone (with its inputs), before the material-level copy; installed
 // where procedural materials exist, null otherwise.

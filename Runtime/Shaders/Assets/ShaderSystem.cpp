@@ -3,20 +3,16 @@
 #include "Runtime/BaseClasses/PlayerSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/GlobalServices.h"
 
 namespace ShaderSystem
 {
-namespace
-{
 bool DeviceHasSRGB()
 {
     return IsGfxDeviceValid() && GetGraphicsCaps().hasSRGBReadWrite;
 }
-} // namespace
 
 bool InitializeGlobalsAtGraphicsStart()
 {
@@ -36,15 +32,5 @@ bool CreateDefaultShader()
 void UnloadDefaultShader()
 {
     Shader::UnloadDefaultShader();
-}
-
-void Install()
-{
-    EngineInitializationSteps& steps = GetEngineInitializationSteps();
-    steps.initializeShaderGlobals = &InitializeGlobalsAtGraphicsStart;
-    steps.createDefaultShader = &CreateDefaultShader;
-    steps.unloadDefaultShader = &UnloadDefaultShader;
-    SetGraphicsSRGBSupportQuery(&DeviceHasSRGB);
-    SetReloadShadersFunction(&Shader::ReloadAllShaders);
 }
 } // namespace ShaderSystem

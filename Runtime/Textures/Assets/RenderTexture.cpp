@@ -55,6 +55,11 @@ void SetBackBufferRectQuery(BackBufferRectQuery query)
     g_BackBufferRectQuery = query;
 }
 
+BackBufferRectQuery GetBackBufferRectQuery()
+{
+    return g_BackBufferRectQuery;
+}
+
 bool IsDepthRenderTextureFormat(int format)
 {
     return format == RenderTexture::kFormatDepth || format == RenderTexture::kFormatShadowMap;

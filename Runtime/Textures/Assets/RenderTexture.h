@@ -110,6 +110,7 @@ bool IsDepthRenderTextureFormat(int format);
 // until rendering exists: the viewport then stays as it is).
 typedef bool (*BackBufferRectQuery)(int rect[4]);
 void SetBackBufferRectQuery(BackBufferRectQuery query);
+BackBufferRectQuery GetBackBufferRectQuery();
 
 template<class TransferFunction>
 void RenderTexture::Transfer(TransferFunction& transfer)

@@ -12,7 +12,6 @@ namespace
 TemporaryRenderTexturePool* g_Pool = nullptr;
 CurrentCameraPixelSizeQuery g_CameraPixelSizeQuery = nullptr;
 
-
 RenderTexture* FindRenderTexture(int instanceID)
 {
     return dynamic_pptr_cast<RenderTexture>(FindObjectInIDMap(instanceID));
@@ -22,6 +21,11 @@ RenderTexture* FindRenderTexture(int instanceID)
 void SetCurrentCameraPixelSizeQuery(CurrentCameraPixelSizeQuery query)
 {
     g_CameraPixelSizeQuery = query;
+}
+
+CurrentCameraPixelSizeQuery GetCurrentCameraPixelSizeQuery()
+{
+    return g_CameraPixelSizeQuery;
 }
 
 RenderTexture* TemporaryRenderTexturePool::GetTemporary(int width, int height, int depthFormat, int colorFormat,

@@ -54,3 +54,4 @@ TemporaryRenderTexturePool* GetTemporaryRenderTexturePool();
 // The pixel size of the camera being rendered, for requests of size -1 (installed by cameras).
 typedef bool (*CurrentCameraPixelSizeQuery)(float& width, float& height);
 void SetCurrentCameraPixelSizeQuery(CurrentCameraPixelSizeQuery query);
+CurrentCameraPixelSizeQuery GetCurrentCameraPixelSizeQuery();

@@ -3,11 +3,6 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/BaseClasses/QualitySettingsServices.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/Screenshot.h"
-#include "Runtime/Serialize/EngineInitialization.h"
-#include "Runtime/Serialize/PreloadLevelOperation.h"
-#include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/Assets/BuiltinTextures.h"
@@ -21,15 +16,6 @@
 
 namespace
 {
-bool DescribeTexture(int instanceID, Prismal::TextureDescription& description)
-{
-    Texture* texture = dynamic_pptr_cast<Texture>(ResolveInstanceID(instanceID));
-    if (!texture)
-        return false;
-    texture->Describe(description);
-    return true;
-}
-
 void AddTexEnvToTexture(Prismal::TexEnv& environment, int textureInstanceID)
 {
     if (Texture* texture = dynamic_pptr_cast<Texture>(FindObjectInIDMap(textureInstanceID)))
@@ -41,14 +27,53 @@ void RemoveTexEnvFromTexture(Prismal::TexEnv& environment)
     static_cast<Texture*>(environment.userOf)->RemoveTexEnvUser(&environment, environment.userIndex);
 }
 
+void SetAnisoMode(int mode)
+{
+    Texture::SetAnisoLimit(mode);
+}
+
+int g_SavedMinAniso = 1, g_SavedMaxAniso = 16;
+} // namespace
+
+namespace TextureClasses
+{
+bool DescribeTexture(int instanceID, Prismal::TextureDescription& description)
+{
+    Texture* texture = dynamic_pptr_cast<Texture>(ResolveInstanceID(instanceID));
+    if (!texture)
+        return false;
+    texture->Describe(description);
+    return true;
+}
+
+Prismal::TexEnvUserCalls TexEnvUserCalls()
+{
+    Prismal::TexEnvUserCalls users;
+    users.add = &AddTexEnvToTexture;
+    users.remove = &RemoveTexEnvFromTexture;
+    return users;
+}
+
 bool CreatePool()
 {
     CreateTemporaryRenderTexturePool();
     return true;
 }
 
-// A super-sized screenshot samples every texture at its sharpest while it renders the tiles.
-int g_SavedMinAniso = 1, g_SavedMaxAniso = 16;
+void CollectPool()
+{
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        pool->GarbageCollect();
+}
+
+QualityTextureCalls QualityCalls()
+{
+    QualityTextureCalls quality;
+    quality.setAnisoLimit = &SetAnisoMode;
+    quality.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
+    return quality;
+}
+
 void BeginSuperSize(int)
 {
     Texture::GetGlobalAnisoLimits(g_SavedMinAniso, g_SavedMaxAniso);
@@ -60,20 +85,6 @@ void EndSuperSize()
     Texture::SetGlobalAnisoLimits(g_SavedMinAniso, g_SavedMaxAniso);
 }
 
-void SetAnisoMode(int mode)
-{
-    Texture::SetAnisoLimit(mode);
-}
-
-void CollectPool()
-{
-    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
-        pool->GarbageCollect();
-}
-} // namespace
-
-namespace TextureClasses
-{
 void UploadQueuedTextures(bool)
 {
     Texture2D::ProcessAsyncUploadQueue();
@@ -81,26 +92,8 @@ void UploadQueuedTextures(bool)
 
 void PostInitializeClass()
 {
-    SetMaterialTextureQuery(&DescribeTexture);
-    Prismal::SetDefaultTextureIDProvider(&GetDefaultTextureIDForDimension);
-    Prismal::TexEnvUserCalls users;
-    users.add = &AddTexEnvToTexture;
-    users.remove = &RemoveTexEnvFromTexture;
-    Prismal::SetTexEnvUserCalls(users);
-    PreloadManager::SetMainThreadStep(&UploadQueuedTextures);
-    SetUploadQueuedTexturesFunction(&Texture2D::ProcessAsyncUploadQueue);
-    EngineInitializationSteps& steps = GetEngineInitializationSteps();
-    steps.createTemporaryRenderTexturePool = &CreatePool;
-    steps.destroyTemporaryRenderTexturePool = &DestroyTemporaryRenderTexturePool;
-    GetPlayerLoopSteps().temporaryRenderTexturesGarbageCollect = &CollectPool;
-    QualityTextureCalls quality;
-    quality.setAnisoLimit = &SetAnisoMode;
-    quality.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
-    SetQualityTextureCalls(quality);
-    ScreenshotServices& screenshots = GetScreenshotServices();
-    screenshots.beginSuperSize = &BeginSuperSize;
-    screenshots.endSuperSize = &EndSuperSize;
-    // The engine's start asks for the pool before the classes' post-initialise callbacks run.
+    // Hosts without the program's wiring (the engine's own test suites) have no pool step; with
+    // the wiring the engine's start has made the pool already, and this finds it there.
     CreateTemporaryRenderTexturePool();
 }
 
@@ -108,14 +101,6 @@ void InitializeGraphicsClass()
 {
     if (IsGfxDeviceValid())
         InitializeBuiltinTextures();
-}
-
-void CleanupClass()
-{
-    SetMaterialTextureQuery(nullptr);
-    Prismal::SetTexEnvUserCalls(Prismal::TexEnvUserCalls());
-    Prismal::SetDefaultTextureIDProvider(nullptr);
-    SetQualityTextureCalls(QualityTextureCalls());
 }
 
 void ReloadAfterDeviceReset()

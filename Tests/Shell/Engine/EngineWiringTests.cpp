@@ -37,6 +37,8 @@ TEST(EngineWiring, AHostWithoutAGraphicsDeviceOrManagedRuntimeLeavesOnlyTheirSlo
         "PlayerLoopSteps.gfxEndFrame", "PlayerLoopSteps.gfxPresentFrame",
         "PlayerLoopSteps.gfxResetFrameStats", "SetRegisterInternalCallsCallback",
         "PlayerServices.cleanupManagedRuntime", "SetScriptMessageHook", "PlayerLoopSteps.sendMouseEvents",
+        "SetCollisionToScripting", "SetScriptingHost",
+        "SetScriptReferenceMarker", "AddCleanupAfterLevelLoadFunction(CollectManagedHeapAfterLevelLoad)",
     };
     ScopedEngineWiring wiring(kEngineWiringCore);
     for (const EngineWiringSlot& slot : ListEngineWiringSlots())
