@@ -18,11 +18,14 @@
 #include "Runtime/BaseClasses/QualitySettingsServices.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
+#include "Runtime/ExportGenerated/GUIEventServices.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
 #include "Runtime/Filters/SkinnedMeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Misc/DisplayServices.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptExecutionOrder.h"
@@ -136,6 +139,13 @@ const Slot kSlots[] = {
     {"SetQualitySettingsServices", &HasQualitySettingsServices, [] { SetQualitySettingsServices(nullptr); }},
     STEP_SLOT(screenApplyPendingChanges),
     TABLE_SLOT(PlayerServices, GetPlayerServices, setDisplayLinkFrameRate),
+    // Immediate-mode GUI
+    TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, initGUIManager),
+    TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, cleanupGUIManager),
+    STEP_SLOT(guiSendQueuedEvents),
+    STEP_SLOT(guiLastEventUsed),
+    STEP_SLOT(guiRepaint),
+    FUNCTION_SLOT(SetMakeMasterEventCurrentFunction, GetMakeMasterEventCurrentFunction),
 };
 
 // ---- the wiring -----------------------------------------------------------------------------
@@ -199,6 +209,14 @@ const Line kWiring[] = {
     WIRE(SetQualitySettingsServices, &GetScreenQualityServices()),
     WIRE_STEP(screenApplyPendingChanges, &ApplyScreenChanges),
     WIRE_TABLE(PlayerServices, GetPlayerServices, setDisplayLinkFrameRate, &SetDisplayLinkFrameRate),
+    // Immediate-mode GUI: queued input once a frame, a repaint after the cameras; each pass makes
+    // the scripts' master event current first.
+    WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, initGUIManager, &InitGUIManager),
+    WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, cleanupGUIManager, &CleanupGUIManager),
+    WIRE_STEP(guiSendQueuedEvents, &GUIManagerSendQueuedEvents),
+    WIRE_STEP(guiLastEventUsed, &GUIManagerLastEventUsed),
+    WIRE_STEP(guiRepaint, &GUIManagerRepaint),
+    WIRE(SetMakeMasterEventCurrentFunction, &MakeScriptingMasterEventCurrent),
 };
 
 const Line* FindLine(const char* slot)
