@@ -368,7 +368,10 @@ TEST(WindowedRun, AClickOnTheWindowReachesTheOnGUIScriptsAsMouseDownThenMouseUp)
         ASSERT_TRUE(game.Started());
         Window window = 0;
         ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
-        ASSERT_TRUE(WaitFor([&] { return game.Output().find("GUIID minus ") != std::string::npos; })) << game.Output();
+        // Running, with the window focused (the shell flushes its own lines).
+        ASSERT_TRUE(WaitFor([&] { return game.Output().find("-> applicationDidBecomeActive()") != std::string::npos; }))
+            << game.Output();
+        usleep(300 * 1000);
         XWindowAttributes attributes;
         ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
         const int clickX = attributes.width / 2, clickY = attributes.height / 2;
