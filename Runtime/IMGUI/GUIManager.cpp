@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/GUIManager.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
@@ -34,6 +35,17 @@ MonoBehaviour* AuthorizationDialogScript()
     return dynamic_pptr_cast<MonoBehaviour>(dialog);
 }
 
+int ScriptInstanceID(MonoBehaviour& script)
+{
+    return script.GetInstanceID();
+}
+
+// Compares addresses only: a destroyed script's memory is never read.
+bool ScriptStillAlive(MonoBehaviour* script, int instanceID)
+{
+    return FindObjectInIDMap(instanceID) == static_cast<Object*>(script);
+}
+
 void AddGUIScriptToManager(ListNode<MonoBehaviour>& node)
 {
     if (gGUIManager)
@@ -53,6 +65,8 @@ GUIScriptCalls GetDefaultGUIScriptCalls()
     calls.useGUILayout = &CallUseGUILayout;
     calls.objectGUIState = &CallObjectGUIState;
     calls.exclusiveScript = &AuthorizationDialogScript;
+    calls.instanceID = &ScriptInstanceID;
+    calls.isAlive = &ScriptStillAlive;
     return calls;
 }
 
@@ -131,12 +145,19 @@ void GUIManager::ClearDispatchList()
     m_DispatchFirst = m_DispatchLast = nullptr;
 }
 
-void GUIManager::InsertSorted(int depth, MonoBehaviour& script)
+bool GUIManager::CallIfAlive(MonoBehaviour* script, int instanceID, int layoutMode)
+{
+    if (!m_Calls.isAlive(script, instanceID))
+        return false;
+    return m_Calls.doGUI(*script, layoutMode, 0);
+}
+
+void GUIManager::InsertSorted(int depth, MonoBehaviour& script, int instanceID)
 {
     void* block = GetDispatchNodePool().Allocate(sizeof(GUIDispatchNode));
     if (!block)
         return; // logged by the pool; the script sits this pass out
-    GUIDispatchNode* node = new (block) GUIDispatchNode{depth, &script, nullptr, nullptr};
+    GUIDispatchNode* node = new (block) GUIDispatchNode{depth, instanceID, &script, nullptr, nullptr};
     GUIDispatchNode* after = m_DispatchLast;
     while (after && after->depth > depth)
         after = after->previous;
@@ -198,7 +219,7 @@ void GUIManager::DoGUIEvent(const InputEvent& source, bool isInputEvent)
     bool used = false;
     m_LayoutScripts.clear();
     if (exclusive)
-        m_LayoutScripts.push_back(exclusive);
+        m_LayoutScripts.push_back(LayoutScript{exclusive, m_Calls.instanceID(*exclusive)});
     else
     {
         m_LayoutScripts.reserve(m_Scripts.size_slow());
@@ -214,7 +235,7 @@ void GUIManager::DoGUIEvent(const InputEvent& source, bool isInputEvent)
             cursor.InsertBefore(*current->GetNext());
             MonoBehaviour* script = static_cast<ListNode<MonoBehaviour>*>(current)->GetData();
             if (m_Calls.useGUILayout(*script))
-                m_LayoutScripts.push_back(script);
+                m_LayoutScripts.push_back(LayoutScript{script, m_Calls.instanceID(*script)});
             else if (!used)
                 used = m_Calls.doGUI(*script, 0, 0);
             current = cursor.GetNext();
@@ -230,10 +251,12 @@ void GUIManager::DoGUIEvent(const InputEvent& source, bool isInputEvent)
         InputEvent& event = state.GetCurrentEvent();
         const int savedType = event.type;
         event.type = InputEvent::kLayout;
-        for (MonoBehaviour* script : m_LayoutScripts)
+        for (const LayoutScript& entry : m_LayoutScripts)
         {
-            m_Calls.doGUI(*script, 1, 0);
-            InsertSorted(state.m_Depth, *script);
+            if (!m_Calls.isAlive(entry.script, entry.instanceID))
+                continue;
+            m_Calls.doGUI(*entry.script, 1, 0);
+            InsertSorted(state.m_Depth, *entry.script, entry.instanceID);
         }
         state.GetCurrentEvent().type = savedType;
     }
@@ -242,7 +265,7 @@ void GUIManager::DoGUIEvent(const InputEvent& source, bool isInputEvent)
     {
         state.m_MouseUsed = m_MouseUsed;
         for (GUIDispatchNode* node = m_DispatchFirst; node && !used; node = node->next)
-            used = m_Calls.doGUI(*node->script, 1, 0);
+            used = CallIfAlive(node->script, node->instanceID, 1);
         if (entryType == InputEvent::kMouseDown && !used)
             state.m_KeyboardControl = 0; // clicking on nothing takes keyboard focus away
         if (entryType == InputEvent::kMouseDown || entryType == InputEvent::kMouseUp)
@@ -254,14 +277,15 @@ void GUIManager::DoGUIEvent(const InputEvent& source, bool isInputEvent)
         m_MouseUsed = false;
         // Highest depth first, so that the lowest depth is drawn last, on top.
         for (GUIDispatchNode* node = m_DispatchLast; node; node = node->previous)
-            m_Calls.doGUI(*node->script, 1, 0);
+            CallIfAlive(node->script, node->instanceID, 1);
     }
 
     if (tabDirection != 0 && !used && m_DispatchFirst)
     {
         std::vector<ObjectGUIState*> candidates;
         for (GUIDispatchNode* node = m_DispatchFirst; node; node = node->next)
-            candidates.push_back(&m_Calls.objectGUIState(*node->script));
+            if (m_Calls.isAlive(node->script, node->instanceID))
+                candidates.push_back(&m_Calls.objectGUIState(*node->script));
         state.CycleKeyboardControl(candidates, tabDirection > 0);
     }
 

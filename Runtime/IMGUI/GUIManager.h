@@ -25,6 +25,10 @@ struct GUIScriptCalls
     ObjectGUIState& (*objectGUIState)(MonoBehaviour& script);
     // The one script that gets GUI events while it exists (the authorization dialog), or null.
     MonoBehaviour* (*exclusiveScript)();
+    // A script's instance ID, and whether that ID still names that script: a script destroyed
+    // at once by another's OnGUI is skipped for the rest of the pass.
+    int (*instanceID)(MonoBehaviour& script);
+    bool (*isAlive)(MonoBehaviour* script, int instanceID);
 };
 GUIScriptCalls GetDefaultGUIScriptCalls();
 
@@ -32,6 +36,7 @@ GUIScriptCalls GetDefaultGUIScriptCalls();
 struct GUIDispatchNode
 {
     int depth;
+    int instanceID; // checked before each call: the script may be gone
     MonoBehaviour* script;
     GUIDispatchNode* previous;
     GUIDispatchNode* next;
@@ -75,7 +80,9 @@ public:
 private:
     void ClearDispatchList();
     // Appends after the last entry of equal or lower depth: the list stays sorted, stably.
-    void InsertSorted(int depth, MonoBehaviour& script);
+    void InsertSorted(int depth, MonoBehaviour& script, int instanceID);
+    // DoGUI when the script still lives, else not used.
+    bool CallIfAlive(MonoBehaviour* script, int instanceID, int layoutMode);
     void LoadKeyboardState();
     void SaveKeyboardState();
 
@@ -87,7 +94,12 @@ private:
     bool m_WindowsAteLastEvent = false;
     GUIDispatchNode* m_DispatchFirst = nullptr;
     GUIDispatchNode* m_DispatchLast = nullptr;
-    std::vector<MonoBehaviour*> m_LayoutScripts; // reused from pass to pass
+    struct LayoutScript
+    {
+        MonoBehaviour* script;
+        int instanceID;
+    };
+    std::vector<LayoutScript> m_LayoutScripts; // reused from pass to pass
     // The keyboard state between passes: the GUI state holds it only while a pass runs.
     int32_t m_KeyboardControl = 0;
     bool m_HasKeyboardFocus = true;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,7 +24,8 @@ struct FakeScript
     int useOnType = -1;        // uses the event when it arrives with this type
     int focusableControls = 0; // keyboard-focusable controls it asks ids for
     std::vector<int>* ids = nullptr;
-    ListNode<FakeScript>* removeOnCall = nullptr; // unlinks another script's node when called
+    bool destroyed = false; // destroyed at once by another script: its memory would be gone
+    FakeScript* destroyOnCall = nullptr;
     ObjectGUIState objectState;
     ListNode<MonoBehaviour> node;
 };
@@ -53,7 +55,10 @@ bool FakeDoGUI(MonoBehaviour& handle, int layoutMode, int)
     FakeScript& script = Find(handle);
     GUIState& state = GetGUIState();
     InputEvent& event = state.GetCurrentEvent();
+    EXPECT_FALSE(script.destroyed) << script.name << " was called after its destruction";
     gCalls.push_back(Call{script.name, event.type, layoutMode});
+    if (script.destroyOnCall)
+        script.destroyOnCall->destroyed = true;
     state.BeginOnGUI(script.objectState);
     for (int i = 0; i < script.focusableControls; ++i)
     {
@@ -84,6 +89,16 @@ MonoBehaviour* FakeExclusive()
     return gExclusive;
 }
 
+int FakeInstanceID(MonoBehaviour& script)
+{
+    return int(reinterpret_cast<uintptr_t>(&script) & 0x7fffffff);
+}
+
+bool FakeIsAlive(MonoBehaviour* script, int)
+{
+    return !gScripts.at(script)->destroyed;
+}
+
 class GUIManagerPasses : public testing::Test
 {
 protected:
@@ -95,6 +110,8 @@ protected:
         calls.useGUILayout = &FakeUseGUILayout;
         calls.objectGUIState = &FakeObjectGUIState;
         calls.exclusiveScript = &FakeExclusive;
+        calls.instanceID = &FakeInstanceID;
+        calls.isAlive = &FakeIsAlive;
         manager.SetScriptCalls(calls);
         gCalls.clear();
         gExclusive = nullptr;
@@ -322,6 +339,29 @@ TEST_F(GUIManagerPasses, AScriptUnlinkedByAnotherDuringTheWalkIsNotCalled)
     (void)remover;
     Send(InputEvent::kKeyUp);
     EXPECT_EQ((std::vector<std::string>{"remover", "after"}), Visits(InputEvent::kKeyUp));
+}
+
+// A script that destroys another at once during a pass: the destroyed one is never called again,
+// whether it was waiting for the layout pass or in the dispatch list.
+TEST_F(GUIManagerPasses, AScriptDestroyedDuringThePassIsSkipped)
+{
+    FakeScript& plain = Add("plain", 0, false);
+    FakeScript& early = Add("early", 0);
+    FakeScript& victim = Add("victim", 1);
+    FakeScript& late = Add("late", 2);
+    plain.destroyOnCall = &victim;
+    Send(InputEvent::kKeyUp);
+    EXPECT_EQ((std::vector<std::string>{"plain", "early", "late"}), Visits(InputEvent::kKeyUp));
+    EXPECT_EQ((std::vector<std::string>{"early", "late"}), Visits(InputEvent::kLayout));
+
+    victim.node.RemoveFromList(); // what its destruction does
+    plain.destroyOnCall = nullptr;
+    FakeScript& second = Add("second", 1);
+    early.destroyOnCall = &second; // during the layout pass, after second was listed
+    gCalls.clear();
+    manager.Repaint();
+    EXPECT_EQ((std::vector<std::string>{"plain", "late", "early"}), Visits(InputEvent::kRepaint));
+    (void)late;
 }
 
 TEST_F(GUIManagerPasses, DispatchNodesFitTheirPoolBlocksForEveryScript)

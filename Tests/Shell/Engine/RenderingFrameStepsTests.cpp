@@ -136,6 +136,8 @@ ObjectGUIState& NoState(MonoBehaviour&)
     return state;
 }
 MonoBehaviour* NoDialog() { return nullptr; }
+int AnyID(MonoBehaviour&) { return 1; }
+bool AlwaysAlive(MonoBehaviour*, int) { return true; }
 } // namespace
 
 TEST(RenderingFrameSteps, ASuperSizeTileRepaintsTheGUIOverItsCameras)
@@ -147,6 +149,8 @@ TEST(RenderingFrameSteps, ASuperSizeTileRepaintsTheGUIOverItsCameras)
     calls.useGUILayout = &WithLayout;
     calls.objectGUIState = &NoState;
     calls.exclusiveScript = &NoDialog;
+    calls.instanceID = &AnyID;
+    calls.isAlive = &AlwaysAlive;
     GetGUIManager()->SetScriptCalls(calls);
     // A stand-in script: the manager hands the pointer only to the calls above.
     int standIn = 0;
