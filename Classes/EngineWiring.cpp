@@ -25,6 +25,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
+#include "Runtime/ExportGenerated/GUIEventServices.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/ExportGenerated/ScriptingCollision.h"
 #include "Runtime/Filters/CollisionMeshData.h"
@@ -36,6 +37,8 @@
 #include "Runtime/Filters/SkinnedMeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/IMGUI/GUILayer.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Misc/DisplayServices.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -212,6 +215,13 @@ const Slot kSlots[] = {
      [] { return HasCleanupAfterLevelLoadFunction(&ParticleEmitter::UpdateAllEmitters); },
      [] { RemoveCleanupAfterLevelLoadFunction(&ParticleEmitter::UpdateAllEmitters); }},
     FUNCTION_SLOT(SetMeshEmitterMeshHook, GetMeshEmitterMeshHook),
+    // Immediate-mode GUI
+    TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, initGUIManager),
+    TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, cleanupGUIManager),
+    STEP_SLOT(guiSendQueuedEvents),
+    STEP_SLOT(guiLastEventUsed),
+    STEP_SLOT(guiRepaint),
+    FUNCTION_SLOT(SetMakeMasterEventCurrentFunction, GetMakeMasterEventCurrentFunction),
 };
 
 // ---- the wiring -----------------------------------------------------------------------------
@@ -340,6 +350,14 @@ const Line kWiring[] = {
     {"AddCleanupAfterLevelLoadFunction(ParticleEmitter::UpdateAllEmitters)", "&ParticleEmitter::UpdateAllEmitters",
      [] { AddCleanupAfterLevelLoadFunction(&ParticleEmitter::UpdateAllEmitters); }},
     WIRE(SetMeshEmitterMeshHook, &MeshParticleEmitter::SetMeshOfNeighbour),
+    // Immediate-mode GUI: queued input once a frame, a repaint after the cameras; each pass makes
+    // the scripts' master event current first.
+    WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, initGUIManager, &InitGUIManager),
+    WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, cleanupGUIManager, &CleanupGUIManager),
+    WIRE_STEP(guiSendQueuedEvents, &GUIManagerSendQueuedEvents),
+    WIRE_STEP(guiLastEventUsed, &GUIManagerLastEventUsed),
+    WIRE_STEP(guiRepaint, &GUIManagerRepaint),
+    WIRE(SetMakeMasterEventCurrentFunction, &MakeScriptingMasterEventCurrent),
 };
 
 const Line* FindLine(const char* slot)

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
 #include "Runtime/Filters/SkinnedMeshRenderer.h"
+#include "Runtime/IMGUI/GUIManager.h"
 
 #include <vector>
 
@@ -74,6 +75,8 @@ void RenderSuperSizeTile(int row, int column, int superSize)
     }
     manager->RenderOffscreenCameras();
     manager->RenderCameras();
+    // The GUI is drawn over the cameras into the tile as into every frame.
+    GUIManagerRepaint();
     for (size_t i = 0; i < cameras.size(); ++i)
     {
         if (explicitProjection[i])

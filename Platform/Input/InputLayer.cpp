@@ -99,23 +99,23 @@ void InputLayer::AddScript(const InputScript& script)
     m_NextScriptEvent = 0;
     m_Script.insert(m_Script.end(), script.events.begin(), script.events.end());
     std::stable_sort(m_Script.begin(), m_Script.end(),
-                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+                     [](const InputLayerEvent& a, const InputLayerEvent& b) { return a.frame < b.frame; });
 }
 
-void InputLayer::QueueEvent(const InputEvent& event)
+void InputLayer::QueueEvent(const InputLayerEvent& event)
 {
     m_Queue.push_back(event);
 }
 
 void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
 {
-    InputEvent event;
+    InputLayerEvent event;
     switch (sdl.type)
     {
     case SDL_MOUSEMOTION:
         if (sdl.motion.which == SDL_TOUCH_MOUSEID)
             return; // made by SDL from a finger, which arrives as a touch
-        event.kind = InputEvent::kPointerMove;
+        event.kind = InputLayerEvent::kPointerMove;
         event.x = ToScreenX(float(sdl.motion.x));
         event.y = ToScreenY(float(sdl.motion.y));
         break;
@@ -131,14 +131,14 @@ void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
             event.button = 2;
         else
             return;
-        event.kind = sdl.type == SDL_MOUSEBUTTONDOWN ? InputEvent::kPointerDown : InputEvent::kPointerUp;
+        event.kind = sdl.type == SDL_MOUSEBUTTONDOWN ? InputLayerEvent::kPointerDown : InputLayerEvent::kPointerUp;
         event.x = ToScreenX(float(sdl.button.x));
         event.y = ToScreenY(float(sdl.button.y));
         break;
     case SDL_MOUSEWHEEL:
         if (sdl.wheel.which == SDL_TOUCH_MOUSEID)
             return;
-        event.kind = InputEvent::kWheel;
+        event.kind = InputLayerEvent::kWheel;
         event.x = float(sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y);
         break;
     case SDL_FINGERDOWN:
@@ -146,7 +146,7 @@ void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
     case SDL_FINGERUP:
         if (sdl.tfinger.touchId == SDL_MOUSE_TOUCHID)
             return; // made by SDL from the mouse, which arrives as the pointer
-        event.kind = InputEvent::kTouch;
+        event.kind = InputLayerEvent::kTouch;
         event.finger = int64_t(sdl.tfinger.fingerId);
         event.phase = sdl.type == SDL_FINGERDOWN ? kTouchBegan : sdl.type == SDL_FINGERUP ? kTouchEnded : kTouchMoved;
         // Finger positions are fractions of the window, from its top left.
@@ -160,10 +160,10 @@ void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
         event.key = EngineKeyCode(sdl.key.keysym.sym);
         if (event.key == 0)
             return;
-        event.kind = sdl.type == SDL_KEYDOWN ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+        event.kind = sdl.type == SDL_KEYDOWN ? InputLayerEvent::kKeyDown : InputLayerEvent::kKeyUp;
         break;
     case SDL_TEXTINPUT:
-        event.kind = InputEvent::kText;
+        event.kind = InputLayerEvent::kText;
         event.text = sdl.text.text;
         break;
     default:
@@ -172,7 +172,7 @@ void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
     QueueEvent(event);
 }
 
-void InputLayer::ApplyTouch(const InputEvent& event, double seconds)
+void InputLayer::ApplyTouch(const InputLayerEvent& event, double seconds)
 {
     TouchChange change;
     change.identity = event.finger;
@@ -211,46 +211,46 @@ void InputLayer::ApplyTouch(const InputEvent& event, double seconds)
         m_Fingers.erase(finger);
 }
 
-void InputLayer::ApplyPointer(const InputEvent& event, InputReceiver& receiver)
+void InputLayer::ApplyPointer(const InputLayerEvent& event, InputReceiver& receiver)
 {
     m_PointerDeltaX += event.x - m_PointerX;
     m_PointerDeltaY += event.y - m_PointerY;
     m_PointerX = event.x;
     m_PointerY = event.y;
     m_PointerMoved = true;
-    if (event.kind == InputEvent::kPointerDown || event.kind == InputEvent::kPointerUp)
-        receiver.SetKeyState(kMouse0 + event.button, event.kind == InputEvent::kPointerDown);
+    if (event.kind == InputLayerEvent::kPointerDown || event.kind == InputLayerEvent::kPointerUp)
+        receiver.SetKeyState(kMouse0 + event.button, event.kind == InputLayerEvent::kPointerDown);
 }
 
 void InputLayer::ProcessFrame(int frame, double seconds, InputReceiver& receiver)
 {
     while (m_NextScriptEvent < m_Script.size() && m_Script[m_NextScriptEvent].frame <= frame)
         m_Queue.push_back(m_Script[m_NextScriptEvent++]);
-    std::vector<InputEvent> events;
+    std::vector<InputLayerEvent> events;
     events.swap(m_Queue);
 
     m_PointerMoved = false;
     m_PointerDeltaX = m_PointerDeltaY = m_Wheel = 0.0f;
-    for (const InputEvent& event : events)
+    for (const InputLayerEvent& event : events)
     {
         switch (event.kind)
         {
-        case InputEvent::kPointerMove:
-        case InputEvent::kPointerDown:
-        case InputEvent::kPointerUp: ApplyPointer(event, receiver); break;
-        case InputEvent::kWheel: m_Wheel += event.x; break;
-        case InputEvent::kTouch: ApplyTouch(event, seconds); break;
-        case InputEvent::kKeyDown:
-        case InputEvent::kKeyUp:
+        case InputLayerEvent::kPointerMove:
+        case InputLayerEvent::kPointerDown:
+        case InputLayerEvent::kPointerUp: ApplyPointer(event, receiver); break;
+        case InputLayerEvent::kWheel: m_Wheel += event.x; break;
+        case InputLayerEvent::kTouch: ApplyTouch(event, seconds); break;
+        case InputLayerEvent::kKeyDown:
+        case InputLayerEvent::kKeyUp:
         {
-            const bool down = event.kind == InputEvent::kKeyDown;
+            const bool down = event.kind == InputLayerEvent::kKeyDown;
             if (ArrowIndex(event.key) >= 0)
                 m_Arrows[ArrowIndex(event.key)] = down;
             receiver.SetKeyState(event.key, down);
             break;
         }
-        case InputEvent::kText: receiver.AddText(event.text); break;
-        case InputEvent::kAcceleration: m_Touches.PushAccelerationSample(event.x, event.y, event.z, seconds); break;
+        case InputLayerEvent::kText: receiver.AddText(event.text); break;
+        case InputLayerEvent::kAcceleration: m_Touches.PushAccelerationSample(event.x, event.y, event.z, seconds); break;
         }
     }
     if (m_ArrowTilt)

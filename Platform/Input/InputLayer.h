@@ -29,7 +29,9 @@
 
 union SDL_Event;
 
-struct InputEvent
+// One raw input happening as the layer queues it. (Not the engine's GUI InputEvent: the two are
+// linked into one program, so they cannot share a name.)
+struct InputLayerEvent
 {
     enum Kind
     {
@@ -70,7 +72,7 @@ public:
 // A parsed input script: its valid events in frame order (file order within a frame).
 struct InputScript
 {
-    std::vector<InputEvent> events;
+    std::vector<InputLayerEvent> events;
     int refusedLines = 0;
 };
 // Parses script text; each malformed line is logged once as "<file>:<line>: <reason>" and skipped.
@@ -90,7 +92,7 @@ public:
     // Script events wait for their frames; a second script adds to the first.
     void AddScript(const InputScript& script);
     // Tests and tools: applies at the next ProcessFrame.
-    void QueueEvent(const InputEvent& event);
+    void QueueEvent(const InputLayerEvent& event);
     // SDL2 input events become queued events; other events are ignored.
     void HandleSdlEvent(const SDL_Event& event);
 
@@ -107,16 +109,16 @@ private:
         int64_t identity;
         float x, y;
     };
-    void ApplyTouch(const InputEvent& event, double seconds);
-    void ApplyPointer(const InputEvent& event, InputReceiver& receiver);
+    void ApplyTouch(const InputLayerEvent& event, double seconds);
+    void ApplyPointer(const InputLayerEvent& event, InputReceiver& receiver);
     void SimulateMouseWithTouches(InputReceiver& receiver);
     float ToScreenX(float viewX) const;
     float ToScreenY(float viewY) const;
 
     TouchTable m_Touches;
-    std::vector<InputEvent> m_Script; // sorted by frame
+    std::vector<InputLayerEvent> m_Script; // sorted by frame
     size_t m_NextScriptEvent = 0;
-    std::vector<InputEvent> m_Queue;
+    std::vector<InputLayerEvent> m_Queue;
     std::vector<Finger> m_Fingers; // fingers down, for deltas and the source's set of all touches
     int m_ViewWidth = 0, m_ViewHeight = 0, m_ScreenWidth = 0, m_ScreenHeight = 0;
     bool m_ArrowTilt = false;

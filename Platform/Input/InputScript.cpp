@@ -42,7 +42,7 @@ bool ParsePhase(const std::string& word, int& phase)
 }
 
 // One line's event, or the reason it is refused.
-bool ParseLine(const std::string& line, InputEvent& event, std::string& reason)
+bool ParseLine(const std::string& line, InputLayerEvent& event, std::string& reason)
 {
     std::istringstream words(line);
     std::string frameWord, kind;
@@ -60,7 +60,7 @@ bool ParseLine(const std::string& line, InputEvent& event, std::string& reason)
         // The text is the rest of the line after the word and one blank, blanks inside it kept.
         const size_t word = line.find("text", frameWord.size());
         const size_t start = word + 5;
-        event.kind = InputEvent::kText;
+        event.kind = InputLayerEvent::kText;
         event.text = start <= line.size() ? line.substr(start) : std::string();
         if (event.text.empty())
         {
@@ -92,13 +92,13 @@ bool ParseLine(const std::string& line, InputEvent& event, std::string& reason)
         float position[2];
         if (action == "move")
         {
-            event.kind = InputEvent::kPointerMove;
+            event.kind = InputLayerEvent::kPointerMove;
             if (!floats(1, 2, position))
                 return false;
         }
         else
         {
-            event.kind = action == "down" ? InputEvent::kPointerDown : InputEvent::kPointerUp;
+            event.kind = action == "down" ? InputLayerEvent::kPointerDown : InputLayerEvent::kPointerUp;
             long long button = -1;
             if (!ParseInt(args[1], button) || button < 0 || button > 2)
             {
@@ -120,7 +120,7 @@ bool ParseLine(const std::string& line, InputEvent& event, std::string& reason)
             reason = "wheel takes one turn";
             return false;
         }
-        event.kind = InputEvent::kWheel;
+        event.kind = InputLayerEvent::kWheel;
         return floats(0, 1, &event.x);
     }
     if (kind == "touch")
@@ -141,7 +141,7 @@ bool ParseLine(const std::string& line, InputEvent& event, std::string& reason)
             reason = "the phase '" + args[1] + "' is not began, moved, stationary, ended or cancelled";
             return false;
         }
-        event.kind = InputEvent::kTouch;
+        event.kind = InputLayerEvent::kTouch;
         event.finger = finger;
         float position[2];
         if (!floats(2, 2, position))
@@ -163,7 +163,7 @@ bool ParseLine(const std::string& line, InputEvent& event, std::string& reason)
             reason = "the key code '" + args[1] + "' is not one of 1-569";
             return false;
         }
-        event.kind = args[0] == "down" ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+        event.kind = args[0] == "down" ? InputLayerEvent::kKeyDown : InputLayerEvent::kKeyUp;
         event.key = int(key);
         return true;
     }
@@ -174,7 +174,7 @@ bool ParseLine(const std::string& line, InputEvent& event, std::string& reason)
             reason = "accel takes X Y Z";
             return false;
         }
-        event.kind = InputEvent::kAcceleration;
+        event.kind = InputLayerEvent::kAcceleration;
         float sample[3];
         if (!floats(0, 3, sample))
             return false;
@@ -202,7 +202,7 @@ InputScript ParseInputScript(const std::string& text, const std::string& fileNam
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#')
             continue;
-        InputEvent event;
+        InputLayerEvent event;
         std::string reason;
         if (!ParseLine(line.substr(first), event, reason))
         {
@@ -213,7 +213,7 @@ InputScript ParseInputScript(const std::string& text, const std::string& fileNam
         script.events.push_back(event);
     }
     std::stable_sort(script.events.begin(), script.events.end(),
-                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+                     [](const InputLayerEvent& a, const InputLayerEvent& b) { return a.frame < b.frame; });
     return script;
 }
 

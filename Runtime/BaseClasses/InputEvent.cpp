@@ -55,3 +55,8 @@ void InputEvent::SetCommandName(const char* name)
     delete[] commandName;
     commandName = (name && name[0]) ? DuplicateName(name) : nullptr;
 }
+
+size_t InputEvent::CommandNameOffset()
+{
+    return offsetof(InputEvent, commandName);
+}

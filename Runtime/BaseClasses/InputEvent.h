@@ -2,6 +2,7 @@
 // platform layer queues it and as each managed Event object wraps it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Utilities/Vector2.h"
@@ -16,10 +17,20 @@ public:
         kMouseMove = 2,
         kMouseDrag = 3,
         kKeyDown = 4,
-        kRepaint = 7,
-        kLayout = 8,
+        kKeyUp = 5,
+        kScrollWheel = 6, // delta holds the scroll amount
+        kRepaint = 7,     // made by the GUI once a frame; the only type that draws
+        kLayout = 8,      // made by the GUI before every other event
+        // Pointer codes without a native producer: routed like MouseDown, dropped outside the clip.
+        kDragUpdated = 9,
+        kDragPerform = 10,
         kIgnore = 11, // nothing to do: the default of a new record; the GUI's queue drops it
-        kUsed = 12    // a control consumed the event
+        kUsed = 12,   // a control consumed the event
+        // The two command types (they carry a command name) and one more pointer code; nothing
+        // native makes them.
+        kValidateCommand = 13,
+        kExecuteCommand = 14,
+        kDragExited = 15
     };
 
     InputEvent();
@@ -34,6 +45,7 @@ public:
     // Replaces the owned copy; null or "" leaves no name.
     void SetCommandName(const char* name);
 
+    // The fields keep the record's order and widths (type first, the command name last).
     int32_t type;
     Vector2f mousePosition;
     Vector2f delta;
@@ -43,6 +55,9 @@ public:
     int32_t clickCount;
     uint16_t character;
     uint16_t keyCode; // a KeyCode
+
+    // Where the command name sits, for the layout check (the field itself stays private).
+    static size_t CommandNameOffset();
 
 private:
     // Owned, zero-terminated copy allocated with new[]; null when there is none.

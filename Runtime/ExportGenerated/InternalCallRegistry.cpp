@@ -35,6 +35,8 @@ std::vector<InternalCallEntry> BuildTable()
     AppendMonoBehaviourBindings(table);
     AppendTextAssetBindings(table);
     AppendGUIStyleBindings(table);
+    AppendEventBindings(table);
+    AppendGUIBindings(table);
     AppendPhysicsBindings(table);
     AppendAnimationBindings(table);
     AppendAudioBindings(table);

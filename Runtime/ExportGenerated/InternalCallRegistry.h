@@ -53,6 +53,8 @@ void AppendBehaviourBindings(std::vector<InternalCallEntry>& table);
 void AppendMonoBehaviourBindings(std::vector<InternalCallEntry>& table);
 void AppendTextAssetBindings(std::vector<InternalCallEntry>& table);
 void AppendGUIStyleBindings(std::vector<InternalCallEntry>& table);
+void AppendEventBindings(std::vector<InternalCallEntry>& table);
+void AppendGUIBindings(std::vector<InternalCallEntry>& table);
 // Also installs the builder of the collision messages' managed argument.
 void AppendPhysicsBindings(std::vector<InternalCallEntry>& table);
 void AppendAnimationBindings(std::vector<InternalCallEntry>& table);

@@ -470,7 +470,25 @@ void MonoBehaviour::AddToManager()
 namespace
 {
 AddRenderObjectBehaviourFunction gAddRenderObjectBehaviour = nullptr;
+AddGUIScriptFunction gAddGUIScript = nullptr;
 } // namespace
+
+void SetAddGUIScriptFunction(AddGUIScriptFunction function)
+{
+    gAddGUIScript = function;
+}
+
+AddGUIScriptFunction GetAddGUIScriptFunction()
+{
+    return gAddGUIScript;
+}
+
+ObjectGUIState& MonoBehaviour::GetObjectGUIState()
+{
+    if (!m_ObjectGUIState)
+        m_ObjectGUIState.reset(new ObjectGUIState());
+    return *m_ObjectGUIState;
+}
 
 void SetAddRenderObjectBehaviourFunction(AddRenderObjectBehaviourFunction function)
 {
@@ -486,6 +504,8 @@ void MonoBehaviour::AddToBehaviourManagers()
 {
     if (GetMethod(kRenderObject) && gAddRenderObjectBehaviour && !m_RenderObjectNode.IsInList())
         gAddRenderObjectBehaviour(m_RenderObjectNode);
+    if (GetMethod(kGUI) && gAddGUIScript && !m_GUINode.IsInList())
+        gAddGUIScript(m_GUINode);
     if (!BehaviourManagersExist())
         return;
     MonoScript* script = GetScript();
@@ -504,6 +524,7 @@ void MonoBehaviour::RemoveNodesFromLists()
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
 }
 
 void MonoBehaviour::RemoveFromManager()

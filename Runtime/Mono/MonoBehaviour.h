@@ -4,10 +4,12 @@
 // LateUpdate, OnDisable, OnDestroy, engine messages, calls by name and coroutines).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/IMGUI/ObjectGUIState.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Utilities/LinkedList.h"
@@ -34,6 +36,12 @@ CollisionToScriptingFunction GetCollisionToScripting();
 typedef void (*AddRenderObjectBehaviourFunction)(ListNode<MonoBehaviour>& node);
 void SetAddRenderObjectBehaviourFunction(AddRenderObjectBehaviourFunction function);
 AddRenderObjectBehaviourFunction GetAddRenderObjectBehaviourFunction();
+
+// The GUI manager's list of scripts with an OnGUI method; installed by the GUI manager while it
+// exists (the GUI sits above scripting). Without it no script gets GUI passes.
+typedef void (*AddGUIScriptFunction)(ListNode<MonoBehaviour>& node);
+void SetAddGUIScriptFunction(AddGUIScriptFunction function);
+AddGUIScriptFunction GetAddGUIScriptFunction();
 
 // What the audio module does for script audio filters; it installs these at registration, and
 // without them no behaviour has a filter.
@@ -143,6 +151,9 @@ public:
     bool IsDestroying() const { return m_IsDestroying; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
+    // The script's control ids and keyboard scan, made on first request.
+    ObjectGUIState& GetObjectGUIState();
+    bool IsInGUIList() const { return m_GUINode.IsInList(); }
 
     // The coroutine list is intrusive; these keep it.
     void LinkCoroutine(Coroutine* coroutine);
@@ -182,6 +193,8 @@ private:
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     ListNode<MonoBehaviour> m_RenderObjectNode{this};
+    ListNode<MonoBehaviour> m_GUINode{this};
+    std::unique_ptr<ObjectGUIState> m_ObjectGUIState; // null until the GUI first asks
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_UseGUILayout = true;

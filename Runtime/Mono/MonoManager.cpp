@@ -451,6 +451,10 @@ void MonoManager::InitializeCommonClassesAndStackTrace()
     common.postprocessStacktrace = GetEngineMethod("StackTraceUtility", "PostprocessStacktrace");
     common.setProjectFolder = GetEngineMethod("StackTraceUtility", "SetProjectFolder");
     common.doSendMouseEvents = GetEngineMethod("SendMouseEvents", "DoSendMouseEvents");
+    common.beginGUI = GetEngineMethod("GUIUtility", "BeginGUI");
+    common.endGUI = GetEngineMethod("GUIUtility", "EndGUI");
+    common.endGUIFromException = GetEngineMethod("GUIUtility", "EndGUIFromException");
+    common.makeMasterEventCurrent = GetEngineMethod("Event", "Internal_MakeMasterEventCurrent");
     common.collision = GetEngineClass("Collision", true);
     common.contactPoint = GetEngineClass("ContactPoint", true);
     common.raycastHit = GetEngineClass("RaycastHit", true);

@@ -44,6 +44,11 @@ struct CommonScriptingClasses
     MonoMethod* postprocessStacktrace = nullptr;
     MonoMethod* setProjectFolder = nullptr;
     MonoMethod* doSendMouseEvents = nullptr;
+    // The GUI's brackets around every OnGUI and the master event of its passes.
+    MonoMethod* beginGUI = nullptr;
+    MonoMethod* endGUI = nullptr;
+    MonoMethod* endGUIFromException = nullptr;
+    MonoMethod* makeMasterEventCurrent = nullptr;
     // The physics records that native code builds or fills.
     MonoClass* collision = nullptr;
     MonoClass* contactPoint = nullptr;

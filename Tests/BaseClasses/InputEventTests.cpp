@@ -87,3 +87,22 @@ TEST(InputEvent, AssignmentReplacesTheCommandNameIncludingWithNone)
     target = alias;
     EXPECT_STREQ("SelectAll", target.GetCommandName());
 }
+
+TEST(InputEvent, FieldsKeepTheRecordOrderWithTheNameAsANaturallyAlignedPointer)
+{
+    // The record is type, position, delta, button, modifiers, pressure, clicks, character, key
+    // code, then the command name: each field after the one before, the 16-bit pair packed.
+    const size_t offsets[] = {offsetof(InputEvent, type),      offsetof(InputEvent, mousePosition),
+                              offsetof(InputEvent, delta),     offsetof(InputEvent, button),
+                              offsetof(InputEvent, modifiers), offsetof(InputEvent, pressure),
+                              offsetof(InputEvent, clickCount), offsetof(InputEvent, character),
+                              offsetof(InputEvent, keyCode),   InputEvent::CommandNameOffset()};
+    const size_t expected[] = {0, 4, 12, 20, 24, 28, 32, 36, 38, 40};
+    for (size_t i = 0; i < sizeof(offsets) / sizeof(offsets[0]); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected[i], offsets[i]);
+    }
+    EXPECT_EQ(0u, InputEvent::CommandNameOffset() % alignof(char*));
+    EXPECT_EQ(40 + sizeof(char*), sizeof(InputEvent));
+}

@@ -242,6 +242,8 @@ const std::vector<InternalCallEntry>& HostCalls()
         std::vector<InternalCallEntry> list = calls;
         const std::vector<InternalCallEntry>& rendering = RenderingHostCalls();
         list.insert(list.end(), rendering.begin(), rendering.end());
+        const std::vector<InternalCallEntry>& gui = GUIHostCalls();
+        list.insert(list.end(), gui.begin(), gui.end());
         return list;
     }();
     return all;
@@ -361,8 +363,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "internal calls without native side; see the log above\n");
         return 1;
     }
+    StartHostGUI();
     RegisterManagedTests(BindingTestsImage());
     const int result = RUN_ALL_TESTS();
+    StopHostGUI();
     SetMonoManager(nullptr);
     delete s_Manager;
     CleanupMono();

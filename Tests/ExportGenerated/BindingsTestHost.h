@@ -23,3 +23,8 @@ const std::vector<InternalCallEntry>& RenderingHostCalls();
 // Invokes a static method of the binding tests (namespace MirelTests); the managed exception, if
 // any, is returned.
 MonoObject* InvokeTestMethod(const char* className, const char* methodName, void** arguments, MonoObject** result = nullptr);
+// The GUI binding tests' helpers (GUIHostCalls.cpp): a GUI manager and state for the run, passes
+// driven from C#.
+const std::vector<InternalCallEntry>& GUIHostCalls();
+void StartHostGUI();
+void StopHostGUI();

@@ -119,17 +119,17 @@ TEST(InputScript, EachKindOfLineGivesItsEvent)
     EXPECT_EQ(0u, log.Count());
     ASSERT_EQ(5u, script.events.size());
     // Ordered by frame, file order within a frame.
-    EXPECT_EQ(InputEvent::kTouch, script.events[0].kind);
+    EXPECT_EQ(InputLayerEvent::kTouch, script.events[0].kind);
     EXPECT_EQ(-7, script.events[0].finger);
     EXPECT_EQ(kTouchCanceled, script.events[0].phase);
-    EXPECT_EQ(InputEvent::kText, script.events[1].kind);
+    EXPECT_EQ(InputLayerEvent::kText, script.events[1].kind);
     EXPECT_EQ("hello  world", script.events[1].text);
-    EXPECT_EQ(InputEvent::kAcceleration, script.events[2].kind);
+    EXPECT_EQ(InputLayerEvent::kAcceleration, script.events[2].kind);
     EXPECT_FLOAT_EQ(-1.0f, script.events[2].y);
-    EXPECT_EQ(InputEvent::kPointerDown, script.events[3].kind);
+    EXPECT_EQ(InputLayerEvent::kPointerDown, script.events[3].kind);
     EXPECT_EQ(1, script.events[3].button);
     EXPECT_FLOAT_EQ(384.5f, script.events[3].y);
-    EXPECT_EQ(InputEvent::kWheel, script.events[4].kind);
+    EXPECT_EQ(InputLayerEvent::kWheel, script.events[4].kind);
     EXPECT_FLOAT_EQ(-2.0f, script.events[4].x);
 }
 

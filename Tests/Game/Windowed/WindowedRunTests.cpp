@@ -349,3 +349,66 @@ TEST(WindowedRun, AClickOnTheWindowReachesTheScriptsAtThePointClicked)
     }
     std::system((std::string("rm -rf '") + scratch + "'").c_str());
 }
+
+// The same kind of click on the GUI test scene: the OnGUI probes get it as a press, then a release.
+TEST(WindowedRun, AClickOnTheWindowReachesTheOnGUIScriptsAsMouseDownThenMouseUp)
+{
+    Display* display = OpenTestDisplay();
+    if (!display)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
+    char scratch[] = "/tmp/mirel-guiclick-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratch));
+    const std::string data = std::string(scratch) + "/Data";
+    const std::string scene = std::string(MIREL_TEST_DATA) + "/GUIDispatch";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
+                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed'")
+                                 .c_str()));
+    {
+        WindowedGame game(data);
+        ASSERT_TRUE(game.Started());
+        Window window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
+        // Running, with the window focused (the shell flushes its own lines).
+        ASSERT_TRUE(WaitFor([&] { return game.Output().find("-> applicationDidBecomeActive()") != std::string::npos; }))
+            << game.Output();
+        usleep(300 * 1000);
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+        const int clickX = attributes.width / 2, clickY = attributes.height / 2;
+        XWarpPointer(display, None, window, 0, 0, 0, 0, clickX, clickY);
+        XSync(display, False);
+        usleep(300 * 1000);
+        auto sendButton = [&](int type) {
+            XEvent event = {};
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow(display);
+            event.xbutton.x = clickX;
+            event.xbutton.y = clickY;
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.same_screen = True;
+            event.xbutton.time = CurrentTime;
+            XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+            XSync(display, False);
+        };
+        // The probes log a few lines only, which stay in the output's buffer until the game ends:
+        // the press and the release each get frames of their own by waiting, not by reading.
+        sendButton(ButtonPress);
+        usleep(1500 * 1000);
+        sendButton(ButtonRelease);
+        usleep(1500 * 1000);
+        XCloseDisplay(display);
+        EXPECT_EQ(0, game.Terminate());
+
+        const std::string output = game.Output();
+        const size_t down = output.find("GUI minus MouseDown ");
+        ASSERT_NE(std::string::npos, down) << output;
+        EXPECT_LT(down, output.find("GUI minus MouseUp ")) << output;
+        // Nothing uses a press in the middle of the screen: every probe sees it, lowest depth first.
+        EXPECT_LT(down, output.find("GUI zero MouseDown ")) << output;
+        EXPECT_LT(output.find("GUI zero MouseDown "), output.find("GUI two MouseDown ")) << output;
+    }
+    std::system((std::string("rm -rf '") + scratch + "'").c_str());
+}

@@ -1,6 +1,10 @@
 // What the shell installs for rendering, as the frame and the animations meet it: renderer-culled
-// legacy animations go by the renderer scene, and blend-shape curves write skinned renderers.
+// legacy animations go by the renderer scene, blend-shape curves write skinned renderers, and a
+// super-size screenshot tile repaints the GUI over its cameras.
 #include "Classes/EngineWiring.h"
+#include "Classes/RenderingFrameSteps.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -15,6 +19,8 @@
 #include "Tests/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 TEST(RenderingFrameSteps, AnimationVisibilityFollowsItsRenderersInTheScene)
 {
@@ -113,4 +119,46 @@ TEST(RenderingFrameSteps, AnimatedBlendShapeCurvesReachTheSkinnedRenderer)
     DestroySingleObject(mesh);
     SetGameManager(kAnimationManager, previousManager);
     DestroySingleObject(manager);
+}
+
+namespace
+{
+std::vector<int> gGUIPassTypes;
+bool RecordGUIPass(MonoBehaviour&, int, int)
+{
+    gGUIPassTypes.push_back(GetGUIState().GetCurrentEvent().type);
+    return false;
+}
+bool WithLayout(MonoBehaviour&) { return true; }
+ObjectGUIState& NoState(MonoBehaviour&)
+{
+    static ObjectGUIState state;
+    return state;
+}
+MonoBehaviour* NoDialog() { return nullptr; }
+int AnyID(MonoBehaviour&) { return 1; }
+bool AlwaysAlive(MonoBehaviour*, int) { return true; }
+} // namespace
+
+TEST(RenderingFrameSteps, ASuperSizeTileRepaintsTheGUIOverItsCameras)
+{
+    ASSERT_NE(nullptr, GetRenderManagerPtr());
+    InitGUIManager();
+    GUIScriptCalls calls;
+    calls.doGUI = &RecordGUIPass;
+    calls.useGUILayout = &WithLayout;
+    calls.objectGUIState = &NoState;
+    calls.exclusiveScript = &NoDialog;
+    calls.instanceID = &AnyID;
+    calls.isAlive = &AlwaysAlive;
+    GetGUIManager()->SetScriptCalls(calls);
+    // A stand-in script: the manager hands the pointer only to the calls above.
+    int standIn = 0;
+    ListNode<MonoBehaviour> node(reinterpret_cast<MonoBehaviour*>(&standIn));
+    GetGUIManager()->AddGUIScript(node);
+    gGUIPassTypes.clear();
+    RenderingFrameSteps::RenderSuperSizeTile(1, 0, 2);
+    EXPECT_EQ((std::vector<int>{InputEvent::kLayout, InputEvent::kRepaint}), gGUIPassTypes);
+    node.RemoveFromList();
+    CleanupGUIManager();
 }

@@ -1,0 +1,203 @@
+// Native side of the managed GUI state, GUIUtility, GUIClip and GUISettings: plain reads and
+// writes of the one GUI state, and the clip stack's operations on its current event. Outside a
+// GUI's lifetime (no GUI state) getters answer defaults and setters do nothing.
+#include "Runtime/ExportGenerated/InternalCallRegistry.h"
+
+#include "Runtime/BaseClasses/InputManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+
+#include <string>
+
+namespace
+{
+GUIState* State()
+{
+    return GetGUIStatePtr();
+}
+
+#define STATE_OR(fallback)                                                                                             \
+    GUIState* state = State();                                                                                         \
+    if (!state)                                                                                                        \
+    return fallback
+
+// ---- GUI ----
+void GUI_INTERNAL_get_color(ColorRGBAf* value) { GUIState* s = State(); *value = s ? s->m_Color : ColorRGBAf(1, 1, 1, 1); }
+void GUI_INTERNAL_set_color(const ColorRGBAf* value) { STATE_OR(); state->m_Color = *value; }
+void GUI_INTERNAL_get_backgroundColor(ColorRGBAf* value)
+{
+    GUIState* s = State();
+    *value = s ? s->m_BackgroundColor : ColorRGBAf(1, 1, 1, 1);
+}
+void GUI_INTERNAL_set_backgroundColor(const ColorRGBAf* value) { STATE_OR(); state->m_BackgroundColor = *value; }
+void GUI_INTERNAL_get_contentColor(ColorRGBAf* value)
+{
+    GUIState* s = State();
+    *value = s ? s->m_ContentColor : ColorRGBAf(1, 1, 1, 1);
+}
+void GUI_INTERNAL_set_contentColor(const ColorRGBAf* value) { STATE_OR(); state->m_ContentColor = *value; }
+MonoBoolean GUI_get_changed() { STATE_OR(false); return state->m_Changed; }
+void GUI_set_changed(MonoBoolean value) { STATE_OR(); state->m_Changed = value != 0; }
+MonoBoolean GUI_get_enabled() { STATE_OR(true); return state->m_Enabled; }
+void GUI_set_enabled(MonoBoolean value) { STATE_OR(); state->m_Enabled = value != 0; }
+int GUI_get_depth() { STATE_OR(0); return state->m_Depth; }
+void GUI_set_depth(int value) { STATE_OR(); state->m_Depth = value; }
+
+// An absent or empty tooltip reads as null, never as the empty string.
+MonoString* TooltipString(const std::u16string* text)
+{
+    if (!text || text->empty())
+        return nullptr;
+    return CreateScriptingStringFromUTF16(reinterpret_cast<const uint16_t*>(text->c_str()));
+}
+MonoString* GUI_Internal_GetTooltip() { STATE_OR(nullptr); return TooltipString(state->GetTooltip()); }
+MonoString* GUI_Internal_GetMouseTooltip() { STATE_OR(nullptr); return TooltipString(state->GetMouseTooltip()); }
+void GUI_Internal_SetTooltip(MonoString* value)
+{
+    STATE_OR();
+    if (!value)
+    {
+        state->SetHoverTooltip(nullptr);
+        state->SetFocusTooltip(nullptr);
+        return;
+    }
+    const std::u16string text(reinterpret_cast<const char16_t*>(mono_string_chars(value)), size_t(mono_string_length(value)));
+    state->SetHoverTooltip(&text);
+    state->SetFocusTooltip(&text);
+}
+void GUI_SetNextControlName(MonoString* name)
+{
+    STATE_OR();
+    if (!name)
+    {
+        state->SetNextControlName(nullptr);
+        return;
+    }
+    state->SetNextControlName(ScriptingStringToStdString(name).c_str());
+}
+MonoString* GUI_GetNameOfFocusedControl()
+{
+    GUIState* state = State();
+    return CreateScriptingStringFromStdString(state ? state->GetNameOfFocusedControl() : std::string());
+}
+void GUI_FocusControl(MonoString* name)
+{
+    STATE_OR();
+    const std::string text = name ? ScriptingStringToStdString(name) : std::string();
+    state->FocusControl(name ? text.c_str() : nullptr);
+}
+
+// ---- GUIUtility ----
+int GUIUtility_GetControlID(int hint, int focus) { STATE_OR(0); return state->GetControlID(hint, focus); }
+int GUIUtility_INTERNAL_CALL_Internal_GetNextControlID2(int hint, int focus, const Rectf* rect)
+{
+    STATE_OR(0);
+    return state->GetControlID(hint, focus, *rect);
+}
+int GUIUtility_GetPermanentControlID() { return GetGUIControlRecord().nextControlID++; }
+int GUIUtility_Internal_GetHotControl() { return GetGUIControlRecord().hotControl; }
+void GUIUtility_Internal_SetHotControl(int value) { GetGUIControlRecord().hotControl = value; }
+void GUIUtility_UpdateUndoName() {}
+int GUIUtility_get_keyboardControl() { STATE_OR(0); return state->m_KeyboardControl; }
+void GUIUtility_set_keyboardControl(int value) { STATE_OR(); state->m_KeyboardControl = value; }
+void GUIUtility_SetDidGUIWindowsEatLastEvent(MonoBoolean value)
+{
+    if (GUIManager* manager = GetGUIManager())
+        manager->SetDidGUIWindowsEatLastEvent(value != 0);
+}
+MonoString* GUIUtility_get_systemCopyBuffer() { return CreateScriptingString(""); }
+void GUIUtility_set_systemCopyBuffer(MonoString*) {}
+void GUIUtility_Internal_ExitGUI() {}
+int GUIUtility_Internal_GetGUIDepth() { STATE_OR(0); return state->m_OnGUIDepth; }
+MonoBoolean GUIUtility_get_mouseUsed() { STATE_OR(false); return state->m_MouseUsed; }
+void GUIUtility_set_mouseUsed(MonoBoolean value) { STATE_OR(); state->m_MouseUsed = value != 0; }
+// No window list exists until windows do, so no modal window either.
+MonoBoolean GUIUtility_get_hasModalWindow() { return false; }
+MonoBoolean GUIUtility_get_textFieldInput()
+{
+    InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
+    return input && input->GetTextFieldInput();
+}
+void GUIUtility_set_textFieldInput(MonoBoolean value)
+{
+    if (InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists()))
+        input->SetTextFieldInput(value != 0);
+}
+
+// ---- GUIClip ----
+void GUIClip_INTERNAL_CALL_Push(const Rectf* screenRect, const Vector2f* scrollOffset, const Vector2f* renderOffset,
+                                MonoBoolean resetOffset)
+{
+    STATE_OR();
+    state->m_Clip.Push(state->GetCurrentEvent(), *screenRect, *scrollOffset, *renderOffset, resetOffset != 0);
+}
+void GUIClip_Pop() { STATE_OR(); state->m_Clip.Pop(state->GetCurrentEvent()); }
+void GUIClip_INTERNAL_CALL_Unclip_Vector2(Vector2f* pos) { STATE_OR(); *pos = state->m_Clip.Unclip(*pos); }
+void GUIClip_INTERNAL_CALL_Unclip_Rect(Rectf* rect) { STATE_OR(); *rect = state->m_Clip.Unclip(*rect); }
+void GUIClip_INTERNAL_CALL_Clip_Vector2(Vector2f* pos) { STATE_OR(); *pos = state->m_Clip.Clip(*pos); }
+// Written through the argument: a 64-byte value is not left to the return convention.
+void GUIClip_GetMatrix(Matrix4x4f* m)
+{
+    GUIState* state = State();
+    *m = state ? state->m_Clip.GetMatrix() : Matrix4x4f(Matrix4x4f::kIdentity);
+}
+void GUIClip_INTERNAL_CALL_SetMatrix(const Matrix4x4f* m) { STATE_OR(); state->m_Clip.SetMatrix(state->GetCurrentEvent(), *m); }
+
+// ---- GUISettings ----
+float GUISettings_Internal_GetCursorFlashSpeed() { return 2.0f; }
+} // namespace
+
+#define GUI_CALL(klass, method) table.push_back({"MirelEngine." #klass "::" #method, reinterpret_cast<const void*>(&klass##_##method)})
+
+void AppendGUIBindings(std::vector<InternalCallEntry>& table)
+{
+    GUI_CALL(GUI, INTERNAL_get_color);
+    GUI_CALL(GUI, INTERNAL_set_color);
+    GUI_CALL(GUI, INTERNAL_get_backgroundColor);
+    GUI_CALL(GUI, INTERNAL_set_backgroundColor);
+    GUI_CALL(GUI, INTERNAL_get_contentColor);
+    GUI_CALL(GUI, INTERNAL_set_contentColor);
+    GUI_CALL(GUI, get_changed);
+    GUI_CALL(GUI, set_changed);
+    GUI_CALL(GUI, get_enabled);
+    GUI_CALL(GUI, set_enabled);
+    GUI_CALL(GUI, get_depth);
+    GUI_CALL(GUI, set_depth);
+    GUI_CALL(GUI, Internal_GetTooltip);
+    GUI_CALL(GUI, Internal_SetTooltip);
+    GUI_CALL(GUI, Internal_GetMouseTooltip);
+    GUI_CALL(GUI, SetNextControlName);
+    GUI_CALL(GUI, GetNameOfFocusedControl);
+    GUI_CALL(GUI, FocusControl);
+
+    GUI_CALL(GUIUtility, GetControlID);
+    GUI_CALL(GUIUtility, INTERNAL_CALL_Internal_GetNextControlID2);
+    GUI_CALL(GUIUtility, GetPermanentControlID);
+    GUI_CALL(GUIUtility, Internal_GetHotControl);
+    GUI_CALL(GUIUtility, Internal_SetHotControl);
+    GUI_CALL(GUIUtility, UpdateUndoName);
+    GUI_CALL(GUIUtility, get_keyboardControl);
+    GUI_CALL(GUIUtility, set_keyboardControl);
+    GUI_CALL(GUIUtility, SetDidGUIWindowsEatLastEvent);
+    GUI_CALL(GUIUtility, get_systemCopyBuffer);
+    GUI_CALL(GUIUtility, set_systemCopyBuffer);
+    GUI_CALL(GUIUtility, Internal_ExitGUI);
+    GUI_CALL(GUIUtility, Internal_GetGUIDepth);
+    GUI_CALL(GUIUtility, get_mouseUsed);
+    GUI_CALL(GUIUtility, set_mouseUsed);
+    GUI_CALL(GUIUtility, get_hasModalWindow);
+    GUI_CALL(GUIUtility, get_textFieldInput);
+    GUI_CALL(GUIUtility, set_textFieldInput);
+
+    GUI_CALL(GUIClip, INTERNAL_CALL_Push);
+    GUI_CALL(GUIClip, Pop);
+    GUI_CALL(GUIClip, INTERNAL_CALL_Unclip_Vector2);
+    GUI_CALL(GUIClip, INTERNAL_CALL_Unclip_Rect);
+    GUI_CALL(GUIClip, INTERNAL_CALL_Clip_Vector2);
+    GUI_CALL(GUIClip, GetMatrix);
+    GUI_CALL(GUIClip, INTERNAL_CALL_SetMatrix);
+
+    GUI_CALL(GUISettings, Internal_GetCursorFlashSpeed);
+}

@@ -1,0 +1,84 @@
+// The GUI binding tests' host helpers: the GUI manager and state exist for the whole run (as the
+// engine's start-up makes them), and C# drives passes through these calls.
+#include "Tests/ExportGenerated/BindingsTestHost.h"
+
+#include "Runtime/ExportGenerated/GUIEventServices.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Player/UserAuthorizationManager.h"
+
+namespace
+{
+ObjectGUIState* s_PassState = nullptr; // the stand-in script state of Native.GUIBeginPass
+
+InputEvent MakeEvent(int type, float x, float y, int button, int character, int modifiers)
+{
+    InputEvent event;
+    event.type = type;
+    event.mousePosition = Vector2f(x, y);
+    event.button = button;
+    event.character = uint16_t(character);
+    event.modifiers = modifiers;
+    return event;
+}
+
+// A pass of one stand-in script around the C# test's own code: as a script's OnGUI would see it.
+void Native_GUIBeginPass(int type, float x, float y)
+{
+    GUIState& state = GetGUIState();
+    state.SetCurrentEvent(MakeEvent(type, x, y, 0, 0, 0));
+    state.m_Clip.BeginOnGUI(state.GetCurrentEvent());
+    state.BeginOnGUI(*s_PassState);
+}
+
+void Native_GUIEndPass()
+{
+    GUIState& state = GetGUIState();
+    state.EndOnGUI();
+    state.m_Clip.EndOnGUI(state.GetCurrentEvent());
+}
+
+void Native_GUISendEvent(int type, float x, float y, int button, int character, int modifiers)
+{
+    GUIManager* manager = GetGUIManager();
+    manager->QueueEvent(MakeEvent(type, x, y, button, character, modifiers));
+    manager->SendQueuedEvents();
+}
+
+void Native_GUIRepaint() { GetGUIManager()->Repaint(); }
+int Native_GUIKeyboardControl() { return GetGUIManager()->GetKeyboardControl(); }
+int Native_GUIClipDepth() { return int(GetGUIState().m_Clip.GetDepth()); }
+MonoBoolean Native_GUIMouseUsed() { return GetGUIManager()->GetMouseUsed(); }
+// Ends the authorization request the test opened (the dialog goes at the next pass).
+void Native_EndAuthorizationRequest() { GetUserAuthorizationManager().ReplyToUserAuthorizationRequest(false); }
+} // namespace
+
+const std::vector<InternalCallEntry>& GUIHostCalls()
+{
+    static const std::vector<InternalCallEntry> calls = {
+        {"MirelTests.Native::GUIBeginPass", reinterpret_cast<const void*>(&Native_GUIBeginPass)},
+        {"MirelTests.Native::GUIEndPass", reinterpret_cast<const void*>(&Native_GUIEndPass)},
+        {"MirelTests.Native::GUISendEvent", reinterpret_cast<const void*>(&Native_GUISendEvent)},
+        {"MirelTests.Native::GUIRepaint", reinterpret_cast<const void*>(&Native_GUIRepaint)},
+        {"MirelTests.Native::GUIKeyboardControl", reinterpret_cast<const void*>(&Native_GUIKeyboardControl)},
+        {"MirelTests.Native::GUIClipDepth", reinterpret_cast<const void*>(&Native_GUIClipDepth)},
+        {"MirelTests.Native::GUIMouseUsed", reinterpret_cast<const void*>(&Native_GUIMouseUsed)},
+        {"MirelTests.Native::EndAuthorizationRequest", reinterpret_cast<const void*>(&Native_EndAuthorizationRequest)},
+    };
+    return calls;
+}
+
+void StartHostGUI()
+{
+    InitGUIManager();
+    SetMakeMasterEventCurrentFunction(&MakeScriptingMasterEventCurrent);
+    s_PassState = new ObjectGUIState();
+}
+
+void StopHostGUI()
+{
+    SetMakeMasterEventCurrentFunction(nullptr);
+    CleanupGUIManager();
+    delete s_PassState;
+    s_PassState = nullptr;
+}

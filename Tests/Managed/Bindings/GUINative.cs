@@ -1,0 +1,19 @@
+using System.Runtime.CompilerServices;
+
+namespace MirelTests
+{
+    // The host's GUI helpers: a stand-in script's pass around the test's own code, and the GUI
+    // manager's passes over the scripts of the scene.
+    internal static partial class Native
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIBeginPass(int type, float x, float y);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIEndPass();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void GUISendEvent(int type, float x, float y, int button, int character, int modifiers);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIRepaint();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GUIKeyboardControl();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GUIClipDepth();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool GUIMouseUsed();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EndAuthorizationRequest();
+    }
+}
