@@ -18,12 +18,14 @@
 #include "Runtime/BaseClasses/QualitySettingsServices.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
+#include "Runtime/Camera/ScriptImageFilters.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
 #include "Runtime/Filters/SkinnedMeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/DisplayServices.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptExecutionOrder.h"
 #include "Runtime/Player/Player.h"
@@ -119,6 +121,7 @@ const Slot kSlots[] = {
      [] { SetAnimationTargetWriters(AnimationTargetWriters()); }},
     FUNCTION_SLOT(SetWindowRectHook, GetWindowRectHook),
     FUNCTION_SLOT(SetDetachCamerasHook, GetDetachCamerasHook),
+    FUNCTION_SLOT(SetImageFilterHooks, GetImageFilterHooks),
     TABLE_SLOT(ScreenshotServices, GetScreenshotServices, renderSuperSizeTile),
     TABLE_SLOT(ScreenshotServices, GetScreenshotServices, getWindowRect),
     TABLE_SLOT(ScreenshotServices, GetScreenshotServices, readPixels),
@@ -182,6 +185,8 @@ const Line kWiring[] = {
     WIRE(SetAnimationTargetWriters, SkinnedRendererTargetWriters()),
     WIRE(SetWindowRectHook, &RenderingFrameSteps::SetWindowRectOfRenderManager),
     WIRE(SetDetachCamerasHook, &RenderingFrameSteps::DetachCamerasFromBuffers),
+    // Scripts with OnRenderImage filter the picture of the camera on their GameObject.
+    WIRE(SetImageFilterHooks, &GetScriptImageFilterHooks()),
     WIRE_TABLE(ScreenshotServices, GetScreenshotServices, renderSuperSizeTile, &RenderingFrameSteps::RenderSuperSizeTile),
     WIRE_TABLE(ScreenshotServices, GetScreenshotServices, getWindowRect, &GetMainWindowRect),
     WIRE_TABLE(ScreenshotServices, GetScreenshotServices, readPixels, &ReadFramePixels),
