@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/CameraCuller.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSceneShaderReplacement.h"
@@ -327,9 +329,11 @@ void Camera::Render(Camera& camera, int renderFlags, Shader* replacementShader, 
     ReleaseDepthTextures(camera);
 }
 
-void Camera::RenderFlaresAndRenderObjects(Camera&)
+void Camera::RenderFlaresAndRenderObjects(Camera& camera)
 {
-    // Lens flares come with the effects issue (FlareLayer is still a stand-in).
+    if (FlareLayer* layer = camera.QueryComponent<FlareLayer>())
+        if (layer->GetEnabled())
+            GetFlareManager().RenderFlares();
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->InvokeOnRenderObjectCallbacks();
 }
