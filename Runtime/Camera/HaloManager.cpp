@@ -106,6 +106,11 @@ void HaloManager::DeleteHalo(int handle)
                   m_Halos.end());
 }
 
+void HaloManager::SetHaloMaterial(Material* material)
+{
+    m_Material = material;
+}
+
 Material* HaloManager::GetHaloMaterial()
 {
     if (Material* material = m_Material)

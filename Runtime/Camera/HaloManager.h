@@ -49,7 +49,7 @@ public:
     void RenderRenderable(bool replacementGiven) override;
 
     // The material halos draw with; by default one of the built-in halo shader, made on first use.
-    void SetHaloMaterial(Material* material) { m_Material = material; }
+    void SetHaloMaterial(Material* material);
     Material* GetHaloMaterial();
 
     // The 21 camera-space vertices of one halo (position, colour, uv) written to `out`; false when
