@@ -13,12 +13,15 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Registration/ClassListIncludes.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
@@ -703,6 +706,24 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
             return fail(ObjectContext(*item) + ": " + error.what());
         }
     }
+    // A light's flare is the text of a TextAsset in a description of its own: it is read at build
+    // time too, so that a bad description stops the build instead of showing no flare.
+    for (DescribedObject& item : described)
+        if (Light* light = dynamic_pptr_cast<Light>(item.object))
+            if (TextAsset* description = dynamic_pptr_cast<TextAsset>(FindObjectInIDMap(light->GetFlareInstanceID())))
+            {
+                Flare flare;
+                std::string error;
+                if (!flare.Parse(description->GetScript(), error))
+                {
+                    std::string name = description->GetName();
+                    for (const DescribedObject& other : described)
+                        if (other.object == description)
+                            name = other.name;
+                    DestroyAll(described);
+                    return fail(ObjectContext(item) + ": field 'm_Flare': the flare description '" + name + "' " + error);
+                }
+            }
     for (DescribedObject& item : described)
         if (!writer.AddObject(*item.object, item.localID))
         {
