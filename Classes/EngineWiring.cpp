@@ -26,6 +26,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
 #include "Runtime/ExportGenerated/GUIEventServices.h"
+#include "Runtime/Camera/ScriptImageFilters.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/ExportGenerated/ScriptingCollision.h"
 #include "Runtime/Filters/CollisionMeshData.h"
@@ -43,6 +44,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourScriptingHost.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptExecutionOrder.h"
 #include "Runtime/Particles/MeshParticleEmitter.h"
@@ -149,6 +151,7 @@ const Slot kSlots[] = {
      [] { SetAnimationTargetWriters(AnimationTargetWriters()); }},
     FUNCTION_SLOT(SetWindowRectHook, GetWindowRectHook),
     FUNCTION_SLOT(SetDetachCamerasHook, GetDetachCamerasHook),
+    FUNCTION_SLOT(SetImageFilterHooks, GetImageFilterHooks),
     TABLE_SLOT(ScreenshotServices, GetScreenshotServices, renderSuperSizeTile),
     TABLE_SLOT(ScreenshotServices, GetScreenshotServices, getWindowRect),
     TABLE_SLOT(ScreenshotServices, GetScreenshotServices, readPixels),
@@ -278,6 +281,8 @@ const Line kWiring[] = {
     WIRE(SetAnimationTargetWriters, SkinnedRendererTargetWriters()),
     WIRE(SetWindowRectHook, &RenderingFrameSteps::SetWindowRectOfRenderManager),
     WIRE(SetDetachCamerasHook, &RenderingFrameSteps::DetachCamerasFromBuffers),
+    // Scripts with OnRenderImage filter the picture of the camera on their GameObject.
+    WIRE(SetImageFilterHooks, &GetScriptImageFilterHooks()),
     WIRE_TABLE(ScreenshotServices, GetScreenshotServices, renderSuperSizeTile, &RenderingFrameSteps::RenderSuperSizeTile),
     WIRE_TABLE(ScreenshotServices, GetScreenshotServices, getWindowRect, &GetMainWindowRect),
     WIRE_TABLE(ScreenshotServices, GetScreenshotServices, readPixels, &ReadFramePixels),

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/BitField.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Textures/Assets/RenderTexture.h"
@@ -200,6 +201,11 @@ public:
 
     // Called for the transform's "OnTransformChanged".
     void TransformChanged();
+
+    // Image filters: run on the rendered picture in the order of their components.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(Component* component, ImageFilterCallback callback);
+    ImageFilters& GetImageFilters();
 
     CameraCuller& GetCameraCuller();
     RenderLoop& GetRenderLoop() { return *m_RenderLoop; }

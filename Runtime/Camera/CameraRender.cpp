@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/CameraCuller.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSceneShaderReplacement.h"
@@ -228,11 +230,28 @@ bool Camera::GetUsingHDRForRender(const Camera& camera)
     return CurrentAntiAliasing() == 0;
 }
 
-bool Camera::GetRenderImmediateObjects(const Camera&)
+bool Camera::GetRenderImmediateObjects(const Camera& camera)
 {
     // Deferred never runs here; multisampling with anti-aliasing rules the intermediate texture
-    // out; without image filters (the effects issue builds them) nothing asks for one.
-    return false;
+    // out; otherwise the after-opaque filters need the scene in a texture of its own.
+    if (GetGraphicsCaps().hasMultiSample && CurrentAntiAliasing() > 1)
+        return false;
+    return camera.m_RenderLoop->imageFilters.HasOpaqueFilters();
+}
+
+void Camera::AddImageFilter(const ImageFilter& filter)
+{
+    m_RenderLoop->imageFilters.AddImageFilter(filter);
+}
+
+void Camera::RemoveImageFilter(Component* component, ImageFilterCallback callback)
+{
+    m_RenderLoop->imageFilters.RemoveImageFilter(component, callback);
+}
+
+ImageFilters& Camera::GetImageFilters()
+{
+    return m_RenderLoop->imageFilters;
 }
 
 bool Camera::ShouldRenderToScreenDirectly(const Camera& camera)
@@ -310,9 +329,11 @@ void Camera::Render(Camera& camera, int renderFlags, Shader* replacementShader, 
     ReleaseDepthTextures(camera);
 }
 
-void Camera::RenderFlaresAndRenderObjects(Camera&)
+void Camera::RenderFlaresAndRenderObjects(Camera& camera)
 {
-    // Lens flares come with the effects issue (FlareLayer is still a stand-in).
+    if (FlareLayer* layer = camera.QueryComponent<FlareLayer>())
+        if (layer->GetEnabled())
+            GetFlareManager().RenderFlares();
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->InvokeOnRenderObjectCallbacks();
 }
@@ -348,9 +369,17 @@ void Camera::SetupRender(Camera& camera, int renderFlags)
     GfxDevice& device = GetGfxDevice();
     camera.m_UsingHDR = GetUsingHDRForRender(camera);
 
+    ImageFilters& filters = camera.m_RenderLoop->imageFilters;
+    if (renderFlags & kRenderFlagPrepareImageFilters)
+        filters.CheckSupport(GetRenderImmediateObjects(camera), camera.m_UsingHDR);
+
     camera.m_CurrentTargetTexture = nullptr;
     if (!ShouldRenderToScreenDirectly(camera))
-        camera.m_CurrentTargetTexture = camera.GetTargetTexture();
+    {
+        RenderTexture* filterTarget =
+            (renderFlags & kRenderFlagSetRenderTargetFinal) ? filters.GetFinalTarget() : filters.GetFirstTarget();
+        camera.m_CurrentTargetTexture = filterTarget != nullptr ? filterTarget : camera.GetTargetTexture();
+    }
 
     RenderManager* manager = GetRenderManagerPtr();
     if (manager)

@@ -188,6 +188,8 @@ public:
     Matrix4x4f GetPositionAndRotationMatrix() const;
     int GetHaloHandle() const { return m_HaloHandle; }
     int GetFlareHandle() const { return m_FlareHandle; }
+    // The instance ID of the flare's description (0: no flare).
+    int GetFlareInstanceID() const { return m_Flare.GetInstanceID(); }
 
     // Normalised to the viewport; written by the light culling of the last camera.
     const Rectf& GetScreenRect() const { return m_ScreenRect; }

@@ -6,6 +6,7 @@
 #include "External/prismal/Runtime/IntShader.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/ForwardVertexRenderLoop.h"
@@ -258,9 +259,28 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, dynamic_array<VisibleNode>& 
     device.SetDeviceRenderFlag(savedRenderFlag);
 }
 
-void RenderLoop::RenderImageFilters(RenderLoop&, RenderTexture*, bool)
+void RenderLoop::RenderImageFilters(RenderLoop& loop, RenderTexture* targetTexture, bool afterOpaque)
 {
-    // Image filters come with the effects issue: a camera has none, so nothing is copied or drawn.
+    Camera& camera = *loop.camera;
+    ImageFilters& filters = loop.imageFilters;
+    const bool intermediate = Camera::GetRenderImmediateObjects(camera);
+    const bool hasFilters = filters.HasOpaqueFilters() || filters.HasPostFilters();
+    const bool direct = hasFilters && Camera::ShouldRenderToScreenDirectly(camera);
+    if (direct)
+    {
+        // The scene is on the screen: the filters read it from a copy.
+        RenderTexture* source = afterOpaque ? filters.GetFirstTarget() : filters.GetSceneTarget(intermediate, true);
+        if (source)
+        {
+            const RectInt viewport = RoundToPixelRect(camera.GetScreenViewportRect(false));
+            RenderTexture::GrabPixels(source, viewport.x, viewport.y, viewport.width, viewport.height);
+        }
+    }
+    filters.DoRender(targetTexture, intermediate, afterOpaque, direct, camera.GetUsingHDR());
+    // The transparent queue continues into the texture that holds the filtered scene.
+    if (afterOpaque && !direct && hasFilters)
+        if (RenderTexture* scene = filters.GetSceneTarget(intermediate, false))
+            camera.SetCurrentTargetTexture(scene);
 }
 
 void RenderLoop::ReleaseTemporaryTextures(RenderLoop& loop)

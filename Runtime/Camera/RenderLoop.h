@@ -3,6 +3,7 @@
 // shader loop or the vertex-lit loop; the skybox and the after-opaque image filters in between.
 #pragma once
 
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/Rect.h"
@@ -64,12 +65,17 @@ struct RenderLoop
     RenderTexture* releaseTextures[kMaxReleaseTextures];
     int releaseTextureCount;
 
+    ImageFilters imageFilters; // the camera's filter lists and intermediate targets
+
     // The loops' cursor over the render manager's renderables (see the renderable hooks).
     int currentQueue;
     int renderablesCursor; // index into the ordered renderables of the range
 
     static void ReleaseTemporaryTextures(RenderLoop& loop);
+    // Runs the after-opaque list (afterOpaque) or the post list into targetTexture (null: the
+    // screen); a camera drawing straight to the screen first grabs the scene into a texture.
     static void RenderImageFilters(RenderLoop& loop, RenderTexture* targetTexture, bool afterOpaque);
+    static ImageFilters& GetImageFilters(RenderLoop& loop) { return loop.imageFilters; }
 };
 
 RenderLoop* CreateRenderLoop(Camera& camera);

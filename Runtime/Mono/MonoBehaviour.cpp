@@ -435,6 +435,60 @@ void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
 }
 
+namespace
+{
+const ImageFilterHooks* gImageFilterHooks = nullptr;
+
+bool MethodHasAttribute(ScriptingMethod* method, MonoClass* attribute)
+{
+    if (!method || !method->method || !attribute)
+        return false;
+    MonoCustomAttrInfo* info = mono_custom_attrs_from_method(method->method);
+    if (!info)
+        return false;
+    const bool has = mono_custom_attrs_has_attr(info, attribute);
+    mono_custom_attrs_free(info);
+    return has;
+}
+} // namespace
+
+void SetImageFilterHooks(const ImageFilterHooks* hooks)
+{
+    gImageFilterHooks = hooks;
+}
+
+const ImageFilterHooks* GetImageFilterHooks()
+{
+    return gImageFilterHooks;
+}
+
+bool MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
+{
+    MonoObject* instance = GetInstance();
+    if (!instance)
+        return false;
+    if (!m_DidStart)
+    {
+        CallDelayedStart();
+        if (!IsAlive(instance))
+            return false;
+    }
+    ScriptingMethod* method = GetMethod(kRenderImageFilter);
+    if (!method || !CheckThreadAttachedToScriptingRuntime())
+        return false;
+    void* arguments[2] = {GetScriptingWrapperForObject(source), GetScriptingWrapperForObject(destination)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method->method, instance, arguments, &exception);
+    if (!exception)
+        return true;
+    if (!m_ImageFilterFaultLogged)
+    {
+        m_ImageFilterFaultLogged = true;
+        LogScriptingException(exception, GetInstanceID(), std::string());
+    }
+    return false;
+}
+
 void MonoBehaviour::AddToManager()
 {
     MonoObject* instance = GetInstance();
@@ -465,6 +519,13 @@ void MonoBehaviour::AddToManager()
         if (!IsAlive(instance) || !GetEnabled())
             return;
     }
+    if (ScriptingMethod* renderImage = GetMethod(kRenderImageFilter))
+        if (gImageFilterHooks && gImageFilterHooks->add)
+        {
+            const CommonScriptingClasses* common = CommonClasses();
+            gImageFilterHooks->add(*this, common && MethodHasAttribute(renderImage, common->imageEffectTransformsToLDR),
+                                   common && MethodHasAttribute(renderImage, common->imageEffectOpaque));
+        }
 }
 
 namespace
@@ -532,6 +593,10 @@ void MonoBehaviour::RemoveFromManager()
     RemoveNodesFromLists();
     if (m_AudioCustomFilter && GetAudioFilterServices().setEnabled)
         GetAudioFilterServices().setEnabled(*this, *m_AudioCustomFilter, false, false);
+    // Removed whether or not the instance still lives: the camera must not keep a filter whose
+    // behaviour may be gone before the camera renders again.
+    if (gImageFilterHooks && gImageFilterHooks->remove)
+        gImageFilterHooks->remove(*this);
     MonoObject* instance = GetInstance();
     if (!instance)
         return;

@@ -56,6 +56,17 @@ struct AudioFilterServices
 };
 AudioFilterServices& GetAudioFilterServices();
 
+// A camera's image-filter list, as a script with OnRenderImage joins and leaves it (rendering sits
+// above scripting). The rendering module provides it; without it no script filters a camera.
+struct ImageFilterHooks
+{
+    // Called when the behaviour becomes enabled and active; the provider checks for a Camera.
+    void (*add)(MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque) = nullptr;
+    void (*remove)(MonoBehaviour& behaviour) = nullptr;
+};
+void SetImageFilterHooks(const ImageFilterHooks* hooks);
+const ImageFilterHooks* GetImageFilterHooks();
+
 class MonoBehaviour : public Behaviour
 {
     DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour, 114, 0)
@@ -118,6 +129,12 @@ public:
     // Main, then Start, once for the life of the instance.
     void CallDelayedStart();
     static void DelayedStartCall(Object* object, void* userData);
+
+    // The image-filter call: the deferred start, then OnRenderImage(source, destination) with the
+    // wrappers of both textures (null destination: the screen). False when the script has no
+    // instance or the call threw; the first exception of a behaviour is logged, later ones are not,
+    // since a broken filter would otherwise log every frame.
+    bool RenderImageFilter(Object* source, Object* destination);
 
     // Delayed invocation by name.
     // False (nothing scheduled) for a repeat rate that is neither 0 nor above 0.00001.
@@ -199,6 +216,7 @@ private:
     bool m_DidStart = false;
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
+    bool m_ImageFilterFaultLogged = false;
 };
 
 // The managed array of System.Type that AttributeHelperEngine.GetRequiredComponents gives for the

@@ -459,6 +459,8 @@ void MonoManager::InitializeCommonClassesAndStackTrace()
     common.contactPoint = GetEngineClass("ContactPoint", true);
     common.raycastHit = GetEngineClass("RaycastHit", true);
     common.wheelHit = GetEngineClass("WheelHit", true);
+    common.imageEffectOpaque = GetEngineClass("ImageEffectOpaque", true);
+    common.imageEffectTransformsToLDR = GetEngineClass("ImageEffectTransformsToLDR", true);
     InitializeScriptingObjectFieldOffsets(common.engineObject);
 
     if (common.setProjectFolder)

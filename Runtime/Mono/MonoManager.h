@@ -54,6 +54,9 @@ struct CommonScriptingClasses
     MonoClass* contactPoint = nullptr;
     MonoClass* raycastHit = nullptr;
     MonoClass* wheelHit = nullptr;
+    // Attributes of OnRenderImage methods: run after the opaque queue; write an LDR picture.
+    MonoClass* imageEffectOpaque = nullptr;
+    MonoClass* imageEffectTransformsToLDR = nullptr;
 };
 
 class MonoManager : public ScriptingManager, public IScriptingTypeProvider

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -67,4 +69,54 @@ TEST(DataBuilderLighting, RenderSettingsLightmapSettingsAndALightReadBackAsDescr
 
     for (Object* object : {static_cast<Object*>(settings), static_cast<Object*>(lightmaps), static_cast<Object*>(light)})
         DestroySingleObject(object);
+}
+
+TEST(DataBuilderLighting, ShadowsHalosAndFlaresComeFromTheDescriptionAndABadFlareStopsTheBuild)
+{
+    fs::path folder = UniqueTempPath("databuilder-effects");
+    fs::remove_all(folder);
+    fs::create_directories(folder / "in");
+    const char* const level = R"({"output": "level0", "objects": [
+        {"name": "HaloManager", "class": "HaloManager", "localID": 2},
+        {"name": "Sun Flare", "class": "TextAsset", "localID": 3, "fields": {"m_Name": "Sun Flare",
+            "m_Script": "texture Sun\nlayout 1\nelement 0 0 20 1 1 1 1 l\nelement 3 1.5 6 1 0.5 0.2 1 rf\n"}},
+        {"name": "Lamp", "class": "Light", "localID": 4, "fields": {
+            "m_Type": 2, "m_DrawHalo": true, "m_Flare": {"ref": "Sun Flare"},
+            "m_Shadows": {"m_Type": 2, "m_Strength": 0.8, "m_Bias": 0.1, "m_Resolution": 3}}},
+        {"name": "Flares", "class": "FlareLayer", "localID": 5, "fields": {"m_Enabled": 1}}]})";
+    std::ofstream(folder / "in" / "level.json") << level;
+    DataBuilder builder;
+    ASSERT_TRUE(builder.BuildFolder((folder / "in").string(), (folder / "out").string())) << builder.Error();
+
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeRead((folder / "out" / "level0").string(), SerializedFile::kFileCacheBlockSize, 4, 0));
+    ReferenceTablePersistentManager references;
+    for (int localID : {2, 3, 4, 5})
+        references.Add(22000 + 2 * localID, 0, localID);
+    Object* halos = file.ReadObject(2, 22004, kCreateObjectDefault, true);
+    EXPECT_TRUE(halos && halos->GetClassID() == HaloManager::GetClassIDStatic());
+    Object* flare = file.ReadObject(3, 22006, kCreateObjectDefault, true);
+    Light* light = dynamic_pptr_cast<Light>(file.ReadObject(4, 22008, kCreateObjectDefault, true));
+    ASSERT_NE(light, nullptr);
+    EXPECT_TRUE(light->GetDrawHalo());
+    EXPECT_EQ(2, light->GetShadows());
+    EXPECT_FLOAT_EQ(0.8f, light->GetShadowSettings().m_Strength);
+    EXPECT_FLOAT_EQ(0.1f, light->GetShadowSettings().m_Bias);
+    EXPECT_EQ(3, light->GetShadowSettings().m_Resolution);
+    EXPECT_EQ(22006, light->GetFlareInstanceID());
+    Object* layer = file.ReadObject(5, 22010, kCreateObjectDefault, true);
+    EXPECT_TRUE(layer && layer->GetClassID() == FlareLayer::GetClassIDStatic());
+    for (Object* object : {halos, flare, static_cast<Object*>(light), layer})
+        if (object)
+            DestroySingleObject(object);
+
+    // A flare description that does not read stops the build with the light, the field and the line.
+    std::string broken = level;
+    broken.replace(broken.find("layout 1"), 8, "layout x");
+    std::ofstream(folder / "in" / "level.json") << broken;
+    DataBuilder refusing;
+    EXPECT_FALSE(refusing.BuildFolder((folder / "in").string(), (folder / "out2").string()));
+    EXPECT_NE(std::string::npos,
+              refusing.Error().find("field 'm_Flare': the flare description 'Sun Flare' line 2: bad values for 'layout'"))
+        << refusing.Error();
 }

@@ -14,6 +14,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -22,6 +24,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingLivenessMarker.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Serialize/GarbageCollectSharedAssets.h"
 #include "Runtime/Registration/ClassListIncludes.h"
@@ -737,6 +740,24 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
             return fail(ObjectContext(*item) + ": " + OverrideContext(overrides, item->name, error.what()) + error.what());
         }
     }
+    // A light's flare is the text of a TextAsset in a description of its own: it is read at build
+    // time too, so that a bad description stops the build instead of showing no flare.
+    for (DescribedObject& item : described)
+        if (Light* light = dynamic_pptr_cast<Light>(item.object))
+            if (TextAsset* description = dynamic_pptr_cast<TextAsset>(FindObjectInIDMap(light->GetFlareInstanceID())))
+            {
+                Flare flare;
+                std::string error;
+                if (!flare.Parse(description->GetScript(), error))
+                {
+                    std::string name = description->GetName();
+                    for (const DescribedObject& other : described)
+                        if (other.object == description)
+                            name = other.name;
+                    DestroyAll(described);
+                    return fail(ObjectContext(item) + ": field 'm_Flare': the flare description '" + name + "' " + error);
+                }
+            }
     for (DescribedObject& item : described)
         if (!writer.AddObject(*item.object, item.localID))
         {
