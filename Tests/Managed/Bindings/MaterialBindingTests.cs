@@ -239,8 +239,6 @@ namespace MirelTests
             {
                 new { name = "ParticleEmitter", run = (Action)(() => new ParticleEmitter().emit = true) },
                 new { name = "ParticleEmitter", run = (Action)(() => { float f = new ParticleEmitter().minEmission; }) },
-                new { name = "SkinnedMeshRenderer", run = (Action)(() => new SkinnedMeshRenderer().quality = SkinQuality.Bone2) },
-                new { name = "SkinnedMeshRenderer", run = (Action)(() => { var b = new SkinnedMeshRenderer().bones; }) },
             };
             foreach (var c in cases)
             {

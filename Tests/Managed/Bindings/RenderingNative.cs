@@ -29,5 +29,6 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RequestedDisplayHeight();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern uint EvaluateGradient(Gradient gradient, float time);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetGradientRamp(Gradient gradient);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string SkinnedRendererState(SkinnedMeshRenderer renderer);
     }
 }
