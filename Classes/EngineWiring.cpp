@@ -50,7 +50,8 @@
 //   InstallMonoScriptingHost (at the runtime's start)    scripting host, liveness marker, the
 //                                                        collection after a level load
 //   MeshRenderer::PostInitializeClass / CleanupClass   the mesh data's device calls (upload,
-//                                                        buffer release, fences)
+//                                                        buffer release, fences) and the batch
+//                                                        renderer's draw for mesh renderers
 //   ProceduralMaterialSystem::CreateForTesting           its steps (the program never makes one)
 // Hooks inside one library (the clip-changed hook of animations, the materials' texture-environment
 // callback) are that library's business.
