@@ -79,15 +79,11 @@ void FinishRendering()
 
 void ClearIntermediateRenderersStep()
 {
-    GetSceneIntermediateRenderers().Clear(0);
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
 }
 } // namespace
 
-IntermediateRenderers& GetSceneIntermediateRenderers()
-{
-    static IntermediateRenderers renderers;
-    return renderers;
-}
 
 RenderManager::RenderManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_InsideRenderOrCull(false), m_WindowRect(0.0f, 0.0f, 128.0f, 128.0f),
@@ -125,7 +121,7 @@ void RenderManager::CleanupClass()
     SetCurrentCameraPixelSizeQuery(nullptr);
     SetBackBufferRectQuery(nullptr);
     SetAddRenderObjectBehaviourFunction(nullptr);
-    GetSceneIntermediateRenderers().Clear(0);
+    ClearIntermediateRenderersStep();
 }
 
 void RenderManager::RemoveFromContainer(CameraContainer& container, int instanceID)
