@@ -76,7 +76,9 @@
 // Not in this table: the procedural material system's steps, which ProceduralMaterialSystem::
 // CreateForTesting fills and its destruction empties (the program never makes one). Hooks inside
 // one library (the clip-changed hook of animations, the materials' texture-environment callback)
-// are that library's business. The engine's own test suites boot its classes without this
+// are that library's business, and so
+// is the batched draw a renderer class registers for its own kind with the batch renderer at its
+// set-up (MeshRenderer for kind 1). The engine's own test suites boot its classes without this
 // program; each fills, for its scope, the few slots it needs (Tests/TestSupport/*Slots.h).
 
 namespace

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/PlayerSettings.h"
 #include "Runtime/BaseClasses/QualitySettings.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/ExportGenerated/RenderingBindingServices.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -164,6 +165,12 @@ float GetScreenDpi()
 {
     const ScreenManager* screen = GetScreenManagerPtr();
     return screen ? screen->GetDPI() : 0.0f;
+}
+
+void InvalidateGfxStateKeepMatrices()
+{
+    if (IsGfxDeviceValid())
+        InvalidateGfxStateKeepMatricesInternal();
 }
 
 bool HasPendingScreenshot()

@@ -36,6 +36,10 @@ void RequestMainResolution(unsigned width, unsigned height);
 void GetRequestedRenderSize(int& width, int& height);
 float GetScreenDpi();
 
+// For plug-in native halves that drew with OpenGL themselves: the device forgets every cached
+// render state, while its world, view and projection matrices stay as they were.
+void InvalidateGfxStateKeepMatrices();
+
 bool HasPendingScreenshot();
 void CapturePendingScreenshot();
 // What screenshots read, as the engine wiring installs it: the render manager's window rectangle

@@ -30,7 +30,7 @@ bool OnLayerOrAll(const AnimationState& state, int layer, int playMode)
 } // namespace
 
 Animation::Animation(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_BoundCurves(kMemAnimation), m_AnimationManagerNode(this), m_BoundsCullingNode(this)
+    : Behaviour(label, mode), m_BoundCurves(kMemAnimation), m_AnimationManagerNode(this), m_BoundsCullingNode(static_cast<BoundsCulledAnimation*>(this))
 {
     m_UserAABB = AABB::zero;
     m_ClipBounds = AABB::zero;

@@ -12,6 +12,7 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/LinkedList.h"
 
@@ -32,7 +33,7 @@ struct AnimationTargetWriters
 void SetAnimationTargetWriters(const AnimationTargetWriters& writers);
 const AnimationTargetWriters& GetAnimationTargetWriters();
 
-class Animation : public Behaviour
+class Animation : public Behaviour, public BoundsCulledAnimation
 {
     DECLARE_OBJECT_CLASS(Animation, Behaviour, 111, 0)
     DECLARE_OBJECT_SERIALIZE()
@@ -139,17 +140,19 @@ public:
     // Culling.
     bool IsVisible() const { return m_Visible; }
     void SetVisible(bool visible);
-    void SetVisibleFromRenderer(bool visible) { SetVisible(visible); }
+    void SetVisibleFromRenderer(bool visible) override { SetVisible(visible); }
     AABB CalculateClipBounds();
-    AABB GetWorldCullingAABB();
+    AABB GetWorldCullingAABB() override;
+    // The GameObject's layer (0 without one).
+    int GetCullingLayer() const override;
     void RebuildRendererList();
     void ClearRendererList();
     void CheckRendererVisibility();
     const std::vector<Object*>& GetRenderers() const { return m_Renderers; }
     static void RendererEventCallback(void* userData, Object* sender, int eventCode);
     bool IsInBoundsCullingList() const { return m_BoundsCullingNode.IsInList(); }
-    bool GetSeenThisFrame() const { return m_SeenThisFrame; }
-    void SetSeenThisFrame(bool seen) { m_SeenThisFrame = seen; }
+    // Some camera saw the culling box in this frame.
+    bool GetSeenThisFrame() const { return m_BoundsCullingNode.visibleMark; }
 
     bool IsInManagerList() const { return m_AnimationManagerNode.IsInList(); }
     ListNode<Animation>& GetManagerNode() { return m_AnimationManagerNode; }
@@ -193,13 +196,9 @@ private:
     int m_ActiveStateCount = 0;
     uint32_t m_DirtyMask = 0;
     AABB m_ClipBounds;
-    bool m_SeenThisFrame = false;
     ListNode<Animation> m_AnimationManagerNode;
-    ListNode<Animation> m_BoundsCullingNode;
+    AnimationCullingNode m_BoundsCullingNode; // in the renderer scene's list while culling by bounds
 };
-
-// The renderer scene's list of Animations culled by bounds (types 2 and 3).
-List<ListNode<Animation>>& GetBoundsCulledAnimations();
 
 // Samples one clip onto a GameObject's hierarchy at a time (no states, nothing cached).
 void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, int wrapMode);

@@ -18,12 +18,6 @@ const int kRendererClassID = 25;
 
 RendererVisibleFunction* s_RendererVisible = nullptr;
 
-List<ListNode<Animation>>& BoundsCulledList()
-{
-    static List<ListNode<Animation>> list;
-    return list;
-}
-
 double CurrentGlobalTime()
 {
     TimeManager* time = GetTimeManagerPtrIfExists();
@@ -39,11 +33,6 @@ void SetRendererVisibleFunction(RendererVisibleFunction* function)
 RendererVisibleFunction* GetRendererVisibleFunction()
 {
     return s_RendererVisible;
-}
-
-List<ListNode<Animation>>& GetBoundsCulledAnimations()
-{
-    return BoundsCulledList();
 }
 
 void Animation::UpdateAnimation(double globalTime)
@@ -240,14 +229,16 @@ void Animation::SetVisible(bool visible)
 
 void Animation::JoinBoundsCullingList()
 {
-    if (!m_BoundsCullingNode.IsInList())
-        BoundsCulledList().push_back(m_BoundsCullingNode);
+    // Without a renderer scene nothing culls: the animation samples as if seen.
+    RendererScene* scene = GetRendererScenePtr();
+    if (!m_BoundsCullingNode.IsInList() && scene != nullptr)
+        scene->AddAnimation(m_BoundsCullingNode);
 }
 
 void Animation::LeaveBoundsCullingList()
 {
     m_BoundsCullingNode.RemoveFromList();
-    m_SeenThisFrame = false;
+    m_BoundsCullingNode.visibleMark = false;
 }
 
 void Animation::SetCullingType(int type)
@@ -295,6 +286,12 @@ AABB Animation::CalculateClipBounds()
     if (noMinimum || noMaximum)
         return AABB::zero;
     return AABB((minimum + maximum) * 0.5f, (maximum - minimum) * 0.5f);
+}
+
+int Animation::GetCullingLayer() const
+{
+    const GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr ? gameObject->GetLayer() : 0;
 }
 
 AABB Animation::GetWorldCullingAABB()

@@ -63,16 +63,6 @@ void ApplyObjectScaleAndLODFade(GfxDevice& device, float lodFade, float invScale
         g_ShaderKeywords.Enable(lodFadeKeyword);
 }
 
-void BaseRenderer::RenderMultiple(const BatchInstanceData* instances, size_t count, const ChannelAssigns& channels)
-{
-    GfxDevice& device = GetGfxDevice();
-    for (size_t i = 0; i < count; ++i)
-    {
-        device.SetWorldMatrixAndType(instances[i].xform.GetPtr(), instances[i].xformType);
-        instances[i].renderer->Render(instances[i].subsetIndex, channels);
-    }
-}
-
 bool BaseRenderer::ApplyCustomProperties(Material&, Shader*, int)
 {
     if (!m_CustomProperties)

@@ -3,7 +3,7 @@
 // renderers derive from it; the renderer scene and render loops hold pointers to this part only.
 #pragma once
 
-#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Utilities/AABB.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/Vector4.h"
@@ -32,10 +32,11 @@ enum RendererKind : uint8_t
     kRendererSkinnedMesh = 2,
     kRendererParticle = 4,
     kRendererTrail = 5,
-    kRendererLine = 6
+    kRendererLine = 6,
+    kRendererParticleSystem = 7
 };
 
-class BaseRenderer : public BatchableRenderer
+class BaseRenderer
 {
 public:
     explicit BaseRenderer(RendererKind kind);
@@ -43,10 +44,8 @@ public:
     BaseRenderer(const BaseRenderer&) = delete;
     BaseRenderer& operator=(const BaseRenderer&) = delete;
 
-    void Render(int subsetIndex, const ChannelAssigns& channels) override = 0;
-    int GetRendererType() const override { return m_RendererKind; }
-    // Kinds without a batched draw of their own draw each instance with its own matrix.
-    void RenderMultiple(const BatchInstanceData* instances, size_t count, const ChannelAssigns& channels) override;
+    // Draws one material's subset; the caller has set up the object's matrix.
+    virtual void Render(int subsetIndex, const ChannelAssigns& channels) = 0;
     // Puts the renderer's own property overrides on the device before its draws with this
     // material; true when there were any (the caller's batch cannot go on across them).
     virtual bool ApplyCustomProperties(Material& material, Shader* shader, int subShaderIndex);

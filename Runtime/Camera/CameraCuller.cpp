@@ -62,7 +62,8 @@ bool CameraCuller::AddVisibleNode(void* userData, const SceneNode& node, const A
     return true;
 }
 
-void CullScene(CameraCuller& culler, CullingParameters& parameters, dynamic_array<VisibleNode>& visible)
+void CullScene(CameraCuller& culler, CullingParameters& parameters, dynamic_array<VisibleNode>& visible,
+               const IntermediateRenderers* cameraRenderers)
 {
     InsideCameraRender inside;
     if (culler.m_Culling)
@@ -76,7 +77,7 @@ void CullScene(CameraCuller& culler, CullingParameters& parameters, dynamic_arra
 
     RendererScene& scene = GetRendererScene();
     if (parameters.cullingMask != 0)
-        scene.Cull(parameters, &CameraCuller::AddVisibleNode, &culler);
+        scene.Cull(parameters, &CameraCuller::AddVisibleNode, &culler, cameraRenderers);
 
     scene.LockAddRemove(true);
     for (size_t i = 0; i < culler.m_WillRenderList.size(); ++i)

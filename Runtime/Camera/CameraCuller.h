@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class BaseRenderer;
+class IntermediateRenderers;
 
 class CameraCuller
 {
@@ -20,7 +21,7 @@ public:
     bool IsCulling() const { return m_Culling; }
 
 private:
-    friend void CullScene(CameraCuller&, CullingParameters&, dynamic_array<VisibleNode>&);
+    friend void CullScene(CameraCuller&, CullingParameters&, dynamic_array<VisibleNode>&, const IntermediateRenderers*);
     static bool AddVisibleNode(void* userData, const struct SceneNode& node, const AABB& box);
 
     dynamic_array<VisibleNode>* m_VisibleNodes = nullptr; // the camera's, not owned
@@ -29,7 +30,9 @@ private:
 };
 
 // Appends the camera's visible renderers to visible (the camera empties it before).
-void CullScene(CameraCuller& culler, CullingParameters& parameters, dynamic_array<VisibleNode>& visible);
+// `cameraRenderers`: the camera's own one-frame renderers, culled after the scene's; may be null.
+void CullScene(CameraCuller& culler, CullingParameters& parameters, dynamic_array<VisibleNode>& visible,
+               const IntermediateRenderers* cameraRenderers = nullptr);
 // Drops every camera's culling results and the scene's visibility states; before a level replaces
 // the current scene.
 void FlushCullingState();

@@ -141,7 +141,7 @@ void Camera::CustomCull(Camera& camera, Camera& cullingCamera, bool force, bool 
     // No managed terrain class exists in this player, so nothing answers "CullAllTerrains".
     GameObject* gameObject = camera.GetGameObject();
     if ((gameObject && gameObject->IsActive() && camera.GetEnabled()) || force)
-        CullScene(camera.GetCameraCuller(), parameters, camera.m_VisibleNodes);
+        CullScene(camera.GetCameraCuller(), parameters, camera.m_VisibleNodes, &camera.m_IntermediateRenderers);
     SetInsideCameraRender(false);
 }
 

@@ -12,7 +12,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
 #include "Runtime/Camera/RenderLoopPasses.h"
-#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"

@@ -84,7 +84,8 @@ void FinishRendering()
 
 void ClearIntermediateRenderers()
 {
-    GetSceneIntermediateRenderers().Clear(0);
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
 }
 } // namespace RenderManagerCalls
 
@@ -105,7 +106,7 @@ RenderManager::~RenderManager()
 
 void RenderManager::CleanupClass()
 {
-    GetSceneIntermediateRenderers().Clear(0);
+    RenderManagerCalls::ClearIntermediateRenderers();
 }
 
 void RenderManager::RemoveFromContainer(CameraContainer& container, int instanceID)

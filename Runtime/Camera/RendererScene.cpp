@@ -18,7 +18,79 @@ enum { kStackIndexCapacity = (2000 - 15) / 4 };
 } // namespace
 
 RendererScene::RendererScene() = default;
-RendererScene::~RendererScene() = default;
+
+RendererScene::~RendererScene()
+{
+    m_IntermediateRenderers.Clear(0);
+    // The animations keep their nodes; unlinked, they no longer point into a scene that is gone.
+    m_Animations.clear();
+}
+
+IntermediateRenderer::IntermediateRenderer(RendererKind kind, const Matrix4x4f& worldMatrix, const AABB& localBounds,
+                                           int layer)
+    : BaseRenderer(kind)
+{
+    m_TransformInfo.worldMatrix = worldMatrix;
+    m_TransformInfo.localAABB = localBounds;
+    m_TransformInfo.invScale = 1.0f;
+    m_Node.renderer = this;
+    m_Node.layer = layer;
+    UpdateTransformInfo();
+    m_TransformDirty = m_BoundsDirty = false;
+}
+
+void IntermediateRenderer::UpdateTransformInfo()
+{
+    TransformAABB(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix, m_TransformInfo.worldAABB);
+}
+
+IntermediateRenderers& GetSceneIntermediateRenderers()
+{
+    return GetRendererScene().GetIntermediateRenderers();
+}
+
+void RendererScene::AddAnimation(AnimationCullingNode& node)
+{
+    node.visibleMark = false;
+    node.RemoveFromList();
+    m_Animations.push_back(node);
+}
+
+size_t RendererScene::GetAnimationCount() const
+{
+    return m_Animations.size_slow();
+}
+
+void RendererScene::CullAnimations(const CullingParameters& parameters)
+{
+    for (auto it = m_Animations.begin(); it != m_Animations.end(); ++it)
+    {
+        AnimationCullingNode& node = *it;
+        const int layer = node.animation->GetCullingLayer();
+        if (node.visibleMark || (parameters.cullingMask & (1u << (layer & 31))) == 0)
+            continue;
+        const AABB box = node.animation->GetWorldCullingAABB();
+        if (IntersectAABBPlaneBounds(box, parameters.cullingPlanes, parameters.cullingPlaneCount) &&
+            !IsLayerDistanceCulled(layer, box, parameters))
+        {
+            node.visibleMark = true;
+            node.animation->SetVisibleFromRenderer(true);
+        }
+    }
+}
+
+void CullIntermediateRenderers(CullCallback callback, void* userData, const IntermediateRenderers& renderers,
+                               const CullingParameters& parameters)
+{
+    for (size_t i = 0; i < renderers.GetRendererCount(); ++i)
+    {
+        IntermediateRenderer& renderer = renderers.GetRenderer(i);
+        const AABB& box = renderer.GetWorldAABB();
+        if (IntersectAABBPlaneBounds(box, parameters.cullingPlanes, parameters.cullingPlaneCount) &&
+            IsNodeVisible(renderer.GetNode(), box, parameters))
+            callback(userData, renderer.GetNode(), box);
+    }
+}
 
 int RendererScene::AddRenderer(BaseRenderer& renderer)
 {
@@ -165,6 +237,26 @@ void RendererScene::NotifyInvisible()
     }
     LockAddRemove(false);
     ApplyPendingRemovals();
+
+    // Animations no camera saw stop sampling. The list is walked detached, each node going back
+    // first, so that an animation may unlink itself from inside the call.
+    List<AnimationCullingNode> walked;
+    while (!m_Animations.empty())
+    {
+        AnimationCullingNode& node = *m_Animations.begin();
+        node.RemoveFromList();
+        walked.push_back(node);
+    }
+    while (!walked.empty())
+    {
+        AnimationCullingNode& node = *walked.begin();
+        node.RemoveFromList();
+        m_Animations.push_back(node);
+        const bool seen = node.visibleMark;
+        node.visibleMark = false;
+        if (!seen)
+            node.animation->SetVisibleFromRenderer(false);
+    }
 }
 
 void RendererScene::ClearVisibilityStates()
@@ -172,11 +264,16 @@ void RendererScene::ClearVisibilityStates()
     std::fill(m_States.begin(), m_States.end(), static_cast<uint8_t>(0));
 }
 
-void RendererScene::Cull(CullingParameters& parameters, CullCallback callback, void* userData)
+void RendererScene::Cull(CullingParameters& parameters, CullCallback callback, void* userData,
+                         const IntermediateRenderers* extra)
 {
     LODGroupManager* lods = GetLODGroupManagerPtr();
     parameters.lodMasks = lods != nullptr ? lods->ComputeLODMasks(parameters) : nullptr;
     CullNodes(parameters, callback, userData);
+    CullAnimations(parameters);
+    CullIntermediateRenderers(callback, userData, m_IntermediateRenderers, parameters);
+    if (extra != nullptr)
+        CullIntermediateRenderers(callback, userData, *extra, parameters);
     parameters.lodMasks = nullptr;
     parameters.occlusionBuffer = nullptr;
     NotifyVisible();

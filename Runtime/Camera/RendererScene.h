@@ -3,29 +3,40 @@
 // culling raises script callbacks that may add or remove renderers.
 #pragma once
 
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Utilities/AABB.h"
+#include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
 
 class BaseRenderer;
 struct CullingParameters;
-struct SceneNode;
 
 // Accepts (true) or rejects a node that passed the scene's own tests.
 typedef bool (*CullCallback)(void* userData, const SceneNode& node, const AABB& worldBox);
 
-struct SceneNode
+// What the scene sees of an animation that culls by a world box of its own (clip or user bounds)
+// instead of through its renderers. The animation owns its node and unlinks it itself when it stops
+// culling by bounds.
+class BoundsCulledAnimation
 {
-    BaseRenderer* renderer = nullptr; // null for a placeholder
-    int32_t layer = 0;
-    int32_t occlusionIndex = -1;      // static occlusion object, -1 for none
-    uint32_t lodGroup = 0;            // index in the LOD group manager, 0 = none
-    uint32_t lodIndexMask = 0;        // LOD levels holding this renderer, 0 = none
-    bool disableWillRenderCallback = false;
-    bool needsWillRenderCallback = false;
-    bool dirtyAABB = false;           // handle is in the dirty queue
-    bool pendingRemoval = false;      // removal requested while the scene was locked
+public:
+    virtual AABB GetWorldCullingAABB() = 0;
+    virtual int GetCullingLayer() const = 0;
+    // Seen by some camera this frame (true), or by none (false, once per frame).
+    virtual void SetVisibleFromRenderer(bool visible) = 0;
+
+protected:
+    ~BoundsCulledAnimation() = default;
+};
+
+struct AnimationCullingNode : public ListElement
+{
+    explicit AnimationCullingNode(BoundsCulledAnimation* owner) : animation(owner) {}
+    BoundsCulledAnimation* animation; // not owned
+    bool visibleMark = false;         // some camera saw the box in this frame
 };
 
 class RendererScene
@@ -68,8 +79,19 @@ public:
     void NotifyInvisible();
     void ClearVisibilityStates();
 
-    // The culling walk shared by cameras and shadow culling.
-    void Cull(CullingParameters& parameters, CullCallback callback, void* userData);
+    // Links the animation's node at the end of the list culled by bounds, its mark cleared.
+    void AddAnimation(AnimationCullingNode& node);
+    size_t GetAnimationCount() const;
+
+    // Renderers drawn in this frame only, culled by every camera; the player loop destroys them
+    // after the frame's cameras.
+    IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    void ClearIntermediateRenderers() { m_IntermediateRenderers.Clear(0); }
+
+    // The culling walk shared by cameras and shadow culling; `extra` is a camera's own one-frame
+    // list, or null.
+    void Cull(CullingParameters& parameters, CullCallback callback, void* userData,
+              const IntermediateRenderers* extra = nullptr);
 
     int GetNodeCount() const { return static_cast<int>(m_Nodes.size()); }
     SceneNode& GetNode(int handle) { return m_Nodes[handle]; }
@@ -83,6 +105,10 @@ public:
 
 private:
     void CullNodes(CullingParameters& parameters, CullCallback callback, void* userData);
+    void CullAnimations(const CullingParameters& parameters);
+
+    IntermediateRenderers m_IntermediateRenderers;
+    List<AnimationCullingNode> m_Animations;
 
     dynamic_array<int> m_PendingRemoval;
     dynamic_array<SceneNode> m_Nodes;
@@ -102,3 +128,7 @@ void DestroyRendererScene();
 // layer cull distance.
 bool IsNodeVisible(const SceneNode& node, const AABB& box, const CullingParameters& parameters);
 bool IsLayerDistanceCulled(int layer, const AABB& box, const CullingParameters& parameters);
+// Every one-frame renderer of the list whose box and own node pass the pass's tests goes to the
+// callback. One-frame renderers have no visibility state.
+void CullIntermediateRenderers(CullCallback callback, void* userData, const IntermediateRenderers& renderers,
+                               const CullingParameters& parameters);

@@ -1,15 +1,19 @@
 // Native side of MirelEngine.Mesh, MeshFilter and SkinnedMeshRenderer: script-made meshes, their
 // vertex channels, index lists, submeshes, strips, bounds, bone weights, bind poses and combining,
-// and the filter's mesh. Most data calls first ask whether the mesh keeps its data for scripts: a
-// mesh that does not logs one error naming it, and the call answers an empty array or does nothing.
+// the filter's mesh, and the skinned renderer's bones, mesh, quality and bounds. Most data calls
+// first ask whether the mesh keeps its data for scripts: a mesh that does not logs one error naming
+// it, and the call answers an empty array or does nothing.
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
+#include "Runtime/ExportGenerated/ScriptingObjectServices.h"
 #include "Runtime/ExportGenerated/ScriptingValueArrays.h"
 #include "Runtime/Filters/Mesh.h"
 #include "Runtime/Filters/MeshCombiner.h"
 #include "Runtime/Filters/MeshFilter.h"
+#include "Runtime/Filters/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/TriangleStripConversion.h"
 #include "Runtime/Filters/TriangleStripper.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -309,17 +313,89 @@ void MeshFilter_set_mesh(MonoObject* self, MonoObject* mesh)
     ScriptingObjectToObjectOfClassChecked<MeshFilter>(self)->SetMesh(ScriptingObjectToObjectOfClass<Mesh>(mesh));
 }
 
-// The skinned mesh renderer is not an engine class of this build: no script can hold one.
-template<class... Arguments>
-void SkinnedMeshRendererUnavailable(Arguments...)
+SkinnedMeshRenderer* SelfSkinned(MonoObject* self)
 {
-    RaiseUnavailableClassException("SkinnedMeshRenderer");
+    return ScriptingObjectToObjectOfClassChecked<SkinnedMeshRenderer>(self);
+}
+
+const int kTransformClassID = 4;
+
+// One wrapper per bone reference, null where the reference names nothing live.
+MonoArray* SkinnedMeshRenderer_get_bones(MonoObject* self)
+{
+    const dynamic_array<PPtr<Transform>>& bones = SelfSkinned(self)->GetBones();
+    std::vector<Object*> resolved;
+    resolved.reserve(bones.size());
+    for (const PPtr<Transform>& bone : bones)
+        resolved.push_back(bone.Get());
+    return CreateScriptingObjectArray(ClassIDToScriptingClass(kTransformClassID), resolved);
+}
+
+// The wrappers' instance IDs as they are (0 for null elements): a destroyed Transform keeps its old
+// ID, so the bone slot stays but resolves to nothing. The count is checked against the mesh's bind
+// poses when the renderer is skinned, with that check's own message.
+void SkinnedMeshRenderer_set_bones(MonoObject* self, MonoArray* bones)
+{
+    SkinnedMeshRenderer* renderer = SelfSkinned(self);
+    const size_t count = ScriptingArrayLength(bones);
+    dynamic_array<PPtr<Transform>> references(kMemTempAlloc);
+    references.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        references.push_back(PPtr<Transform>(GetInstanceIDFromScriptingWrapper(mono_array_get(bones, MonoObject*, i))));
+    renderer->SetBones(references);
+}
+
+MonoObject* SkinnedMeshRenderer_get_rootBone(MonoObject* self)
+{
+    return ObjectToScriptingObject(SelfSkinned(self)->GetRootBone().Get());
+}
+
+// A destroyed Transform stores 0, unlike a bone element.
+void SkinnedMeshRenderer_set_rootBone(MonoObject* self, MonoObject* root)
+{
+    SkinnedMeshRenderer* renderer = SelfSkinned(self);
+    Transform* transform = ScriptingObjectToObjectOfClass<Transform>(root);
+    renderer->SetRootBone(PPtr<Transform>(transform != nullptr ? transform->GetInstanceID() : 0));
+}
+
+int SkinnedMeshRenderer_get_quality(MonoObject* self) { return SelfSkinned(self)->GetQuality(); }
+void SkinnedMeshRenderer_set_quality(MonoObject* self, int quality) { SelfSkinned(self)->SetQuality(quality); }
+
+MonoObject* SkinnedMeshRenderer_get_sharedMesh(MonoObject* self)
+{
+    return ObjectToScriptingObject(SelfSkinned(self)->GetMesh());
+}
+void SkinnedMeshRenderer_set_sharedMesh(MonoObject* self, MonoObject* mesh)
+{
+    SelfSkinned(self)->SetMesh(ScriptingObjectToObjectOfClass<Mesh>(mesh));
+}
+
+MonoBoolean SkinnedMeshRenderer_get_updateWhenOffscreen(MonoObject* self)
+{
+    return SelfSkinned(self)->GetUpdateWhenOffscreen();
+}
+void SkinnedMeshRenderer_set_updateWhenOffscreen(MonoObject* self, MonoBoolean update)
+{
+    SelfSkinned(self)->SetUpdateWhenOffscreen(update != 0);
+}
+
+void SkinnedMeshRenderer_INTERNAL_get_localBounds(MonoObject* self, AABB* bounds)
+{
+    *bounds = SelfSkinned(self)->GetLocalAABB();
+}
+void SkinnedMeshRenderer_INTERNAL_set_localBounds(MonoObject* self, const AABB* bounds)
+{
+    SelfSkinned(self)->SetLocalAABB(*bounds);
+}
+
+// The target is required: null or destroyed raises NullReferenceException.
+void SkinnedMeshRenderer_BakeMesh(MonoObject* self, MonoObject* mesh)
+{
+    SkinnedMeshRenderer* renderer = SelfSkinned(self);
+    renderer->BakeMesh(*ScriptingObjectToObjectOfClassChecked<Mesh>(mesh));
 }
 
 #define MESH_CALL(klass, name) table.push_back({"MirelEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)})
-#define SKINNED_CALL(name, ...)                                                                                              \
-    table.push_back({"MirelEngine.SkinnedMeshRenderer::" #name,                                                              \
-                     reinterpret_cast<const void*>(&SkinnedMeshRendererUnavailable<MonoObject* __VA_OPT__(, ) __VA_ARGS__>)})
 } // namespace
 
 void AppendMeshBindings(std::vector<InternalCallEntry>& table)
@@ -367,17 +443,17 @@ void AppendMeshBindings(std::vector<InternalCallEntry>& table)
     MESH_CALL(Mesh, MarkDynamic);
     MESH_CALL(MeshFilter, get_mesh);
     MESH_CALL(MeshFilter, set_mesh);
-    SKINNED_CALL(get_bones);
-    SKINNED_CALL(set_bones, MonoArray*);
-    SKINNED_CALL(get_rootBone);
-    SKINNED_CALL(set_rootBone, MonoObject*);
-    SKINNED_CALL(get_quality);
-    SKINNED_CALL(set_quality, int);
-    SKINNED_CALL(get_sharedMesh);
-    SKINNED_CALL(set_sharedMesh, MonoObject*);
-    SKINNED_CALL(get_updateWhenOffscreen);
-    SKINNED_CALL(set_updateWhenOffscreen, MonoBoolean);
-    SKINNED_CALL(INTERNAL_get_localBounds, AABB*);
-    SKINNED_CALL(INTERNAL_set_localBounds, const AABB*);
-    SKINNED_CALL(BakeMesh, MonoObject*);
+    MESH_CALL(SkinnedMeshRenderer, get_bones);
+    MESH_CALL(SkinnedMeshRenderer, set_bones);
+    MESH_CALL(SkinnedMeshRenderer, get_rootBone);
+    MESH_CALL(SkinnedMeshRenderer, set_rootBone);
+    MESH_CALL(SkinnedMeshRenderer, get_quality);
+    MESH_CALL(SkinnedMeshRenderer, set_quality);
+    MESH_CALL(SkinnedMeshRenderer, get_sharedMesh);
+    MESH_CALL(SkinnedMeshRenderer, set_sharedMesh);
+    MESH_CALL(SkinnedMeshRenderer, get_updateWhenOffscreen);
+    MESH_CALL(SkinnedMeshRenderer, set_updateWhenOffscreen);
+    MESH_CALL(SkinnedMeshRenderer, INTERNAL_get_localBounds);
+    MESH_CALL(SkinnedMeshRenderer, INTERNAL_set_localBounds);
+    MESH_CALL(SkinnedMeshRenderer, BakeMesh);
 }

@@ -8,9 +8,11 @@
 #include "Runtime/Filters/Mesh.h"
 #include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/Player/GameObjectCreation.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -58,6 +60,13 @@ MeshFilter::MeshFilter(MemoryLabel label, ObjectCreationMode mode) : Component(l
 void MeshFilter::PostInitializeClass()
 {
     AddTransferNameConversion("MeshFilter", "m_LodMesh", "m_Mesh");
+    // Older data named the mesh reference's type after the level-of-detail mesh it once was.
+    const TransferNameConversions::TypeConversions& types = GetTransferNameConversions().GetTypeConversions();
+    bool known = false;
+    for (auto range = types.equal_range("PPtr<LodMesh>"); range.first != range.second; ++range.first)
+        known = known || std::strcmp(range.first->second, "PPtr<Mesh>") == 0;
+    if (!known)
+        GetTransferNameConversions().AddTypeConversion("PPtr<LodMesh>", "PPtr<Mesh>");
     RegisterMessageCallback(GetClassIDStatic(), kOnDidAddComponent, &HandleDidAddComponent, 0);
     GetPrimitiveServices().setSharedMesh = &SetSharedMeshOfPrimitive;
     GetPrimitiveServices().setMaterial = &SetMaterialOfPrimitive;

@@ -3,6 +3,7 @@
 // transform has a non-uniform scale it draws a private copy of the mesh with that scale applied.
 #pragma once
 
+#include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 #include "Runtime/Utilities/UserListNode.h"
@@ -27,6 +28,14 @@ public:
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
     // The cached mesh's instance ID for renderers drawing ranges of a combined mesh, else 0.
     int GetStaticBatchHandle() const override;
+
+    // Draws a run of two or more mesh-renderer instances of one pass: consecutive ranges of one
+    // combined mesh as static batches, small meshes transformed into one dynamic buffer, the rest
+    // one by one, in the order given. The batch renderer's draw for kind 1.
+    static void RenderMultiple(const BatchInstanceData* instances, size_t count, const ChannelAssigns& channels);
+    // Small enough to be transformed on the CPU: uncompressed, indexed, at most 300 vertices and
+    // 900 vertex attributes (vertices x wanted channels).
+    static bool IsDynamicBatchCandidate(const Mesh& mesh, uint32_t wantedChannels, uint32_t vertexCount);
 
     void SetSharedMesh(PPtr<Mesh> mesh);
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }

@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/RendererScene.h"
 
 #include "Tests/Animation/AnimationTestScene.h"
 #include "Tests/TestSupport/LogCapture.h"
@@ -410,4 +413,44 @@ TEST_F(AnimationComponentTest, ManagerWalkSkipsAnAnimationDisabledDuringThePass)
     DestroyObjectHighLevel(other->GetGameObject(), true);
     SetGameManager(kTimeManager, previousTime);
     DestroySingleObject(time);
+}
+
+namespace
+{
+bool AcceptNothing(void*, const SceneNode&, const AABB&) { return false; }
+
+// One camera at the origin looking down -z, 90 degrees wide, then the end of the frame.
+void CullOneFrame()
+{
+    CullingParameters parameters;
+    Matrix4x4f projection;
+    projection.SetPerspective(90.0f, 1.0f, 0.1f, 100.0f);
+    ExtractProjectionPlanes(projection, parameters.cullingPlanes);
+    parameters.cullingPlaneCount = 6;
+    GetRendererScene().Cull(parameters, &AcceptNothing, nullptr);
+    GetRendererScene().NotifyInvisible();
+}
+} // namespace
+
+TEST_F(AnimationComponentTest, CullingByUserBoundsStopsSamplingOffScreenAndResumesOnScreen)
+{
+    ASSERT_NE(nullptr, GetRendererScenePtr());
+    Add(PositionClip("A", 1.0f));
+    m_Animation->SetUserAABB(AABB(Vector3f::zero, Vector3f(1, 1, 1)));
+    m_Animation->SetCullingType(Animation::kCullingBasedOnUserBounds);
+    m_Animation->Play("A", 0);
+    struct Frame
+    {
+        float z;
+        bool sampling;
+    } frames[] = {{-10.0f, true}, {10.0f, false}, {10.0f, false}, {-10.0f, true}};
+    for (const Frame& frame : frames)
+    {
+        SCOPED_TRACE(frame.z);
+        m_Root->SetLocalPosition(Vector3f(0, 0, frame.z));
+        CullOneFrame();
+        EXPECT_EQ(frame.sampling, m_Animation->IsInManagerList());
+    }
+    m_Animation->SetCullingType(Animation::kCullingAlwaysAnimate);
+    EXPECT_FALSE(m_Animation->IsInBoundsCullingList());
 }

@@ -4,6 +4,7 @@
 #include "Tests/TestSupport/LogCapture.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -339,4 +340,111 @@ TEST_F(RendererSceneFixture, FlushCullingStateMakesVisibleRenderersVisibleAgain)
     visible.clear();
     CullScene(culler, parameters, visible);
     EXPECT_EQ(2, renderer.becameVisible);
+}
+
+namespace
+{
+// An animation that culls by a box of its own, counting what the scene tells it.
+class BoxCulledAnimation : public BoundsCulledAnimation
+{
+public:
+    explicit BoxCulledAnimation(const Vector3f& center) : node(this), m_Box(center, kUnit) {}
+    AABB GetWorldCullingAABB() override { return m_Box; }
+    int GetCullingLayer() const override { return layer; }
+    void SetVisibleFromRenderer(bool visible) override
+    {
+        sampling = visible;
+        calls += visible ? "V" : "i";
+    }
+    void MoveTo(const Vector3f& center) { m_Box.m_Center = center; }
+
+    AnimationCullingNode node;
+    int layer = 0;
+    bool sampling = true;
+    std::string calls;
+
+private:
+    AABB m_Box;
+};
+
+// A one-frame renderer of a box.
+class OneFrameBox : public IntermediateRenderer
+{
+public:
+    explicit OneFrameBox(const Vector3f& center)
+        : IntermediateRenderer(::kRendererMesh, Matrix4x4f(), AABB(center, kUnit), 0)
+    {
+    }
+    void Render(int, const ChannelAssigns&) override {}
+    int GetMaterialCount() const override { return 1; }
+    int32_t GetMaterialPPtr(int) const override { return 0; }
+};
+} // namespace
+
+TEST_F(RendererSceneFixture, AnAnimationCulledByItsBoundsStopsOffScreenAndResumesOnScreen)
+{
+    BoxCulledAnimation animation(kInFront);
+    Scene().AddAnimation(animation.node);
+    EXPECT_EQ(1u, Scene().GetAnimationCount());
+    CameraCuller first, second;
+    struct Frame
+    {
+        Vector3f where;
+        const char* calls; // what the animation heard by the end of the frame
+        bool sampling;
+    } frames[] = {
+        {kInFront, "V", true},   // seen by the first camera; the second adds nothing
+        {kBehind, "Vi", false},  // seen by neither: stops at the end of the frame
+        {kBehind, "Vii", false}, // still off screen: told again, still stopped
+        {kInFront, "ViiV", true} // back on screen: resumes at once
+    };
+    for (const Frame& frame : frames)
+    {
+        SCOPED_TRACE(frame.calls);
+        animation.MoveTo(frame.where);
+        CullOneCamera(first, LookDownMinusZ());
+        CullOneCamera(second, LookDownMinusZ());
+        Scene().NotifyInvisible();
+        EXPECT_EQ(frame.calls, animation.calls);
+        EXPECT_EQ(frame.sampling, animation.sampling);
+        EXPECT_FALSE(animation.node.visibleMark) << "marks are cleared after the frame";
+    }
+    // A layer outside the camera's mask is never seen.
+    animation.layer = 3;
+    CullingParameters masked = LookDownMinusZ();
+    masked.cullingMask = ~(1u << 3);
+    CullOneCamera(first, masked);
+    Scene().NotifyInvisible();
+    EXPECT_FALSE(animation.sampling);
+    // Leaving the list is the animation's own business.
+    animation.node.RemoveFromList();
+    EXPECT_EQ(0u, Scene().GetAnimationCount());
+}
+
+TEST_F(RendererSceneFixture, AOneFrameRendererIsCulledForItsFrameAndGoneTheNext)
+{
+    Scene().GetIntermediateRenderers().Add(std::make_unique<OneFrameBox>(kInFront));
+    Scene().GetIntermediateRenderers().Add(std::make_unique<OneFrameBox>(kBehind));
+    CameraCuller culler;
+    dynamic_array<VisibleNode> visible = CullOneCamera(culler, LookDownMinusZ());
+    ASSERT_EQ(1u, visible.size()) << "only the box in front of the camera";
+    const BaseRenderer* shown = visible[0].renderer;
+    EXPECT_EQ(&Scene().GetIntermediateRenderers().GetRenderer(0), shown);
+    EXPECT_EQ(kInFront, visible[0].worldAABB.m_Center);
+    // The camera's own list is culled after the scene's.
+    IntermediateRenderers cameraList;
+    cameraList.Add(std::make_unique<OneFrameBox>(kInFront));
+    dynamic_array<VisibleNode> withCamera(kMemDynamicArray);
+    CullingParameters parameters = LookDownMinusZ();
+    GetRendererScene().BeginCameraRender();
+    CullScene(culler, parameters, withCamera, &cameraList);
+    GetRendererScene().EndCameraRender();
+    EXPECT_EQ(2u, withCamera.size());
+    culler.Flush();
+
+    // After the frame's cameras the player loop clears the scene's list.
+    Scene().NotifyInvisible();
+    Scene().ClearIntermediateRenderers();
+    EXPECT_EQ(0u, Scene().GetIntermediateRenderers().GetRendererCount());
+    EXPECT_TRUE(CullOneCamera(culler, LookDownMinusZ()).empty()) << "gone the next frame";
 }

@@ -10,6 +10,8 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/Filters/Mesh.h"
+#include "Runtime/Filters/SkinnedMeshRenderer.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Misc/DisplayServices.h"
@@ -287,6 +289,21 @@ void Native_EmitterParticleVelocity(MonoObject* emitter, int index, Vector3f* ve
     *velocity = HostEmitter(emitter)->GetParticles()[size_t(index)].velocity;
 }
 
+// The skinned renderer's native fields, as the engine holds them:
+// "quality=Q offscreen=0|1 mesh=ID root=ID bones=ID,ID,...".
+MonoString* Native_SkinnedRendererState(MonoObject* wrapper)
+{
+    SkinnedMeshRenderer* renderer = ScriptingObjectToObjectOfClassChecked<SkinnedMeshRenderer>(wrapper);
+    std::string state = "quality=" + std::to_string(renderer->GetQuality()) +
+                        " offscreen=" + std::to_string(renderer->GetUpdateWhenOffscreen() ? 1 : 0) +
+                        " mesh=" + std::to_string(renderer->GetMeshReference().GetInstanceID()) +
+                        " root=" + std::to_string(renderer->GetRootBone().GetInstanceID()) + " bones=";
+    const dynamic_array<PPtr<Transform>>& bones = renderer->GetBones();
+    for (size_t i = 0; i < bones.size(); ++i)
+        state += (i ? "," : "") + std::to_string(bones[i].GetInstanceID());
+    return CreateScriptingStringFromStdString(state);
+}
+
 #define HOST_CALL(name) {"MirelTests.Native::" #name, reinterpret_cast<const void*>(&Native_##name)}
 } // namespace
 
@@ -302,7 +319,7 @@ const std::vector<InternalCallEntry>& RenderingHostCalls()
         HOST_CALL(MakeTextMeshObject), HOST_CALL(TextMeshVertexCount), HOST_CALL(EnsureRenderManager),
         HOST_CALL(ScreenToWorldPoint), HOST_CALL(MakeEmitterObject), HOST_CALL(EmitterParticleCount),
         HOST_CALL(EmitterMinSize), HOST_CALL(EmitterMaxSize), HOST_CALL(EmitterEmits), HOST_CALL(EmitterEnabled),
-        HOST_CALL(EmitterParticleVelocity),
+        HOST_CALL(EmitterParticleVelocity), HOST_CALL(SkinnedRendererState),
     };
     return calls;
 }

@@ -4,6 +4,7 @@
 #include "MeshTestSupport.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TransferNameConversionHook.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Filters/MeshRenderer.h"
@@ -11,9 +12,11 @@
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Tests/TestSupport/LogCapture.h"
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -169,4 +172,26 @@ TEST_F(MeshRendererTest, PrimitivesGetTheirBuiltinMeshAndTheDefaultMaterial)
     TearDown();
     m_Created.clear();
     resources.Clear();
+}
+
+TEST_F(MeshRendererTest, OldMeshReferenceTypeNameAndFieldNameReadAsTheCurrentOnes)
+{
+    const TransferNameConversions& registry = GetTransferNameConversions();
+    int lodMeshTypes = 0;
+    for (auto range = registry.GetTypeConversions().equal_range("PPtr<LodMesh>"); range.first != range.second;
+         ++range.first)
+    {
+        EXPECT_STREQ("PPtr<Mesh>", range.first->second);
+        ++lodMeshTypes;
+    }
+    EXPECT_EQ(1, lodMeshTypes);
+    for (const char* klass : {"MeshFilter", "SkinnedMeshRenderer"})
+    {
+        SCOPED_TRACE(klass);
+        int declared = 0;
+        for (const TransferNameConversion& rename : GetDeclaredTransferNameConversions())
+            declared += std::strcmp(rename.typeName, klass) == 0 && std::strcmp(rename.oldName, "m_LodMesh") == 0 &&
+                        std::strcmp(rename.newName, "m_Mesh") == 0;
+        EXPECT_LE(1, declared);
+    }
 }

@@ -1,6 +1,6 @@
-// The batch renderer's grouping, static and dynamic batches drawn on the ES 2.0 device, index
-// rebasing, and CPU skinning jobs on the job scheduler against a scalar reference.
-#include "Runtime/GfxDevice/BatchRenderer.h"
+// Static and dynamic batches drawn on the ES 2.0 device, index rebasing, and CPU skinning jobs on
+// the job scheduler against a scalar reference.
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/SkinJob.h"
 #include "Runtime/Utilities/JobScheduler.h"
 #include "Runtime/Utilities/SkinningKernels.h"
@@ -16,38 +16,6 @@ namespace
 {
 const int kTolerance = 3;
 
-// Writes what the batch renderer asks of it into a shared event log.
-class RecordingRenderer : public BatchableRenderer
-{
-public:
-    RecordingRenderer(std::string& log, const char* name, int type, int particleMode = 0)
-        : m_Log(log), m_Name(name), m_Type(type), m_ParticleMode(particleMode)
-    {
-    }
-    int GetRendererType() const override { return m_Type; }
-    int GetParticleRenderMode() const override { return m_ParticleMode; }
-    void Render(int subset, const ChannelAssigns&) override
-    {
-        m_Log += m_Name + std::to_string(subset) + " ";
-        m_WorldAtRender = GetGfxDevice().GetWorldMatrix();
-    }
-    void RenderMultiple(const BatchInstanceData* instances, size_t count, const ChannelAssigns&) override
-    {
-        m_Log += "[";
-        for (size_t i = 0; i < count; ++i)
-            m_Log += static_cast<const RecordingRenderer*>(instances[i].renderer)->m_Name +
-                     std::to_string(instances[i].subsetIndex);
-        m_Log += "] ";
-    }
-    Matrix4x4f m_WorldAtRender;
-
-private:
-    std::string& m_Log;
-    std::string m_Name;
-    int m_Type;
-    int m_ParticleMode;
-};
-
 class BatchingTest : public GLES20DeviceTest
 {
 protected:
@@ -59,69 +27,6 @@ protected:
     }
 };
 } // namespace
-
-TEST_F(BatchingTest, PairsGroupWhileChannelsAndRendererKindStayTheSame)
-{
-    std::string log;
-    RecordingRenderer a(log, "a", BatchableRenderer::kRendererMesh), b(log, "b", BatchableRenderer::kRendererMesh);
-    RecordingRenderer p(log, "p", BatchableRenderer::kRendererParticleSystem);
-    RecordingRenderer meshParticles(log, "m", BatchableRenderer::kRendererParticleSystem,
-                                    BatchableRenderer::kParticleModeMesh);
-    const ChannelAssigns first = StandardChannels();
-    ChannelAssigns second = StandardChannels();
-    second.Bind(kShaderChannelTangent, kVertexCompTexCoord0 + 2);
-    ChannelAssigns noPosition;
-    noPosition.Bind(kShaderChannelColor, kVertexCompColor);
-    struct Step
-    {
-        RecordingRenderer* renderer;
-        int subset;
-        const ChannelAssigns* channels;
-    };
-    struct Case
-    {
-        const char* name;
-        std::vector<Step> steps;
-        const char* expected;
-    } cases[] = {
-        {"same pass, same kind", {{&a, 0, &first}, {&b, 0, &first}, {&a, 1, &first}}, "[a0b0a1] "},
-        {"the kind changes", {{&a, 0, &first}, {&b, 1, &first}, {&p, 0, &first}}, "[a0b1] p0 "},
-        {"the channels change", {{&a, 0, &first}, {&b, 0, &second}}, "a0 b0 "},
-        {"particles drawn as meshes never batch", {{&meshParticles, 0, &first}, {&meshParticles, 1, &first}}, "m0 m1 "},
-        {"no position input", {{&a, 0, &noPosition}, {&b, 0, &noPosition}}, "a0 b0 "},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        log.clear();
-        BatchRenderer batcher;
-        for (const Step& step : c.steps)
-            batcher.Add(step.renderer, step.subset, step.channels, Matrix4x4f(), 0);
-        batcher.Flush();
-        EXPECT_EQ(log, c.expected);
-        EXPECT_EQ(batcher.GetCollectedCount(), 0u);
-    }
-}
-
-TEST_F(BatchingTest, TexGenThatReadsNormalsDrawsEveryPairAtOnce)
-{
-    std::string log;
-    RecordingRenderer a(log, "a", BatchableRenderer::kRendererMesh);
-    Textures textures(*m_Device);
-    TextureCombinersSetup* setup = m_Device->CreateTextureCombiners(1, textures.stages, textures.sheet);
-    m_Device->SetTextureCombiners(setup, textures.sheet);
-    m_Device->SetTextureTransform(0, kTexDim2D, kTexGenSphereMap, true, nullptr);
-    const ChannelAssigns channels = StandardChannels();
-    Matrix4x4f moved;
-    moved.SetTranslate(Vector3f(1, 2, 3));
-    BatchRenderer batcher;
-    batcher.Add(&a, 0, &channels, moved, 0);
-    EXPECT_EQ(log, "a0 ");
-    EXPECT_FLOAT_EQ(a.m_WorldAtRender[13], 2.0f);
-    batcher.Add(&a, 1, &channels, Matrix4x4f(), 0);
-    EXPECT_EQ(log, "a0 a1 ");
-    m_Device->DeleteTextureCombiners(setup);
-}
 
 TEST_F(BatchingTest, StaticBatchDrawsIndexRangesOfOneBufferInOneCall)
 {

@@ -13,7 +13,7 @@
 #include "Runtime/BaseClasses/QualitySettings.h"
 #include "Runtime/BaseClasses/QualitySettingsServices.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/BaseClasses/StandInClasses.h"
+#include "Runtime/Filters/MeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/LevelRenderingHook.h"
 #include "Runtime/Serialize/LoadProgress.h"
@@ -444,7 +444,7 @@ TEST_F(LevelLoadingTest, EverySwitchRunsTheAfterLoadDelayedCallsAndAppliesTheQua
 
 namespace
 {
-const int kMeshRendererClass = 23;
+const int kMeshRendererClass = MeshRenderer::GetClassIDStatic();
 
 // Stands in for rendering and physics: answers from its settings and records what level loading
 // asked of it, and in which order.
@@ -471,6 +471,8 @@ public:
     {
         if (object.GetClassIDVirtual() != kMeshRendererClass)
             return false;
+        // The scene streams the engine's own renderer, not a stand-in of it.
+        EXPECT_NE(nullptr, dynamic_cast<MeshRenderer*>(&object));
         if (!m_Indices.count(object.GetInstanceID()))
         {
             m_Indices[object.GetInstanceID()] = handOutIndices.at(m_Indices.size());
@@ -503,8 +505,6 @@ protected:
     void SetUp() override
     {
         LevelLoadingTest::SetUp();
-        // Renderers are stand-ins: they stream as plain components.
-        RegisterStandInObjectTransfer<kMeshRendererClass, StandInComponentBase>();
         m_LitScene = PathOf("level2");
         ASSERT_TRUE(WriteScene(m_LitScene, {"Lit"},
                                {kMeshRendererClass, kMeshRendererClass, kMeshRendererClass, kLightmapSettingsClass}));

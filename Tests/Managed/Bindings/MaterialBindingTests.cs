@@ -233,21 +233,6 @@ namespace MirelTests
         }
 
         [Test]
-        public void CallsOfClassesThisBuildLacksNameTheClass()
-        {
-            var cases = new[]
-            {
-                new { name = "SkinnedMeshRenderer", run = (Action)(() => new SkinnedMeshRenderer().quality = SkinQuality.Bone2) },
-                new { name = "SkinnedMeshRenderer", run = (Action)(() => { var b = new SkinnedMeshRenderer().bones; }) },
-            };
-            foreach (var c in cases)
-            {
-                var e = Assert.Throws<MirelException>(() => c.run());
-                Assert.AreEqual("The " + c.name + " class is not available in this build yet", e.Message);
-            }
-        }
-    
-        [Test]
         public void AnEmittersSettingsReachTheEngineAndSizesStayAtOrAboveZero()
         {
             GameObject holder = Native.MakeEmitterObject("EllipsoidParticleEmitter", false);

@@ -36,5 +36,6 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool EmitterEmits(ParticleEmitter emitter);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool EmitterEnabled(ParticleEmitter emitter);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EmitterParticleVelocity(ParticleEmitter emitter, int index, out Vector3 velocity);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string SkinnedRendererState(SkinnedMeshRenderer renderer);
     }
 }

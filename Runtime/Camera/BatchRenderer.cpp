@@ -1,4 +1,6 @@
-#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/Camera/BatchRenderer.h"
+
+#include "Runtime/Camera/BaseRenderer.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/SetupObjectMatrix.h"
@@ -15,19 +17,40 @@ bool SameChannels(const ChannelAssigns* a, const ChannelAssigns* b)
         return false;
     return std::memcmp(a, b, sizeof(ChannelAssigns)) == 0;
 }
+
+// Indexed by renderer kind (a byte code below 8).
+const int kKindSlots = 8;
+struct KindBatching
+{
+    BatchRenderer::BatchedDraw draw;
+    BatchRenderer::MayBatch mayBatch;
+};
+KindBatching s_KindBatching[kKindSlots] = {};
 } // namespace
+
+void BatchRenderer::SetBatchedDraw(int rendererKind, BatchedDraw draw, MayBatch mayBatch)
+{
+    if (rendererKind < 0 || rendererKind >= kKindSlots)
+        return;
+    s_KindBatching[rendererKind] = {draw, draw != nullptr ? mayBatch : nullptr};
+}
+
+BatchRenderer::BatchedDraw BatchRenderer::GetBatchedDraw(int rendererKind)
+{
+    return rendererKind >= 0 && rendererKind < kKindSlots ? s_KindBatching[rendererKind].draw : nullptr;
+}
 
 BatchRenderer::BatchRenderer()
 {
     m_BatchInstances.reserve(128);
 }
 
-bool BatchRenderer::RendererKindBatches(const BatchableRenderer& renderer)
+bool BatchRenderer::RendererKindBatches(const BaseRenderer& renderer)
 {
-    const int type = renderer.GetRendererType();
-    return type == BatchableRenderer::kRendererMesh ||
-           (type == BatchableRenderer::kRendererParticleSystem &&
-            renderer.GetParticleRenderMode() != BatchableRenderer::kParticleModeMesh);
+    const int kind = renderer.GetRendererKind();
+    if (kind < 0 || kind >= kKindSlots || s_KindBatching[kind].draw == nullptr)
+        return false;
+    return s_KindBatching[kind].mayBatch == nullptr || s_KindBatching[kind].mayBatch(renderer);
 }
 
 void BatchRenderer::RenderSingle(const BatchInstanceData& instance, const ChannelAssigns& channels)
@@ -36,12 +59,12 @@ void BatchRenderer::RenderSingle(const BatchInstanceData& instance, const Channe
     instance.renderer->Render(instance.subsetIndex, channels);
 }
 
-void BatchRenderer::Add(BatchableRenderer* renderer, int subsetIndex, const ChannelAssigns* channels,
+void BatchRenderer::Add(BaseRenderer* renderer, int subsetIndex, const ChannelAssigns* channels,
                         const Matrix4x4f& xform, int xformType)
 {
     if (renderer == nullptr || channels == nullptr)
         return;
-    const int type = renderer->GetRendererType();
+    const int type = renderer->GetRendererKind();
     if (!SameChannels(channels, m_ActiveChannels) || type != m_ActiveType)
     {
         Flush();
@@ -67,7 +90,7 @@ void BatchRenderer::Flush()
     if (count == 1)
         RenderSingle(m_BatchInstances[0], *m_ActiveChannels);
     else if (count > 1)
-        m_BatchInstances[0].renderer->RenderMultiple(m_BatchInstances.data(), count, *m_ActiveChannels);
+        s_KindBatching[m_ActiveType].draw(m_BatchInstances.data(), count, *m_ActiveChannels);
     m_BatchInstances.clear();
     m_ActiveChannels = nullptr;
     m_ActiveType = 0;
