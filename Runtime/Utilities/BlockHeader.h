@@ -28,7 +28,7 @@ struct BlockHeader
         return size > SIZE_MAX - extra ? 0 : size + extra;
     }
     // Bytes counted as overhead per block.
-    static size_t Overhead(size_t alignment) { return alignment + kHeaderBytes + kGuardBytes - 1; }
+    static constexpr size_t Overhead(size_t alignment) { return alignment + kHeaderBytes + kGuardBytes - 1; }
 
     // The pad that puts the block address of raw block r on a multiple of a.
     static size_t PadFor(const void* raw, size_t alignment)

@@ -762,7 +762,7 @@ namespace
 alignas(64) unsigned char s_ManagerArena[sizeof(MemoryManager)];
 std::atomic<MemoryManager*> s_Manager(nullptr);
 
-MemoryManager& CreateMemoryManager()
+__attribute__((noinline)) MemoryManager& CreateMemoryManager()
 {
     // Thread-safe one-time construction; only the first calls (often from static initialisers) get here.
     static MemoryManager* manager = new (s_ManagerArena) MemoryManager();
@@ -771,12 +771,18 @@ MemoryManager& CreateMemoryManager()
 }
 } // namespace
 
-MemoryManager& GetMemoryManager()
+// GetMemoryManager, inlined into the entry points below.
+static inline MemoryManager& Manager()
 {
     MemoryManager* manager = s_Manager.load(std::memory_order_acquire);
     if (__builtin_expect(manager != nullptr, 1))
         return *manager;
     return CreateMemoryManager();
+}
+
+MemoryManager& GetMemoryManager()
+{
+    return Manager();
 }
 
 void* NewWithLabel(size_t size, MemoryLabel label, int32_t, const char* file, int line)
@@ -786,7 +792,7 @@ void* NewWithLabel(size_t size, MemoryLabel label, int32_t, const char* file, in
 
 void* AllocateMemory(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    return GetMemoryManager().AllocateInline(size, alignment, label, options, file, line);
+    return Manager().AllocateInline(size, alignment, label, options, file, line);
 }
 
 void* AllocateZeroed(size_t count, size_t elementSize, int alignment, MemoryLabel label, int options,
@@ -814,7 +820,7 @@ void* ReallocateMemory(void* pointer, size_t size, int alignment, MemoryLabel la
 
 void FreeMemory(void* pointer, MemoryLabel label)
 {
-    GetMemoryManager().DeallocateInline(pointer, label);
+    Manager().DeallocateInline(pointer, label);
 }
 
 // External allocation registry.
@@ -888,7 +894,7 @@ namespace
 {
 inline void* NewBlock(size_t size, size_t alignment, const char* file)
 {
-    return GetMemoryManager().AllocateInline(size == 0 ? 4 : size, static_cast<int>(alignment), kMemNewDelete,
+    return Manager().AllocateInline(size == 0 ? 4 : size, static_cast<int>(alignment), kMemNewDelete,
                                        kAllocateOptionNone, file, 0);
 }
 inline void* NewOrThrow(size_t size, size_t alignment, const char* file)
@@ -901,7 +907,7 @@ inline void* NewOrThrow(size_t size, size_t alignment, const char* file)
 inline void DeleteBlock(void* pointer)
 {
     if (pointer != nullptr)
-        GetMemoryManager().DeallocateInline(pointer, kMemNewDelete);
+        Manager().DeallocateInline(pointer, kMemNewDelete);
 }
 } // namespace
 

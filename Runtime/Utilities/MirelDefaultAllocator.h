@@ -88,6 +88,7 @@ public:
     // Contains and Deallocate in one reading of the header: false, and nothing done, for a block
     // that Contains refuses.
     bool DeallocateIfOwned(void* block);
+    void* Allocate16(size_t size);
 
 private:
     struct OwnedBlock
@@ -256,8 +257,25 @@ inline int32_t MirelDefaultAllocator<LLAlloc>::AllocationCount() const
 }
 
 template <class LLAlloc>
+inline void* MirelDefaultAllocator<LLAlloc>::Allocate16(size_t size)
+{
+    // Allocate for the common alignment, whose sizes and header word are constants.
+    constexpr size_t kOverhead = BlockHeader::Overhead(16);
+    if (size > SIZE_MAX - kOverhead)
+        return nullptr;
+    void* raw = LLAlloc::Malloc(size + kOverhead);
+    if (raw == nullptr)
+        return nullptr;
+    void* block = BlockHeader::Write(raw, size, 16, m_IdentifierAndTag16);
+    CountIn(size, kOverhead);
+    return block;
+}
+
+template <class LLAlloc>
 inline void* MirelDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
 {
+    if (__builtin_expect(alignment == 16, 1))
+        return Allocate16(size);
     size_t rawSize = BlockHeader::RawSize(size, static_cast<size_t>(alignment));
     if (rawSize == 0)
         return nullptr;
