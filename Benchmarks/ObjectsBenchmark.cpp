@@ -2,6 +2,9 @@
 // keys (runtime IDs of 10,000 live objects), looked up in a shuffled order.
 // SendMessage: one message dispatched to a GameObject with 10,000 components that handle it,
 // against a loop of plain virtual calls doing the same work on 10,000 objects.
+// EngineObjects: the engine-shaped allocation mix, 10,000 GameObjects with three components each
+// made and destroyed through the object model, the objects' blocks from the labelled heap
+// against the same from the default allocator behind operator new.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Utilities/Thread.h"
 
 namespace
@@ -149,4 +153,33 @@ void SendMessageVirtualCall(benchmark::State& state)
         delete receiver;
 }
 BENCHMARK(SendMessageVirtualCall)->Name("SendMessage@virtual_call");
+
+// Each GameObject gets a Transform, a MeshFilter and a GUILayer, each announced to the others, and
+// is destroyed with them. Everything but the objects' own blocks (the instance-ID map, component
+// lists, names) is allocated alike in both rows: the label given to the object model picks the
+// heap of the objects, BaseObject (the labelled "ALLOC_GAMEOBJECT" heap, with headers, guards and
+// statistics) or NewDelete (the allocator behind the global operator new, raw blocks only).
+template <MemoryLabel kLabel>
+void EngineObjects(benchmark::State& state)
+{
+    StartBenchObjectModel();
+    const int componentClasses[3] = {4 /* Transform */, 33 /* MeshFilter */, 92 /* GUILayer */};
+    std::vector<GameObject*> gameObjects(kObjectCount);
+    for (auto _ : state)
+    {
+        for (GameObject*& gameObject : gameObjects)
+        {
+            gameObject = static_cast<GameObject*>(
+                Object::Produce(GameObject::GetClassIDStatic(), 0, kLabel, kCreateObjectDefault));
+            for (int classID : componentClasses)
+                gameObject->AddComponentInternal(
+                    static_cast<Component*>(Object::Produce(classID, 0, kLabel, kCreateObjectDefault)));
+        }
+        for (GameObject* gameObject : gameObjects)
+            DestroyObjectHighLevel(gameObject);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+BENCHMARK_TEMPLATE(EngineObjects, kMemBaseObject)->Name("EngineObjects10000x3@mirel")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(EngineObjects, kMemNewDelete)->Name("EngineObjects10000x3@default")->Unit(benchmark::kMillisecond);
 } // namespace

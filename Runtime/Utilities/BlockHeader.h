@@ -28,7 +28,7 @@ struct BlockHeader
         return size > SIZE_MAX - extra ? 0 : size + extra;
     }
     // Bytes counted as overhead per block.
-    static size_t Overhead(size_t alignment) { return alignment + kHeaderBytes + kGuardBytes - 1; }
+    static constexpr size_t Overhead(size_t alignment) { return alignment + kHeaderBytes + kGuardBytes - 1; }
 
     // The pad that puts the block address of raw block r on a multiple of a.
     static size_t PadFor(const void* raw, size_t alignment)
@@ -41,26 +41,46 @@ struct BlockHeader
     static int Log2(size_t value) { return value == 0 ? 0 : 63 - __builtin_clzll(static_cast<unsigned long long>(value)); }
     static_assert(sizeof(size_t) == sizeof(unsigned long long), "64-bit sizes");
 
-    // Writes the header and guard into raw memory, answering the block address.
-    static void* Write(void* raw, size_t size, size_t alignment, int32_t identifier)
+    // The identifier and tag as the 32-bit word at p - 4 holds them.
+    static uint32_t IdentifierAndTag(int32_t identifier, size_t alignment)
+    {
+        return (identifier & 0xFFFFu) | (static_cast<uint32_t>(kTag + Log2(alignment)) << 16);
+    }
+
+    // Writes the header and guard into raw memory, answering the block address. idAndTag is
+    // IdentifierAndTag(identifier, alignment). With a pad (always, on a raw layer whose addresses are
+    // multiples of 16) the header is one 16-byte store and the guard a second.
+    static void* Write(void* raw, size_t size, size_t alignment, uint32_t idAndTag)
     {
         size_t pad = PadFor(raw, alignment);
         unsigned char* block = static_cast<unsigned char*>(raw) + pad + kHeaderBytes;
         // The raw layers' addresses are 4-byte aligned, so a pad is 0 or at least 4 bytes, room for its word.
-        if (pad != 0)
+        if (__builtin_expect(pad != 0, 1))
         {
-            uint32_t padWord = static_cast<uint32_t>(pad);
-            std::memcpy(block - 16, &padWord, 4);
+            uint64_t sizeWord = static_cast<uint64_t>(size) * 2 + 1;
+            uint64_t words[2] = {static_cast<uint32_t>(pad) | (sizeWord << 32),
+                                 (sizeWord >> 32) | (static_cast<uint64_t>(idAndTag) << 32)};
+            std::memcpy(block - 16, words, 16);
         }
-        uint64_t sizeWord = static_cast<uint64_t>(size) * 2 + (pad != 0 ? 1 : 0);
-        std::memcpy(block - 12, &sizeWord, 8);
-        uint16_t id = static_cast<uint16_t>(identifier & 0xFFFF);
-        std::memcpy(block - 4, &id, 2);
-        uint16_t tag = static_cast<uint16_t>(kTag + Log2(alignment));
-        std::memcpy(block - 2, &tag, 2);
+        else
+        {
+            uint64_t sizeWord = static_cast<uint64_t>(size) * 2;
+            std::memcpy(block - 12, &sizeWord, 8);
+            std::memcpy(block - 4, &idAndTag, 4);
+        }
         uint32_t guard = kGuardWord;
         std::memcpy(block + size, &guard, 4);
         return block;
+    }
+    static void* Write(void* raw, size_t size, size_t alignment, int32_t identifier)
+    {
+        return Write(raw, size, alignment, IdentifierAndTag(identifier, alignment));
+    }
+    static uint32_t GetIdentifierAndTag(const void* block)
+    {
+        uint32_t word;
+        std::memcpy(&word, static_cast<const unsigned char*>(block) - 4, 4);
+        return word;
     }
 
     static uint64_t SizeWord(const void* block)

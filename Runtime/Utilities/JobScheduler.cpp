@@ -205,11 +205,10 @@ bool JobScheduler::FetchNextJob(int& currentGroup, Job& job)
 void JobScheduler::ProcessJob(const Job& job, int groupIndex)
 {
     int value = job.function(job.userData);
+    // The result needs no fence of its own: the decrement below is a release, and the waiter reads
+    // the count (or takes the semaphore posted after it) before it reads the result.
     if (job.result)
-    {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         *job.result = value;
-    }
     JobGroup& group = m_Groups[groupIndex];
     if (group.pending.fetch_sub(1) - 1 == 0)
         group.semaphore.Post();

@@ -13,8 +13,12 @@ std::atomic<uintptr_t> LowLevelAllocator::s_RangeStart(0);
 std::atomic<uintptr_t> LowLevelAllocator::s_RangeBytes(0);
 std::atomic<uintptr_t> LowLevelAllocator::s_Secret(0);
 
-// The reserved range: address space only (pages are committed as mimalloc hands them out), so its
-// size costs nothing until used. Asked for once, at the first block of the process.
+// The reserved range: address space mapped without a swap reservation, so its size costs nothing
+// until pages are touched. It is reserved as committed: in a range reserved uncommitted, mimalloc
+// decommits the memory of every segment handed back to it and commits it again on reuse, and with
+// several threads each decommit interrupts every core to flush its address translations (a mixed
+// pattern on eight threads ran 30 times slower than on mimalloc's own heaps). The cost is that
+// pages once touched stay with the process. Asked for once, at the first block of the process.
 struct LowLevelRange
 {
     static constexpr size_t kLargestRange = size_t(1) << 36; // 64 GiB
@@ -32,20 +36,23 @@ struct LowLevelRange
         if (getrandom(&secret, sizeof(secret), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(secret)))
             secret = reinterpret_cast<uintptr_t>(&secret) * 0x9E3779B97F4A7C15ull;
         LowLevelAllocator::s_Secret.store(secret | 1, std::memory_order_relaxed);
+        // Committed where possible; a system that counts every mapped page against its commit limit
+        // (strict overcommit) refuses that, and then gets the same size uncommitted.
         for (size_t bytes = kLargestRange; bytes >= kSmallestRange; bytes /= 2)
-        {
-            mi_arena_id_t arena;
-            if (mi_reserve_os_memory_ex(bytes, false, false, true, &arena) != 0)
-                continue;
-            size_t reserved = 0;
-            void* start = mi_arena_area(arena, &reserved);
-            if (start == nullptr)
-                continue;
-            s_Arena = arena;
-            LowLevelAllocator::s_RangeStart.store(reinterpret_cast<uintptr_t>(start), std::memory_order_relaxed);
-            LowLevelAllocator::s_RangeBytes.store(reserved, std::memory_order_release);
-            return;
-        }
+            for (bool commit : {true, false})
+            {
+                mi_arena_id_t arena;
+                if (mi_reserve_os_memory_ex(bytes, commit, false, true, &arena) != 0)
+                    continue;
+                size_t reserved = 0;
+                void* start = mi_arena_area(arena, &reserved);
+                if (start == nullptr)
+                    continue;
+                s_Arena = arena;
+                LowLevelAllocator::s_RangeStart.store(reinterpret_cast<uintptr_t>(start), std::memory_order_relaxed);
+                LowLevelAllocator::s_RangeBytes.store(reserved, std::memory_order_release);
+                return;
+            }
         std::fprintf(stderr, "LowLevelAllocator: could not reserve address space for the engine's heaps\n");
     }
 };

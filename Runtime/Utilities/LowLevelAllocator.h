@@ -80,6 +80,9 @@ public:
             return false;
         return *WordBefore(address) == AddressCheck(address);
     }
+    // The same for an address that the caller knows to be a multiple of 16 lying at most 16 bytes
+    // before an address in the range (so its prefix can be read).
+    static bool OwnsAtAlignedAddress(const void* address) { return *WordBefore(address) == AddressCheck(address); }
     // An address of unknown origin, hidden from the compiler's tracking of objects: the caller
     // checked it lies in the range, while the compiler would see a read before some other object.
     static const unsigned char* Opaque(const void* address)

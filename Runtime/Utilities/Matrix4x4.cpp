@@ -301,7 +301,7 @@ bool Matrix4x4f::PerspectiveMultiplyPoint3(const Vector3f& p, Vector3f& result) 
     return false;
 }
 
-bool InvertMatrix3x3Part(const Matrix4x4f& src, Matrix4x4f& dst)
+bool InvertMatrix3x3PartScalar(const Matrix4x4f& src, Matrix4x4f& dst)
 {
     const float m00 = src.Get(0, 0), m01 = src.Get(0, 1), m02 = src.Get(0, 2);
     const float m10 = src.Get(1, 0), m11 = src.Get(1, 1), m12 = src.Get(1, 2);
@@ -482,13 +482,11 @@ inline void PivotSwap(InverseRow& lower, InverseRow& upper)
     upper.hi = _mm_xor_ps(upper.hi, hi);
 }
 
-// row -= (row[k] / pivot[k])·pivot over all eight columns. The lanes up to k become junk that is never
-// read again; every lane that is read gets exactly the scalar elimination's operations. The factor is
-// divided in every lane and lane k broadcast, one division per row.
-template<int kColumn>
-inline void Eliminate(InverseRow& row, const InverseRow& pivot)
+// row -= factor·pivot over all eight columns, factor being row[k] / pivot[k] broadcast. The lanes up to
+// k become junk that is never read again; every lane that is read gets exactly the scalar
+// elimination's operations.
+inline void Eliminate(InverseRow& row, const InverseRow& pivot, __m128 factor)
 {
-    const __m128 factor = Broadcast<kColumn>(_mm_div_ps(row.lo, pivot.lo));
     row.lo = _mm_sub_ps(row.lo, _mm_mul_ps(factor, pivot.lo));
     row.hi = _mm_sub_ps(row.hi, _mm_mul_ps(factor, pivot.hi));
 }
@@ -505,20 +503,24 @@ bool Matrix4x4f::Invert(const Matrix4x4f& src, Matrix4x4f& dst)
 
     // A zero pivot is only checked once at the end: until then it merely produces infinities and NaNs in
     // a result that is thrown away, and the four pivots are not changed by later steps.
+    // The factors of a column's rows come from one division: the rows' values in column k side by
+    // side, each divided by the pivot, as the scalar twin divides them one by one.
     PivotSwap<0>(r3, r2);
     PivotSwap<0>(r2, r1);
     PivotSwap<0>(r1, r0);
-    Eliminate<0>(r1, r0);
-    Eliminate<0>(r2, r0);
-    Eliminate<0>(r3, r0);
+    const __m128 factors0 = _mm_div_ps(_mm_movelh_ps(_mm_unpacklo_ps(r1.lo, r2.lo), r3.lo), Broadcast<0>(r0.lo));
+    Eliminate(r1, r0, Broadcast<0>(factors0));
+    Eliminate(r2, r0, Broadcast<1>(factors0));
+    Eliminate(r3, r0, Broadcast<2>(factors0));
 
     PivotSwap<1>(r3, r2);
     PivotSwap<1>(r2, r1);
-    Eliminate<1>(r2, r1);
-    Eliminate<1>(r3, r1);
+    const __m128 factors1 = _mm_div_ps(_mm_unpacklo_ps(r2.lo, r3.lo), Broadcast<1>(r1.lo)); // lanes 2 and 3
+    Eliminate(r2, r1, Broadcast<2>(factors1));
+    Eliminate(r3, r1, Broadcast<3>(factors1));
 
     PivotSwap<2>(r3, r2);
-    Eliminate<2>(r3, r2);
+    Eliminate(r3, r2, Broadcast<2>(_mm_div_ps(r3.lo, r2.lo)));
 
     // The pivots (r0[0], r1[1], r2[2], r3[3]) in one register, and their reciprocals in one division.
     const __m128 pivots01 = _mm_shuffle_ps(r0.lo, r1.lo, _MM_SHUFFLE(1, 1, 0, 0));
@@ -547,11 +549,89 @@ bool Matrix4x4f::Invert(const Matrix4x4f& src, Matrix4x4f& dst)
     return true;
 }
 
+namespace
+{
+template<int a, int b, int c, int d>
+inline __m128 Swizzle(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(d, c, b, a));
+}
+} // namespace
+
+// The scalar twin's operations lane by lane. With R0..R2 the rows of the upper 3x3, column j of the
+// adjugate is a cross product of the other two rows, Ra.(y, x, x)·Rb.(z, z, y) - Rb.(y, x, x)·Ra.(z, z, y),
+// whose products and differences are the twin's own; the twin's negated entries are negated after
+// the difference (by the sign bit, so a zero keeps the twin's sign). The triple products of the
+// determinant come three to a register and are summed in the twin's order, the positive and the
+// negative sums side by side in two lanes.
+bool InvertMatrix3x3Part(const Matrix4x4f& src, Matrix4x4f& dst)
+{
+    const __m128 c0 = _mm_loadu_ps(src.m_Data), c1 = _mm_loadu_ps(src.m_Data + 4);
+    const __m128 c2 = _mm_loadu_ps(src.m_Data + 8), c3 = _mm_loadu_ps(src.m_Data + 12);
+
+    // (m00·m11)·m22, (m10·m21)·m02, (m20·m01)·m12 and the three that the twin negates.
+    const __m128 plus = _mm_mul_ps(_mm_mul_ps(c0, Swizzle<1, 2, 0, 3>(c1)), Swizzle<2, 0, 1, 3>(c2));
+    const __m128 signs = _mm_castsi128_ps(_mm_set1_epi32(int(0x80000000u)));
+    const __m128 minus = _mm_xor_ps(_mm_mul_ps(_mm_mul_ps(Swizzle<2, 1, 0, 3>(c0), Swizzle<1, 0, 2, 3>(c1)),
+                                               Swizzle<0, 2, 1, 3>(c2)),
+                                    signs);
+    // Lanes (positive part, negative part): a product goes to the positive sum when it is >= 0.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 plusIsPositive = _mm_cmpge_ps(plus, zero), minusIsPositive = _mm_cmpge_ps(minus, zero);
+    const __m128 plusSplit0 = _mm_unpacklo_ps(_mm_and_ps(plusIsPositive, plus), _mm_andnot_ps(plusIsPositive, plus));
+    const __m128 plusSplit1 = _mm_unpackhi_ps(_mm_and_ps(plusIsPositive, plus), _mm_andnot_ps(plusIsPositive, plus));
+    const __m128 minusSplit0 = _mm_unpacklo_ps(_mm_and_ps(minusIsPositive, minus), _mm_andnot_ps(minusIsPositive, minus));
+    const __m128 minusSplit1 = _mm_unpackhi_ps(_mm_and_ps(minusIsPositive, minus), _mm_andnot_ps(minusIsPositive, minus));
+    __m128 sums = _mm_add_ps(plusSplit0, _mm_movehl_ps(plusSplit0, plusSplit0));
+    sums = _mm_add_ps(sums, plusSplit1);
+    sums = _mm_add_ps(sums, minusSplit0);
+    sums = _mm_add_ps(sums, _mm_movehl_ps(minusSplit0, minusSplit0));
+    sums = _mm_add_ps(sums, minusSplit1);
+    const __m128 det = _mm_add_ss(sums, Swizzle<1, 1, 1, 1>(sums));
+    const float detValue = _mm_cvtss_f32(det);
+    const float detSquared = detValue * detValue;
+    if (static_cast<double>(detSquared) < 1e-25)
+    {
+        dst.SetZero();
+        return false;
+    }
+    const __m128 invDet = _mm_set1_ps(1.0f / detValue);
+
+    __m128 r0 = c0, r1 = c1, r2 = c2, r3 = c3;
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3); // the rows of src
+    const __m128 l0 = Swizzle<1, 0, 0, 3>(r0), k0 = Swizzle<2, 2, 1, 3>(r0);
+    const __m128 l1 = Swizzle<1, 0, 0, 3>(r1), k1 = Swizzle<2, 2, 1, 3>(r1);
+    const __m128 l2 = Swizzle<1, 0, 0, 3>(r2), k2 = Swizzle<2, 2, 1, 3>(r2);
+    const __m128 row3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 sign0 = _mm_castsi128_ps(_mm_setr_epi32(0, int(0x80000000u), 0, 0));
+    const __m128 sign1 = _mm_castsi128_ps(_mm_setr_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
+    __m128 d0 = _mm_xor_ps(_mm_sub_ps(_mm_mul_ps(l1, k2), _mm_mul_ps(l2, k1)), sign0);
+    __m128 d1 = _mm_xor_ps(_mm_sub_ps(_mm_mul_ps(l0, k2), _mm_mul_ps(l2, k0)), sign1);
+    __m128 d2 = _mm_xor_ps(_mm_sub_ps(_mm_mul_ps(l0, k1), _mm_mul_ps(l1, k0)), sign0);
+    d0 = _mm_and_ps(_mm_mul_ps(d0, invDet), row3);
+    d1 = _mm_and_ps(_mm_mul_ps(d1, invDet), row3);
+    d2 = _mm_and_ps(_mm_mul_ps(d2, invDet), row3);
+    // -((dst(r,0)·t0 + dst(r,1)·t1) + dst(r,2)·t2), then row 3's 1.
+    __m128 t = _mm_add_ps(_mm_mul_ps(d0, Broadcast<0>(c3)), _mm_mul_ps(d1, Broadcast<1>(c3)));
+    t = _mm_xor_ps(_mm_add_ps(t, _mm_mul_ps(d2, Broadcast<2>(c3))), signs);
+    t = _mm_or_ps(_mm_and_ps(t, row3), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
+    _mm_storeu_ps(dst.m_Data, d0);
+    _mm_storeu_ps(dst.m_Data + 4, d1);
+    _mm_storeu_ps(dst.m_Data + 8, d2);
+    _mm_storeu_ps(dst.m_Data + 12, t);
+    return true;
+}
+
 #else
 
 bool Matrix4x4f::Invert(const Matrix4x4f& src, Matrix4x4f& dst)
 {
     return InvertScalar(src, dst);
+}
+
+bool InvertMatrix3x3Part(const Matrix4x4f& src, Matrix4x4f& dst)
+{
+    return InvertMatrix3x3PartScalar(src, dst);
 }
 
 void CopyMatrix4x4(const float* src, float* dst) { CopyMatrix4x4Scalar(src, dst); }

@@ -123,6 +123,8 @@ Matrix4x4f operator*(const Matrix4x4f& a, const Matrix4x4f& b);
 // 1e-25 gives an all-zero dst and false. Row 3 of src is not read; dst may be src (src is read whole
 // before dst is written).
 bool InvertMatrix3x3Part(const Matrix4x4f& src, Matrix4x4f& dst);
+// The scalar twin of the SSE InvertMatrix3x3Part: same operations, same bits.
+bool InvertMatrix3x3PartScalar(const Matrix4x4f& src, Matrix4x4f& dst);
 
 // 0 no scale, 1 uniform scale (factor in uniformScale), 2 non-uniform scale.
 int ClassifyMatrixScale(const Matrix4x4f& m, float& uniformScale, float epsilon);

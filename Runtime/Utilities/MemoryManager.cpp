@@ -68,12 +68,14 @@ typedef MirelDefaultAllocator<LowLevelAllocator> DefaultAllocator;
 
 constexpr size_t kFallbackPoolSize = 1048576;
 
-// Kinds of m_LabelHeapKinds.
-enum : uint8_t
+// Kinds of route (the low bits of a routing-table entry; the allocators sit at multiples of 64 in
+// the manager's arena).
+enum : uintptr_t
 {
-    kAnyHeap = 0,
+    kAnyHeap = 0,       // the general path
     kDefaultHeap = 1,   // a DefaultAllocator
     kNewDeleteHeap = 2, // the IphoneNewLabelAllocator
+    kRouteKindMask = 63,
 };
 
 constexpr size_t RoundArena(size_t bytes)
@@ -155,6 +157,10 @@ inline bool FreeIfOwned(Allocator* allocator, void* pointer)
     allocator->Allocator::Deallocate(pointer);
     return true;
 }
+inline bool FreeIfOwned(DefaultAllocator* allocator, void* pointer)
+{
+    return allocator->DefaultAllocator::DeallocateIfOwned(pointer);
+}
 // Any other allocator: through its virtual functions.
 inline bool FreeIfOwned(BaseAllocator* allocator, void* pointer)
 {
@@ -181,17 +187,9 @@ MemoryManager::MemoryManager()
     m_ThreadTableMutex = new (TakeArena(sizeof(Mutex))) Mutex();
     for (auto& entry : m_LabelTable)
         entry.store(m_FallbackAllocator, std::memory_order_relaxed);
-    for (auto& kind : m_LabelHeapKinds)
-        kind.store(kAnyHeap, std::memory_order_relaxed);
-}
-
-uint8_t MemoryManager::HeapKindOf(MemoryLabel label, BaseAllocator* allocator) const
-{
-    // The table entry and its kind change apart (at initialisation and release), but an entry is
-    // only ever the fallback heap or the one allocator that initialisation gave the label.
-    if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) || allocator == m_FallbackAllocator)
-        return kAnyHeap;
-    return m_LabelHeapKinds[label].load(std::memory_order_relaxed);
+    for (auto& route : m_Routes)
+        route.store(0, std::memory_order_relaxed);
+    m_DeferredPending.store(false, std::memory_order_relaxed);
 }
 
 MemoryManager::~MemoryManager()
@@ -252,49 +250,100 @@ void MemoryManager::FlushIfDue(BaseAllocator* allocator)
 {
     if (allocator == m_TempAllocator)
         return;
-    DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
-    if (list != nullptr && list->dirty.load(std::memory_order_relaxed) && CurrentThreadIsMainThread())
+    if (__builtin_expect(m_DeferredPending.load(std::memory_order_relaxed), 0))
+        FlushDeferredIfMain();
+}
+
+void MemoryManager::FlushDeferredIfMain()
+{
+    if (CurrentThreadIsMainThread())
         FlushDeferredFrees();
 }
 
-void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
+// The fast paths: one routing load, then the heap's own inlined call. Everything else (temporary
+// labels, the fallback heap, labels out of range, blocks of another allocator) takes the general
+// path, which does what the fast path would and more.
+// Inlined into the free functions and operators below (and also compiled on its own for callers
+// elsewhere): a call with seven arguments costs more than its fast path.
+__attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t size, int alignment, MemoryLabel label,
+                                                                          int options, const char* file, int line)
 {
     int rounded = RoundAlignment(alignment);
 #if defined(MIREL_SANITIZER_BUILD)
     void* block = AsanAllocate(size, rounded, label);
 #else
     void* block;
-    if (StackAllocator* stack = ThreadStackFor(label))
+    const uintptr_t route = RouteOf(label);
+    if (__builtin_expect(m_DeferredPending.load(std::memory_order_relaxed), 0) && route != 0)
+        FlushDeferredIfMain();
+    switch (route & kRouteKindMask)
     {
-        // The temporary labels' common case, without the virtual hops through the TLSAllocator.
-        block = stack->StackAllocator::Allocate(size, rounded);
-    }
-    else
-    {
-        BaseAllocator* allocator = AllocatorOrDefault(label, "MemoryManager::Allocate");
-        FlushIfDue(allocator);
-        switch (HeapKindOf(label, allocator))
-        {
-        case kDefaultHeap: block = static_cast<DefaultAllocator*>(allocator)->DefaultAllocator::Allocate(size, rounded); break;
-        case kNewDeleteHeap:
-            block = static_cast<IphoneNewLabelAllocator*>(allocator)->IphoneNewLabelAllocator::Allocate(size, rounded);
-            break;
-        default: block = allocator->Allocate(size, rounded); break;
-        }
+    case kDefaultHeap:
+        block = reinterpret_cast<DefaultAllocator*>(route & ~kRouteKindMask)->DefaultAllocator::Allocate(size, rounded);
+        break;
+    case kNewDeleteHeap: block = LowLevelAllocator::MallocAligned(size, static_cast<size_t>(rounded)); break;
+    default: block = AllocateGeneral(size, rounded, label); break;
     }
 #endif
-    if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+    if (__builtin_expect(block == nullptr, 0) && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         OutOfMemoryError(size, rounded, label, line, file);
     return block;
 }
 
-void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
+__attribute__((noinline)) void* MemoryManager::AllocateGeneral(size_t size, int rounded, MemoryLabel label)
+{
+    if (StackAllocator* stack = ThreadStackFor(label))
+    {
+        // The temporary labels' common case, without the virtual hops through the TLSAllocator.
+        return stack->StackAllocator::Allocate(size, rounded);
+    }
+    BaseAllocator* allocator = AllocatorOrDefault(label, "MemoryManager::Allocate");
+    FlushIfDue(allocator);
+    return allocator->Allocate(size, rounded);
+}
+
+__attribute__((always_inline)) inline void MemoryManager::DeallocateInline(void* pointer, MemoryLabel label)
 {
     if (pointer == nullptr)
         return;
 #if defined(MIREL_SANITIZER_BUILD)
     AsanFree(pointer, label);
 #else
+    const uintptr_t route = RouteOf(label);
+    if (__builtin_expect(m_DeferredPending.load(std::memory_order_relaxed), 0) && route != 0)
+        FlushDeferredIfMain();
+    switch (route & kRouteKindMask)
+    {
+    case kDefaultHeap:
+        if (reinterpret_cast<DefaultAllocator*>(route & ~kRouteKindMask)->DefaultAllocator::DeallocateIfOwned(pointer))
+            return;
+        break;
+    case kNewDeleteHeap:
+        // The raw layer's own check: the start of one of its live blocks.
+        if (LowLevelAllocator::Owns(pointer))
+        {
+            LowLevelAllocator::Free(pointer);
+            return;
+        }
+        break;
+    default: break;
+    }
+    DeallocateGeneral(pointer, label);
+#endif
+}
+
+void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    return AllocateInline(size, alignment, label, options, file, line);
+}
+
+void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
+{
+    DeallocateInline(pointer, label);
+}
+
+__attribute__((noinline)) void MemoryManager::DeallocateGeneral(void* pointer, MemoryLabel label)
+{
     StackAllocator* stack = ThreadStackFor(label);
     if (stack != nullptr && stack->StackAllocator::Contains(pointer))
     {
@@ -303,14 +352,7 @@ void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
     }
     BaseAllocator* allocator = AllocatorOrDefault(label, "MemoryManager::Deallocate");
     FlushIfDue(allocator);
-    bool freed;
-    switch (HeapKindOf(label, allocator))
-    {
-    case kDefaultHeap: freed = FreeIfOwned(static_cast<DefaultAllocator*>(allocator), pointer); break;
-    case kNewDeleteHeap: freed = FreeIfOwned(static_cast<IphoneNewLabelAllocator*>(allocator), pointer); break;
-    default: freed = FreeIfOwned(allocator, pointer); break;
-    }
-    if (freed)
+    if (FreeIfOwned(allocator, pointer))
         return;
     if (CurrentThreadIsMainThread())
         FreeForeignBlock(pointer, label);
@@ -318,7 +360,6 @@ void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
         m_FallbackAllocator->Deallocate(pointer);
     else
         DeferFree(pointer, label);
-#endif
 }
 
 void* MemoryManager::Reallocate(void* pointer, size_t size, int alignment, MemoryLabel label, int options,
@@ -457,6 +498,7 @@ void MemoryManager::DeferFree(void* pointer, MemoryLabel label)
     }
     list->entries[list->count++] = {pointer, label};
     list->dirty.store(true, std::memory_order_release);
+    m_DeferredPending.store(true, std::memory_order_relaxed);
 }
 
 void MemoryManager::FlushDeferredFrees()
@@ -467,6 +509,7 @@ void MemoryManager::FlushDeferredFrees()
         return;
     Mutex::AutoLock lock(list->mutex);
     list->dirty.store(false, std::memory_order_relaxed);
+    m_DeferredPending.store(false, std::memory_order_relaxed);
     for (size_t i = 0; i < list->count; ++i)
     {
         DeferredFreeList::Entry entry = list->entries[i];
@@ -542,12 +585,16 @@ void MemoryManager::InitializeAllocators()
             break;
         }
         m_LabelTable[label].store(allocator, std::memory_order_release);
-        uint8_t kind = kAnyHeap;
+        uintptr_t kind = kAnyHeap;
         if (allocator == newDelete)
             kind = kNewDeleteHeap;
         else if (allocator == defaultHeap || allocator == gameObject || allocator == gfx || allocator == profiler)
             kind = kDefaultHeap;
-        m_LabelHeapKinds[label].store(kind, std::memory_order_relaxed);
+        // An allocator whose address has no room for the kind bits keeps to the general path.
+        if ((reinterpret_cast<uintptr_t>(allocator) & kRouteKindMask) != 0)
+            kind = kAnyHeap;
+        m_Routes[label].store(kind == kAnyHeap ? 0 : reinterpret_cast<uintptr_t>(allocator) | kind,
+                              std::memory_order_release);
     }
 
     m_Initialized = true;
@@ -603,7 +650,7 @@ void MemoryManager::ThreadCleanup()
             static_cast<TLSAllocator*>(m_TempAllocator)->UnbindThreadAllocator();
         for (int label = 0; label < kMemLabelCount; ++label)
         {
-            m_LabelHeapKinds[label].store(kAnyHeap, std::memory_order_relaxed);
+            m_Routes[label].store(0, std::memory_order_release);
             m_LabelTable[label].store(m_FallbackAllocator, std::memory_order_release);
         }
         m_TempAllocator = nullptr;
@@ -715,7 +762,7 @@ namespace
 alignas(64) unsigned char s_ManagerArena[sizeof(MemoryManager)];
 std::atomic<MemoryManager*> s_Manager(nullptr);
 
-MemoryManager& CreateMemoryManager()
+__attribute__((noinline)) MemoryManager& CreateMemoryManager()
 {
     // Thread-safe one-time construction; only the first calls (often from static initialisers) get here.
     static MemoryManager* manager = new (s_ManagerArena) MemoryManager();
@@ -724,12 +771,18 @@ MemoryManager& CreateMemoryManager()
 }
 } // namespace
 
-MemoryManager& GetMemoryManager()
+// GetMemoryManager, inlined into the entry points below.
+static inline MemoryManager& Manager()
 {
     MemoryManager* manager = s_Manager.load(std::memory_order_acquire);
     if (__builtin_expect(manager != nullptr, 1))
         return *manager;
     return CreateMemoryManager();
+}
+
+MemoryManager& GetMemoryManager()
+{
+    return Manager();
 }
 
 void* NewWithLabel(size_t size, MemoryLabel label, int32_t, const char* file, int line)
@@ -739,7 +792,7 @@ void* NewWithLabel(size_t size, MemoryLabel label, int32_t, const char* file, in
 
 void* AllocateMemory(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    return Manager().AllocateInline(size, alignment, label, options, file, line);
 }
 
 void* AllocateZeroed(size_t count, size_t elementSize, int alignment, MemoryLabel label, int options,
@@ -767,7 +820,7 @@ void* ReallocateMemory(void* pointer, size_t size, int alignment, MemoryLabel la
 
 void FreeMemory(void* pointer, MemoryLabel label)
 {
-    GetMemoryManager().Deallocate(pointer, label);
+    Manager().DeallocateInline(pointer, label);
 }
 
 // External allocation registry.
@@ -841,7 +894,7 @@ namespace
 {
 inline void* NewBlock(size_t size, size_t alignment, const char* file)
 {
-    return GetMemoryManager().Allocate(size == 0 ? 4 : size, static_cast<int>(alignment), kMemNewDelete,
+    return Manager().AllocateInline(size == 0 ? 4 : size, static_cast<int>(alignment), kMemNewDelete,
                                        kAllocateOptionNone, file, 0);
 }
 inline void* NewOrThrow(size_t size, size_t alignment, const char* file)
@@ -854,7 +907,7 @@ inline void* NewOrThrow(size_t size, size_t alignment, const char* file)
 inline void DeleteBlock(void* pointer)
 {
     if (pointer != nullptr)
-        GetMemoryManager().Deallocate(pointer, kMemNewDelete);
+        Manager().DeallocateInline(pointer, kMemNewDelete);
 }
 } // namespace
 

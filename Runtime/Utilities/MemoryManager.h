@@ -46,6 +46,11 @@ public:
     void* Reallocate(void* pointer, size_t size, int alignment, MemoryLabel label, int options = 0,
                      const char* file = "", int line = 0);
 
+    // Allocate and Deallocate as inline functions, for the free functions and global operators of
+    // the manager's own source file, where alone they are defined.
+    inline void* AllocateInline(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
+    inline void DeallocateInline(void* pointer, MemoryLabel label);
+
     BaseAllocator* GetAllocator(MemoryLabel label);
 
     void InitializeAllocators();
@@ -113,11 +118,22 @@ private:
 
     Mutex* m_ThreadTableMutex; // guards claiming, releasing and routing to thread allocators
 
-    // What kind of allocator each label's table entry is, so that the common heaps are called
-    // without virtual hops (their calls inline). Zero (any allocator) until initialisation and again
-    // from release; a label whose entry is the fallback heap is always treated as zero.
-    std::atomic<uint8_t> m_LabelHeapKinds[kMemLabelCount];
-    uint8_t HeapKindOf(MemoryLabel label, BaseAllocator* allocator) const;
+    // The flat routing table of the fast paths: for each label its allocator's address with, in
+    // the low bits, what kind of allocator it is, so that one load routes a call and the common
+    // heaps are called without virtual hops (their calls inline). Zero (take the general path)
+    // until initialisation and again from release, and for every label the fast paths do not serve.
+    std::atomic<uintptr_t> m_Routes[kMemLabelCount];
+    uintptr_t RouteOf(MemoryLabel label) const
+    {
+        return static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount)
+                   ? m_Routes[label].load(std::memory_order_acquire)
+                   : 0;
+    }
+    // Set while frees wait in the deferred list; read by every call, written rarely.
+    std::atomic<bool> m_DeferredPending;
+    void* AllocateGeneral(size_t size, int alignment, MemoryLabel label);
+    void DeallocateGeneral(void* pointer, MemoryLabel label);
+    void FlushDeferredIfMain();
 
     // Room for the allocator objects, the mutex and the deferred-free list: the manager's own arena,
     // so that it never needs the heap for itself.

@@ -2,6 +2,26 @@
 // blocks from the raw layer with a block header. Every engine thread allocates here, so nothing is
 // shared that each call writes: the raw layer serves each thread from its own heap, ownership is
 // read from the block itself, and the statistics are counted per thread and summed when read.
+//
+// Work per call on the fast path (a block of 16-byte alignment, reached through the memory
+// manager), besides mimalloc's own allocation or free:
+// - Routing: one load from the manager's flat table indexed by label (the heap's address and
+//   kind in one word) and one load of the manager's deferred-free flag.
+// - Allocate: the raw layer takes s + 31 bytes plus its 16-byte prefix from the calling thread's
+//   mimalloc heap (one thread-local load) and writes the prefix (size, address check: two
+//   stores); the header (pad, size word, identifier, tag) is one 16-byte store and the guard a
+//   second store.
+// - Deallocate: the range test (two loads), one 16-byte read of the header compared with this
+//   heap's word for a 16-byte-aligned block and the pad, the raw prefix's check and size words;
+//   then the tag and the prefix check cleared (two stores) and mi_free of the raw address, from
+//   which mimalloc finds its own heap. No second lookup: the header names the heap and gives the
+//   raw address.
+// - Statistics: the thread's own slot (a thread-local index) counts used bytes, overhead and
+//   blocks with plain loads and stores, and keeps its peak; no lock and no atomic
+//   read-modify-write, except one shared addition when a thread's used bytes pass its quota
+//   (once per kPeakQuotaBytes of growth) and on the shared slot of threads beyond the slots.
+// Other alignments read and check the header field by field (ReadOwnHeader); foreign blocks,
+// temporary labels and the fallback heap take the manager's general path.
 #pragma once
 
 #include "Runtime/Utilities/BaseAllocator.h"
@@ -28,7 +48,8 @@ inline int MirelDefaultAllocatorThreadSlot()
 
 // LLAlloc is the raw layer (LowLevelAllocator in the engine; tests substitute one that can fail).
 // Besides its allocation calls it answers Owns(raw): whether an address is the start of one of its
-// live blocks, true for no address outside its own memory.
+// live blocks, true for no address outside its own memory (and OwnsAtAlignedAddress, the same
+// without the range and alignment tests, for an address the caller has placed).
 //
 // Statistics: the used bytes, overhead and block count are exact (sums of per-thread slots). The
 // peak is an upper bound, never below the highest total the used bytes reached, and exact while a
@@ -64,8 +85,19 @@ public:
     int32_t AllocationCount() const override;
     size_t BlockSize(const void* block) const override;
     void* ExtraHeaderOf(void* block) override { return block; }
+    // Contains and Deallocate in one reading of the header: false, and nothing done, for a block
+    // that Contains refuses.
+    bool DeallocateIfOwned(void* block);
+    void* Allocate16(size_t size);
 
 private:
+    struct OwnedBlock
+    {
+        size_t size, alignment;
+        void* raw;
+    };
+    // The checks of Contains; on success the block's size, alignment and raw address.
+    bool ReadOwnHeader(const void* pointer, OwnedBlock& block) const;
     void CountIn(size_t size, size_t overhead);
     void CountOut(size_t size, size_t overhead);
     void RaiseQuotaPeak(int64_t total);
@@ -90,6 +122,11 @@ private:
             counter.fetch_add(delta, std::memory_order_relaxed);
     }
 
+    // The identifier and tag of a 16-byte-aligned block of this heap, as the header's last word;
+    // and the framing of such a block (pad 4, header, guard).
+    uint32_t m_IdentifierAndTag16;
+    static constexpr size_t kFraming16 = 4 + BlockHeader::kHeaderBytes + BlockHeader::kGuardBytes;
+
     // Sum of the slots' quotas, so never below the used bytes, and the highest value it reached.
     alignas(64) std::atomic<int64_t> m_QuotaTotal;
     std::atomic<int64_t> m_QuotaPeak;
@@ -100,7 +137,8 @@ private:
 
 template <class LLAlloc>
 inline MirelDefaultAllocator<LLAlloc>::MirelDefaultAllocator(const char* name)
-    : BaseAllocator(name), m_QuotaTotal(0), m_QuotaPeak(0), m_Slots()
+    : BaseAllocator(name), m_IdentifierAndTag16(BlockHeader::IdentifierAndTag(m_Identifier, 16)), m_QuotaTotal(0),
+      m_QuotaPeak(0), m_Slots()
 {
 }
 
@@ -219,15 +257,34 @@ inline int32_t MirelDefaultAllocator<LLAlloc>::AllocationCount() const
 }
 
 template <class LLAlloc>
+inline void* MirelDefaultAllocator<LLAlloc>::Allocate16(size_t size)
+{
+    // Allocate for the common alignment, whose sizes and header word are constants.
+    constexpr size_t kOverhead = BlockHeader::Overhead(16);
+    if (size > SIZE_MAX - kOverhead)
+        return nullptr;
+    void* raw = LLAlloc::Malloc(size + kOverhead);
+    if (raw == nullptr)
+        return nullptr;
+    void* block = BlockHeader::Write(raw, size, 16, m_IdentifierAndTag16);
+    CountIn(size, kOverhead);
+    return block;
+}
+
+template <class LLAlloc>
 inline void* MirelDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
 {
+    if (__builtin_expect(alignment == 16, 1))
+        return Allocate16(size);
     size_t rawSize = BlockHeader::RawSize(size, static_cast<size_t>(alignment));
     if (rawSize == 0)
         return nullptr;
     void* raw = LLAlloc::Malloc(rawSize);
     if (raw == nullptr)
         return nullptr;
-    void* block = BlockHeader::Write(raw, size, static_cast<size_t>(alignment), m_Identifier);
+    void* block = BlockHeader::Write(raw, size, static_cast<size_t>(alignment),
+                                     alignment == 16 ? m_IdentifierAndTag16
+                                                     : BlockHeader::IdentifierAndTag(m_Identifier, size_t(alignment)));
     CountIn(size, BlockHeader::Overhead(static_cast<size_t>(alignment)));
     return block;
 }
@@ -286,28 +343,75 @@ inline void* MirelDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size
 }
 
 template <class LLAlloc>
-inline bool MirelDefaultAllocator<LLAlloc>::Contains(const void* pointer)
+inline bool MirelDefaultAllocator<LLAlloc>::ReadOwnHeader(const void* pointer, OwnedBlock& block) const
 {
     // The raw layer's range first: outside it nothing before the pointer is read. The header is
-    // read through the address's number, since to the compiler the pointer may be any object.
+    // read through the address's number, since to the compiler the pointer may be any object; its
+    // 16 bytes are read once, as two words.
     if ((reinterpret_cast<uintptr_t>(pointer) & 15) != 0 || !LLAlloc::InRange(pointer))
         return false;
-    pointer = LLAlloc::Opaque(pointer);
-    uint16_t tag = BlockHeader::GetTag(pointer);
-    if ((tag & 0xFFF0) != BlockHeader::kTag || (tag & 0xF) < 4 ||
-        BlockHeader::GetIdentifier(pointer) != static_cast<uint16_t>(m_Identifier & 0xFFFF))
+    const unsigned char* bytes = LLAlloc::Opaque(pointer);
+    uint64_t words[2];
+    std::memcpy(words, bytes - 16, 16);
+    const uint32_t idAndTag = static_cast<uint32_t>(words[1] >> 32);
+    const uint32_t tag = idAndTag >> 16;
+    if ((tag & 0xFFF0) != BlockHeader::kTag || (tag & 0xF) < 4 || (idAndTag & 0xFFFF) != (m_Identifier & 0xFFFF))
         return false;
     // The header must lead back to the start of a live raw block whose pad it is.
-    size_t alignment = BlockHeader::GetAlignment(pointer);
-    size_t pad = BlockHeader::GetPad(pointer);
-    if (pad >= alignment)
+    const uint64_t sizeWord = (words[0] >> 32) | (words[1] << 32);
+    block.alignment = size_t(1) << (tag & 0xF);
+    const size_t pad = (sizeWord & 1) != 0 ? static_cast<uint32_t>(words[0]) : 0;
+    block.size = static_cast<size_t>(sizeWord >> 1);
+    if (pad >= block.alignment)
         return false;
-    const void* raw = static_cast<const unsigned char*>(pointer) - BlockHeader::kHeaderBytes - pad;
-    if (BlockHeader::PadFor(raw, alignment) != pad || !LLAlloc::Owns(raw))
+    block.raw = const_cast<unsigned char*>(bytes) - BlockHeader::kHeaderBytes - pad;
+    if (BlockHeader::PadFor(block.raw, block.alignment) != pad || !LLAlloc::Owns(block.raw))
         return false;
-    size_t framing = pad + BlockHeader::kHeaderBytes + BlockHeader::kGuardBytes;
-    size_t rawSize = LLAlloc::GetSize(raw);
-    return rawSize >= framing && rawSize - framing >= BlockHeader::GetSize(pointer);
+    const size_t framing = pad + BlockHeader::kHeaderBytes + BlockHeader::kGuardBytes;
+    const size_t rawSize = LLAlloc::GetSize(block.raw);
+    return rawSize >= framing && rawSize - framing >= block.size;
+}
+
+template <class LLAlloc>
+inline bool MirelDefaultAllocator<LLAlloc>::Contains(const void* pointer)
+{
+    OwnedBlock block;
+    return ReadOwnHeader(pointer, block);
+}
+
+template <class LLAlloc>
+__attribute__((always_inline)) inline bool MirelDefaultAllocator<LLAlloc>::DeallocateIfOwned(void* pointer)
+{
+    OwnedBlock block;
+    // The common block first, with the checks of ReadOwnHeader that its header already settles:
+    // 16-byte alignment, a pad of 4 (the raw block then starts 16 bytes before the block, on a
+    // multiple of 16, since the block is on one) and this heap's identifier; then the raw layer's
+    // address check and size as for any block.
+    if ((reinterpret_cast<uintptr_t>(pointer) & 15) == 0 && LLAlloc::InRange(pointer))
+    {
+        const unsigned char* bytes = LLAlloc::Opaque(pointer);
+        uint64_t words[2];
+        std::memcpy(words, bytes - 16, 16);
+        if ((words[0] & 0x1FFFFFFFFull) == 0x100000004ull && (words[1] >> 32) == m_IdentifierAndTag16)
+        {
+            block.size = static_cast<size_t>(((words[0] >> 32) | (words[1] << 32)) >> 1);
+            block.raw = const_cast<unsigned char*>(bytes) - 16;
+            if (!LLAlloc::OwnsAtAlignedAddress(block.raw) ||
+                LLAlloc::GetSize(block.raw) - kFraming16 < block.size || LLAlloc::GetSize(block.raw) < kFraming16)
+                return false;
+            BlockHeader::ClearTag(pointer);
+            CountOut(block.size, BlockHeader::Overhead(16));
+            LLAlloc::Free(block.raw);
+            return true;
+        }
+    }
+    if (!ReadOwnHeader(pointer, block))
+        return false;
+    // A freed block no longer reads as one, even before its memory is handed out again.
+    BlockHeader::ClearTag(pointer);
+    CountOut(block.size, BlockHeader::Overhead(block.alignment));
+    LLAlloc::Free(block.raw);
+    return true;
 }
 
 template <class LLAlloc>

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -96,6 +97,67 @@ TEST(TextureFormat, CreateMipMapHalvesEachLevelBilinearly)
         int bottom = (at(64, 2, 0, 1, c) + at(64, 2, 1, 1, c)) / 2;
         EXPECT_EQ(at(80, 1, 0, 0, c), (top + bottom) / 2);
     }
+}
+
+// The chain as the bilinear blit builds it, level by level, for comparison with CreateMipMap.
+std::vector<uint8_t> BlittedChain(const std::vector<uint8_t>& chain, int w, int h, TextureFormat format)
+{
+    std::vector<uint8_t> expected = chain;
+    const int bpp = GetBytesFromTextureFormat(format);
+    uint8_t* level = expected.data();
+    while (w > 1 || h > 1)
+    {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        uint8_t* next = level + size_t(w) * h * bpp;
+        ImageReference(nw, nh, nw * bpp, format, next)
+            .BlitImage(ImageReference(w, h, w * bpp, format, level), kBlitScaleBilinear);
+        level = next;
+        w = nw;
+        h = nh;
+    }
+    return expected;
+}
+
+TEST(TextureFormat, CreateMipMapMatchesTheBilinearBlitAtEverySize)
+{
+    // Even sides take the whole-row halving, odd ones and the rest the blit; both must give the
+    // blit's bytes, for each four-byte format (whose channels sit in different bytes) and the others.
+    const int sizes[][2] = {{64, 64}, {40, 8}, {36, 2}, {2, 36}, {1, 16}, {16, 1}, {9, 4}, {12, 6}, {7, 7}, {30, 11}};
+    const TextureFormat formats[] = {kTexFormatRGBA32, kTexFormatARGB32, kTexFormatBGRA32, kTexFormatRGB24,
+                                     kTexFormatAlpha8};
+    for (TextureFormat format : formats)
+        for (const auto& size : sizes)
+        {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", " << size[0] << "x" << size[1]);
+            std::vector<uint8_t> chain(CalculateImageMipMapSize(size[0], size[1], format), 0);
+            uint32_t noise = 12345u + uint32_t(size[0] * 131 + size[1]);
+            for (size_t i = 0; i < size_t(size[0]) * size[1] * GetBytesFromTextureFormat(format); ++i)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                chain[i] = uint8_t(noise >> 24);
+            }
+            const std::vector<uint8_t> expected = BlittedChain(chain, size[0], size[1], format);
+            CreateMipMap(chain.data(), size[0], size[1], 1, format);
+            EXPECT_EQ(chain, expected);
+        }
+}
+
+TEST(TextureFormat, CreateMipMapHalvingTruncatesEachPassPerByte)
+{
+    // 8x2 RGBA32 with many odd pair sums, so that rounding up anywhere would show.
+    std::vector<uint8_t> chain(CalculateImageMipMapSize(8, 2, kTexFormatRGBA32), 0);
+    for (int i = 0; i < 64; ++i)
+        chain[size_t(i)] = uint8_t(i % 2 == 0 ? 255 - i : i * 3);
+    const std::vector<uint8_t> source(chain.begin(), chain.begin() + 64);
+    CreateMipMap(chain.data(), 8, 2, 1, kTexFormatRGBA32);
+    for (int x = 0; x < 4; ++x)
+        for (int c = 0; c < 4; ++c)
+        {
+            auto at = [&](int px, int py) { return int(source[size_t((py * 8 + px) * 4 + c)]); };
+            const int top = (at(2 * x, 0) + at(2 * x + 1, 0)) / 2;
+            const int bottom = (at(2 * x, 1) + at(2 * x + 1, 1)) / 2;
+            EXPECT_EQ(int(chain[64 + size_t(x * 4 + c)]), (top + bottom) / 2) << x << " " << c;
+        }
 }
 
 TEST(TextureFormat, CreateMipMapAveragesVolumeSlices)

@@ -42,6 +42,7 @@ struct LimitedRawLayer
     static size_t GetSize(const void* block) { return LowLevelAllocator::GetSize(block); }
     static bool InRange(const void* address) { return LowLevelAllocator::InRange(address); }
     static bool Owns(const void* address) { return LowLevelAllocator::Owns(address); }
+    static bool OwnsAtAlignedAddress(const void* address) { return LowLevelAllocator::OwnsAtAlignedAddress(address); }
     static const unsigned char* Opaque(const void* address) { return LowLevelAllocator::Opaque(address); }
 };
 

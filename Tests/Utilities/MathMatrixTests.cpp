@@ -304,6 +304,34 @@ TEST(MathMatrixInverse, AffineInverseMatchesEigenAndIgnoresRowThree)
     }
 }
 
+TEST(MathMatrixInverse, AffineSimdEqualsScalarTwinBitForBit)
+{
+    // Random matrices, then elements from a few values of either sign (equal products, signed
+    // zeros, cancelling determinants), with row 3 garbage that neither may read.
+    const float values[] = {-2.0f, -1.0f, -0.0f, 0.0f, 1.0f, 2.0f, 0.5f, -3.0f};
+    Random random(21);
+    for (int i = 0; i < 3000; ++i)
+    {
+        Matrix4x4f m = i < 1000 ? ((i % 2) ? random.Affine() : random.Any(-100, 100)) : Matrix4x4f();
+        if (i >= 1000)
+            for (float& e : m.m_Data)
+                e = values[random.Int(0, 7)];
+        if (i % 97 == 0)
+            m.m_Data[random.Int(0, 14)] = std::numeric_limits<float>::quiet_NaN();
+        m.Get(3, random.Int(0, 3)) = std::numeric_limits<float>::infinity();
+        Matrix4x4f simd = Matrix4x4f::identity, scalar = Matrix4x4f::identity;
+        const bool simdResult = InvertMatrix3x3Part(m, simd);
+        const bool scalarResult = InvertMatrix3x3PartScalar(m, scalar);
+        ASSERT_EQ(simdResult, scalarResult) << "case " << i;
+        for (int e = 0; e < 16; ++e)
+        {
+            if (std::isnan(simd.m_Data[e]) && std::isnan(scalar.m_Data[e]))
+                continue;
+            ASSERT_TRUE(SameBits(&simd.m_Data[e], &scalar.m_Data[e], sizeof(float))) << "case " << i << " element " << e;
+        }
+    }
+}
+
 TEST(MathMatrixInverse, AffineInverseOfTRSIsInverseProductInReverse)
 {
     Matrix4x4f t, r, s;
