@@ -23,12 +23,6 @@ Camera* ResolveCamera(int instanceID)
 }
 } // namespace
 
-IntermediateRenderers& GetSceneIntermediateRenderers()
-{
-    static IntermediateRenderers renderers;
-    return renderers;
-}
-
 namespace RenderManagerCalls
 {
 bool CurrentCameraPixelSize(float& width, float& height)
