@@ -19,7 +19,9 @@
 #include "Runtime/Textures/Assets/TemporaryRenderTexturePool.h"
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 
+#include <memory>
 #include <vector>
 
 namespace
@@ -51,7 +53,7 @@ protected:
     {
         g_Calls.clear();
         CreateTemporaryRenderTexturePool();
-        SetCurrentCameraPixelSizeQuery(&CameraSize);
+        m_PixelSize.reset(new ScopedSlot(&GetCurrentCameraPixelSizeQuery, &SetCurrentCameraPixelSizeQuery, &CameraSize));
         m_Holder = static_cast<GameObject*>(
             Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Holder->Reset();
@@ -63,10 +65,11 @@ protected:
     void TearDown() override
     {
         DestroyObjectHighLevel(m_Holder, true);
-        SetCurrentCameraPixelSizeQuery(nullptr);
+        m_PixelSize.reset();
         Pool().Cleanup();
         DestroyTemporaryRenderTexturePool();
     }
+    std::unique_ptr<ScopedSlot> m_PixelSize;
     static TemporaryRenderTexturePool& Pool() { return *GetTemporaryRenderTexturePool(); }
     static ImageFilter Filter(Component* component, bool afterOpaque = false, bool toLDR = false)
     {

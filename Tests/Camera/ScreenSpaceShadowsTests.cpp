@@ -14,9 +14,11 @@
 #include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Runtime/Textures/Assets/TemporaryRenderTexturePool.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace
@@ -92,15 +94,16 @@ protected:
                            Object::Produce(ScriptMapper::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         GetGraphicsCaps().hasFixedFunction = true;
         CreateTemporaryRenderTexturePool();
-        SetCurrentCameraPixelSizeQuery(&ScreenSize);
+        m_PixelSize.reset(new ScopedSlot(&GetCurrentCameraPixelSizeQuery, &SetCurrentCameraPixelSizeQuery, &ScreenSize));
         m_Gfx.device.SetViewport(0, 0, 100, 50);
     }
     void TearDown() override
     {
-        SetCurrentCameraPixelSizeQuery(nullptr);
+        m_PixelSize.reset();
         GetTemporaryRenderTexturePool()->Cleanup();
         DestroyTemporaryRenderTexturePool();
     }
+    std::unique_ptr<ScopedSlot> m_PixelSize;
     Shader* AddShader(const char* name)
     {
         Shader* shader = static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
