@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Filters/Mesh.h"
@@ -18,6 +19,12 @@
 namespace
 {
 std::vector<TextMeshGenerator*> g_Cache;  // in order of creation; owned
+
+// The records by a hash of every setting but anchor and alignment (a request for anchor 9 takes
+// any of them), each list in order of creation, so that a lookup finds the same record the walk
+// over the whole cache in creation order would.
+typedef std::vector<TextMeshGenerator*> TextRecordList;
+std::unordered_map<uint64_t, TextRecordList> g_CacheIndex;
 int g_DefaultFontID = 0;                  // the built-in "Arial.ttf", fetched once
 
 const int kAnchorColumn[9] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
@@ -27,6 +34,48 @@ const int kCollectAfterFrames = 6;
 int AnchorColumn(int anchor)
 {
     return anchor >= 0 && anchor < 9 ? kAnchorColumn[anchor] : 0;
+}
+
+uint64_t MixKey(uint64_t hash, uint64_t value)
+{
+    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    return hash;
+}
+
+// Settings compare with ==, so 0 and -0 must hash alike.
+uint64_t FloatKey(float value)
+{
+    if (value == 0.0f)
+        return 0;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+uint64_t TextKeyHash(const UTF16String& text, int font, float wrapWidth, float tabSize, float lineSpacing, bool richText,
+                     bool pixelCorrect, int fontSize, int fontStyle)
+{
+    // FNV-1a over the code units, then the settings mixed in.
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (int32_t i = 0; i < text.length; ++i)
+        hash = (hash ^ text.text[i]) * 0x100000001B3ull;
+    hash = MixKey(hash, uint64_t(uint32_t(text.length)));
+    hash = MixKey(hash, uint64_t(uint32_t(font)) | (uint64_t(uint32_t(fontSize)) << 32));
+    hash = MixKey(hash, uint64_t(uint32_t(fontStyle)) | (uint64_t(richText) << 32) | (uint64_t(pixelCorrect) << 33));
+    hash = MixKey(hash, FloatKey(wrapWidth) | (FloatKey(tabSize) << 32));
+    hash = MixKey(hash, FloatKey(lineSpacing));
+    return hash;
+}
+
+void RemoveFromIndex(uint64_t keyHash, const TextMeshGenerator* record)
+{
+    auto found = g_CacheIndex.find(keyHash);
+    if (found == g_CacheIndex.end())
+        return;
+    TextRecordList& list = found->second;
+    list.erase(std::remove(list.begin(), list.end(), record), list.end());
+    if (list.empty())
+        g_CacheIndex.erase(found);
 }
 
 Mesh* NewTextMesh()
@@ -453,19 +502,26 @@ TextMeshGenerator& TextMeshGenerator::Get(const UTF16String& text, Font* font, i
     if (alignment == 3)
         alignment = AnchorColumn(anchor);
     const int fontID = font ? font->GetInstanceID() : 0;
-    for (TextMeshGenerator* record : g_Cache)
-        if (record->Matches(text, fontID, anchor, alignment, wrapWidth, tabSize, lineSpacing, richText, pixelCorrect,
-                            fontSize, fontStyle))
-        {
-            record->m_LastUsedFrame = int32_t(GetTextFrameNumber());
-            return *record;
-        }
+    const uint64_t keyHash =
+        TextKeyHash(text, fontID, wrapWidth, tabSize, lineSpacing, richText, pixelCorrect, fontSize, fontStyle);
+    auto found = g_CacheIndex.find(keyHash);
+    if (found != g_CacheIndex.end())
+        for (TextMeshGenerator* record : found->second)
+            if (record->Matches(text, fontID, anchor, alignment, wrapWidth, tabSize, lineSpacing, richText,
+                                pixelCorrect, fontSize, fontStyle))
+            {
+                record->m_LastUsedFrame = int32_t(GetTextFrameNumber());
+                return *record;
+            }
     if (ignoredOverride)
         WarningStringObject("Font size and style overrides are only supported for dynamic fonts.", fontID);
     TextMeshGenerator* record = new TextMeshGenerator(text, fontID, anchor == 9 ? 0 : anchor, alignment, wrapWidth,
                                                       tabSize, lineSpacing, richText, pixelCorrect, fontSize, fontStyle);
+    record->m_KeyHash = keyHash;
+    // Generating can flush the cache (a dynamic font rebuilding its texture): index it afterwards.
     record->Generate();
     g_Cache.push_back(record);
+    g_CacheIndex[keyHash].push_back(record);
     return *record;
 }
 
@@ -592,18 +648,25 @@ void TextMeshGenerator::Generate()
 void TextMeshGenerator::GarbageCollect()
 {
     const int64_t frame = int64_t(GetTextFrameNumber());
+    // Newest first, as records have always been deleted; the survivors keep their order.
+    bool any = false;
     for (size_t i = g_Cache.size(); i-- > 0;)
         if (frame - int64_t(g_Cache[i]->m_LastUsedFrame) >= kCollectAfterFrames)
         {
+            RemoveFromIndex(g_Cache[i]->m_KeyHash, g_Cache[i]);
             delete g_Cache[i];
-            g_Cache.erase(g_Cache.begin() + long(i));
+            g_Cache[i] = nullptr;
+            any = true;
         }
+    if (any)
+        g_Cache.erase(std::remove(g_Cache.begin(), g_Cache.end(), nullptr), g_Cache.end());
 }
 
 void TextMeshGenerator::Flush()
 {
     std::vector<TextMeshGenerator*> records;
     records.swap(g_Cache);
+    g_CacheIndex.clear();
     for (TextMeshGenerator* record : records)
         delete record;
 }
