@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Filters/Mesh.h"
@@ -21,10 +20,135 @@ namespace
 std::vector<TextMeshGenerator*> g_Cache;  // in order of creation; owned
 
 // The records by a hash of every setting but anchor and alignment (a request for anchor 9 takes
-// any of them), each list in order of creation, so that a lookup finds the same record the walk
-// over the whole cache in creation order would.
-typedef std::vector<TextMeshGenerator*> TextRecordList;
-std::unordered_map<uint64_t, TextRecordList> g_CacheIndex;
+// any of them), the records of one hash in order of creation, so that a lookup finds the same
+// record the walk over the whole cache in creation order would. Open addressing over one array:
+// a hit costs one probe into it, then the record.
+class TextRecordIndex
+{
+public:
+    template<class Match>
+    TextMeshGenerator* Find(uint64_t hash, Match match) const
+    {
+        const Slot* slot = FindSlot(hash);
+        if (!slot)
+            return nullptr;
+        if (match(*slot->first))
+            return slot->first;
+        for (TextMeshGenerator* record : slot->more)
+            if (match(*record))
+                return record;
+        return nullptr;
+    }
+
+    void Add(uint64_t hash, TextMeshGenerator* record)
+    {
+        if (Slot* slot = const_cast<Slot*>(FindSlot(hash)))
+        {
+            slot->more.push_back(record);
+            return;
+        }
+        if ((m_Used + m_Deleted + 1) * 2 > m_Slots.size())
+            Rehash(std::max<size_t>(64, (m_Used + 1) * 4));
+        Slot& slot = m_Slots[FreeIndex(hash)];
+        if (slot.state == kDeleted)
+            --m_Deleted;
+        slot.state = kUsed;
+        slot.hash = hash;
+        slot.first = record;
+        slot.more.clear();
+        ++m_Used;
+    }
+
+    void Remove(uint64_t hash, const TextMeshGenerator* record)
+    {
+        Slot* slot = const_cast<Slot*>(FindSlot(hash));
+        if (!slot)
+            return;
+        if (slot->first != record)
+        {
+            slot->more.erase(std::remove(slot->more.begin(), slot->more.end(), record), slot->more.end());
+            return;
+        }
+        if (!slot->more.empty())
+        {
+            slot->first = slot->more.front();
+            slot->more.erase(slot->more.begin());
+            return;
+        }
+        slot->state = kDeleted;
+        slot->first = nullptr;
+        --m_Used;
+        ++m_Deleted;
+    }
+
+    void Clear()
+    {
+        m_Slots.clear();
+        m_Used = 0;
+        m_Deleted = 0;
+    }
+
+private:
+    enum : uint8_t { kEmpty = 0, kUsed = 1, kDeleted = 2 };
+    struct Slot
+    {
+        uint64_t hash = 0;
+        TextMeshGenerator* first = nullptr;  // the oldest record of the hash
+        std::vector<TextMeshGenerator*> more; // the others, oldest first
+        uint8_t state = kEmpty;
+    };
+
+    size_t Home(uint64_t hash) const { return size_t(hash ^ (hash >> 29)) & (m_Slots.size() - 1); }
+
+    const Slot* FindSlot(uint64_t hash) const
+    {
+        if (m_Slots.empty())
+            return nullptr;
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = Home(hash);; i = (i + 1) & mask)
+        {
+            const Slot& slot = m_Slots[i];
+            if (slot.state == kEmpty)
+                return nullptr;
+            if (slot.state == kUsed && slot.hash == hash)
+                return &slot;
+        }
+    }
+
+    size_t FreeIndex(uint64_t hash) const
+    {
+        const size_t mask = m_Slots.size() - 1;
+        size_t i = Home(hash);
+        while (m_Slots[i].state == kUsed)
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    void Rehash(size_t atLeast)
+    {
+        size_t capacity = 64;
+        while (capacity < atLeast)
+            capacity *= 2;
+        std::vector<Slot> old;
+        old.swap(m_Slots);
+        m_Slots.resize(capacity);
+        m_Deleted = 0;
+        for (Slot& slot : old)
+            if (slot.state == kUsed)
+            {
+                Slot& moved = m_Slots[FreeIndex(slot.hash)];
+                moved.state = kUsed;
+                moved.hash = slot.hash;
+                moved.first = slot.first;
+                moved.more.swap(slot.more);
+            }
+    }
+
+    std::vector<Slot> m_Slots;  // a power of two long, at most half used or deleted
+    size_t m_Used = 0;
+    size_t m_Deleted = 0;
+};
+TextRecordIndex g_CacheIndex;
 int g_DefaultFontID = 0;                  // the built-in "Arial.ttf", fetched once
 
 const int kAnchorColumn[9] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
@@ -55,9 +179,17 @@ uint64_t FloatKey(float value)
 uint64_t TextKeyHash(const UTF16String& text, int font, float wrapWidth, float tabSize, float lineSpacing, bool richText,
                      bool pixelCorrect, int fontSize, int fontStyle)
 {
-    // FNV-1a over the code units, then the settings mixed in.
+    // Four code units at a time (a hit's cost is mostly this chain), then the settings mixed in.
     uint64_t hash = 0xCBF29CE484222325ull;
-    for (int32_t i = 0; i < text.length; ++i)
+    int32_t i = 0;
+    for (; i + 4 <= text.length; i += 4)
+    {
+        uint64_t word;
+        std::memcpy(&word, text.text + i, sizeof word);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 32;
+    }
+    for (; i < text.length; ++i)
         hash = (hash ^ text.text[i]) * 0x100000001B3ull;
     hash = MixKey(hash, uint64_t(uint32_t(text.length)));
     hash = MixKey(hash, uint64_t(uint32_t(font)) | (uint64_t(uint32_t(fontSize)) << 32));
@@ -65,17 +197,6 @@ uint64_t TextKeyHash(const UTF16String& text, int font, float wrapWidth, float t
     hash = MixKey(hash, FloatKey(wrapWidth) | (FloatKey(tabSize) << 32));
     hash = MixKey(hash, FloatKey(lineSpacing));
     return hash;
-}
-
-void RemoveFromIndex(uint64_t keyHash, const TextMeshGenerator* record)
-{
-    auto found = g_CacheIndex.find(keyHash);
-    if (found == g_CacheIndex.end())
-        return;
-    TextRecordList& list = found->second;
-    list.erase(std::remove(list.begin(), list.end(), record), list.end());
-    if (list.empty())
-        g_CacheIndex.erase(found);
 }
 
 Mesh* NewTextMesh()
@@ -504,15 +625,14 @@ TextMeshGenerator& TextMeshGenerator::Get(const UTF16String& text, Font* font, i
     const int fontID = font ? font->GetInstanceID() : 0;
     const uint64_t keyHash =
         TextKeyHash(text, fontID, wrapWidth, tabSize, lineSpacing, richText, pixelCorrect, fontSize, fontStyle);
-    auto found = g_CacheIndex.find(keyHash);
-    if (found != g_CacheIndex.end())
-        for (TextMeshGenerator* record : found->second)
-            if (record->Matches(text, fontID, anchor, alignment, wrapWidth, tabSize, lineSpacing, richText,
-                                pixelCorrect, fontSize, fontStyle))
-            {
-                record->m_LastUsedFrame = int32_t(GetTextFrameNumber());
-                return *record;
-            }
+    if (TextMeshGenerator* record = g_CacheIndex.Find(keyHash, [&](const TextMeshGenerator& candidate) {
+            return candidate.Matches(text, fontID, anchor, alignment, wrapWidth, tabSize, lineSpacing, richText,
+                                     pixelCorrect, fontSize, fontStyle);
+        }))
+    {
+        record->m_LastUsedFrame = int32_t(GetTextFrameNumber());
+        return *record;
+    }
     if (ignoredOverride)
         WarningStringObject("Font size and style overrides are only supported for dynamic fonts.", fontID);
     TextMeshGenerator* record = new TextMeshGenerator(text, fontID, anchor == 9 ? 0 : anchor, alignment, wrapWidth,
@@ -521,7 +641,7 @@ TextMeshGenerator& TextMeshGenerator::Get(const UTF16String& text, Font* font, i
     // Generating can flush the cache (a dynamic font rebuilding its texture): index it afterwards.
     record->Generate();
     g_Cache.push_back(record);
-    g_CacheIndex[keyHash].push_back(record);
+    g_CacheIndex.Add(keyHash, record);
     return *record;
 }
 
@@ -653,7 +773,7 @@ void TextMeshGenerator::GarbageCollect()
     for (size_t i = g_Cache.size(); i-- > 0;)
         if (frame - int64_t(g_Cache[i]->m_LastUsedFrame) >= kCollectAfterFrames)
         {
-            RemoveFromIndex(g_Cache[i]->m_KeyHash, g_Cache[i]);
+            g_CacheIndex.Remove(g_Cache[i]->m_KeyHash, g_Cache[i]);
             delete g_Cache[i];
             g_Cache[i] = nullptr;
             any = true;
@@ -666,7 +786,7 @@ void TextMeshGenerator::Flush()
 {
     std::vector<TextMeshGenerator*> records;
     records.swap(g_Cache);
-    g_CacheIndex.clear();
+    g_CacheIndex.Clear();
     for (TextMeshGenerator* record : records)
         delete record;
 }
