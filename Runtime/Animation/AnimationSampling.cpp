@@ -219,6 +219,7 @@ struct BlendScratch
     std::vector<Contribution> contributions;
     std::vector<AnimationState*> states;
     std::vector<uint8_t> stateContributes;         // per state, for the whole blend
+    std::vector<const void*> curves;               // per state, the binding's curve
     std::vector<uint64_t> bindingSet, weightedSet;  // bit k: state k blends into the binding
 };
 BlendScratch& Scratch()
@@ -422,6 +423,7 @@ void Animation::BlendGeneric()
     const size_t count = scratch.states.size();
     AnimationState* const* states = scratch.states.data();
     scratch.stateContributes.resize(count);
+    scratch.curves.resize(count);
     for (size_t k = 0; k < count; ++k)
         scratch.stateContributes[k] = Contributes(*states[k]) ? 1 : 0;
     const size_t words = (count + 63) / 64;
@@ -432,9 +434,13 @@ void Animation::BlendGeneric()
     for (size_t j = 0; j < m_BoundCurves.size(); ++j)
     {
         std::fill(scratch.bindingSet.begin(), scratch.bindingSet.end(), 0);
+        const void** curves = scratch.curves.data();
         for (size_t k = 0; k < count; ++k)
-            if (scratch.stateContributes[k] && states[k]->GetCurve(j))
+        {
+            curves[k] = states[k]->GetCurve(j);
+            if (scratch.stateContributes[k] && curves[k])
                 scratch.bindingSet[k / 64] |= uint64_t(1) << (k % 64);
+        }
         if (!haveWeights || scratch.bindingSet != scratch.weightedSet)
         {
             const uint64_t* set = scratch.bindingSet.data();
@@ -448,7 +454,7 @@ void Animation::BlendGeneric()
         size_t used = 0;
         for (size_t k = 0; k < count; ++k)
         {
-            const void* curve = states[k]->GetCurve(j);
+            const void* curve = curves[k];
             if (curve && scratch.weights[k] > kContributionThreshold)
             {
                 out[used].curve = curve;
