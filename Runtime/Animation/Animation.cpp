@@ -97,6 +97,7 @@ void Animation::ClearBoundCurves()
     m_BoundCurves.clear();
     m_BoundMaterials.clear();
     m_ActiveStateCount = 0;
+    m_BoundTargetsChecked = false;
 }
 
 void Animation::SetClips(const Clips& clips)

@@ -195,6 +195,9 @@ private:
     AnimationState* m_ActiveStates[kMaxActiveStates] = {};
     int m_ActiveStateCount = 0;
     uint32_t m_DirtyMask = 0;
+    // The bound targets were found alive when the map's removal count stood at this value.
+    bool m_BoundTargetsChecked = false;
+    uint32_t m_CheckedRemovalCount = 0;
     AABB m_ClipBounds;
     ListNode<Animation> m_AnimationManagerNode;
     AnimationCullingNode m_BoundsCullingNode; // in the renderer scene's list while culling by bounds

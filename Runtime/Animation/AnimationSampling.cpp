@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InstanceIDMapRemovals.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -217,6 +218,9 @@ struct BlendScratch
     std::vector<float> sums;
     std::vector<Contribution> contributions;
     std::vector<AnimationState*> states;
+    std::vector<uint8_t> stateContributes;         // per state, for the whole blend
+    std::vector<const void*> curves;               // per state, the binding's curve
+    std::vector<uint64_t> bindingSet, weightedSet;  // bit k: state k blends into the binding
 };
 BlendScratch& Scratch()
 {
@@ -227,13 +231,20 @@ BlendScratch& Scratch()
 
 void Animation::ValidateBoundCurves()
 {
+    // Nothing left the object map since the last check: every target found then is still alive.
+    const uint32_t removals = GetInstanceIDMapRemovalCount();
+    if (m_BoundTargetsChecked && removals == m_CheckedRemovalCount)
+        return;
     for (const BoundCurve& bound : m_BoundCurves)
         if (FindObjectInIDMap(bound.targetInstanceID) != bound.targetObject)
         {
             ClearBoundCurves();
             m_DirtyMask |= kRebindDirtyMask;
+            m_BoundTargetsChecked = false;
             return;
         }
+    m_BoundTargetsChecked = true;
+    m_CheckedRemovalCount = removals;
 }
 
 void Animation::SampleInternal()
@@ -318,6 +329,7 @@ void Animation::RebuildBoundCurves()
     }
     m_ActiveStateCount = 0;
     m_DirtyMask &= ~uint32_t(kRebindDirtyMask);
+    m_BoundTargetsChecked = false;  // the new targets are checked on the next sampling
 }
 
 void Animation::SortStates()
@@ -381,12 +393,20 @@ void Animation::BlendCached()
             previousMask = mask;
             haveWeights = true;
         }
-        scratch.contributions.clear();
+        // Filled field by field into room made once: a whole record built aside and copied in
+        // costs a stalled store per contribution.
+        scratch.contributions.resize(size_t(m_ActiveStateCount));
+        Contribution* out = scratch.contributions.data();
+        size_t used = 0;
         for (int k = 0; k < m_ActiveStateCount; ++k)
             if ((mask >> k) & 1u)
-                scratch.contributions.push_back(
-                    Contribution{m_ActiveStates[k]->GetCurve(j), m_ActiveStates[k]->GetWrappedTime(), scratch.weights[size_t(k)]});
-        WriteBinding(bound, scratch.contributions.data(), scratch.contributions.size(), m_BoundMaterials, noted);
+            {
+                out[used].curve = m_ActiveStates[k]->GetCurve(j);
+                out[used].time = m_ActiveStates[k]->GetWrappedTime();
+                out[used].weight = scratch.weights[size_t(k)];
+                ++used;
+            }
+        WriteBinding(bound, out, used, m_BoundMaterials, noted);
     }
     NotifyLast(noted);
 }
@@ -397,18 +417,54 @@ void Animation::BlendGeneric()
     scratch.states.clear();
     for (const auto& state : m_States)
         scratch.states.push_back(state.get());
+    // Whether a state contributes does not change during the blend: test it once, not per
+    // binding. The weights depend only on which states blend into a binding, so neighbouring
+    // bindings with the same set (the usual case) share one computation.
+    const size_t count = scratch.states.size();
+    AnimationState* const* states = scratch.states.data();
+    scratch.stateContributes.resize(count);
+    scratch.curves.resize(count);
+    for (size_t k = 0; k < count; ++k)
+        scratch.stateContributes[k] = Contributes(*states[k]) ? 1 : 0;
+    const size_t words = (count + 63) / 64;
+    scratch.bindingSet.assign(words, 0);
+    scratch.weightedSet.assign(words, 0);
+    bool haveWeights = false;
     Object* noted = nullptr;
     for (size_t j = 0; j < m_BoundCurves.size(); ++j)
     {
-        AnimationState* const* states = scratch.states.data();
-        CalculateBlendWeights(states, scratch.states.size(), [states, j](size_t k) { return Contributes(*states[k]) && states[k]->GetCurve(j); },
-                              scratch.weights, scratch.groups, scratch.sums);
-        scratch.contributions.clear();
-        for (size_t k = 0; k < scratch.states.size(); ++k)
-            if (states[k]->GetCurve(j) && scratch.weights[k] > kContributionThreshold)
-                scratch.contributions.push_back(Contribution{states[k]->GetCurve(j), states[k]->GetWrappedTime(), scratch.weights[k]});
-        if (!scratch.contributions.empty())
-            WriteBinding(m_BoundCurves[j], scratch.contributions.data(), scratch.contributions.size(), m_BoundMaterials, noted);
+        std::fill(scratch.bindingSet.begin(), scratch.bindingSet.end(), 0);
+        const void** curves = scratch.curves.data();
+        for (size_t k = 0; k < count; ++k)
+        {
+            curves[k] = states[k]->GetCurve(j);
+            if (scratch.stateContributes[k] && curves[k])
+                scratch.bindingSet[k / 64] |= uint64_t(1) << (k % 64);
+        }
+        if (!haveWeights || scratch.bindingSet != scratch.weightedSet)
+        {
+            const uint64_t* set = scratch.bindingSet.data();
+            CalculateBlendWeights(states, count, [set](size_t k) { return (set[k / 64] >> (k % 64)) & 1u; }, scratch.weights,
+                                  scratch.groups, scratch.sums);
+            scratch.weightedSet = scratch.bindingSet;
+            haveWeights = true;
+        }
+        scratch.contributions.resize(count);
+        Contribution* out = scratch.contributions.data();
+        size_t used = 0;
+        for (size_t k = 0; k < count; ++k)
+        {
+            const void* curve = curves[k];
+            if (curve && scratch.weights[k] > kContributionThreshold)
+            {
+                out[used].curve = curve;
+                out[used].time = states[k]->GetWrappedTime();
+                out[used].weight = scratch.weights[k];
+                ++used;
+            }
+        }
+        if (used > 0)
+            WriteBinding(m_BoundCurves[j], out, used, m_BoundMaterials, noted);
     }
     NotifyLast(noted);
 }

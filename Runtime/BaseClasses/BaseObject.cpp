@@ -1,6 +1,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/InstanceIDMapRemovals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include <sparsehash/dense_hash_map>
@@ -50,6 +52,9 @@ const int kDeletedInstanceIDKey = -2;
 const size_t kInitialInstanceIDMapItems = 0x20000 / 2 - 1;
 
 InstanceIDMap* gInstanceIDMap = nullptr;
+// Counts entries that left the map or were pointed elsewhere: while it stands still, every
+// pointer once found under an ID is still the one the map gives for it.
+std::atomic<uint32_t> gInstanceIDRemovals{0};
 int gRuntimeInstanceIDCounter = Object::kRuntimeInstanceIDStart;
 bool gImmediateDestructionDisabled = false;
 PersistentManager* gPersistentManager = nullptr;
@@ -93,7 +98,12 @@ void InsertIntoMap(Object* object)
         return;
     }
     if (gInstanceIDMap)
-        (*gInstanceIDMap)[instanceID] = object;
+    {
+        Object*& slot = (*gInstanceIDMap)[instanceID];
+        if (slot && slot != object)
+            gInstanceIDRemovals.fetch_add(1, std::memory_order_relaxed);
+        slot = object;
+    }
 }
 } // namespace
 
@@ -242,7 +252,10 @@ void Object::AssignRuntimeInstanceID(Object* object)
     {
         auto found = gInstanceIDMap->find(oldID);
         if (found != gInstanceIDMap->end() && found->second == object)
+        {
             gInstanceIDMap->erase(found);
+            gInstanceIDRemovals.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     gRuntimeInstanceIDCounter -= 2;
     object->m_InstanceID = gRuntimeInstanceIDCounter;
@@ -298,6 +311,12 @@ void CleanupInstanceIDMap()
     Mutex::AutoLock lock(ObjectMutex());
     MIREL_DELETE(gInstanceIDMap, kMemBaseObject);
     gInstanceIDMap = nullptr;
+    gInstanceIDRemovals.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint32_t GetInstanceIDMapRemovalCount()
+{
+    return gInstanceIDRemovals.load(std::memory_order_relaxed);
 }
 
 bool IsInstanceIDMapCreated()
@@ -358,7 +377,10 @@ void UnregisterInstanceID(Object* object)
     }
     const int instanceID = object->m_InstanceID;
     if (gInstanceIDMap && instanceID != 0 && instanceID != kEmptyInstanceIDKey && instanceID != kDeletedInstanceIDKey)
+    {
         gInstanceIDMap->erase(instanceID);
+        gInstanceIDRemovals.fetch_add(1, std::memory_order_relaxed);
+    }
     object->m_InstanceID = 0;
 }
 

@@ -221,6 +221,49 @@ TEST_F(SamplingTest, DestroyedTargetRebindsAndItsCurvesDropOut)
     EXPECT_NEAR(m_Root->GetLocalPosition().x, 3.0f, 1e-5f);
 }
 
+// The targets are checked once and trusted while no object is destroyed: destroying one after
+// many frames must still drop its binding before the next write, and an unrelated destruction
+// must leave the bindings as they are.
+TEST_F(SamplingTest, TargetDestroyedAfterManyFramesStopsBeingWritten)
+{
+    Transform* other = MakeObject("Other", m_Root);
+    Add(ConstantX("Both", 3.0f));
+    AnimationClip* clip = m_Clips.back().get();
+    const AnimationCurve x = Line(0.0f, 0.0f, 1.0f, 8.0f);
+    clip->SetCurve("Child", 4, PPtr<MonoScript>(), "m_LocalPosition.x", &x);
+    clip->SetCurve("Other", 4, PPtr<MonoScript>(), "m_LocalPosition.x", &x);
+    AnimationState& state = Enable("Both", 1.0f);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        state.SetTime(0.1 * frame);
+        m_Animation->SampleAnimations();
+        ASSERT_NEAR(other->GetLocalPosition().x, 0.8f * float(frame), 1e-5f);
+    }
+    ASSERT_EQ(3u, m_Animation->GetBoundCurves().size());
+
+    // An object the Animation does not bind goes: nothing is rebound.
+    Transform* unrelated = MakeObject("Unrelated", nullptr);
+    DestroyObjectHighLevel(unrelated->GetGameObject(), true);
+    state.SetTime(0.5);
+    m_Animation->SampleAnimations();
+    EXPECT_EQ(3u, m_Animation->GetBoundCurves().size());
+    EXPECT_NEAR(m_Child->GetLocalPosition().x, 4.0f, 1e-5f);
+
+    const int childID = m_Child->GetInstanceID();
+    DestroyObjectHighLevel(m_Child->GetGameObject(), true);
+    m_Child = nullptr;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        state.SetTime(0.25 * frame);
+        m_Animation->SampleAnimations();
+        ASSERT_EQ(2u, m_Animation->GetBoundCurves().size());
+        for (const BoundCurve& bound : m_Animation->GetBoundCurves())
+            EXPECT_NE(childID, bound.targetInstanceID);
+        EXPECT_NEAR(m_Root->GetLocalPosition().x, 3.0f, 1e-5f);
+        EXPECT_NEAR(other->GetLocalPosition().x, 2.0f * float(frame), 1e-5f);
+    }
+}
+
 TEST_F(SamplingTest, SampleAnimationWrapsTheTimeByTheGivenMode)
 {
     ClipPtr clip = PositionClip("Slide", 1.0f, 1.0f);

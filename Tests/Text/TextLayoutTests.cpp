@@ -229,6 +229,54 @@ TEST_F(TextLayoutTest, SameSettingsInOneFrameHitTheCacheAndIdleRecordsGoAfterSix
     EXPECT_EQ(3u * 4u + 4u, Layout("abc").GetMesh()->GetVertexCount());  // generated again
 }
 
+// Many records, some differing only in anchor or in a setting that compares equal with another
+// bit pattern: hits, collection and the record anchor 9 takes must follow creation order and
+// the six-frame rule exactly, whatever the lookup does underneath. Records are told apart by
+// their mesh's instance ID, which is never handed out twice (an address can be).
+TEST_F(TextLayoutTest, ManyRecordsAreCollectedAndFoundAsTheCreationOrderWalkWould)
+{
+    AdvanceFrames(10);
+    auto id = [](const TextMeshGenerator& record) { return record.GetMesh()->GetInstanceID(); };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i)
+        texts.push_back(std::string("t") + char('a' + i % 26) + char('a' + (i / 26) % 26));
+    std::vector<int> records;
+    for (const std::string& text : texts)
+        records.push_back(id(Layout(text.c_str())));
+    // Same text, other anchors: anchor 9 takes the first made of them.
+    const int lowerRight = id(Layout("ta", 2, 0, 4, false, 8));
+    const int middle = id(Layout("ta", 1, 0, 4, false, 4));
+    ASSERT_NE(lowerRight, middle);
+    EXPECT_EQ(lowerRight, id(Layout("ta", 0, 0, 4, false, 9)));
+    // A tab size of -0 equals 0: the same record as for 0.
+    const int zeroTab = id(TextMeshGenerator::Get(Utf16("tab"), m_Font, 0, 0, 0, 0.0f, 1.0f, false, false));
+    EXPECT_EQ(zeroTab, id(TextMeshGenerator::Get(Utf16("tab"), m_Font, 0, 0, 0, -0.0f, 1.0f, false, false)));
+    ASSERT_EQ(texts.size() + 3, TextMeshGenerator::GetCacheSize());
+    // Hits stamp the frame (a record just made counts as used at frame 0).
+    for (size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(records[i], id(Layout(texts[i].c_str()))) << texts[i];
+    EXPECT_EQ(middle, id(Layout("ta", 1, 0, 4, false, 4)));
+
+    // Keep every third text and the middle-anchored "ta" in use; the rest idles out.
+    for (int frame = 0; frame < 7; ++frame)
+    {
+        AdvanceFrames(1);
+        for (size_t i = 0; i < texts.size(); i += 3)
+            Layout(texts[i].c_str());
+        Layout("ta", 1, 0, 4, false, 4);
+    }
+    EXPECT_EQ(texts.size() / 3 + 1, TextMeshGenerator::GetCacheSize());
+    for (size_t i = 0; i < texts.size(); i += 3)
+        EXPECT_EQ(records[i], id(Layout(texts[i].c_str()))) << texts[i];
+    // The first made went: anchor 9 now takes the one left.
+    EXPECT_EQ(middle, id(Layout("ta", 0, 0, 4, false, 9)));
+    const size_t kept = TextMeshGenerator::GetCacheSize();
+    EXPECT_NE(records[1], id(Layout(texts[1].c_str())));  // made anew
+    EXPECT_EQ(kept + 1, TextMeshGenerator::GetCacheSize());
+    AdvanceFrames(8);
+    EXPECT_EQ(0u, TextMeshGenerator::GetCacheSize());
+}
+
 TEST_F(TextLayoutTest, AnchorNineMatchesAnyAnchorAndAlignmentThreeFollowsItsColumn)
 {
     TextMeshGenerator& upperRight = Layout("ab", 2, 0, 4, false, 2);

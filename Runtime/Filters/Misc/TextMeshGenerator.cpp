@@ -18,6 +18,137 @@
 namespace
 {
 std::vector<TextMeshGenerator*> g_Cache;  // in order of creation; owned
+
+// The records by a hash of every setting but anchor and alignment (a request for anchor 9 takes
+// any of them), the records of one hash in order of creation, so that a lookup finds the same
+// record the walk over the whole cache in creation order would. Open addressing over one array:
+// a hit costs one probe into it, then the record.
+class TextRecordIndex
+{
+public:
+    template<class Match>
+    TextMeshGenerator* Find(uint64_t hash, Match match) const
+    {
+        const Slot* slot = FindSlot(hash);
+        if (!slot)
+            return nullptr;
+        if (match(*slot->first))
+            return slot->first;
+        for (TextMeshGenerator* record : slot->more)
+            if (match(*record))
+                return record;
+        return nullptr;
+    }
+
+    void Add(uint64_t hash, TextMeshGenerator* record)
+    {
+        if (Slot* slot = const_cast<Slot*>(FindSlot(hash)))
+        {
+            slot->more.push_back(record);
+            return;
+        }
+        if ((m_Used + m_Deleted + 1) * 2 > m_Slots.size())
+            Rehash(std::max<size_t>(64, (m_Used + 1) * 4));
+        Slot& slot = m_Slots[FreeIndex(hash)];
+        if (slot.state == kDeleted)
+            --m_Deleted;
+        slot.state = kUsed;
+        slot.hash = hash;
+        slot.first = record;
+        slot.more.clear();
+        ++m_Used;
+    }
+
+    void Remove(uint64_t hash, const TextMeshGenerator* record)
+    {
+        Slot* slot = const_cast<Slot*>(FindSlot(hash));
+        if (!slot)
+            return;
+        if (slot->first != record)
+        {
+            slot->more.erase(std::remove(slot->more.begin(), slot->more.end(), record), slot->more.end());
+            return;
+        }
+        if (!slot->more.empty())
+        {
+            slot->first = slot->more.front();
+            slot->more.erase(slot->more.begin());
+            return;
+        }
+        slot->state = kDeleted;
+        slot->first = nullptr;
+        --m_Used;
+        ++m_Deleted;
+    }
+
+    void Clear()
+    {
+        m_Slots.clear();
+        m_Used = 0;
+        m_Deleted = 0;
+    }
+
+private:
+    enum : uint8_t { kEmpty = 0, kUsed = 1, kDeleted = 2 };
+    struct Slot
+    {
+        uint64_t hash = 0;
+        TextMeshGenerator* first = nullptr;  // the oldest record of the hash
+        std::vector<TextMeshGenerator*> more; // the others, oldest first
+        uint8_t state = kEmpty;
+    };
+
+    size_t Home(uint64_t hash) const { return size_t(hash ^ (hash >> 29)) & (m_Slots.size() - 1); }
+
+    const Slot* FindSlot(uint64_t hash) const
+    {
+        if (m_Slots.empty())
+            return nullptr;
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = Home(hash);; i = (i + 1) & mask)
+        {
+            const Slot& slot = m_Slots[i];
+            if (slot.state == kEmpty)
+                return nullptr;
+            if (slot.state == kUsed && slot.hash == hash)
+                return &slot;
+        }
+    }
+
+    size_t FreeIndex(uint64_t hash) const
+    {
+        const size_t mask = m_Slots.size() - 1;
+        size_t i = Home(hash);
+        while (m_Slots[i].state == kUsed)
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    void Rehash(size_t atLeast)
+    {
+        size_t capacity = 64;
+        while (capacity < atLeast)
+            capacity *= 2;
+        std::vector<Slot> old;
+        old.swap(m_Slots);
+        m_Slots.resize(capacity);
+        m_Deleted = 0;
+        for (Slot& slot : old)
+            if (slot.state == kUsed)
+            {
+                Slot& moved = m_Slots[FreeIndex(slot.hash)];
+                moved.state = kUsed;
+                moved.hash = slot.hash;
+                moved.first = slot.first;
+                moved.more.swap(slot.more);
+            }
+    }
+
+    std::vector<Slot> m_Slots;  // a power of two long, at most half used or deleted
+    size_t m_Used = 0;
+    size_t m_Deleted = 0;
+};
+TextRecordIndex g_CacheIndex;
 int g_DefaultFontID = 0;                  // the built-in "Arial.ttf", fetched once
 
 const int kAnchorColumn[9] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
@@ -27,6 +158,45 @@ const int kCollectAfterFrames = 6;
 int AnchorColumn(int anchor)
 {
     return anchor >= 0 && anchor < 9 ? kAnchorColumn[anchor] : 0;
+}
+
+uint64_t MixKey(uint64_t hash, uint64_t value)
+{
+    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    return hash;
+}
+
+// Settings compare with ==, so 0 and -0 must hash alike.
+uint64_t FloatKey(float value)
+{
+    if (value == 0.0f)
+        return 0;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+uint64_t TextKeyHash(const UTF16String& text, int font, float wrapWidth, float tabSize, float lineSpacing, bool richText,
+                     bool pixelCorrect, int fontSize, int fontStyle)
+{
+    // Four code units at a time (a hit's cost is mostly this chain), then the settings mixed in.
+    uint64_t hash = 0xCBF29CE484222325ull;
+    int32_t i = 0;
+    for (; i + 4 <= text.length; i += 4)
+    {
+        uint64_t word;
+        std::memcpy(&word, text.text + i, sizeof word);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 32;
+    }
+    for (; i < text.length; ++i)
+        hash = (hash ^ text.text[i]) * 0x100000001B3ull;
+    hash = MixKey(hash, uint64_t(uint32_t(text.length)));
+    hash = MixKey(hash, uint64_t(uint32_t(font)) | (uint64_t(uint32_t(fontSize)) << 32));
+    hash = MixKey(hash, uint64_t(uint32_t(fontStyle)) | (uint64_t(richText) << 32) | (uint64_t(pixelCorrect) << 33));
+    hash = MixKey(hash, FloatKey(wrapWidth) | (FloatKey(tabSize) << 32));
+    hash = MixKey(hash, FloatKey(lineSpacing));
+    return hash;
 }
 
 Mesh* NewTextMesh()
@@ -453,19 +623,25 @@ TextMeshGenerator& TextMeshGenerator::Get(const UTF16String& text, Font* font, i
     if (alignment == 3)
         alignment = AnchorColumn(anchor);
     const int fontID = font ? font->GetInstanceID() : 0;
-    for (TextMeshGenerator* record : g_Cache)
-        if (record->Matches(text, fontID, anchor, alignment, wrapWidth, tabSize, lineSpacing, richText, pixelCorrect,
-                            fontSize, fontStyle))
-        {
-            record->m_LastUsedFrame = int32_t(GetTextFrameNumber());
-            return *record;
-        }
+    const uint64_t keyHash =
+        TextKeyHash(text, fontID, wrapWidth, tabSize, lineSpacing, richText, pixelCorrect, fontSize, fontStyle);
+    if (TextMeshGenerator* record = g_CacheIndex.Find(keyHash, [&](const TextMeshGenerator& candidate) {
+            return candidate.Matches(text, fontID, anchor, alignment, wrapWidth, tabSize, lineSpacing, richText,
+                                     pixelCorrect, fontSize, fontStyle);
+        }))
+    {
+        record->m_LastUsedFrame = int32_t(GetTextFrameNumber());
+        return *record;
+    }
     if (ignoredOverride)
         WarningStringObject("Font size and style overrides are only supported for dynamic fonts.", fontID);
     TextMeshGenerator* record = new TextMeshGenerator(text, fontID, anchor == 9 ? 0 : anchor, alignment, wrapWidth,
                                                       tabSize, lineSpacing, richText, pixelCorrect, fontSize, fontStyle);
+    record->m_KeyHash = keyHash;
+    // Generating can flush the cache (a dynamic font rebuilding its texture): index it afterwards.
     record->Generate();
     g_Cache.push_back(record);
+    g_CacheIndex.Add(keyHash, record);
     return *record;
 }
 
@@ -592,18 +768,25 @@ void TextMeshGenerator::Generate()
 void TextMeshGenerator::GarbageCollect()
 {
     const int64_t frame = int64_t(GetTextFrameNumber());
+    // Newest first, as records have always been deleted; the survivors keep their order.
+    bool any = false;
     for (size_t i = g_Cache.size(); i-- > 0;)
         if (frame - int64_t(g_Cache[i]->m_LastUsedFrame) >= kCollectAfterFrames)
         {
+            g_CacheIndex.Remove(g_Cache[i]->m_KeyHash, g_Cache[i]);
             delete g_Cache[i];
-            g_Cache.erase(g_Cache.begin() + long(i));
+            g_Cache[i] = nullptr;
+            any = true;
         }
+    if (any)
+        g_Cache.erase(std::remove(g_Cache.begin(), g_Cache.end(), nullptr), g_Cache.end());
 }
 
 void TextMeshGenerator::Flush()
 {
     std::vector<TextMeshGenerator*> records;
     records.swap(g_Cache);
+    g_CacheIndex.Clear();
     for (TextMeshGenerator* record : records)
         delete record;
 }

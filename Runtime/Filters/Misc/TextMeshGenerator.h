@@ -106,6 +106,7 @@ private:
     int32_t m_MeshID = 0;
     std::vector<Vector2f> m_CursorPositions;
     int32_t m_LastUsedFrame = 0;
+    uint64_t m_KeyHash = 0;  // of the settings the cache looks the record up by
 };
 
 // The frame number text caches stamp with (the player loop's); replaceable for tests.
