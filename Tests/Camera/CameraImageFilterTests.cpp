@@ -16,6 +16,7 @@
 #include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Runtime/Textures/Assets/TemporaryRenderTexturePool.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
+#include "Tests/TestSupport/RenderManagerSlots.h"
 
 #include <set>
 #include <string>
@@ -49,6 +50,9 @@ public:
 class CameraImageFilterTest : public RendererSceneFixture
 {
 protected:
+    // Pooled targets of the camera's size ask the render manager, as in the program.
+    ScopedRenderManagerSlots m_RenderManagerSlots;
+
     void SetUp() override
     {
         RendererSceneFixture::SetUp();

@@ -22,6 +22,7 @@
 #include "Tests/TestSupport/GoldenImage.h"
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
+#include "Tests/TestSupport/RenderManagerSlots.h"
 
 #include <string>
 
@@ -30,6 +31,9 @@ namespace
 class ImageFilterScriptTest : public ScriptSceneFixture
 {
 protected:
+    // Pooled targets of the camera's size ask the render manager, as in the program.
+    ScopedRenderManagerSlots m_RenderManagerSlots;
+
     void SetUp() override
     {
         ScriptSceneFixture::SetUp();

@@ -27,6 +27,8 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Textures/Assets/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Image.h"
+#include "Tests/TestSupport/RenderManagerSlots.h"
+#include "Tests/TestSupport/TextureClassSlots.h"
 
 #include <cmath>
 #include <string>
@@ -88,6 +90,11 @@ int InvertedGrey(const int rgb[3])
 class CameraFilterGLTest : public GLES20DeviceTest
 {
 protected:
+    // Pooled targets of the camera's size ask the render manager, and the filters' materials bind
+    // their source through the texture classes, as in the program.
+    ScopedRenderManagerSlots m_RenderManagerSlots;
+    ScopedTextureClassSlots m_TextureSlots;
+
     void SetUp() override
     {
         static bool started = false;
