@@ -10,6 +10,15 @@
 // 0 gives null; otherwise the map; when absent and positive, the persistent manager's load.
 Object* ResolveInstanceID(int instanceID);
 
+// The class name a PPtr records in its type string. A class that a lower layer holds by PPtr without
+// seeing its header gets a specialization in Runtime/BaseClasses/PPtrClassNames.h, which the class's
+// own header includes too, so that every user sees the same name.
+template<class T>
+struct PPtrClassName
+{
+    static const char* Get() { return T::GetClassStringStatic(); }
+};
+
 template<class T>
 class PPtr
 {
@@ -38,7 +47,7 @@ public:
     // "PPtr<" + class name + ">", built once on first use.
     static const char* GetTypeString()
     {
-        static const std::string typeName = std::string("PPtr<") + T::GetClassStringStatic() + ">";
+        static const std::string typeName = std::string("PPtr<") + PPtrClassName<T>::Get() + ">";
         return typeName.c_str();
     }
 

@@ -100,7 +100,7 @@ void PlayerSettings::InitializeGraphicsClass()
     PlayerSettings* settings = GetPlayerSettingsPtrIfExists();
     if (!settings || !s_SetDefaultCursor)
         return;
-    Object* cursor = settings->defaultCursor.Get();
+    Object* cursor = ResolveInstanceID(settings->defaultCursor.GetInstanceID());
     if (cursor && cursor->IsDerivedFrom(kTexture2DClassID))
         s_SetDefaultCursor(cursor, settings->cursorHotspot);
 }

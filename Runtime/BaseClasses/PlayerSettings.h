@@ -9,6 +9,7 @@
 
 #include "Runtime/BaseClasses/GlobalGameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PPtrClassNames.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/Rect.h"
 #include "Runtime/Utilities/Vector2.h"
@@ -78,7 +79,7 @@ public:
     int accelerometerFrequency;      // samples per second
     std::string companyName;
     std::string productName;
-    PPtr<Object> defaultCursor;      // a Texture2D or null
+    PPtr<Texture2D> defaultCursor;   // or null; only declared here, so read by its instance ID
     Vector2f cursorHotspot;
     int defaultScreenWidth;
     int defaultScreenHeight;

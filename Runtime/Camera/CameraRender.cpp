@@ -521,12 +521,7 @@ void Camera::RenderWithShaderReplacement(Camera& camera, RenderTexture*& slot, i
     RenderSceneShaderReplacement(camera.m_VisibleNodes, shader, "RenderType");
     SetInsideCameraRender(false);
     device.SetNormalizationBackface(0, false);
-    if (Prismal::GlobalProperties)
-    {
-        Prismal::TextureDescription description;
-        slot->Describe(description);
-        Prismal::GlobalProperties->SetTexture(FastPropertyName::GetID(globalTextureName), &description);
-    }
+    RenderTexture::SetGlobalShaderProperty(slot, FastPropertyName(globalTextureName));
 }
 
 void Camera::ReleaseDepthTextures(Camera& camera)

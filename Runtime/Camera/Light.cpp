@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/Assets/BuiltinTextures.h"
+#include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Runtime/Textures/Assets/Texture.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -395,13 +396,8 @@ void Light::SetLightShaderProperties(float factor) const
         vector[2] = m_FinalColor.b * factor;
         vector[3] = m_FinalColor.a * factor;
     }
-    Texture* texture = ResolveTexture(m_TextureInUse);
-    if (texture == nullptr || Prismal::GlobalProperties == nullptr)
-        return;
-    static const int textureProperty = FastPropertyName("_LightTexture0").index;
-    Prismal::TextureDescription description;
-    texture->Describe(description);
-    Prismal::GlobalProperties->SetTexture(textureProperty, &description);
+    static const FastPropertyName textureProperty("_LightTexture0");
+    RenderTexture::SetGlobalShaderProperty(ResolveTexture(m_TextureInUse), textureProperty);
 }
 
 void Light::GetGfxVertexLight(GfxVertexLight& out) const

@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/Assets/BuiltinTextures.h"
+#include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
 #include "Runtime/Utilities/GlobalServices.h"
 
@@ -43,17 +44,6 @@ void SetBuiltinVectorAll(int index, float value)
 {
     if (index >= 0)
         SetBuiltinVector(index, value, value, value, value);
-}
-
-void SetGlobalTexture(const char* name, Texture* texture)
-{
-    if (texture == nullptr)
-        return;
-    if (Prismal::GlobalProperties == nullptr)
-        return;
-    Prismal::TextureDescription description;
-    texture->Describe(description);
-    Prismal::GlobalProperties->SetTexture(FastPropertyName(name).index, &description);
 }
 } // namespace
 
@@ -117,7 +107,7 @@ void RenderSettings::CheckConsistency()
 void RenderSettings::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    SetGlobalTexture("_LightTextureB0", GetLightAttenuationTexture());
+    RenderTexture::SetGlobalShaderProperty(GetLightAttenuationTexture(), FastPropertyName("_LightTextureB0"));
     ApplyFog();
     ApplyHaloTexture();
     if (IsGfxDeviceValid())
@@ -146,7 +136,7 @@ void RenderSettings::ApplyFog()
 void RenderSettings::ApplyHaloTexture()
 {
     Texture2D* halo = m_HaloTexture;
-    SetGlobalTexture("_HaloFalloff", halo ? halo : GetHaloFalloffTexture());
+    RenderTexture::SetGlobalShaderProperty(halo ? halo : GetHaloFalloffTexture(), FastPropertyName("_HaloFalloff"));
 }
 
 void RenderSettings::RefreshLightHalosAndFlares()

@@ -2,6 +2,8 @@
 
 #include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Runtime/Textures/Assets/TemporaryRenderTexturePool.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/TexEnv.h"
 
 TEST_F(TextureTest, RenderTextureCreateChecksSizesAgainstTheDevice)
 {
@@ -115,6 +117,78 @@ TEST_F(TextureTest, GrabPixelsClipsTheRectangle)
     EXPECT_EQ(Device().GetFrameStats().GetRenderTextureGrabs(), grabs + 1);
     RenderTexture::GrabPixels(texture, -100, 0, 50, 16); // nothing left
     EXPECT_EQ(Device().grabs, 1);
+}
+
+// A global property sheet installed for the duration of the test, the one before put back after.
+class GlobalShaderPropertyTest : public TextureTest
+{
+protected:
+    void SetUp() override
+    {
+        TextureTest::SetUp();
+        m_Previous = Prismal::GlobalProperties;
+        m_Global = MIREL_NEW(Prismal::PropertySheet, kMemShader)();
+        Prismal::GlobalProperties = m_Global;
+    }
+    void TearDown() override
+    {
+        Prismal::GlobalProperties = m_Previous;
+        m_Global->Release();
+        TextureTest::TearDown();
+    }
+    RenderTexture* MakeCreated(int width, int height)
+    {
+        RenderTexture* texture = Make<RenderTexture>();
+        texture->SetWidth(width);
+        texture->SetHeight(height);
+        texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_TRUE(texture->Create());
+        return texture;
+    }
+    Prismal::PropertySheet* m_Global = nullptr;
+    Prismal::PropertySheet* m_Previous = nullptr;
+};
+
+TEST_F(GlobalShaderPropertyTest, SetsTheNamedGlobalTexturePropertyThatAnySheetFallsBackTo)
+{
+    const FastPropertyName name("_TestGlobalRT");
+    RenderTexture* first = MakeCreated(64, 32);
+    RenderTexture::SetGlobalShaderProperty(first, name);
+
+    Prismal::TexEnvData* data = m_Global->FindTexEnvData(name.index);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->texEnv->textureID, unsigned(first->GetTextureID()));
+    EXPECT_EQ(data->texEnv->textureInstanceID, first->GetInstanceID());
+    EXPECT_EQ(data->texEnv->dimension, 2);
+    EXPECT_FLOAT_EQ(data->texelSize[0], 1.0f / 64);
+    EXPECT_FLOAT_EQ(data->texelSize[1], 1.0f / 32);
+    EXPECT_FLOAT_EQ(data->texelSize[2], 64.0f);
+    EXPECT_FLOAT_EQ(data->texelSize[3], 32.0f);
+    // Other properties stay unset.
+    EXPECT_EQ(m_Global->FindTexEnvData(FastPropertyName("_TestOtherRT").index), nullptr);
+
+    // A material's own sheet without the property finds it in the global sheet.
+    Prismal::PropertySheet* local = MIREL_NEW(Prismal::PropertySheet, kMemShader)();
+    int source = -1;
+    Prismal::TexEnv* found = local->GetTexEnv(name.index, 2, &source);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(source, Prismal::kSourceGlobal);
+    EXPECT_EQ(found->textureID, unsigned(first->GetTextureID()));
+    local->Release();
+
+    // A second texture replaces the first; no texture leaves the property as it was.
+    RenderTexture* second = MakeCreated(16, 16);
+    RenderTexture::SetGlobalShaderProperty(second, name);
+    EXPECT_EQ(m_Global->FindTexEnvData(name.index)->texEnv->textureID, unsigned(second->GetTextureID()));
+    EXPECT_FLOAT_EQ(m_Global->FindTexEnvData(name.index)->texelSize[2], 16.0f);
+    RenderTexture::SetGlobalShaderProperty(nullptr, name);
+    EXPECT_EQ(m_Global->FindTexEnvData(name.index)->texEnv->textureID, unsigned(second->GetTextureID()));
+
+    // Before the global sheet exists nothing happens.
+    Prismal::GlobalProperties = nullptr;
+    RenderTexture::SetGlobalShaderProperty(first, name);
+    Prismal::GlobalProperties = m_Global;
+    EXPECT_EQ(m_Global->FindTexEnvData(name.index)->texEnv->textureID, unsigned(second->GetTextureID()));
 }
 
 class TemporaryPoolTest : public TextureTest

@@ -1,5 +1,6 @@
 #include "Tests/TextureAssets/TextureTestFixture.h"
 
+#include "Runtime/BaseClasses/PlayerSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
@@ -416,4 +417,44 @@ TEST_F(TextureTest, MaterialTexturePropertiesHearTheirTexturesNotices)
     // Sheets that go leave no dangling users behind.
     EXPECT_EQ(texture->GetTexEnvUserCount(), 0);
     EXPECT_EQ(other->GetTexEnvUserCount(), 0);
+}
+
+// The player settings' cursor is typed as a 2D texture, yet stored as every reference is: data
+// written while the field held any object reads back unchanged.
+TEST_F(TextureTest, PlayerSettingsCursorRoundTripsAsATextureReference)
+{
+    EXPECT_STREQ(PPtr<Texture2D>::GetTypeString(),
+                 (std::string("PPtr<") + Texture2D::GetClassStringStatic() + ">").c_str());
+
+    Texture2D* cursor = Make<Texture2D>();
+    PlayerSettings* written = Make<PlayerSettings>();
+    written->defaultCursor = cursor;
+    written->cursorHotspot = Vector2f(3.0f, 5.0f);
+    const std::vector<uint8_t> bytes = WriteTransfer(*written);
+
+    PlayerSettings* read = Make<PlayerSettings>();
+    ReadTransfer(*read, bytes);
+    EXPECT_EQ(read->defaultCursor.Get(), cursor);
+    EXPECT_FLOAT_EQ(read->cursorHotspot.y, 5.0f);
+
+    // The reference's bytes are those a reference to any object writes.
+    auto referenceBytes = [](auto reference) {
+        dynamic_array<uint8_t> out;
+        {
+            MemoryCacheWriter cacher(out);
+            BinaryWriteTransfer transfer(cacher, 0);
+            transfer.Transfer(reference, "defaultCursor");
+            transfer.CompleteWriting();
+        }
+        return std::vector<uint8_t>(out.begin(), out.end());
+    };
+    EXPECT_EQ(referenceBytes(PPtr<Texture2D>(cursor)), referenceBytes(PPtr<Object>(cursor->GetInstanceID())));
+
+    // A non-texture under the same stored reference reads back by ID but is no cursor.
+    PlayerSettings* other = Make<PlayerSettings>();
+    other->defaultCursor.SetInstanceID(written->GetInstanceID());
+    PlayerSettings* otherRead = Make<PlayerSettings>();
+    ReadTransfer(*otherRead, WriteTransfer(*other));
+    EXPECT_EQ(otherRead->defaultCursor.GetInstanceID(), written->GetInstanceID());
+    EXPECT_EQ(otherRead->defaultCursor.Get(), nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/GlobalServices.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -422,6 +423,15 @@ void RenderTexture::SetSRGBWriteForTarget(const RenderTexture* texture)
     if (!IsGfxDeviceValid())
         return;
     GetGfxDevice().SetSRGBWrite(IsLinearColorSpace() && (texture == nullptr || texture->m_SRGB));
+}
+
+void RenderTexture::SetGlobalShaderProperty(const Texture* texture, const FastPropertyName& name)
+{
+    if (texture == nullptr || Prismal::GlobalProperties == nullptr)
+        return;
+    Prismal::TextureDescription description;
+    texture->Describe(description);
+    Prismal::GlobalProperties->SetTexture(name.index, &description);
 }
 
 bool SetRenderTargets(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, RenderTexture* texture,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Textures/Assets/Texture.h"
 #include "Runtime/Utilities/LinkedList.h"
 
@@ -77,6 +78,10 @@ public:
     static void ReleaseAll();
     static void GrabPixels(RenderTexture* texture, int x, int y, int width, int height);
     static void SetSRGBWriteForTarget(const RenderTexture* texture);
+    // Assigns the texture to a texture property of the global property sheet, where every shader
+    // that declares the property finds it. Nothing changes without a texture or before the global
+    // sheet exists.
+    static void SetGlobalShaderProperty(const Texture* texture, const FastPropertyName& name);
     void UpdateTexelSize();
     // Makes the vertical texel size positive (rows run upwards, as the camera rendered them) or
     // negative (a flipped picture, which a blit draws with v reversed).

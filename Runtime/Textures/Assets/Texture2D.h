@@ -4,6 +4,7 @@
 // textures read on the loading thread reach the device through the upload queue.
 #pragma once
 
+#include "Runtime/BaseClasses/PPtrClassNames.h"
 #include "Runtime/Textures/Assets/Texture.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/TextureFormat.h"
