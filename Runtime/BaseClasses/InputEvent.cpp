@@ -58,5 +58,8 @@ void InputEvent::SetCommandName(const char* name)
 
 size_t InputEvent::CommandNameOffset()
 {
-    return offsetof(InputEvent, commandName);
+    // The record mixes public fields with its private name, so it is not standard-layout and
+    // offsetof is only conditionally supported: measure the member's place in an object instead.
+    const InputEvent probe;
+    return size_t(reinterpret_cast<const char*>(&probe.commandName) - reinterpret_cast<const char*>(&probe));
 }

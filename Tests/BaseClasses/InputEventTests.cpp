@@ -92,11 +92,15 @@ TEST(InputEvent, FieldsKeepTheRecordOrderWithTheNameAsANaturallyAlignedPointer)
 {
     // The record is type, position, delta, button, modifiers, pressure, clicks, character, key
     // code, then the command name: each field after the one before, the 16-bit pair packed.
-    const size_t offsets[] = {offsetof(InputEvent, type),      offsetof(InputEvent, mousePosition),
-                              offsetof(InputEvent, delta),     offsetof(InputEvent, button),
-                              offsetof(InputEvent, modifiers), offsetof(InputEvent, pressure),
-                              offsetof(InputEvent, clickCount), offsetof(InputEvent, character),
-                              offsetof(InputEvent, keyCode),   InputEvent::CommandNameOffset()};
+    // The record is not standard-layout (its name is private), so offsets are measured in an object.
+    const InputEvent e;
+    auto at = [&e](const void* field) {
+        return size_t(static_cast<const char*>(field) - reinterpret_cast<const char*>(&e));
+    };
+    const size_t offsets[] = {at(&e.type),      at(&e.mousePosition), at(&e.delta),
+                              at(&e.button),    at(&e.modifiers),     at(&e.pressure),
+                              at(&e.clickCount), at(&e.character),    at(&e.keyCode),
+                              InputEvent::CommandNameOffset()};
     const size_t expected[] = {0, 4, 12, 20, 24, 28, 32, 36, 38, 40};
     for (size_t i = 0; i < sizeof(offsets) / sizeof(offsets[0]); ++i)
     {
