@@ -20,11 +20,6 @@
 
 namespace
 {
-glm::mat4 ToGlm(const Matrix4x4f& m)
-{
-    return glm::make_mat4(m.GetPtr()); // both column-major
-}
-
 void ExpectMatrixNear(const glm::mat4& expected, const Matrix4x4f& actual, float tolerance)
 {
     for (int column = 0; column < 4; ++column)

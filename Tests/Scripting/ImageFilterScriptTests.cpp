@@ -77,10 +77,6 @@ protected:
     Object* m_OwnRenderManager = nullptr;
 };
 
-std::string Id(const RenderTexture* texture)
-{
-    return std::to_string(texture ? texture->GetInstanceID() : 0);
-}
 } // namespace
 
 TEST_F(ImageFilterScriptTest, OnRenderImageRunsOncePerFrameInComponentOrderAndAThrowingOneIsLoggedOnce)
