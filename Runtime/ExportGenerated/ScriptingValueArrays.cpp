@@ -23,8 +23,3 @@ MonoArray* CreateValueArray(const char* className, const void* data, size_t coun
         std::memcpy(mono_array_addr_with_size(array, int(elementSize), 0), data, count * elementSize);
     return array;
 }
-
-void RaiseUnavailableClassException(const char* className)
-{
-    RaiseMirelException("The %s class is not available in this build yet", className);
-}

@@ -33,7 +33,3 @@ inline size_t ScriptingArrayLength(MonoArray* array)
 {
     return array ? size_t(mono_array_length(array)) : 0;
 }
-
-// The engine exception raised by calls whose engine class is not part of this build yet: no
-// script can hold such an object, so the call names the class it would need.
-[[noreturn]] void RaiseUnavailableClassException(const char* className);
