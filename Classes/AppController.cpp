@@ -350,12 +350,15 @@ void ShutdownEngine()
     std::exit(0);
 }
 
-void RunPlayerLoopStep()
+// One PlayerLoop; the tick's own (not the extra one of a rebuilt surface) first takes the frame's
+// input and closes the input frame. While paused no input frame closes.
+void RunPlayerLoopStep(bool closeInputFrame)
 {
     if (GetPlayerPause() != kPlayerRunning)
         return;
     AdvanceFixedFrameClock();
-    ProcessShellInputFrame(g_Shell->window.GetWidth(), g_Shell->window.GetHeight());
+    if (closeInputFrame)
+        ProcessShellInputFrame(g_Shell->window.GetWidth(), g_Shell->window.GetHeight());
     PlayerLoop();
     InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
     if (input && input->ShouldQuit())
@@ -388,7 +391,7 @@ void RecreateMainSurface()
     shell.recreatingSurface = true;
     if (const MirelRenderingSurface* surface = GetMainRenderingSurface())
         BindFrameFramebuffer(*surface);
-    RunPlayerLoopStep();
+    RunPlayerLoopStep(false);
     if (IsGfxDeviceValid())
         GetGfxDevice().FinishRendering();
     shell.recreatingSurface = false;
@@ -411,7 +414,7 @@ void Repaint()
         RecreateMainSurface();
         shell.viewResized = false;
     }
-    RunPlayerLoopStep();
+    RunPlayerLoopStep(true);
     if (DisplayManager* displays = DisplayManager::InstanceIfExists())
         displays->PresentAllButMain();
     BindMainFrameFramebuffer();

@@ -9,6 +9,7 @@
 #include "Classes/ScreenManager.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ShellSettings.h"
+#include "Classes/TouchInput.h"
 #include "External/prismal/Runtime/ShaderState.h"
 #include "Platform/Shell/NativeMessageQueue.h"
 #include "Platform/Shell/ScriptMessageHook.h"
@@ -213,6 +214,7 @@ const Slot kSlots[] = {
     {"SetQualitySettingsServices", &HasQualitySettingsServices, [] { SetQualitySettingsServices(nullptr); }},
     STEP_SLOT(screenApplyPendingChanges),
     TABLE_SLOT(PlayerServices, GetPlayerServices, setDisplayLinkFrameRate),
+    TABLE_SLOT(PlayerServices, GetPlayerServices, resetInputQueues),
     // Legacy particles
     STEP_SLOT(particleEmitterUpdateAll),
     {"AddCleanupAfterLevelLoadFunction(ParticleEmitter::UpdateAllEmitters)",
@@ -350,6 +352,8 @@ const Line kWiring[] = {
     WIRE(SetQualitySettingsServices, &GetScreenQualityServices()),
     WIRE_STEP(screenApplyPendingChanges, &ApplyScreenChanges),
     WIRE_TABLE(PlayerServices, GetPlayerServices, setDisplayLinkFrameRate, &SetDisplayLinkFrameRate),
+    // Touches: the player's clean-up empties the touch table and the accelerometer queue.
+    WIRE_TABLE(PlayerServices, GetPlayerServices, resetInputQueues, &ResetInputQueues),
     // Legacy particles: every frame, and once more after each level load; a MeshFilter feeds the
     // mesh emitter beside it.
     WIRE_STEP(particleEmitterUpdateAll, &ParticleEmitter::UpdateAllEmitters),

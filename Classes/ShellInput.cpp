@@ -1,16 +1,17 @@
 #include "Classes/ShellInput.h"
 
+#include "Classes/ShellSettings.h"
+#include "Classes/TouchInput.h"
 #include "Platform/Input/InputLayer.h"
+#include "Platform/Input/MotionSensors.h"
 #include "Platform/Shell/ShellWindow.h"
 #include "Runtime/BaseClasses/InputEvent.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/ExportGenerated/ShellInputServices.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
 
-#include <cfloat>
 #include <cstdlib>
 #include <memory>
 
@@ -42,11 +43,13 @@ uint16_t KeyCharacter(int keyCode)
     return keyCode >= 32 && keyCode < 127 ? uint16_t(keyCode) : 0;
 }
 
-// The layer's frame into the engine: keys and the mouse to the input manager, touches and
-// acceleration to the table the Input bindings read.
+// The layer's frame into the engine: keys and the mouse to the input manager, touch events to the
+// view's touch callbacks, the tilt to the motion sensors.
 class EngineInputReceiver : public InputReceiver
 {
 public:
+    explicit EngineInputReceiver(MotionSensors& sensors) : m_Sensors(sensors) {}
+    float viewWidth = 0.0f, viewHeight = 0.0f; // the frame's view size
     void SetKeyState(int keyCode, bool down) override
     {
         InputManager* input = Input();
@@ -73,94 +76,36 @@ public:
         if (InputManager* input = Input())
             input->SetMouseDelta(Vector3f(x, y, wheel));
     }
-    void SetTouches(const TouchRecord* touches, int count) override
+    void OnTouches(const std::vector<ViewTouch>& touches, const std::vector<int64_t>& allTouches) override
     {
-        ShellTouch copies[kShellTouchSlots];
-        const int kept = count < kShellTouchSlots ? count : kShellTouchSlots;
-        for (int i = 0; i < kept; ++i)
-            copies[i] = ShellTouch{touches[i].fingerId, touches[i].positionX, touches[i].positionY, touches[i].deltaX,
-                                   touches[i].deltaY,   touches[i].deltaTime, touches[i].tapCount,  touches[i].phase};
-        ::SetTouches(copies, kept);
+        if (touches.empty())
+            return;
+        switch (touches[0].phase)
+        {
+        case kTouchBegan: OnTouchesBegan(touches, allTouches, viewWidth, viewHeight); break;
+        case kTouchEnded: OnTouchesEnded(touches, allTouches, viewWidth, viewHeight); break;
+        case kTouchCanceled: OnTouchesCancelled(touches, allTouches, viewWidth, viewHeight); break;
+        default: OnTouchesMoved(touches, allTouches, viewWidth, viewHeight); break;
+        }
     }
-    void SetAcceleration(float x, float y, float z) override { ::SetAcceleration(Vector3f(x, y, z)); }
+    void SetTilt(float x, float y, float z) override { m_Sensors.SetTilt(x, y, z); }
     // Typed text has no reader in the engine yet (the on-screen keyboard takes it when it comes).
     void AddText(const std::string&) override {}
 
 private:
     static InputManager* Input() { return static_cast<InputManager*>(GetInputManagerIfExists()); }
+    MotionSensors& m_Sensors;
 };
 
 struct ShellInputState
 {
+    ShellInputState() : sensors(GetTouchTable()), receiver(sensors) {}
     InputLayer layer;
+    MotionSensors sensors;
     EngineInputReceiver receiver;
     int frame = 0; // player frames so far
-    bool buttonWasDown[2] = {false, false}; // mouse buttons 0 and 1 at the previous frame's check
 };
 std::unique_ptr<ShellInputState> g_Input;
-
-// A GUI pointer event at the input manager's mouse position, in GUI coordinates (origin at the
-// top left), as a touch with the largest tap count of the live touches.
-InputEvent MouseInputEvent(const InputManager& input, int screenHeight)
-{
-    InputEvent event;
-    event.mousePosition = Vector2f(input.GetMousePosition().x, float(screenHeight) - input.GetMousePosition().y);
-    event.pressure = 1.0f;
-    int clicks = 1;
-    ShellTouch touch;
-    for (int i = 0; GetTouch(i, touch); ++i)
-        if (touch.tapCount > clicks)
-            clicks = touch.tapCount;
-    event.clickCount = clicks;
-    return event;
-}
-
-void SendMouseButtonEvent(const InputManager& input, int screenHeight, int button, bool down)
-{
-    InputEvent event = MouseInputEvent(input, screenHeight);
-    event.type = down ? InputEvent::kMouseDown : InputEvent::kMouseUp;
-    event.button = button;
-    QueueGUIEvent(event);
-    if (down)
-        return;
-    // A release far away afterwards, so that no control stays under a lifted finger.
-    InputEvent away;
-    away.type = InputEvent::kMouseUp;
-    away.mousePosition = Vector2f(FLT_MAX, FLT_MAX);
-    QueueGUIEvent(away);
-}
-
-// The frame's mouse (real or emulated from the touches) as GUI events: a move or drag when it
-// moved, then a press or release for each of the first two buttons that changed.
-void SendMouseEventsFromTouches(ShellInputState& shell, int screenHeight)
-{
-    InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
-    if (!input)
-        return;
-    const Vector3f& delta = input->GetMouseDelta();
-    const bool down[2] = {input->GetMouseButton(0) || input->GetMouseButtonDown(0),
-                          input->GetMouseButton(1) || input->GetMouseButtonDown(1)};
-    if (delta.x * delta.x + delta.y * delta.y > 1e-6f)
-    {
-        InputEvent event = MouseInputEvent(*input, screenHeight);
-        event.type = InputEvent::kMouseMove;
-        event.delta = Vector2f(delta.x, -delta.y);
-        if (down[0])
-            event.type = InputEvent::kMouseDrag;
-        if (down[1])
-        {
-            event.type = InputEvent::kMouseDrag;
-            event.button = 1;
-        }
-        QueueGUIEvent(event);
-    }
-    for (int button = 0; button < 2; ++button)
-        if (down[button] != shell.buttonWasDown[button])
-        {
-            SendMouseButtonEvent(*input, screenHeight, button, down[button]);
-            shell.buttonWasDown[button] = down[button];
-        }
-}
 
 void ForwardSdlEvent(const SDL_Event& event, void* user)
 {
@@ -171,6 +116,7 @@ void ForwardSdlEvent(const SDL_Event& event, void* user)
 void InstallShellInput(ShellWindow& window, bool windowed)
 {
     g_Input.reset(new ShellInputState());
+    ResetTouches();
     g_Input->layer.SetArrowKeyTilt(windowed);
     window.SetEventListener(&ForwardSdlEvent, &g_Input->layer);
     const char* scriptPath = std::getenv("MIREL_INPUT");
@@ -180,11 +126,19 @@ void InstallShellInput(ShellWindow& window, bool windowed)
         if (LoadInputScript(scriptPath, script))
             g_Input->layer.AddScript(script);
     }
+    // A window's sensor samples on its own thread, as a device's does; a headless run samples once
+    // a frame on the frame's clock, so that a scripted run repeats.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        g_Input->sensors.SetInterfaceOrientation(screen->GetScreenOrientation());
+    g_Input->sensors.Start(GetAccelerometerFrequency(),
+                           windowed ? MotionSensors::kSampleOnThread : MotionSensors::kSampleOnFrame);
 }
 
 void UninstallShellInput(ShellWindow& window)
 {
     window.SetEventListener(nullptr, nullptr);
+    if (g_Input)
+        g_Input->sensors.Stop();
     g_Input.reset();
 }
 
@@ -195,11 +149,22 @@ void ProcessShellInputFrame(int viewWidth, int viewHeight)
     ScreenManager* screen = GetScreenManagerPtr();
     g_Input->layer.SetViewSize(viewWidth, viewHeight, screen ? screen->GetWidth() : viewWidth,
                                screen ? screen->GetHeight() : viewHeight);
-    g_Input->layer.ProcessFrame(++g_Input->frame, GetTimeSinceStartup(), g_Input->receiver);
-    SendMouseEventsFromTouches(*g_Input, screen ? screen->GetHeight() : viewHeight);
+    g_Input->receiver.viewWidth = float(viewWidth);
+    g_Input->receiver.viewHeight = float(viewHeight);
+    const double seconds = GetTimeSinceStartup();
+    g_Input->layer.ProcessFrame(++g_Input->frame, seconds, g_Input->receiver);
+    if (screen)
+        g_Input->sensors.SetInterfaceOrientation(screen->GetScreenOrientation());
+    g_Input->sensors.SampleFromFrame(seconds);
+    EndTouchFrame();
 }
 
 InputLayer* GetShellInputLayer()
 {
     return g_Input ? &g_Input->layer : nullptr;
+}
+
+MotionSensors* GetShellMotionSensors()
+{
+    return g_Input ? &g_Input->sensors : nullptr;
 }

@@ -69,10 +69,7 @@ int ArrowIndex(int keyCode)
 }
 } // namespace
 
-InputLayer::InputLayer()
-{
-    m_Touches.ResetTouches();
-}
+InputLayer::InputLayer() {}
 
 void InputLayer::SetViewSize(int viewWidth, int viewHeight, int screenWidth, int screenHeight)
 {
@@ -149,9 +146,11 @@ void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
         event.kind = InputLayerEvent::kTouch;
         event.finger = int64_t(sdl.tfinger.fingerId);
         event.phase = sdl.type == SDL_FINGERDOWN ? kTouchBegan : sdl.type == SDL_FINGERUP ? kTouchEnded : kTouchMoved;
-        // Finger positions are fractions of the window, from its top left.
+        // Finger positions are fractions of the window, from its top left; SDL stamps events in
+        // milliseconds.
         event.x = sdl.tfinger.x * float(m_ScreenWidth);
         event.y = (1.0f - sdl.tfinger.y) * float(m_ScreenHeight);
+        event.timestamp = double(sdl.tfinger.timestamp) * 0.001;
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -172,41 +171,45 @@ void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
     QueueEvent(event);
 }
 
-void InputLayer::ApplyTouch(const InputLayerEvent& event, double seconds)
+void InputLayer::ApplyTouch(const InputLayerEvent& event, double seconds, InputReceiver& receiver)
 {
-    TouchChange change;
-    change.identity = event.finger;
-    change.phase = event.phase;
-    change.x = event.x;
-    change.y = event.y;
-    change.previousX = event.x;
-    change.previousY = event.y;
-    change.tapCount = 1;
-    change.timestamp = seconds;
+    // Screen pixels (origin bottom left) back to the view's points (origin top left), so that the
+    // shell's mapping gives the same pixels again. A view or screen without area maps nothing.
+    if (m_ViewWidth <= 0 || m_ViewHeight <= 0 || m_ScreenWidth <= 0 || m_ScreenHeight <= 0)
+        return;
+    ViewTouch touch;
+    touch.identity = event.finger;
+    touch.phase = event.phase;
+    touch.x = double(event.x) / double(m_ScreenWidth) * double(m_ViewWidth);
+    touch.y = (1.0 - double(event.y) / double(m_ScreenHeight)) * double(m_ViewHeight);
+    touch.previousX = touch.x;
+    touch.previousY = touch.y;
+    touch.tapCount = 1; // neither source counts taps
+    touch.timestamp = event.timestamp >= 0.0 ? event.timestamp : seconds;
     auto finger = std::find_if(m_Fingers.begin(), m_Fingers.end(),
                                [&](const Finger& f) { return f.identity == event.finger; });
     if (event.phase == kTouchBegan)
     {
         if (finger == m_Fingers.end())
-            finger = m_Fingers.insert(m_Fingers.end(), Finger{event.finger, event.x, event.y});
+            finger = m_Fingers.insert(m_Fingers.end(), Finger{event.finger, touch.x, touch.y});
     }
     else if (finger != m_Fingers.end())
     {
-        change.previousX = finger->x;
-        change.previousY = finger->y;
+        touch.previousX = finger->x;
+        touch.previousY = finger->y;
     }
     if (finger != m_Fingers.end())
     {
-        finger->x = event.x;
-        finger->y = event.y;
+        finger->x = touch.x;
+        finger->y = touch.y;
     }
-    // The source's set of all touches includes the ones this event ends, as a touch event's does.
+    // The event's set of all touches includes the ones it ends, as a touch event's does.
     std::vector<int64_t> all;
     for (const Finger& f : m_Fingers)
         all.push_back(f.identity);
     if (finger == m_Fingers.end())
         all.push_back(event.finger);
-    m_Touches.UpdateTouches({change}, all);
+    receiver.OnTouches({touch}, all);
     if ((event.phase == kTouchEnded || event.phase == kTouchCanceled) && finger != m_Fingers.end())
         m_Fingers.erase(finger);
 }
@@ -220,6 +223,14 @@ void InputLayer::ApplyPointer(const InputLayerEvent& event, InputReceiver& recei
     m_PointerMoved = true;
     if (event.kind == InputLayerEvent::kPointerDown || event.kind == InputLayerEvent::kPointerUp)
         receiver.SetKeyState(kMouse0 + event.button, event.kind == InputLayerEvent::kPointerDown);
+}
+
+void InputLayer::ApplyArrowTilt(InputReceiver& receiver)
+{
+    // A window has no accelerometer: the held arrows stand for the device's tilt.
+    const float x = (m_Arrows[2] ? kArrowTiltG : 0.0f) - (m_Arrows[3] ? kArrowTiltG : 0.0f);
+    const float y = (m_Arrows[0] ? kArrowTiltG : 0.0f) - (m_Arrows[1] ? kArrowTiltG : 0.0f);
+    receiver.SetTilt(x, y, 0.0f);
 }
 
 void InputLayer::ProcessFrame(int frame, double seconds, InputReceiver& receiver)
@@ -239,74 +250,25 @@ void InputLayer::ProcessFrame(int frame, double seconds, InputReceiver& receiver
         case InputLayerEvent::kPointerDown:
         case InputLayerEvent::kPointerUp: ApplyPointer(event, receiver); break;
         case InputLayerEvent::kWheel: m_Wheel += event.x; break;
-        case InputLayerEvent::kTouch: ApplyTouch(event, seconds); break;
+        case InputLayerEvent::kTouch: ApplyTouch(event, seconds, receiver); break;
         case InputLayerEvent::kKeyDown:
         case InputLayerEvent::kKeyUp:
         {
             const bool down = event.kind == InputLayerEvent::kKeyDown;
-            if (ArrowIndex(event.key) >= 0)
-                m_Arrows[ArrowIndex(event.key)] = down;
             receiver.SetKeyState(event.key, down);
+            if (ArrowIndex(event.key) >= 0 && m_Arrows[ArrowIndex(event.key)] != down)
+            {
+                m_Arrows[ArrowIndex(event.key)] = down;
+                if (m_ArrowTilt)
+                    ApplyArrowTilt(receiver);
+            }
             break;
         }
         case InputLayerEvent::kText: receiver.AddText(event.text); break;
-        case InputLayerEvent::kAcceleration: m_Touches.PushAccelerationSample(event.x, event.y, event.z, seconds); break;
+        case InputLayerEvent::kAcceleration: receiver.SetTilt(event.x, event.y, event.z); break;
         }
     }
-    if (m_ArrowTilt)
-    {
-        // A window has no accelerometer: the held arrows stand for the device's tilt, one sample
-        // a frame as a running accelerometer would give.
-        const float x = (m_Arrows[2] ? kArrowTiltG : 0.0f) - (m_Arrows[3] ? kArrowTiltG : 0.0f);
-        const float y = (m_Arrows[0] ? kArrowTiltG : 0.0f) - (m_Arrows[1] ? kArrowTiltG : 0.0f);
-        m_Touches.PushAccelerationSample(x, y, 0.0f, seconds);
-    }
-    m_Touches.EndTouchFrame();
-
     if (m_PointerMoved)
         receiver.SetMousePosition(m_PointerX, m_PointerY);
     receiver.SetMouseDelta(m_PointerDeltaX, m_PointerDeltaY, m_Wheel);
-    SimulateMouseWithTouches(receiver);
-
-    TouchRecord touches[TouchTable::kSlots];
-    const int count = m_Touches.GetTouchCount();
-    for (int i = 0; i < count; ++i)
-        m_Touches.GetTouch(i, touches[i]);
-    receiver.SetTouches(touches, count);
-    float x, y, z;
-    m_Touches.GetAcceleration(x, y, z);
-    receiver.SetAcceleration(x, y, z);
-}
-
-void InputLayer::SimulateMouseWithTouches(InputReceiver& receiver)
-{
-    // Touches hold the first mouse buttons, one per finger; a button is let go only when the
-    // touches had held it, so that a real mouse's buttons are left alone.
-    for (int i = 0; i < 3; ++i)
-    {
-        const int active = m_Touches.GetActiveTouchCount();
-        if (i < active)
-            receiver.SetKeyState(kMouse0 + i, true);
-        else if (i < m_PreviousActiveTouches)
-            receiver.SetKeyState(kMouse0 + i, false);
-    }
-    m_PreviousActiveTouches = m_Touches.GetActiveTouchCount();
-
-    const int count = m_Touches.GetTouchCount();
-    if (count == 0)
-        return;
-    float meanX = 0.0f, meanY = 0.0f;
-    for (int i = 0; i < count; ++i)
-    {
-        TouchRecord touch;
-        m_Touches.GetTouch(i, touch);
-        meanX += touch.positionX;
-        meanY += touch.positionY;
-    }
-    meanX /= float(count);
-    meanY /= float(count);
-    receiver.SetMousePosition(meanX, meanY);
-    receiver.SetMouseDelta(meanX - m_PreviousMeanX, meanY - m_PreviousMeanY, m_Wheel);
-    m_PreviousMeanX = meanX;
-    m_PreviousMeanY = meanY;
 }

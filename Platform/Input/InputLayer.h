@@ -2,8 +2,9 @@
 // The input layer: pointer (buttons 0-2, position, wheel), touches (sixteen slots with phases,
 // several fingers), keys, typed text and acceleration, from SDL2 events in a window (the arrow
 // keys tilt the device there), from an input script in headless runs, or queued by tests. Once a
-// frame the shell calls ProcessFrame, which applies what arrived, closes the touch frame, runs the
-// mouse emulation of the touches and hands the frame's state to an InputReceiver.
+// frame the shell calls ProcessFrame, which hands what arrived to an InputReceiver: the pointer,
+// keys and text as they are, touches as the view's touch events (view points, origin top left)
+// and the tilt the device's sensor should feel.
 //
 // Input script (MIREL_INPUT=<file>): UTF-8 text, one event a line; blank lines and lines starting
 // with '#' are skipped. A line is `<frame> <event> <arguments>`, words separated by blanks:
@@ -17,11 +18,13 @@
 //   key down K  /  key up K   the key of engine key code K (13 return, 273 up arrow, ...)
 //   text T                    the text T (the rest of the line after one blank) is typed
 //   accel X Y Z               an accelerometer sample, in g
-// Positions are screen pixels with the origin at the bottom left. Events of one frame apply in
+// Positions are screen pixels with the origin at the bottom left (a touch's reach the receiver as
+// the view points that map back to them). An accel line tilts the device until the next one, as
+// the game sees it. Events of one frame apply in
 // file order; each lands once, on its frame. A malformed line is refused with one error naming
 // the file, the line and the reason, and the rest of the script still runs.
 
-#include "Platform/Input/TouchTable.h"
+#include "Platform/Input/TouchTable.h" // TouchPhase
 
 #include <cstdint>
 #include <string>
@@ -52,7 +55,19 @@ struct InputLayerEvent
     int64_t finger = 0;     // touch identity
     int phase = 0;          // TouchPhase
     int key = 0;            // engine key code
+    double timestamp = -1.0; // seconds on the source's clock; below 0: the frame's time
     std::string text;
+};
+
+// One touch of a touch event, as the view reports it: positions in view points, origin top left.
+struct ViewTouch
+{
+    int64_t identity; // the source's finger
+    int phase;        // TouchPhase
+    double x, y;      // where it is
+    double previousX, previousY; // where it was at its previous event
+    int tapCount;
+    double timestamp; // seconds
 };
 
 // Where a processed frame goes: the shell forwards each call to the engine's input state.
@@ -64,8 +79,11 @@ public:
     virtual void SetMousePosition(float x, float y) = 0;
     // Pointer motion this frame (pixels) and the wheel's turn.
     virtual void SetMouseDelta(float x, float y, float wheel) = 0;
-    virtual void SetTouches(const TouchRecord* touches, int count) = 0;
-    virtual void SetAcceleration(float x, float y, float z) = 0;
+    // One touch event: its changed touches and the identities of every touch still down (those
+    // it ends included).
+    virtual void OnTouches(const std::vector<ViewTouch>& touches, const std::vector<int64_t>& allTouches) = 0;
+    // The tilt the device feels from now on, in g, as the game should see it.
+    virtual void SetTilt(float x, float y, float z) = 0;
     virtual void AddText(const std::string& text) = 0;
 };
 
@@ -85,7 +103,8 @@ class InputLayer
 public:
     InputLayer();
 
-    // Screen size in pixels and the window's size in its own units, for SDL positions.
+    // Screen size in pixels and the window's (view's) size in its own units. A view of width or
+    // height 0 (a minimised window) takes no touch: they are dropped.
     void SetViewSize(int viewWidth, int viewHeight, int screenWidth, int screenHeight);
     // Windowed runs: the arrow keys tilt the device by half a g along x (left, right) and y.
     void SetArrowKeyTilt(bool on) { m_ArrowTilt = on; }
@@ -96,26 +115,21 @@ public:
     // SDL2 input events become queued events; other events are ignored.
     void HandleSdlEvent(const SDL_Event& event);
 
-    // Frame `frame` (1-based): takes its script events, applies everything queued in order,
-    // closes the touch frame, emulates the mouse from the touches and feeds the receiver.
-    // `seconds`: the frame's time, the timestamp of its events.
+    // Frame `frame` (1-based): takes its script events and hands everything queued, in order, to
+    // the receiver. `seconds`: the frame's time, the timestamp of its script events.
     void ProcessFrame(int frame, double seconds, InputReceiver& receiver);
-
-    TouchTable& GetTouchTable() { return m_Touches; }
 
 private:
     struct Finger
     {
         int64_t identity;
-        float x, y;
+        double x, y; // view points
     };
-    void ApplyTouch(const InputLayerEvent& event, double seconds);
+    void ApplyTouch(const InputLayerEvent& event, double seconds, InputReceiver& receiver);
     void ApplyPointer(const InputLayerEvent& event, InputReceiver& receiver);
-    void SimulateMouseWithTouches(InputReceiver& receiver);
+    void ApplyArrowTilt(InputReceiver& receiver);
     float ToScreenX(float viewX) const;
     float ToScreenY(float viewY) const;
-
-    TouchTable m_Touches;
     std::vector<InputLayerEvent> m_Script; // sorted by frame
     size_t m_NextScriptEvent = 0;
     std::vector<InputLayerEvent> m_Queue;
@@ -126,7 +140,4 @@ private:
     float m_PointerX = 0.0f, m_PointerY = 0.0f;
     float m_PointerDeltaX = 0.0f, m_PointerDeltaY = 0.0f, m_Wheel = 0.0f;
     bool m_PointerMoved = false;
-    // The mouse emulation's memory of the previous frame.
-    float m_PreviousMeanX = 0.0f, m_PreviousMeanY = 0.0f;
-    int m_PreviousActiveTouches = 0;
 };

@@ -103,7 +103,8 @@ void TouchTable::UpdateTouches(const std::vector<TouchChange>& changes, const st
         if (std::find(allTouches.begin(), allTouches.end(), slot.identity) != allTouches.end())
             continue;
         slot.record.phase = kTouchCanceled;
-        ErrorString("Stale touch detected!");
+        // Platform code reports through the engine log with an empty file and a fixed line.
+        DebugLogMessage("Stale touch detected!", 0, "", 249, kLogModeError);
     }
 }
 
@@ -169,8 +170,14 @@ void TouchTable::PushAccelerationSample(float x, float y, float z, double timest
     const uint32_t frame = m_Frame;
     if (m_FrameAtLastPush != frame)
         ResetAccelerationQueue(); // the array holds the samples of the current input frame only
-    const float deltaTime = m_LastSampleTime > 0.0 ? float(timestamp - m_LastSampleTime) : 0.0f;
-    m_FrameSamples.push_back(Sample{x, y, z, deltaTime});
+    const float deltaTime = m_LastSampleTime > 0.0 ? float(std::max(0.0, timestamp - m_LastSampleTime)) : 0.0f;
+    if (m_SampleCount == kMaxFrameSamples)
+    {
+        m_FirstSample = (m_FirstSample + 1) % kMaxFrameSamples;
+        --m_SampleCount;
+    }
+    m_FrameSamples[(m_FirstSample + m_SampleCount) % kMaxFrameSamples] = AccelerationSample{x, y, z, deltaTime};
+    ++m_SampleCount;
     m_Acceleration[0] = x;
     m_Acceleration[1] = y;
     m_Acceleration[2] = z;
@@ -189,6 +196,22 @@ void TouchTable::GetAcceleration(float& x, float& y, float& z) const
 void TouchTable::ResetAccelerationQueue()
 {
     Mutex::AutoLock lock(m_AccelerationMutex);
-    m_FrameSamples.clear();
+    m_FirstSample = m_SampleCount = 0;
     m_Acceleration[0] = m_Acceleration[1] = m_Acceleration[2] = 0.0f;
+}
+
+std::vector<TouchTable::AccelerationSample> TouchTable::GetFrameSamples() const
+{
+    Mutex::AutoLock lock(m_AccelerationMutex);
+    std::vector<AccelerationSample> samples;
+    samples.reserve(size_t(m_SampleCount));
+    for (int i = 0; i < m_SampleCount; ++i)
+        samples.push_back(m_FrameSamples[(m_FirstSample + i) % kMaxFrameSamples]);
+    return samples;
+}
+
+TouchTable& GetTouchTable()
+{
+    static TouchTable table;
+    return table;
 }

@@ -3,6 +3,8 @@
 // update the slots, EndTouchFrame closes an input frame, and the frame's scripts read the slots
 // stamped in the frame just closed. Touches are known by an identity of the event source (an SDL
 // finger id, a script's finger number); positions are screen pixels with the origin bottom left.
+// The process has one table (GetTouchTable), which the shell feeds and the Input bindings read;
+// tests may make their own.
 
 #include "Runtime/Utilities/Mutex.h"
 
@@ -61,10 +63,25 @@ public:
     // Occupied slots whose phase is not finished, whatever their stamp (the mouse emulation's count).
     int GetActiveTouchCount() const;
 
-    // Any thread.
+    // Accelerometer samples, in g, with the sensor's timestamp in seconds. Any thread.
+    struct AccelerationSample
+    {
+        float x, y, z;
+        float deltaTime; // seconds since the previous sample, 0 for the very first
+    };
+    // While the engine is paused no input frame closes but a sensor goes on pushing: the frame's
+    // samples are bounded, the oldest giving way.
+    enum { kMaxFrameSamples = 256 };
     void PushAccelerationSample(float x, float y, float z, double timestamp);
     void GetAcceleration(float& x, float& y, float& z) const;
+    // The samples pushed since the current input frame began (the oldest dropped past the bound).
+    std::vector<AccelerationSample> GetFrameSamples() const;
     void ResetAccelerationQueue();
+
+    // The input frame counter: 1 after a reset, one more at each closed frame.
+    uint32_t GetInputFrame() const { return m_Frame; }
+    // A slot's phase, occupied or not (tests; out of range: -1).
+    int GetSlotPhase(int slot) const { return slot >= 0 && slot < kSlots ? m_Slots[slot].record.phase : -1; }
 
     // Engine start: counter 1, every slot free and cancelled, acceleration at rest.
     void ResetTouches();
@@ -92,9 +109,12 @@ private:
     float m_Acceleration[3] = {0.0f, 0.0f, 0.0f};
     double m_LastSampleTime = 0.0;
     uint32_t m_FrameAtLastPush = 0;
-    struct Sample
-    {
-        float x, y, z, deltaTime;
-    };
-    std::vector<Sample> m_FrameSamples;
+    // A ring of the frame's samples: the oldest is at m_FirstSample, m_SampleCount of them. Fixed
+    // storage, so that the sensor thread never allocates.
+    AccelerationSample m_FrameSamples[kMaxFrameSamples];
+    int m_FirstSample = 0;
+    int m_SampleCount = 0;
 };
+
+// The process's table: the shell's touch events and sensors feed it, the Input bindings read it.
+TouchTable& GetTouchTable();

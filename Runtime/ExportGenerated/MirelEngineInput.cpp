@@ -2,10 +2,10 @@
 // InputManager's state of the current frame.
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 
+#include "Platform/Input/TouchTable.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/KeyCode.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/ExportGenerated/ShellInputServices.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
@@ -78,24 +78,25 @@ void Input_INTERNAL_get_mousePosition(Vector3f* value)
     *value = Vector3f(position.x, position.y, 0.0f);
 }
 
+// Touches and acceleration are the shell's touch table: the frame just closed and the last sample.
 void Input_INTERNAL_get_acceleration(Vector3f* value)
 {
-    *value = GetAcceleration();
+    GetTouchTable().GetAcceleration(value->x, value->y, value->z);
 }
 
 int Input_get_touchCount()
 {
-    return GetTouchCount();
+    return GetTouchTable().GetTouchCount();
 }
 
 // Words 2 to 5 (position and its delta) are cleared first, so a failed read never hands back
 // the caller's stale position; the raise does not return.
-void Input_INTERNAL_CALL_GetTouch(int index, ShellTouch* touch)
+void Input_INTERNAL_CALL_GetTouch(int index, TouchRecord* touch)
 {
     touch->positionX = touch->positionY = touch->deltaX = touch->deltaY = 0.0f;
-    if (index < 0 || index >= GetTouchCount())
+    if (index < 0 || index >= GetTouchTable().GetTouchCount())
         RaiseMirelException("Index out of bounds.");
-    if (!GetTouch(index, *touch))
+    if (!GetTouchTable().GetTouch(index, *touch))
         RaiseMirelException("Internal error.");
 }
 

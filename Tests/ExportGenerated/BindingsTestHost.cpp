@@ -14,7 +14,7 @@
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/ExportGenerated/ScriptingRandom.h"
-#include "Runtime/ExportGenerated/ShellInputServices.h"
+#include "Platform/Input/TouchTable.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -181,16 +181,37 @@ MonoString* Native_UnwatchConsole()
     SetConsoleOutputCallback(nullptr);
     return CreateScriptingStringFromStdString(s_Console);
 }
-// Touches 0..count-1 with finger i at (x + i, y) in the given phase.
+// Touches 0..count-1 with finger i at (x + i, y), begun in one input frame and, unless the phase
+// is Began, given that phase in the next; the scripts then read that closed frame.
 void Native_SetTouches(int count, float x, float y, int phase)
 {
-    ShellTouch touches[kShellTouchSlots + 4] = {};
-    const int filled = count < 0 ? 0 : (count > kShellTouchSlots + 4 ? kShellTouchSlots + 4 : count);
-    for (int i = 0; i < filled; ++i)
-        touches[i] = ShellTouch{i, x + float(i), y, 0.5f, -0.5f, 0.016f, 1, phase};
-    SetTouches(touches, count);
+    TouchTable& table = GetTouchTable();
+    table.ResetInputQueues();
+    std::vector<TouchChange> changes;
+    std::vector<int64_t> all;
+    for (int i = 0; i < count; ++i)
+    {
+        changes.push_back(TouchChange{i + 1, kTouchBegan, x + float(i), y, x + float(i), y, 1, 1.0});
+        all.push_back(i + 1);
+    }
+    table.UpdateTouches(changes, all);
+    table.EndTouchFrame();
+    if (phase != kTouchBegan && count > 0)
+    {
+        for (TouchChange& change : changes)
+        {
+            change.phase = phase;
+            change.timestamp = 1.016;
+        }
+        table.UpdateTouches(changes, all);
+        table.EndTouchFrame();
+    }
 }
-void Native_SetAcceleration(float x, float y, float z) { SetAcceleration(Vector3f(x, y, z)); }
+void Native_SetAcceleration(float x, float y, float z)
+{
+    static double timestamp = 1.0;
+    GetTouchTable().PushAccelerationSample(x, y, z, timestamp += 0.016);
+}
 bool Native_QuitRequested() { return s_Input->ShouldQuit(); }
 MonoString* Native_HomeFolder() { return CreateScriptingStringFromStdString(s_Home->Path()); }
 int Native_ComponentGameObjectID(MonoObject* wrapper)

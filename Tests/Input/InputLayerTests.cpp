@@ -1,6 +1,7 @@
 // The input layer: script lines to events (and refused lines with file, line and reason), events
 // landing on their frame once, the pointer's buttons and position, keys, the touch table's phases
-// over frames with the mouse emulation of the touches, and acceleration.
+// as the view's touch events (view points, previous points, the event's set of all touches), and
+// the device's tilt from accel lines and the arrow keys.
 #include "Platform/Input/InputLayer.h"
 #include "Tests/TestSupport/LogCapture.h"
 
@@ -18,8 +19,13 @@ struct FrameRecord
     bool positionSet = false;
     float mouseX = 0.0f, mouseY = 0.0f;
     float deltaX = 0.0f, deltaY = 0.0f, wheel = 0.0f;
-    std::vector<TouchRecord> touches;
-    float accel[3] = {0.0f, 0.0f, 0.0f};
+    struct TouchEvent
+    {
+        std::vector<ViewTouch> touches;
+        std::vector<int64_t> all;
+    };
+    std::vector<TouchEvent> touchEvents;
+    std::vector<std::vector<float>> tilts;
     std::string text;
 };
 
@@ -40,20 +46,22 @@ public:
         frame.deltaY = y;
         frame.wheel = wheel;
     }
-    void SetTouches(const TouchRecord* touches, int count) override { frame.touches.assign(touches, touches + count); }
-    void SetAcceleration(float x, float y, float z) override
+    void OnTouches(const std::vector<ViewTouch>& touches, const std::vector<int64_t>& allTouches) override
     {
-        frame.accel[0] = x;
-        frame.accel[1] = y;
-        frame.accel[2] = z;
+        frame.touchEvents.push_back({touches, allTouches});
     }
+    void SetTilt(float x, float y, float z) override { frame.tilts.push_back({x, y, z}); }
     void AddText(const std::string& text) override { frame.text += text; }
 };
 
-// Runs a script over frames 1..count and gives each frame's record.
-std::vector<FrameRecord> RunScript(const std::string& text, int count)
+// Runs a script over frames 1..count and gives each frame's record; the view is half the screen's
+// size (a screen of 2048 x 1536 pixels in a view of 1024 x 768 points).
+std::vector<FrameRecord> RunScript(const std::string& text, int count, int viewWidth = 1024, int viewHeight = 768,
+                                   bool arrowTilt = false)
 {
     InputLayer layer;
+    layer.SetViewSize(viewWidth, viewHeight, 2048, 1536);
+    layer.SetArrowKeyTilt(arrowTilt);
     layer.AddScript(ParseInputScript(text, "test.input"));
     std::vector<FrameRecord> frames;
     for (int frame = 1; frame <= count; ++frame)
@@ -160,7 +168,7 @@ TEST(InputLayer, AClickPressesOnItsFrameAndReleasesOnTheReleaseFrameOnly)
             EXPECT_FLOAT_EQ(512.0f, f.mouseX);
             EXPECT_FLOAT_EQ(384.0f, f.mouseY);
         }
-        EXPECT_TRUE(f.touches.empty()) << "the pointer is no touch";
+        EXPECT_TRUE(f.touchEvents.empty()) << "the pointer is no touch";
     }
     // The pointer's motion is the frame's mouse delta, and the wheel its third part.
     const std::vector<FrameRecord> moves = RunScript("1 pointer move 10 10\n2 pointer move 14 7\n2 wheel 1.5\n", 3);
@@ -179,112 +187,77 @@ TEST(InputLayer, KeysTypedTextAndAccelerationLandOnTheirFramesOnce)
     EXPECT_EQ((std::vector<std::pair<int, bool>>{{13, false}}), frames[3].keys);
     EXPECT_EQ("hé", frames[2].text);
     EXPECT_EQ("", frames[3].text);
-    EXPECT_FLOAT_EQ(0.0f, frames[3].accel[0]);
-    EXPECT_FLOAT_EQ(0.25f, frames[4].accel[0]);
-    EXPECT_FLOAT_EQ(-0.5f, frames[4].accel[1]);
-    EXPECT_FLOAT_EQ(-1.0f, frames[4].accel[2]);
-    EXPECT_FLOAT_EQ(0.25f, frames[5].accel[0]) << "the last sample stays until the next";
+    EXPECT_TRUE(frames[3].tilts.empty());
+    EXPECT_EQ((std::vector<std::vector<float>>{{0.25f, -0.5f, -1.0f}}), frames[4].tilts);
+    EXPECT_TRUE(frames[5].tilts.empty()) << "the device keeps its tilt until the next line";
 }
 
-TEST(InputLayer, TouchesGoThroughTheirPhasesAndHoldOneMouseButtonPerFinger)
+TEST(InputLayer, ScriptTouchesBecomeTouchEventsInViewPointsWithTheirPreviousPointsAndAllTouches)
 {
     const std::vector<FrameRecord> frames = RunScript("2 touch 5 began 100 200\n"
                                                       "3 touch 5 moved 110 190\n"
-                                                      "3 touch 5 moved 130 180\n"
-                                                      "4 touch 9 began 300 400\n"
-                                                      "6 touch 5 ended 130 180\n"
-                                                      "6 touch 9 ended 300 400\n",
-                                                      8);
-    // Frame 2: one touch, just begun, finger id its slot; it holds mouse button 0.
-    ASSERT_EQ(1u, frames[1].touches.size());
-    EXPECT_EQ(0, frames[1].touches[0].fingerId);
-    EXPECT_EQ(kTouchBegan, frames[1].touches[0].phase);
-    EXPECT_EQ((std::vector<std::pair<int, bool>>{{kMouse0, true}}), frames[1].keys);
-    EXPECT_FLOAT_EQ(100.0f, frames[1].mouseX);
-    EXPECT_FLOAT_EQ(200.0f, frames[1].mouseY);
-    // Frame 3: two moves in one frame are one report with the summed delta and time.
-    ASSERT_EQ(1u, frames[2].touches.size());
-    EXPECT_EQ(kTouchMoved, frames[2].touches[0].phase);
-    EXPECT_FLOAT_EQ(30.0f, frames[2].touches[0].deltaX);
-    EXPECT_FLOAT_EQ(-20.0f, frames[2].touches[0].deltaY);
-    EXPECT_NEAR(0.02f, frames[2].touches[0].deltaTime, 1e-6f);
-    // Frame 4: the first finger stays still, a second begins: two touches, buttons 0 and 1 held,
-    // the mouse at their midpoint.
-    ASSERT_EQ(2u, frames[3].touches.size());
-    EXPECT_EQ(kTouchStationary, frames[3].touches[0].phase);
-    EXPECT_FLOAT_EQ(0.0f, frames[3].touches[0].deltaX);
-    EXPECT_EQ(1, frames[3].touches[1].fingerId);
-    EXPECT_EQ(kTouchBegan, frames[3].touches[1].phase);
-    EXPECT_FLOAT_EQ(215.0f, frames[3].mouseX);
-    EXPECT_FLOAT_EQ(290.0f, frames[3].mouseY);
-    bool mouse1Down = false;
-    for (const auto& key : frames[3].keys)
-        mouse1Down = mouse1Down || (key.first == kMouse0 + 1 && key.second);
-    EXPECT_TRUE(mouse1Down);
-    // Frame 6: both end; both buttons are let go. Frame 7: no touch reported.
-    ASSERT_EQ(2u, frames[5].touches.size());
-    EXPECT_EQ(kTouchEnded, frames[5].touches[0].phase);
-    EXPECT_EQ(kTouchEnded, frames[5].touches[1].phase);
-    EXPECT_EQ((std::vector<std::pair<int, bool>>{{kMouse0, false}, {kMouse0 + 1, false}}), frames[5].keys);
-    EXPECT_TRUE(frames[6].touches.empty());
-    EXPECT_TRUE(frames[6].keys.empty());
-}
-
-TEST(InputLayer, ATouchThatBeginsAndEndsBetweenTwoFramesIsReportedOverTwoFrames)
-{
-    const std::vector<FrameRecord> frames = RunScript("2 touch 1 began 10 10\n2 touch 1 ended 10 10\n", 4);
-    ASSERT_EQ(1u, frames[1].touches.size());
-    EXPECT_EQ(kTouchBegan, frames[1].touches[0].phase);
-    ASSERT_EQ(1u, frames[2].touches.size());
-    EXPECT_EQ(0, frames[2].touches[0].fingerId);
-    EXPECT_EQ(kTouchEnded, frames[2].touches[0].phase);
-    EXPECT_FLOAT_EQ(0.0f, frames[2].touches[0].deltaX);
-    EXPECT_TRUE(frames[3].touches.empty());
-}
-
-TEST(InputLayer, ASeventeenthFingerGetsNoSlot)
-{
-    std::string script;
-    for (int finger = 0; finger < 17; ++finger)
-        script += "1 touch " + std::to_string(100 + finger) + " began " + std::to_string(finger) + " 0\n";
-    const std::vector<FrameRecord> frames = RunScript(script, 1);
-    ASSERT_EQ(16u, frames[0].touches.size());
-    for (int slot = 0; slot < 16; ++slot)
+                                                      "3 touch 9 began 300 400\n"
+                                                      "4 touch 5 ended 130 180\n"
+                                                      "5 touch 9 cancelled 300 400\n",
+                                                      5);
+    // Screen pixels (origin bottom left) to view points (origin top left) at half scale.
+    const struct
     {
-        EXPECT_EQ(slot, frames[0].touches[size_t(slot)].fingerId);
-        EXPECT_FLOAT_EQ(float(slot), frames[0].touches[size_t(slot)].positionX);
+        int frame;
+        int64_t finger;
+        int phase;
+        double x, y, previousX, previousY;
+        std::vector<int64_t> all;
+    } expected[] = {
+        {2, 5, kTouchBegan, 50, 668, 50, 668, {5}},
+        {3, 5, kTouchMoved, 55, 673, 50, 668, {5}},
+        {3, 9, kTouchBegan, 150, 568, 150, 568, {5, 9}},
+        {4, 5, kTouchEnded, 65, 678, 55, 673, {5, 9}},
+        {5, 9, kTouchCanceled, 150, 568, 150, 568, {9}},
+    };
+    size_t next = 0;
+    for (int frame = 1; frame <= 5; ++frame)
+        for (const FrameRecord::TouchEvent& event : frames[size_t(frame - 1)].touchEvents)
+        {
+            ASSERT_LT(next, std::size(expected));
+            const auto& e = expected[next++];
+            SCOPED_TRACE("event " + std::to_string(next));
+            EXPECT_EQ(e.frame, frame);
+            ASSERT_EQ(1u, event.touches.size());
+            const ViewTouch& touch = event.touches[0];
+            EXPECT_EQ(e.finger, touch.identity);
+            EXPECT_EQ(e.phase, touch.phase);
+            EXPECT_DOUBLE_EQ(e.x, touch.x);
+            EXPECT_DOUBLE_EQ(e.y, touch.y);
+            EXPECT_DOUBLE_EQ(e.previousX, touch.previousX);
+            EXPECT_DOUBLE_EQ(e.previousY, touch.previousY);
+            EXPECT_EQ(1, touch.tapCount);
+            EXPECT_DOUBLE_EQ(frame * 0.02, touch.timestamp) << "script touches are stamped with their frame's time";
+            EXPECT_EQ(e.all, event.all);
+        }
+    EXPECT_EQ(std::size(expected), next);
+}
+
+TEST(InputLayer, AViewWithoutAreaTakesNoTouch)
+{
+    const char* script = "1 touch 1 began 10 10\n2 touch 1 moved 20 20\n";
+    for (const auto& size : {std::pair<int, int>{0, 768}, {1024, 0}, {0, 0}})
+    {
+        SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
+        for (const FrameRecord& frame : RunScript(script, 2, size.first, size.second))
+            EXPECT_TRUE(frame.touchEvents.empty());
     }
 }
 
-TEST(TouchTable, ATouchTheSourceNoLongerHasIsCancelledWithOneError)
+TEST(InputLayer, HeldArrowsTiltTheDeviceHalfAGWhenWindowed)
 {
-    TouchTable table;
-    table.UpdateTouches({TouchChange{42, kTouchBegan, 5, 5, 5, 5, 1, 0.0}}, {42});
-    table.EndTouchFrame();
-    LogCapture log;
-    table.UpdateTouches({TouchChange{7, kTouchBegan, 1, 1, 1, 1, 1, 0.1}}, {7});
-    EXPECT_TRUE(log.ExactlyOne(kLogTypeError, "Stale touch detected!"));
-    table.EndTouchFrame();
-    // The cancelled touch holds no button any more; the new one is the frame's only touch.
-    EXPECT_EQ(1, table.GetActiveTouchCount());
-    TouchRecord touch;
-    ASSERT_EQ(1, table.GetTouchCount());
-    ASSERT_TRUE(table.GetTouch(0, touch));
-    EXPECT_EQ(1, touch.fingerId);
-    EXPECT_EQ(kTouchBegan, touch.phase);
-}
-
-TEST(TouchTable, AccelerationIsTheLastSampleAndAResetPutsTheDeviceAtRest)
-{
-    TouchTable table;
-    float x, y, z;
-    table.GetAcceleration(x, y, z);
-    EXPECT_EQ(0.0f, x);
-    table.PushAccelerationSample(1.0f, 2.0f, 3.0f, 10.0);
-    table.GetAcceleration(x, y, z);
-    EXPECT_EQ(1.0f, x);
-    EXPECT_EQ(3.0f, z);
-    table.ResetTouches();
-    table.GetAcceleration(x, y, z);
-    EXPECT_EQ(0.0f, x) << "a reset puts the device at rest";
+    // 273 up, 274 down, 275 right, 276 left.
+    const char* script = "1 key down 275\n2 key down 273\n3 key up 275\n3 key down 276\n4 key up 273\n4 key up 276\n";
+    const std::vector<FrameRecord> frames = RunScript(script, 4, 1024, 768, true);
+    EXPECT_EQ((std::vector<std::vector<float>>{{0.5f, 0.0f, 0.0f}}), frames[0].tilts);
+    EXPECT_EQ((std::vector<std::vector<float>>{{0.5f, 0.5f, 0.0f}}), frames[1].tilts);
+    EXPECT_EQ((std::vector<std::vector<float>>{{0.0f, 0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}}), frames[2].tilts);
+    EXPECT_EQ((std::vector<std::vector<float>>{{-0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}), frames[3].tilts);
+    for (const FrameRecord& frame : RunScript(script, 4))
+        EXPECT_TRUE(frame.tilts.empty()) << "without a window the arrows are only keys";
 }
