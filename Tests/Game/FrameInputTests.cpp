@@ -167,3 +167,28 @@ TEST(InputScriptRun, EveryEventReachesTheScriptsOnItsFrameTheSameInTwoRuns)
     std::remove(script.c_str());
     rmdir(folder);
 }
+
+// The touch table, the emulated mouse and the accelerometer as a scripted run's scripts read them
+// every frame, against the committed table (the same on both profiles), and the same in a second
+// run: two fingers down and one lifted before the next frame, a drag, a finger that begins and
+// ends between two frames, and two acceleration lines.
+TEST(InputScriptRun, TouchesTheMouseAndTheAccelerationOfEveryFrameMatchTheCommittedTable)
+{
+    const std::string fixtures = std::string(std::getenv("MIREL_SOURCE_DIR")) + "/Tests/Fixtures/Input/";
+    const std::string environment = "MIREL_FRAME_TIME=0.02 MIREL_INPUT='" + fixtures + "TouchRun.input'";
+    const MirelRun run = RunTestSceneHeadless("TouchInput", 10, environment);
+    ASSERT_EQ(0, run.status) << run.output;
+    std::vector<std::string> expected;
+    {
+        std::ifstream table(fixtures + "TouchRun.expected");
+        ASSERT_TRUE(table.good());
+        for (std::string line; std::getline(table, line);)
+            if (!line.empty() && line[0] != '#')
+                expected.push_back(line);
+    }
+    EXPECT_EQ(expected, TaggedLines(run.output, "Touches")) << run.output;
+
+    const MirelRun again = RunTestSceneHeadless("TouchInput", 10, environment);
+    ASSERT_EQ(0, again.status) << again.output;
+    EXPECT_EQ(TaggedLines(run.output, "Touches"), TaggedLines(again.output, "Touches"));
+}

@@ -8,11 +8,15 @@ namespace MirelTests
     // generation the scripts see ("Device") and the screen's size ("Screen"); every Update logs the frame's clocks ("FrameTime":
     // frame, deltaTime and realtimeSinceStartup as round-trip texts) and what the input API shows
     // in that frame ("Input": mouse buttons going down or up with the mouse position, keys going
-    // down or up, the touches, a changed acceleration). The Update of `sleepAtFrame` sleeps 0.1 s
+    // down or up, the touches, a changed acceleration) and, when `logTouches` is set, every frame's
+    // touch table as the scripts read it ("Touches": frame, touch count, the mouse buttons 0-2
+    // held, the acceleration, then per touch finger ID, phase, position, delta and delta time).
+    // The Update of `sleepAtFrame` sleeps 0.1 s
     // of real time, which a fixed frame time keeps out of both clocks.
     public class FrameInputProbe : MonoBehaviour
     {
         public int sleepAtFrame;
+        public bool logTouches;
         int frame;
         Vector3 lastAcceleration;
 
@@ -27,6 +31,8 @@ namespace MirelTests
             ++frame;
             Debug.Log("FrameTime " + Text(frame) + " " + Text(Time.deltaTime) + " " + Text(Time.realtimeSinceStartup));
             LogInput();
+            if (logTouches)
+                LogTouches();
             if (frame == sleepAtFrame)
                 Thread.Sleep(100);
         }
@@ -62,6 +68,21 @@ namespace MirelTests
             if (acceleration != lastAcceleration)
                 Debug.Log(prefix + "acceleration " + Text(acceleration));
             lastAcceleration = acceleration;
+        }
+
+        void LogTouches()
+        {
+            string line = "Touches " + Text(frame) + " count " + Text(Input.touchCount) + " buttons " +
+                          Text(Input.GetMouseButton(0)) + Text(Input.GetMouseButton(1)) + Text(Input.GetMouseButton(2)) +
+                          " accel " + Text(Input.acceleration);
+            for (int i = 0; i < Input.touchCount; ++i)
+            {
+                Touch touch = Input.GetTouch(i);
+                line += " [" + Text(touch.fingerId) + " " + Text((int)touch.phase) + " " + Text(touch.position.x) + " " +
+                        Text(touch.position.y) + " " + Text(touch.deltaPosition.x) + " " + Text(touch.deltaPosition.y) + " " +
+                        Text(touch.deltaTime) + "]";
+            }
+            Debug.Log(line);
         }
 
         static string Text(bool value) { return value ? "1" : "0"; }
