@@ -1,7 +1,8 @@
 // The game in a real window on an X server (these tests run under xvfb-run): the presented frame
 // reaches the window itself, closing the window ends the game with status 0, the copy buffer is
 // the display's clipboard, a bounded windowed run writes no screenshots, and losing the window's
-// focus pauses the game and saves the preferences until the focus comes back.
+// focus pauses the game and saves the preferences until the focus comes back, and the arrow keys
+// tilt the device that the scripts read.
 #include "Platform/Shell/ShellWindow.h"
 #include "Platform/Shell/SystemInfo.h"
 #include "Tests/Game/MirelProcessRunner.h"
@@ -13,6 +14,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <csignal>
 #include <cstdio>
@@ -409,6 +412,55 @@ TEST(WindowedRun, AClickOnTheWindowReachesTheOnGUIScriptsAsMouseDownThenMouseUp)
         // Nothing uses a press in the middle of the screen: every probe sees it, lowest depth first.
         EXPECT_LT(down, output.find("GUI zero MouseDown ")) << output;
         EXPECT_LT(output.find("GUI zero MouseDown "), output.find("GUI two MouseDown ")) << output;
+    }
+    std::system((std::string("rm -rf '") + scratch + "'").c_str());
+}
+
+// Key presses through the X test extension, as a keyboard makes them: the held arrows tilt the
+// device by half a g, which the sensor thread's samples bring to the FrameInput probe's
+// Input.acceleration; letting go puts it back at rest.
+TEST(WindowedRun, HeldArrowKeysTiltWhatTheScriptsReadAsAcceleration)
+{
+    Display* display = OpenTestDisplay();
+    if (!display)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor));
+    char scratch[] = "/tmp/mirel-tilt-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratch));
+    const std::string data = std::string(scratch) + "/Data";
+    const std::string scene = std::string(MIREL_TEST_DATA) + "/FrameInput";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
+                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed'")
+                                 .c_str()));
+    {
+        WindowedGame game(data);
+        ASSERT_TRUE(game.Started());
+        Window window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
+        ASSERT_TRUE(WaitFor([&] { return game.Output().find("FrameTime 5 ") != std::string::npos; })) << game.Output();
+        XSetInputFocus(display, window, RevertToNone, CurrentTime);
+        XSync(display, False);
+        usleep(300 * 1000);
+        auto key = [&](KeySym symbol, bool down) {
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, CurrentTime);
+            XSync(display, False);
+        };
+        key(XK_Right, true);
+        EXPECT_TRUE(WaitFor([&] { return game.Output().find(" acceleration 0.5 0 0\n") != std::string::npos; }))
+            << game.Output();
+        key(XK_Up, true);
+        EXPECT_TRUE(WaitFor([&] { return game.Output().find(" acceleration 0.5 0.5 0\n") != std::string::npos; }))
+            << game.Output();
+        key(XK_Right, false);
+        key(XK_Up, false);
+        EXPECT_TRUE(WaitFor([&] { return game.Output().find(" acceleration 0 0 0\n") != std::string::npos; }))
+            << game.Output();
+        XCloseDisplay(display);
+        EXPECT_EQ(0, game.Terminate());
+        const std::string output = game.Output();
+        EXPECT_LT(output.find(" acceleration 0.5 0 0\n"), output.find(" acceleration 0.5 0.5 0\n")) << output;
+        EXPECT_LT(output.find(" acceleration 0.5 0.5 0\n"), output.find(" acceleration 0 0 0\n")) << output;
     }
     std::system((std::string("rm -rf '") + scratch + "'").c_str());
 }
