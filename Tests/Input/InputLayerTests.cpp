@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <string>
 #include <vector>
 
@@ -260,4 +262,50 @@ TEST(InputLayer, HeldArrowsTiltTheDeviceHalfAGWhenWindowed)
     EXPECT_EQ((std::vector<std::vector<float>>{{-0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}), frames[3].tilts);
     for (const FrameRecord& frame : RunScript(script, 4))
         EXPECT_TRUE(frame.tilts.empty()) << "without a window the arrows are only keys";
+}
+
+TEST(InputLayer, SdlFingersBecomeTouchEventsInViewPointsStampedWithTheirOwnTime)
+{
+    InputLayer layer;
+    layer.SetViewSize(1024, 768, 2048, 1536);
+    auto finger = [&](Uint32 type, SDL_TouchID device, float x, float y, Uint32 milliseconds) {
+        SDL_Event event = {};
+        event.type = type;
+        event.tfinger.touchId = device;
+        event.tfinger.fingerId = 77;
+        event.tfinger.x = x; // fractions of the window from its top left
+        event.tfinger.y = y;
+        event.tfinger.timestamp = milliseconds;
+        layer.HandleSdlEvent(event);
+    };
+    finger(SDL_FINGERDOWN, 1, 0.25f, 0.25f, 1500);
+    finger(SDL_FINGERMOTION, 1, 0.5f, 0.75f, 1520);
+    finger(SDL_FINGERUP, 1, 0.5f, 0.75f, 1540);
+    finger(SDL_FINGERDOWN, SDL_MOUSE_TOUCHID, 0.1f, 0.1f, 1550); // SDL's copy of the mouse: not a finger
+    RecordingReceiver receiver;
+    layer.ProcessFrame(1, 9.0, receiver);
+    const struct
+    {
+        int phase;
+        double x, y, previousX, previousY, timestamp;
+        std::vector<int64_t> all;
+    } expected[] = {
+        {kTouchBegan, 256, 192, 256, 192, 1.5, {77}},
+        {kTouchMoved, 512, 576, 256, 192, 1.52, {77}},
+        {kTouchEnded, 512, 576, 512, 576, 1.54, {77}},
+    };
+    ASSERT_EQ(std::size(expected), receiver.frame.touchEvents.size());
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        SCOPED_TRACE(i);
+        const ViewTouch& touch = receiver.frame.touchEvents[i].touches.at(0);
+        EXPECT_EQ(77, touch.identity);
+        EXPECT_EQ(expected[i].phase, touch.phase);
+        EXPECT_NEAR(expected[i].x, touch.x, 1e-9);
+        EXPECT_NEAR(expected[i].y, touch.y, 1e-9);
+        EXPECT_NEAR(expected[i].previousX, touch.previousX, 1e-9);
+        EXPECT_NEAR(expected[i].previousY, touch.previousY, 1e-9);
+        EXPECT_DOUBLE_EQ(expected[i].timestamp, touch.timestamp);
+        EXPECT_EQ(expected[i].all, receiver.frame.touchEvents[i].all);
+    }
 }
