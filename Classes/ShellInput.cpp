@@ -163,8 +163,3 @@ InputLayer* GetShellInputLayer()
 {
     return g_Input ? &g_Input->layer : nullptr;
 }
-
-MotionSensors* GetShellMotionSensors()
-{
-    return g_Input ? &g_Input->sensors : nullptr;
-}

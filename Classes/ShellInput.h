@@ -7,7 +7,6 @@
 #include <string>
 
 class InputLayer;
-class MotionSensors;
 class ShellWindow;
 
 // Makes the process's input layer and connects it to the window, resets the touches and starts
@@ -18,6 +17,5 @@ void UninstallShellInput(ShellWindow& window);
 // The next frame's input, then the close of the input frame (EndTouchFrame), before its player
 // loop; nothing without an installed layer.
 void ProcessShellInputFrame(int viewWidth, int viewHeight);
-// The installed layer (tests queue events on it) and sensors; null without them.
+// The installed layer (tests queue events on it); null without one.
 InputLayer* GetShellInputLayer();
-MotionSensors* GetShellMotionSensors();

@@ -212,6 +212,7 @@ std::vector<TouchTable::AccelerationSample> TouchTable::GetFrameSamples() const
 
 TouchTable& GetTouchTable()
 {
-    static TouchTable table;
-    return table;
+    // Never destroyed: a sensor thread may still push while the process exits.
+    static TouchTable* const table = new TouchTable();
+    return *table;
 }
