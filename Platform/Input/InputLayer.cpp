@@ -173,45 +173,45 @@ void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
 
 void InputLayer::ApplyTouch(const InputLayerEvent& event, double seconds, InputReceiver& receiver)
 {
-    // Screen pixels (origin bottom left) back to the view's points (origin top left), so that the
-    // shell's mapping gives the same pixels again. A view or screen without area maps nothing.
-    if (m_ViewWidth <= 0 || m_ViewHeight <= 0 || m_ScreenWidth <= 0 || m_ScreenHeight <= 0)
-        return;
-    ViewTouch touch;
-    touch.identity = event.finger;
-    touch.phase = event.phase;
-    touch.x = double(event.x) / double(m_ScreenWidth) * double(m_ViewWidth);
-    touch.y = (1.0 - double(event.y) / double(m_ScreenHeight)) * double(m_ViewHeight);
-    touch.previousX = touch.x;
-    touch.previousY = touch.y;
-    touch.tapCount = 1; // neither source counts taps
-    touch.timestamp = event.timestamp >= 0.0 ? event.timestamp : seconds;
+    float previousX = event.x, previousY = event.y;
     auto finger = std::find_if(m_Fingers.begin(), m_Fingers.end(),
                                [&](const Finger& f) { return f.identity == event.finger; });
-    if (event.phase == kTouchBegan)
-    {
-        if (finger == m_Fingers.end())
-            finger = m_Fingers.insert(m_Fingers.end(), Finger{event.finger, touch.x, touch.y});
-    }
-    else if (finger != m_Fingers.end())
-    {
-        touch.previousX = finger->x;
-        touch.previousY = finger->y;
-    }
     if (finger != m_Fingers.end())
     {
-        finger->x = touch.x;
-        finger->y = touch.y;
+        previousX = finger->x;
+        previousY = finger->y;
+        finger->x = event.x;
+        finger->y = event.y;
     }
+    else if (event.phase == kTouchBegan)
+        finger = m_Fingers.insert(m_Fingers.end(), Finger{event.finger, event.x, event.y});
     // The event's set of all touches includes the ones it ends, as a touch event's does.
     std::vector<int64_t> all;
     for (const Finger& f : m_Fingers)
         all.push_back(f.identity);
     if (finger == m_Fingers.end())
         all.push_back(event.finger);
-    receiver.OnTouches({touch}, all);
+    // The fingers are kept even when the event is dropped below, so that a finger lifted meanwhile
+    // is missing from the next event's set and the table cancels it.
     if ((event.phase == kTouchEnded || event.phase == kTouchCanceled) && finger != m_Fingers.end())
         m_Fingers.erase(finger);
+
+    // Screen pixels (origin bottom left) back to the view's points (origin top left), so that the
+    // shell's mapping gives the same pixels again. A view or screen without area maps nothing.
+    if (m_ViewWidth <= 0 || m_ViewHeight <= 0 || m_ScreenWidth <= 0 || m_ScreenHeight <= 0)
+        return;
+    auto viewX = [&](float x) { return double(x) / double(m_ScreenWidth) * double(m_ViewWidth); };
+    auto viewY = [&](float y) { return (1.0 - double(y) / double(m_ScreenHeight)) * double(m_ViewHeight); };
+    ViewTouch touch;
+    touch.identity = event.finger;
+    touch.phase = event.phase;
+    touch.x = viewX(event.x);
+    touch.y = viewY(event.y);
+    touch.previousX = viewX(previousX);
+    touch.previousY = viewY(previousY);
+    touch.tapCount = 1; // neither source counts taps
+    touch.timestamp = event.timestamp >= 0.0 ? event.timestamp : seconds;
+    receiver.OnTouches({touch}, all);
 }
 
 void InputLayer::ApplyPointer(const InputLayerEvent& event, InputReceiver& receiver)

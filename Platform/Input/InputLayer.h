@@ -123,7 +123,7 @@ private:
     struct Finger
     {
         int64_t identity;
-        double x, y; // view points
+        float x, y; // screen pixels at its last event
     };
     void ApplyTouch(const InputLayerEvent& event, double seconds, InputReceiver& receiver);
     void ApplyPointer(const InputLayerEvent& event, InputReceiver& receiver);
@@ -133,7 +133,7 @@ private:
     std::vector<InputLayerEvent> m_Script; // sorted by frame
     size_t m_NextScriptEvent = 0;
     std::vector<InputLayerEvent> m_Queue;
-    std::vector<Finger> m_Fingers; // fingers down, for deltas and the source's set of all touches
+    std::vector<Finger> m_Fingers; // fingers down, for previous points and the event's set of all touches
     int m_ViewWidth = 0, m_ViewHeight = 0, m_ScreenWidth = 0, m_ScreenHeight = 0;
     bool m_ArrowTilt = false;
     bool m_Arrows[4] = {false, false, false, false}; // up, down, right, left held

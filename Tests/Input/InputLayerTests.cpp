@@ -96,10 +96,15 @@ TEST(InputScript, MalformedLinesAreRefusedWithFileLineAndReasonAndTheRestIsKept)
         {"4 touch 1 pressed 1 2", "the phase 'pressed' is not began, moved, stationary, ended or cancelled"},
         {"4 touch one began 1 2", "the finger 'one' is not a whole number"},
         {"4 touch 1 began 1", "touch takes FINGER PHASE X Y"},
+        {"4 touch 1 began 1 2 3", "touch takes FINGER PHASE X Y"},
+        {"4 touch 1 moved inf 2", "'inf' is not a number"},
+        {"4 touch 99999999999999999999 began 1 2", "the finger '99999999999999999999' is not a whole number"},
         {"4 key down 570", "the key code '570' is not one of 1-569"},
         {"4 key press 13", "key takes down CODE or up CODE"},
         {"4 accel 1 2", "accel takes X Y Z"},
         {"4 accel 1 2 nan", "'nan' is not a number"},
+        {"4 accel 1 2 3 4", "accel takes X Y Z"},
+        {"4 accel 1e39 0 0", "'1e39' is not a number"},
         {"4 wheel", "wheel takes one turn"},
         {"4 text", "text needs the text typed"},
     };
@@ -249,6 +254,28 @@ TEST(InputLayer, AViewWithoutAreaTakesNoTouch)
         for (const FrameRecord& frame : RunScript(script, 2, size.first, size.second))
             EXPECT_TRUE(frame.touchEvents.empty());
     }
+}
+
+TEST(InputLayer, AFingerLiftedWhileTheViewHadNoAreaIsMissingFromTheNextEventsTouches)
+{
+    // Finger 1 goes down, the window is minimised while it lifts, then finger 2 goes down: the
+    // table can only cancel finger 1 when the event's set of all touches lacks it.
+    InputLayer layer;
+    layer.AddScript(ParseInputScript("1 touch 1 began 10 10\n2 touch 1 ended 10 10\n3 touch 2 began 20 20\n", "t"));
+    const int viewHeights[] = {768, 0, 768};
+    std::vector<FrameRecord> frames;
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        layer.SetViewSize(1024, viewHeights[frame - 1], 2048, 1536);
+        RecordingReceiver receiver;
+        layer.ProcessFrame(frame, frame * 0.02, receiver);
+        frames.push_back(receiver.frame);
+    }
+    ASSERT_EQ(1u, frames[0].touchEvents.size());
+    EXPECT_TRUE(frames[1].touchEvents.empty());
+    ASSERT_EQ(1u, frames[2].touchEvents.size());
+    EXPECT_EQ(2, frames[2].touchEvents[0].touches[0].identity);
+    EXPECT_EQ((std::vector<int64_t>{2}), frames[2].touchEvents[0].all);
 }
 
 TEST(InputLayer, HeldArrowsTiltTheDeviceHalfAGWhenWindowed)
