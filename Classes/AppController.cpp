@@ -32,8 +32,11 @@
 #include "Runtime/Mono/MirelEngineAOT.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/Player.h"
+#include "Runtime/Player/PlayerLevels.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Screenshot.h"
+#include "Runtime/Serialize/PreloadLevelOperation.h"
+#include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Serialize/EngineInitialization.h"
 #include "Runtime/Scripting/ScriptingLivenessMarker.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
@@ -441,9 +444,27 @@ void ApplicationDidBecomeActive()
     g_Shell->applicationPaused = false;
 }
 
+// The level the options name replaces the first scene before the first frame, as a script's load
+// of that level would; an index the build does not have is logged by the lookup and the run stays
+// in the first scene.
+void LoadStartLevel(int levelIndex)
+{
+    std::string levelPath, assetsPath;
+    int index = -1;
+    if (!GetLevelPathToLoad("", levelIndex, levelPath, assetsPath, index))
+        return;
+    PreloadLevelOperation* operation = PreloadLevelOperation::CreatePreloadLevelOperation(
+        levelPath, assetsPath, index, PreloadLevelOperation::kLoadLevel, true);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    if (operation)
+        operation->Release();
+}
+
 void StartEngineRunning()
 {
     PlayerLoadFirstScene();
+    if (g_Shell->options.startLevel != 0)
+        LoadStartLevel(g_Shell->options.startLevel);
     GetGfxDevice().BeginFrameStats();
     SetEngineRunning(true);
 }
@@ -535,6 +556,7 @@ AppOptions AppOptionsFromEnvironment(const std::string& applicationFolder)
     options.offscreen = driver && *driver ? std::strcmp(driver, "offscreen") == 0
                                           : !((display && *display) || (wayland && *wayland));
     options.maxFrames = EnvironmentInt("MIREL_FRAMES", options.offscreen ? kDefaultOffscreenFrames : -1);
+    options.startLevel = EnvironmentInt("MIREL_START_LEVEL", 0);
     return options;
 }
 

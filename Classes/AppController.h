@@ -12,10 +12,12 @@ struct AppOptions
     std::string shotsFolder;       // where offscreen runs write their screenshots
     int maxFrames = -1;            // ticks before quitting; below 0 runs until the window closes
     bool offscreen = false;        // no display: SDL's offscreen driver, screenshots instead of a window
+    int startLevel = 0;            // the build's level the run goes on to after the first scene loaded
 };
 
-// The options from the environment (MIREL_DATA_PATH, MIREL_FRAMES, MIREL_SHOTS, DISPLAY and
-// SDL_VIDEODRIVER): an offscreen run without MIREL_FRAMES is bounded by kDefaultOffscreenFrames.
+// The options from the environment (MIREL_DATA_PATH, MIREL_FRAMES, MIREL_SHOTS, MIREL_START_LEVEL,
+// DISPLAY and SDL_VIDEODRIVER): an offscreen run without MIREL_FRAMES is bounded by
+// kDefaultOffscreenFrames. MIREL_START_LEVEL lets a headless run check any scene of the build.
 AppOptions AppOptionsFromEnvironment(const std::string& applicationFolder);
 constexpr int kDefaultOffscreenFrames = 300;
 

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/ExportGenerated/ScriptingCollision.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
+#include "Runtime/Filters/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/HingeJoint.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Raycast.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -217,6 +219,17 @@ void BoxCollider_INTERNAL_set_size(MonoObject* self, const Vector3f* value)
     ScriptingObjectToObjectOfClassChecked<BoxCollider>(self)->SetSize(*value);
 }
 
+// The mesh reference is resolved (loading the mesh on demand) only when a script reads it; a
+// write stores the wrapper's instance ID as it is, 0 for null.
+MonoObject* MeshCollider_get_sharedMesh(MonoObject* self)
+{
+    return ObjectToScriptingObject(ScriptingObjectToObjectOfClassChecked<MeshCollider>(self)->GetSharedMesh().Get());
+}
+void MeshCollider_set_sharedMesh(MonoObject* self, MonoObject* mesh)
+{
+    ScriptingObjectToObjectOfClassChecked<MeshCollider>(self)->SetSharedMesh(PPtr<Mesh>(GetInstanceIDFromScriptingWrapper(mesh)));
+}
+
 // ---------------------------------------------------------------------------------------------
 // WheelCollider
 
@@ -388,6 +401,8 @@ void AppendPhysicsBindings(std::vector<InternalCallEntry>& table)
         MIREL_PHYSICS_CALL(Collider, INTERNAL_get_bounds),
         MIREL_PHYSICS_CALL(BoxCollider, INTERNAL_get_size),
         MIREL_PHYSICS_CALL(BoxCollider, INTERNAL_set_size),
+        MIREL_PHYSICS_CALL(MeshCollider, get_sharedMesh),
+        MIREL_PHYSICS_CALL(MeshCollider, set_sharedMesh),
         MIREL_PHYSICS_CALL(WheelCollider, get_radius),
         MIREL_PHYSICS_CALL(WheelCollider, set_radius),
         MIREL_PHYSICS_CALL(WheelCollider, set_suspensionDistance),

@@ -36,6 +36,7 @@
 #include "Runtime/Physics/Collision.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Filters/CollisionMeshData.h"
 
 #include "Tests/TestSupport/ManagedTestRegistration.h"
 
@@ -306,6 +307,8 @@ bool StartScripting()
     s_DataFolder = MIREL_BINDINGS_DATA_DIR;
     // Collision messages hand the scripts a managed Collision, as in the program.
     static ScopedSlot collisions(&GetCollisionToScripting, &SetCollisionToScripting, &CollisionToScripting);
+    // Mesh colliders cook their meshes with the physics module's kit, as in the program.
+    static ScopedSlot cooking(&GetCollisionMeshSDKFunction, &SetCollisionMeshSDKFunction, &GetPhysicsSDK);
     s_Manager = StartManagedTestRuntime(s_DataFolder, &RegisterHostInternalCalls, "MirelBindingTests.dll");
     return s_Manager != nullptr;
 }

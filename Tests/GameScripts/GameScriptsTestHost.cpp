@@ -8,11 +8,14 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
+#include "Tests/TestSupport/ManagedHostSlots.h"
 #include "Tests/TestSupport/ManagedTestRegistration.h"
 #include "Tests/TestSupport/ManualClock.h"
 #include "Tests/TestSupport/TemporaryHome.h"
@@ -81,6 +84,23 @@ bool UseCulture(MonoImage* tests, const char* culture, std::string& failure)
     return true;
 }
 
+// One run-time script per MonoBehaviour class of the game, as the shipped data holds one per script
+// class, so that tests can add the game's components; returns their instance IDs.
+std::vector<int> CreateScriptsOfGameClasses(MonoImage* game)
+{
+    std::vector<int> scripts;
+    MonoClass* behaviour = ClassIDToScriptingClass(MonoBehaviour::kClassID);
+    const int rows = mono_image_get_table_rows(game, MONO_TABLE_TYPEDEF);
+    for (int row = 1; row < rows; ++row)
+    {
+        MonoClass* klass = mono_class_get(game, MONO_TOKEN_TYPE_DEF | uint32_t(row + 1));
+        if (klass && behaviour && klass != behaviour && mono_class_is_subclass_of(klass, behaviour, false))
+            if (MonoScript* script = CreateMonoScriptForClass(klass))
+                scripts.push_back(script->GetInstanceID());
+    }
+    return scripts;
+}
+
 bool Listing(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -112,6 +132,8 @@ int main(int argc, char** argv)
     std::unique_ptr<FilePlayerPrefsStore> preferences(new FilePlayerPrefsStore());
     PlayerPrefs::SetStore(preferences.get());
 
+    // The game's components are added through the object model's scripting host, as in the program.
+    ScopedManagedHostSlots slots;
     RegisterMirelEngineAOTModule();
     RegisterGameAOTModule();
     ManagedHostAssemblies host;
@@ -137,6 +159,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "test_game_scripts: the culture %s could not be set: %s\n", culture, error.c_str());
         return 1;
     }
+    const std::vector<int> scripts = CreateScriptsOfGameClasses(manager->GetImage(kGameImageSlot));
     const int before = ::testing::UnitTest::GetInstance()->total_test_count();
     RegisterManagedTests(manager->GetImage(kTestImageSlot));
     if (::testing::UnitTest::GetInstance()->total_test_count() == before)
@@ -145,6 +168,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const int result = RUN_ALL_TESTS();
+    for (int instanceID : scripts)
+        if (Object* script = FindObjectInIDMap(instanceID))
+            DestroySingleObject(script);
     SetMonoManager(nullptr);
     delete manager;
     CleanupMono();

@@ -154,6 +154,50 @@ namespace MirelTests
             Assert.AreEqual(0, none.contacts.Length);
         }
 
+        // A flat square of the given height, as a ground piece's collision strip.
+        static Mesh Plate(float height)
+        {
+            var mesh = new Mesh();
+            SetPlate(mesh, height);
+            return mesh;
+        }
+
+        static void SetPlate(Mesh mesh, float height)
+        {
+            mesh.vertices = new[] { new Vector3(-5, height, -5), new Vector3(-5, height, 5), new Vector3(5, height, 5), new Vector3(5, height, -5) };
+            mesh.triangles = new[] { 0, 2, 1, 0, 3, 2 };
+        }
+
+        static float TopUnder(Vector3 origin)
+        {
+            RaycastHit hit;
+            Assert.IsTrue(Physics.Raycast(origin, Vector3.down, out hit, 100.0f, -1), "the ray from " + origin + " hits the mesh");
+            return hit.point.y;
+        }
+
+        [Test]
+        public void AMeshColliderTakesItsShapeFromTheMeshItIsGivenAndRebuildsItWhenGivenItAgainAfterNull()
+        {
+            Mesh mesh = Plate(1.0f);
+            GameObject ground = Make("ground", Vector3.zero);
+            var collider = (MeshCollider)ground.AddComponent(typeof(MeshCollider));
+            collider.sharedMesh = mesh;
+            Assert.AreSame(mesh, collider.sharedMesh);
+            Assert.AreEqual(1.0f, TopUnder(new Vector3(0.5f, 10.0f, 0.5f)), Tolerance);
+
+            collider.sharedMesh = null;
+            Assert.IsNull(collider.sharedMesh);
+            RaycastHit miss;
+            Assert.IsFalse(Physics.Raycast(new Vector3(0.5f, 10.0f, 0.5f), Vector3.down, out miss, 100.0f, -1), "no mesh, no shape");
+
+            // The editor's way of refreshing a collider after it rewrote the mesh in place.
+            SetPlate(mesh, 3.0f);
+            collider.sharedMesh = mesh;
+            Assert.AreSame(mesh, collider.sharedMesh);
+            Assert.AreEqual(3.0f, TopUnder(new Vector3(0.5f, 10.0f, 0.5f)), Tolerance);
+            Object.DestroyImmediate(mesh);
+        }
+
         [Test]
         public void WheelSettingsAreStoredAndTheGroundHitIsLeftAloneInTheAir()
         {

@@ -1,0 +1,6 @@
+using MirelEngine;
+
+// Deactivates its object with all children on start.
+public class HideOnStart : MonoBehaviour
+{
+}

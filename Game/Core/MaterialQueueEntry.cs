@@ -1,0 +1,8 @@
+using MirelEngine;
+
+// Materials that share one render queue.
+public class MaterialQueueEntry
+{
+    public Material[] materials;
+    public int queue;
+}

@@ -1,0 +1,10 @@
+using MirelEngine;
+
+// An object and a position of it, kept by a menu coroutine.
+public struct PositionRecord
+{
+    public Transform transform;
+    public Vector3 position;
+
+    public PositionRecord(Vector3 position, Transform transform) { throw Unbuilt.Member("PositionRecord", "PositionRecord"); }
+}

@@ -1,0 +1,7 @@
+using MirelEngine;
+
+// Holds one reference that other scripts read.
+public class ReferenceHolder : MonoBehaviour
+{
+    public Object reference;
+}

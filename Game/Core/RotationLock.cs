@@ -1,0 +1,6 @@
+using MirelEngine;
+
+// Keeps its body turned about x alone.
+public class RotationLock : MonoBehaviour
+{
+}

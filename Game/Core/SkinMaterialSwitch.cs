@@ -1,0 +1,7 @@
+using MirelEngine;
+
+// Dresses its renderer with a skin material on start.
+public class SkinMaterialSwitch : MonoBehaviour
+{
+    public Material skinMaterial;
+}

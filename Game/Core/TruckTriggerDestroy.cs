@@ -1,0 +1,8 @@
+using MirelEngine;
+
+// Destroys its target the first time the truck enters the trigger.
+public class TruckTriggerDestroy : MonoBehaviour
+{
+    public GameObject target;
+    public bool done;
+}

@@ -1,0 +1,10 @@
+using MirelEngine;
+
+// A placed special piece: piece name and position.
+public struct SpecialInfo
+{
+    public string name;
+    public Vector3 position;
+
+    public SpecialInfo(string name, Vector3 position) { throw Unbuilt.Member("SpecialInfo", "SpecialInfo"); }
+}

@@ -1,0 +1,13 @@
+using System;
+using MirelEngine;
+
+// One variant of DeviceAspectVariants: a text-mesh font and its material.
+[Serializable]
+public class FontByDevice
+{
+    public int deviceType;
+    public Font font;
+    public Material material;
+
+    public FontByDevice(int deviceType, Font font, Material material) { throw Unbuilt.Member("FontByDevice", "FontByDevice"); }
+}

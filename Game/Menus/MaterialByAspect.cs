@@ -1,0 +1,12 @@
+using System;
+using MirelEngine;
+
+// One variant of DeviceAspectVariants.
+[Serializable]
+public class MaterialByAspect
+{
+    public int aspectCode;
+    public Material material;
+
+    public MaterialByAspect(int aspectCode, Material material) { throw Unbuilt.Member("MaterialByAspect", "MaterialByAspect"); }
+}

@@ -1,0 +1,6 @@
+using MirelEngine;
+
+// Keeps its object only on newer iOS devices.
+public class ModernIOSOnly : MonoBehaviour
+{
+}

@@ -1,0 +1,12 @@
+using System;
+using MirelEngine;
+
+// One variant of DeviceAspectVariants.
+[Serializable]
+public class ScaleByDevice
+{
+    public int deviceType;
+    public Vector3 scale;
+
+    public ScaleByDevice(int deviceType, Vector3 scale) { throw Unbuilt.Member("ScaleByDevice", "ScaleByDevice"); }
+}

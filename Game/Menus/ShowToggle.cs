@@ -1,0 +1,17 @@
+using MirelEngine;
+
+// The parts of one level-select row that are shown and hidden together.
+public class ShowToggle : MonoBehaviour
+{
+    public Renderer rendererA;
+    public Renderer rendererB;
+    public GameObject linkedObject;
+    public bool isShown = true;
+    public TextMesh label;                           // the pack name
+    public Bucket bucket;
+    public System.Collections.Generic.List<LevelItem> items;   // created on first use
+    public int bucketIndex;
+
+    public bool IsShown() { throw Unbuilt.Member("ShowToggle", "IsShown"); }
+    public void SetShown(bool shown) { throw Unbuilt.Member("ShowToggle", "SetShown"); }
+}

@@ -1,0 +1,8 @@
+// The level's theme (level type). Each constant's name is its text in the level XML and the name
+// of the editor's template resource for it, so the names must not change.
+public enum LevelTheme
+{
+    Theme0 = 0,
+    Theme1 = 1,
+    Theme2 = 2,
+}
