@@ -87,7 +87,7 @@ void WidenIntegratedRange(const Form& integrated, const float (*original)[4], co
 // trapezoids over a fine grid, sampling the running integral (or its integral).
 std::pair<float, float> IntegrateByCurve(const AnimationCurve& curve, float scale, bool twice)
 {
-    const int kSamples = 1024;
+    const int kSamples = 2000; // a multiple of 20: the double integral is sampled every 0.05
     std::pair<float, float> range(0.0f, 0.0f);
     double integral = 0.0, doubleIntegral = 0.0;
     double previous = curve.EvaluateWithoutCache(0.0f) * scale;

@@ -39,7 +39,7 @@ TEST(ParticleRandom, TheFirstOutputInClosedFormIsTheGeneratorsFirstStep)
 
 TEST(ParticleRandom, TheByteIsBits15To22AndTheFloatMayBeExactlyOne)
 {
-    EXPECT_EQ(0xABu, RandomOutputToByte(0xAB8000u | 0x7FFFu));
+    EXPECT_EQ(0xABu, RandomOutputToByte((0xABu << 15) | 0x7FFFu | 0xFF800000u));
     EXPECT_EQ(0x00u, RandomOutputToByte(0xFF007FFFu));
     EXPECT_EQ(1.0f, RandomOutputToFloat(0x007FFFFFu));
     EXPECT_EQ(1.0f, RandomOutputToFloat(0xFFFFFFFFu));

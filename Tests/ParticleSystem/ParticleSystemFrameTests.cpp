@@ -22,12 +22,12 @@ namespace
 {
 const double kFrame = 1.0 / 60.0;
 
-class ParticleSystemFrameTest : public ParticleTest
+class ParticleSystemFrameTest : public ParticleSystemTest
 {
 protected:
     void SetUp() override
     {
-        ParticleTest::SetUp();
+        ParticleSystemTest::SetUp();
         m_Gravity = GetPhysicsManager().GetGravity();
         GetPhysicsManager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
     }
@@ -37,11 +37,11 @@ protected:
         ParticleSystem::ResetJobSchedulerForTests();
         GetPhysicsManager().SetGravity(m_Gravity);
         m_Collision.clear();
-        ParticleTest::TearDown();
+        ParticleSystemTest::TearDown();
     }
     ParticleSystem& NewListedSystem(const char* name, int particles)
     {
-        ParticleSystem& system = BuildParticleSystem(NewObject(name));
+        ParticleSystem& system = NewSystem(name);
         system.emissionModule.enabled = 0;
         system.initialModule.startLifetime.SetConstant(100.0f);
         system.EmitCount(system.particles, 0.0f, 0.0f, 0, particles, 0.0f);
@@ -259,9 +259,9 @@ protected:
         std::vector<ParticleSystem*> systems;
         for (int i = 0; i < 16; ++i)
         {
-            GameObject& gameObject = NewObject("Effect", Vector3f(float(i), 0.0f, float(i % 3)));
-            gameObject.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 0.3f * float(i)));
-            ParticleSystem& system = BuildParticleSystem(gameObject);
+            ParticleSystem& system = NewSystem("Effect", Vector3f(float(i), 0.0f, float(i % 3)));
+            system.GetGameObject()->QueryComponent<Transform>()->SetRotation(
+                AxisAngleToQuaternion(Vector3f(1, 0, 0), 0.3f * float(i)));
             ParticleSystemSettings& settings = *system.settings;
             settings.looping = i % 4 != 1;
             settings.duration = 0.5f + 0.25f * float(i % 5);

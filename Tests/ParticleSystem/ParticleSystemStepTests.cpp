@@ -34,12 +34,12 @@ void FillParticle(ParticleBuffer& buffer, size_t i, float tag)
         buffer.extra[e][i] = tag * 5.0f + float(e);
 }
 
-class ParticleSystemStepTest : public ParticleTest
+class ParticleSystemStepTest : public ParticleSystemTest
 {
 protected:
     void SetUp() override
     {
-        ParticleTest::SetUp();
+        ParticleSystemTest::SetUp();
         m_Gravity = GetPhysicsManager().GetGravity();
         GetPhysicsManager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
     }
@@ -47,11 +47,11 @@ protected:
     {
         GetPhysicsManager().SetGravity(m_Gravity);
         ParticleSystem::CleanupManager();
-        ParticleTest::TearDown();
+        ParticleSystemTest::TearDown();
     }
-    ParticleSystem& NewSystem(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
+    ParticleSystem& MakeSystem()
     {
-        ParticleSystem& system = BuildParticleSystem(NewObject("System", position));
+        ParticleSystem& system = NewSystem("System");
         system.settings->duration = 10.0f;
         system.initialModule.startLifetime.SetConstant(100.0f);
         system.initialModule.startSpeed.SetConstant(0.0f);
@@ -105,7 +105,9 @@ TEST(ParticleBuffer, SwapAndCopyTouchOnlyTheArraysInUse)
         EXPECT_EQ(2.0f, buffer.position[1].x);
         EXPECT_EQ(buffer.color[0], buffer.color[1]);
         if (optional)
+        {
             EXPECT_EQ(10.0f, buffer.extra[0][1]);
+        }
     }
 }
 
@@ -183,14 +185,14 @@ TEST(ParticleBuffer, BindToBlockLaysTheArraysOutInOrderWithinTheLargestParticles
 TEST_F(ParticleSystemStepTest, StepLengthsNeverExceedThirtyMilliseconds)
 {
     const struct { float frame, step; int steps; } kCases[] = {
-        {0.05f, 0.025f, 2}, {0.1f, 0.025f, 4}, {0.03f, 0.03f, 1}, {0.01f, 0.01f, 1}, {0.09f, 0.03f, 3},
+        {0.05f, 0.025f, 2}, {0.1f, 0.025f, 4}, {0.03f, 0.03f, 1}, {0.01f, 0.01f, 1}, {0.075f, 0.025f, 3},
     };
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.frame);
         EXPECT_FLOAT_EQ(c.step, ParticleSystem::GetStepDeltaTime(false, c.frame));
         // Free fall from rest over n steps of h: y = g·h²·n(n + 1)/2 (velocity first, then position).
-        ParticleSystem& system = NewSystem();
+        ParticleSystem& system = MakeSystem();
         system.initialModule.gravityModifier = 1.0f;
         Emit(system, 1);
         system.Update(system.particles, c.frame, 0);
@@ -203,7 +205,7 @@ TEST_F(ParticleSystemStepTest, StepLengthsNeverExceedThirtyMilliseconds)
 
 TEST_F(ParticleSystemStepTest, AStartDelayOfOneThirtySecondRunsTheFirstStepOnTheThirdFrame)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     system.state->delayLeft = 1.0f / 32.0f;
     Emit(system, 1);
     const float frame = 1.0f / 64.0f;
@@ -219,7 +221,7 @@ TEST_F(ParticleSystemStepTest, AStartDelayOfOneThirtySecondRunsTheFirstStepOnThe
 
 TEST_F(ParticleSystemStepTest, ANegativeSimulationSpeedStepsNothingAndLeavesTheBounds)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     system.settings->simulationSpeed = -1.0f;
     system.emissionModule.enabled = 1;
     system.emissionModule.rate.SetConstant(1000.0f);
@@ -233,7 +235,7 @@ TEST_F(ParticleSystemStepTest, ANegativeSimulationSpeedStepsNothingAndLeavesTheB
 
 TEST_F(ParticleSystemStepTest, EmissionIsCutToTheMaximumParticleCount)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     system.initialModule.maxParticles = 20;
     Emit(system, 17);
     Emit(system, 10);
@@ -260,7 +262,7 @@ TEST_F(ParticleSystemStepTest, KillingKeepsTheArraysPacked)
     EXPECT_EQ(3.0f, buffer.position[3].x);
 
     // Integrate kills those whose life runs out and moves the rest by velocity + animated velocity.
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     Emit(system, 4);
     const float lifetimes[] = {1.0f, 0.01f, 2.0f, 0.02f};
     for (size_t i = 0; i < 4; ++i)
@@ -278,7 +280,7 @@ TEST_F(ParticleSystemStepTest, KillingKeepsTheArraysPacked)
 
 TEST_F(ParticleSystemStepTest, ANonLoopingSystemStopsEmittingAtTheEndOfItsDuration)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     system.settings->looping = false;
     system.settings->duration = 1.0f;
     system.emissionModule.enabled = 1;
@@ -298,7 +300,7 @@ TEST_F(ParticleSystemStepTest, ANonLoopingSystemStopsEmittingAtTheEndOfItsDurati
 
 TEST_F(ParticleSystemStepTest, RateParticlesArePlacedWhereTheyWereBornWithinTheStep)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     system.emissionModule.enabled = 1;
     system.emissionModule.rate.SetConstant(80.0f); // 2 per 0.025 s step: interval 1/2
     system.initialModule.startSpeed.SetConstant(4.0f);
@@ -319,7 +321,7 @@ TEST_F(ParticleSystemStepTest, RateParticlesArePlacedWhereTheyWereBornWithinTheS
 
 TEST_F(ParticleSystemStepTest, ANewParticleWhoseLivedTimeExceedsItsLifetimeDiesAtBirth)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     system.emissionModule.enabled = 1;
     system.emissionModule.rate.SetConstant(80.0f);
     system.initialModule.startLifetime.SetConstant(0.01f);
@@ -331,7 +333,7 @@ TEST_F(ParticleSystemStepTest, ANewParticleWhoseLivedTimeExceedsItsLifetimeDiesA
 
 TEST_F(ParticleSystemStepTest, PendingParticlesJoinAtTheMerge)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     Emit(system, 2);
     system.EmitCount(system.pendingParticles, 0.0f, 0.0f, 0, 3, 0.0f);
     system.MergePendingParticles();
@@ -343,7 +345,7 @@ TEST_F(ParticleSystemStepTest, PendingParticlesJoinAtTheMerge)
 
 TEST_F(ParticleSystemStepTest, GravityIsSeenInTheSystemsOwnFrameInLocalSpace)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     system.initialModule.gravityModifier = 1.0f;
     system.settings->localSpace = true;
     system.state->localToWorld.SetTR(Vector3f(3, 4, 5), AxisAngleToQuaternion(Vector3f(0, 0, 1), float(M_PI) / 2.0f));
@@ -359,7 +361,7 @@ TEST_F(ParticleSystemStepTest, GravityIsSeenInTheSystemsOwnFrameInLocalSpace)
 
 TEST_F(ParticleSystemStepTest, AZeroGravityModifierLeavesVelocityAloneButClearsTheAccumulators)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     Emit(system, 1);
     system.EnableAngularVelocity();
     system.particles.velocity[0] = Vector3f(1.0f / 3.0f, 2.0f, 0.1f);
@@ -373,7 +375,7 @@ TEST_F(ParticleSystemStepTest, AZeroGravityModifierLeavesVelocityAloneButClearsT
 
 TEST_F(ParticleSystemStepTest, OneRandomFactorDrivesSizeLifetimeAndRotation)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     system.initialModule.startSize.SetRandomConstants(1.0f, 3.0f);
     system.initialModule.startLifetime.SetRandomConstants(2.0f, 4.0f);
     system.initialModule.startRotation.SetRandomConstants(-1.0f, 1.0f);
@@ -399,7 +401,7 @@ TEST_F(ParticleSystemStepTest, OneRandomFactorDrivesSizeLifetimeAndRotation)
 
 TEST_F(ParticleSystemStepTest, NegativeStartLifetimesAndSizesCountAsZero)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     system.initialModule.startLifetime.SetConstant(-2.0f);
     system.initialModule.startSize.SetConstant(-1.0f);
     Emit(system, 3);
@@ -502,7 +504,7 @@ bool FindStretchedRenderer(const GameObject&, ParticleSystemRendererInfo& info)
 
 TEST_F(ParticleSystemStepTest, BoundsEncloseTheParticlesWithASizeMargin)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     system.UpdateBounds(system.particles);
     EXPECT_EQ(Vector3f(0, 0, 0), system.state->boundsMin) << "empty: the zero box, no margin";
     EXPECT_EQ(Vector3f(0, 0, 0), system.state->boundsMax);
@@ -523,7 +525,7 @@ TEST_F(ParticleSystemStepTest, BoundsEncloseTheParticlesWithASizeMargin)
 
 TEST_F(ParticleSystemStepTest, SettingsBoundsCoverTheFlightOfTheLongestLife)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     system.state->proceduralBoundsAllowed = true;
     system.initialModule.startSpeed.SetConstant(5.0f);
     system.initialModule.startLifetime.SetConstant(2.0f);
@@ -546,7 +548,7 @@ TEST_F(ParticleSystemStepTest, SettingsBoundsCoverTheFlightOfTheLongestLife)
 
 TEST_F(ParticleSystemStepTest, StretchedParticlesAddTheirTails)
 {
-    ParticleSystem& system = NewSystem();
+    ParticleSystem& system = MakeSystem();
     system.state->proceduralBoundsAllowed = true;
     gStretched.renderMode = 1;
     gStretched.velocityScale = 0.5f;

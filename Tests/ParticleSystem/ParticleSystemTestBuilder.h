@@ -1,28 +1,41 @@
 // Test-only construction of particle systems. The engine registers no particle system class and
-// builds none, so tests make the class record themselves, put a system on a GameObject of their
-// own and set its modules in code.
+// builds none, so this host registers the class itself, puts systems on GameObjects of its own and
+// sets their modules in code.
 #pragma once
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/Particles/ParticleSystem.h"
-#include "Tests/Particles/ParticleTestSupport.h"
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
-// The particle system class known to the object model for this process only.
-inline void EnsureParticleSystemClassForTests()
-{
-    EnsureClassRecord<ParticleSystem>();
-}
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Tests/TestSupport/ManualClock.h"
 
-// A system on its own active GameObject, unlisted, with the core's defaults: emission over time,
-// no shape, start values constant 1, no gravity.
-inline ParticleSystem& BuildParticleSystem(GameObject& gameObject)
+// The particle system class for this process only (the host's own class at object-model start).
+void RegisterParticleSystemClassForTests();
+
+// Objects made per test and destroyed after it, a frame clock, and systems on GameObjects of
+// their own: unlisted, emission over time, no shape, start values constant 1, no gravity.
+class ParticleSystemTest : public ::testing::Test
 {
-    EnsureParticleSystemClassForTests();
-    return AddParticleComponent<ParticleSystem>(gameObject);
-}
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the time manager's frame after the clock moved by seconds; the frame's delta time.
+    float StepTime(double seconds);
+    GameObject& NewObject(const char* name, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f));
+    ParticleSystem& NewSystem(const char* name, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f));
+
+    ManualClock m_Clock;
+    TimeManager* m_Time = nullptr;
+    std::vector<int> m_Objects; // instance IDs of what the test made
+};
 
 // Lists the system and marks it playing, as an emission into it would.
 inline void StartParticleSystem(ParticleSystem& system)
