@@ -173,8 +173,9 @@ TEST_F(ParticleSystemFrameTest, EveryCollisionTypeButPlanesTakesPartInTheBudget)
 
 TEST_F(ParticleSystemFrameTest, SyncJobsWorksOnceAFrameAndAPausedFrameDoesNothing)
 {
-    JobScheduler scheduler(2, 4);
-    ParticleSystem::SetJobSchedulerForTests(&scheduler);
+    // Jobs run at BeginUpdateAll here, so the main thread may fill the pending buffer before the
+    // finish; with workers it may only do so while no job of the system runs.
+    ParticleSystem::SetJobSchedulerForTests(nullptr);
     ParticleSystem& system = NewListedSystem("System", 1);
     StepTime(kFrame);
     ParticleSystem::BeginUpdateAll();
