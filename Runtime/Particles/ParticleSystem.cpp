@@ -147,6 +147,9 @@ void ParticleSystem::AddToManager(ParticleSystem& system)
         return;
     // The list's storage is taken on first use, so a program without systems holds none.
     InitializeManager();
+    // The emitter's velocity of the first frame is its movement since it was listed, not from
+    // the origin.
+    system.CaptureTransform();
     system.listIndex = int32_t(Systems().size());
     Systems().push_back(&system);
 }
@@ -260,18 +263,11 @@ void ParticleSystem::PrepareUpdate(float deltaTime, bool fixedStep)
 {
     (void)fixedStep; // sizes the sub-emission queue, which only sub-emitter children fill
     ParticleRuntimeState& s = *state;
-    if (Transform* transform = GetTransformIfExists())
-    {
-        const Vector3f previous = s.localToWorld.GetPosition();
-        Vector3f position;
-        Quaternionf rotation;
-        transform->GetPositionAndRotation(position, rotation);
-        s.localToWorld.SetTR(position, rotation);
-        s.worldToLocal.SetTRInverse(position, rotation);
-        s.scale = transform->GetLossyScale();
-        if (s.playing && deltaTime > 0.0001f)
-            s.emitterVelocity = settings->localSpace ? Vector3f(0.0f, 0.0f, 0.0f) : (position - previous) / deltaTime;
-    }
+    const Vector3f previous = s.localToWorld.GetPosition();
+    CaptureTransform();
+    if (s.playing && deltaTime > 0.0001f)
+        s.emitterVelocity =
+            settings->localSpace ? Vector3f(0.0f, 0.0f, 0.0f) : (s.localToWorld.GetPosition() - previous) / deltaTime;
     MergePendingParticles();
     ParticleSystemRendererInfo renderer;
     if (FindRenderer(renderer) && renderer.renderMode == 4)
@@ -280,6 +276,20 @@ void ParticleSystem::PrepareUpdate(float deltaTime, bool fixedStep)
         EnableAngularVelocity();
     // No sub-emitter children are gathered here, so the frame's queue has no room (capacity 0).
     FreeSubEmissionQueue(s);
+}
+
+void ParticleSystem::CaptureTransform()
+{
+    Transform* transform = GetTransformIfExists();
+    if (!transform)
+        return;
+    ParticleRuntimeState& s = *state;
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    s.localToWorld.SetTR(position, rotation);
+    s.worldToLocal.SetTRInverse(position, rotation);
+    s.scale = transform->GetLossyScale();
 }
 
 void ParticleSystem::FinishUpdate()

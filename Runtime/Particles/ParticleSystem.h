@@ -196,5 +196,8 @@ public:
 
 private:
     Transform* GetTransformIfExists() const;
+    void GetRendererBoundsInSpaceOf(const Transform* rendererTransform, MinMaxAABB& box, bool isRoot) const;
+    // The Transform's position and rotation (no scale), its inverse and its lossy scale.
+    void CaptureTransform();
     bool FindRenderer(ParticleSystemRendererInfo& info) const;
 };

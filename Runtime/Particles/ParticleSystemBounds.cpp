@@ -83,19 +83,27 @@ void ParticleSystem::UpdateBounds(const ParticleBuffer& buffer)
 
 void ParticleSystem::GetRendererBounds(MinMaxAABB& box, bool isRoot) const
 {
+    GetRendererBoundsInSpaceOf(GetTransformIfExists(), box, isRoot);
+}
+
+// The root renderer's box is in its Transform's space. A child without a renderer of its own is
+// drawn by the root, so a child simulating in world space is turned into the root renderer's space
+// too (the child has no renderer whose Transform could convert it); a child in local space is
+// merged unchanged.
+void ParticleSystem::GetRendererBoundsInSpaceOf(const Transform* rendererTransform, MinMaxAABB& box, bool isRoot) const
+{
     ParticleSystemRendererInfo renderer;
     if (!isRoot && FindRenderer(renderer))
         return; // that child draws, and bounds, itself
     const ParticleRuntimeState& s = *state;
     AABB own((s.boundsMin + s.boundsMax) * 0.5f, (s.boundsMax - s.boundsMin) * 0.5f);
-    Transform* transform = GetTransformIfExists();
-    if (!settings->localSpace && transform)
+    if (!settings->localSpace && rendererTransform)
     {
-        // The world box into the renderer's space: the inverse of its position and rotation, the
-        // extent turned with the matrix's absolute entries.
+        // The inverse of the renderer's position and rotation; the extent turned with the
+        // matrix's absolute entries.
         Vector3f position;
         Quaternionf rotation;
-        transform->GetPositionAndRotation(position, rotation);
+        rendererTransform->GetPositionAndRotation(position, rotation);
         Matrix4x4f toRenderer;
         toRenderer.SetTRInverse(position, rotation);
         const Vector3f c = toRenderer.MultiplyPoint3(own.m_Center);
@@ -115,6 +123,7 @@ void ParticleSystem::GetRendererBounds(MinMaxAABB& box, bool isRoot) const
         box.m_Min = Min(box.m_Min, own.GetMin());
         box.m_Max = Max(box.m_Max, own.GetMax());
     }
+    Transform* transform = GetTransformIfExists();
     if (!transform)
         return;
     for (int i = 0; i < transform->GetChildrenCount(); ++i)
@@ -122,6 +131,6 @@ void ParticleSystem::GetRendererBounds(MinMaxAABB& box, bool isRoot) const
         Transform* child = transform->GetChild(i);
         GameObject* gameObject = child ? child->GetGameObject() : nullptr;
         if (ParticleSystem* system = gameObject ? gameObject->QueryComponent<ParticleSystem>() : nullptr)
-            system->GetRendererBounds(box, false);
+            system->GetRendererBoundsInSpaceOf(rendererTransform, box, false);
     }
 }

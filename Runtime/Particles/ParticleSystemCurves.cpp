@@ -408,12 +408,24 @@ void MinMaxCurve::SetRandomConstants(float min, float max)
     RebuildPolynomialForms();
 }
 
+namespace
+{
+// The two-segment form evaluates its first segment at t, not at t minus the first key's time: it
+// equals the curve only when the end keys lie exactly at 0 and 1.
+bool FormEqualsCurve(const AnimationCurve& curve)
+{
+    const int count = curve.GetKeyCount();
+    return count < 2 || (curve.GetKey(0).time == 0.0f && curve.GetKey(count - 1).time == 1.0f);
+}
+} // namespace
+
 void MinMaxCurve::RebuildPolynomialForms()
 {
     // In state 1 both forms hold the maximum curve, so that Evaluate's lerp gives it back.
     const AnimationCurve& lower = state == kMinMaxCurve ? maxCurve : minCurve;
     OptimizedPolynomialCurve max, min;
-    const bool built = BuildOptimizedPolynomialCurve(max, maxCurve, scalar) && BuildOptimizedPolynomialCurve(min, lower, scalar);
+    const bool built = FormEqualsCurve(maxCurve) && FormEqualsCurve(lower) &&
+                       BuildOptimizedPolynomialCurve(max, maxCurve, scalar) && BuildOptimizedPolynomialCurve(min, lower, scalar);
     if (built)
     {
         maxPolynomial = max;

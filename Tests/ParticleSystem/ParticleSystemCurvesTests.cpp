@@ -189,6 +189,12 @@ TEST(MinMaxCurve, QualificationForTheTwoSegmentForm)
         EXPECT_EQ(c.qualifies, BuildOptimizedPolynomialCurve(form, c.curve, 1.0f));
         EXPECT_EQ(c.qualifies ? c.split : -7.0f, form.split) << "a refused curve leaves the output untouched";
     }
+    // A curve that qualifies with its first key just after 0 still is not evaluated through the
+    // form: the form would read its first segment at t, the curve at t − 0.00005.
+    MinMaxCurve nearlyAtZero;
+    nearlyAtZero.SetCurve(1.0f, CurveOf({Keyframe(0.00005f, 0.0f, 1.0f, 1.0f), Keyframe(1.0f, 1.0f, 1.0f, 1.0f)}));
+    EXPECT_FALSE(nearlyAtZero.IsOptimized());
+
     // One key: both constants hold the scaled value.
     OptimizedPolynomialCurve single;
     ASSERT_TRUE(BuildOptimizedPolynomialCurve(single, CurveOf({Keyframe(0.3f, 2.0f)}), 3.0f));

@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/Quaternion.h"
 #include "Tests/ParticleSystem/ParticleSystemTestBuilder.h"
 #include "Tests/TestSupport/LabelAllocations.h"
+#include "Tests/TestSupport/LogCapture.h"
 
 namespace
 {
@@ -232,6 +233,91 @@ TEST_F(ParticleSystemFrameTest, TheShippedStepsOnAnEmptyListCostNothing)
     EXPECT_EQ(0u, ParticleSystem::GetListedCount());
     RemoveEngineWiring();
     ResetPlayerLoopSteps();
+}
+
+// A scheduler that refuses the frame's jobs (here: no group left for group B) logs it; the
+// systems are then updated on the main thread instead of freezing.
+TEST_F(ParticleSystemFrameTest, JobsTheSchedulerRefusesRunOnTheMainThread)
+{
+    JobScheduler scheduler(2, 1);
+    ParticleSystem::SetJobSchedulerForTests(&scheduler);
+    ParticleSystem& system = NewListedSystem("Refused", 1);
+    LogCapture capture;
+    RunFrame();
+    EXPECT_EQ(1u, capture.CountMatching(kLogTypeError, "too many job groups"));
+    EXPECT_FLOAT_EQ(100.0f - float(kFrame), system.particles.lifetime[0]);
+}
+
+TEST_F(ParticleSystemFrameTest, TheFirstFramesEmitterVelocityIsTheMovementSinceListing)
+{
+    ParticleSystem& still = NewSystem("Still", Vector3f(10.0f, 0.0f, 0.0f));
+    StartParticleSystem(still);
+    ParticleSystem& moving = NewSystem("Moving", Vector3f(0.0f, 0.0f, 0.0f));
+    StartParticleSystem(moving);
+    moving.GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    const float dt = StepTime(kFrame);
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(Vector3f(0, 0, 0), still.state->emitterVelocity);
+    EXPECT_FLOAT_EQ(1.0f / dt, moving.state->emitterVelocity.y);
+    EXPECT_EQ(Vector3f(10, 0, 0), still.state->localToWorld.GetPosition());
+}
+
+namespace
+{
+GameObject* gRendererObject = nullptr;
+AABB gStoredBounds;
+int gBoundsStores = 0;
+bool FindRootRenderer(const GameObject& gameObject, ParticleSystemRendererInfo& info)
+{
+    info = ParticleSystemRendererInfo();
+    return &gameObject == gRendererObject;
+}
+void StoreBounds(GameObject&, const AABB& bounds)
+{
+    gStoredBounds = bounds;
+    ++gBoundsStores;
+}
+} // namespace
+
+// The root renderer's bounds: its own world-space box turned into its space, with the box of a
+// child system that it draws (no renderer of its own) merged in.
+TEST_F(ParticleSystemFrameTest, TheRenderersBoundsJoinItsSystemAndTheChildrenItDraws)
+{
+    ParticleSystem& root = NewSystem("Root", Vector3f(10.0f, 0.0f, 0.0f));
+    root.GetGameObject()->QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), float(M_PI) / 2.0f));
+    ParticleSystem& child = NewSystem("Child", Vector3f(10.0f, 0.0f, 0.0f));
+    child.GetGameObject()->QueryComponent<Transform>()->SetParent(root.GetGameObject()->QueryComponent<Transform>());
+    ParticleSystem& localChild = NewSystem("LocalChild", Vector3f(10.0f, 0.0f, 0.0f));
+    localChild.GetGameObject()->QueryComponent<Transform>()->SetParent(root.GetGameObject()->QueryComponent<Transform>());
+    localChild.settings->localSpace = true;
+    // World boxes: the root's around (10, 2, 0), the child's around (10, 0, 5); the local child's
+    // box is already in the root's space.
+    root.state->boundsMin = Vector3f(9, 1, -1);
+    root.state->boundsMax = Vector3f(11, 3, 1);
+    child.state->boundsMin = Vector3f(10, 0, 4);
+    child.state->boundsMax = Vector3f(10, 0, 6);
+    localChild.state->boundsMin = Vector3f(-7, 0, 0);
+    localChild.state->boundsMax = Vector3f(-6, 0, 0);
+
+    gRendererObject = root.GetGameObject();
+    gBoundsStores = 0;
+    ParticleSystemRendererHooks hooks;
+    hooks.find = &FindRootRenderer;
+    hooks.setBounds = &StoreBounds;
+    SetParticleSystemRendererHooks(hooks);
+    root.FinishUpdate();
+    SetParticleSystemRendererHooks(ParticleSystemRendererHooks());
+    ASSERT_EQ(1, gBoundsStores);
+    // Into the root's space: p' = R⁻¹(p − (10, 0, 0)) with R a quarter turn about z, so
+    // (x, y, z) → (y, −x, z). Root: (1..3, −1..1, −1..1); child: (0, 0, 4..6); local child as is.
+    const Vector3f min = gStoredBounds.GetMin(), max = gStoredBounds.GetMax();
+    const Vector3f expectedMin(-7.0f, -1.0f, -1.0f), expectedMax(3.0f, 1.0f, 6.0f);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_NEAR(expectedMin[axis], min[axis], 1e-5f) << axis;
+        EXPECT_NEAR(expectedMax[axis], max[axis], 1e-5f) << axis;
+    }
 }
 
 // ---- determinism --------------------------------------------------------------------------------
