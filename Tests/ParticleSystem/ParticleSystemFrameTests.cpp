@@ -219,6 +219,8 @@ TEST_F(ParticleSystemFrameTest, TheShippedStepsOnAnEmptyListCostNothing)
     steps.particleSystemBeginUpdateAll();
     steps.particleSystemEndUpdateAll();
     const int blocks = LabelAllocations::LiveBlocks(kMemParticles);
+    ASSERT_GE(blocks, 0) << "an allocator counts the particles' label";
+    const int arrayBlocks = LabelAllocations::LiveBlocks(kMemDynamicArray);
     for (int frame = 0; frame < 100; ++frame)
     {
         StepTime(kFrame);
@@ -230,6 +232,7 @@ TEST_F(ParticleSystemFrameTest, TheShippedStepsOnAnEmptyListCostNothing)
         steps.particleSystemSyncJobs();
     }
     EXPECT_EQ(blocks, LabelAllocations::LiveBlocks(kMemParticles));
+    EXPECT_EQ(arrayBlocks, LabelAllocations::LiveBlocks(kMemDynamicArray)) << "the list and the job groups keep their storage";
     EXPECT_EQ(0u, ParticleSystem::GetListedCount());
     RemoveEngineWiring();
     ResetPlayerLoopSteps();
