@@ -49,6 +49,7 @@
 #include "Runtime/Mono/ScriptExecutionOrder.h"
 #include "Runtime/Particles/MeshParticleEmitter.h"
 #include "Runtime/Particles/ParticleEmitter.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Player/PlayerLevels.h"
@@ -220,6 +221,14 @@ const Slot kSlots[] = {
     {"AddCleanupAfterLevelLoadFunction(ParticleEmitter::UpdateAllEmitters)",
      [] { return HasCleanupAfterLevelLoadFunction(&ParticleEmitter::UpdateAllEmitters); },
      [] { RemoveCleanupAfterLevelLoadFunction(&ParticleEmitter::UpdateAllEmitters); }},
+    // Particle systems
+    STEP_SLOT(particleSystemBeginUpdateAll),
+    STEP_SLOT(particleSystemEndUpdateAll),
+    STEP_SLOT(particleSystemSyncJobs),
+    FUNCTION_SLOT(SetRendererRefreshSyncFunction, GetRendererRefreshSyncFunction),
+    {"AddCleanupAfterLevelLoadFunction(ParticleSystem::UpdateAllAfterLevelLoad)",
+     [] { return HasCleanupAfterLevelLoadFunction(&ParticleSystem::UpdateAllAfterLevelLoad); },
+     [] { RemoveCleanupAfterLevelLoadFunction(&ParticleSystem::UpdateAllAfterLevelLoad); }},
     FUNCTION_SLOT(SetMeshEmitterMeshHook, GetMeshEmitterMeshHook),
     // Immediate-mode GUI
     TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, initGUIManager),
@@ -360,6 +369,14 @@ const Line kWiring[] = {
     {"AddCleanupAfterLevelLoadFunction(ParticleEmitter::UpdateAllEmitters)", "&ParticleEmitter::UpdateAllEmitters",
      [] { AddCleanupAfterLevelLoadFunction(&ParticleEmitter::UpdateAllEmitters); }},
     WIRE(SetMeshEmitterMeshHook, &MeshParticleEmitter::SetMeshOfNeighbour),
+    // Particle systems: prepared before LateUpdate, finished after the legacy particles; the
+    // renderer refresh and the level load's post-processing wait for their jobs first.
+    WIRE_STEP(particleSystemBeginUpdateAll, &ParticleSystem::BeginUpdateAll),
+    WIRE_STEP(particleSystemEndUpdateAll, &ParticleSystem::EndUpdateAll),
+    WIRE_STEP(particleSystemSyncJobs, &ParticleSystem::SyncJobs),
+    WIRE(SetRendererRefreshSyncFunction, &ParticleSystem::SyncJobs),
+    {"AddCleanupAfterLevelLoadFunction(ParticleSystem::UpdateAllAfterLevelLoad)", "&ParticleSystem::UpdateAllAfterLevelLoad",
+     [] { AddCleanupAfterLevelLoadFunction(&ParticleSystem::UpdateAllAfterLevelLoad); }},
     // Immediate-mode GUI: queued input once a frame, a repaint after the cameras; each pass makes
     // the scripts' master event current first.
     WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, initGUIManager, &InitGUIManager),

@@ -51,7 +51,17 @@ void RendererSceneApplyPendingChanges()
         scene->ApplyPendingRemovals();
 }
 
+namespace
+{
+RendererRefreshSyncFunction* gRefreshSync = nullptr;
+}
+
+void SetRendererRefreshSyncFunction(RendererRefreshSyncFunction* function) { gRefreshSync = function; }
+RendererRefreshSyncFunction* GetRendererRefreshSyncFunction() { return gRefreshSync; }
+
 void UpdateAllRenderers()
 {
+    if (gRefreshSync)
+        gRefreshSync();
     Renderer::ProcessUpdateList();
 }

@@ -20,3 +20,9 @@ public:
 // queued renderers' nodes before rendering.
 void RendererSceneApplyPendingChanges();
 void UpdateAllRenderers();
+
+// Run first by UpdateAllRenderers: renderers whose data worker jobs write (the particle systems')
+// must have their jobs finished before the refresh reads them. Null: nothing to wait for.
+typedef void RendererRefreshSyncFunction();
+void SetRendererRefreshSyncFunction(RendererRefreshSyncFunction* function);
+RendererRefreshSyncFunction* GetRendererRefreshSyncFunction();

@@ -32,6 +32,7 @@ namespace
 const int kCameraClassID = 20;
 const int kLightClassID = 108;
 const int kParticleEmitterClassID = 88;
+const int kParticleSystemClassID = 198;
 const int kMaterialClassID = 21;
 
 Renderer* SelfRenderer(MonoObject* self) { return ScriptingObjectToObjectOfClassChecked<Renderer>(self); }
@@ -259,6 +260,11 @@ MonoObject* GameObject_get_camera(MonoObject* self) { return ExactOnGameObject(s
 MonoObject* GameObject_get_light(MonoObject* self) { return ExactOnGameObject(self, kLightClassID); }
 MonoObject* GameObject_get_renderer(MonoObject* self) { return DerivedOnGameObject(self, Renderer::GetClassIDStatic()); }
 MonoObject* GameObject_get_particleEmitter(MonoObject* self) { return DerivedOnGameObject(self, kParticleEmitterClassID); }
+// The particle system class is not registered, so no GameObject holds one.
+MonoObject* GameObject_get_particleSystem(MonoObject* self)
+{
+    return Object::ClassIDExists(kParticleSystemClassID) ? DerivedOnGameObject(self, kParticleSystemClassID) : nullptr;
+}
 MonoObject* GameObject_CreatePrimitive(int type) { return ObjectToScriptingObject(CreatePrimitive(type)); }
 
 Light* SelfLight(MonoObject* self) { return ScriptingObjectToObjectOfClassChecked<Light>(self); }
@@ -340,5 +346,6 @@ void AppendRendererBindings(std::vector<InternalCallEntry>& table)
     RENDERER_CALL(GameObject, get_light);
     RENDERER_CALL(GameObject, get_renderer);
     RENDERER_CALL(GameObject, get_particleEmitter);
+    RENDERER_CALL(GameObject, get_particleSystem);
     RENDERER_CALL(GameObject, CreatePrimitive);
 }

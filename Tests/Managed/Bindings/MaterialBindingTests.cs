@@ -204,6 +204,7 @@ namespace MirelTests
             Assert.IsNull(holder.light);
             Assert.IsNull(holder.transform.camera);
             Assert.IsNull(holder.particleEmitter);
+            Assert.IsNull(holder.particleSystem, "no GameObject holds a particle system");
             Object.DestroyImmediate(holder);
         }
 

@@ -1,0 +1,402 @@
+// The particle system's record, its place in the global list and the frame's scheduling: prepare
+// on the main thread, one job per system on the job scheduler, finish on the main thread.
+// The job body is in ParticleSystemUpdate.cpp and the bounds in ParticleSystemBounds.cpp.
+#include "Runtime/Particles/ParticleSystem.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/QualitySettings.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Utilities/JobScheduler.h"
+#include "Runtime/Utilities/Quaternion.h"
+
+namespace
+{
+// Every listed system, in list order; listIndex of each equals its position. Made on first use
+// and freed by CleanupManager, never by a static destructor that could run after the memory
+// manager is gone.
+dynamic_array<ParticleSystem*>* gSystemList = nullptr;
+dynamic_array<ParticleSystem*>& Systems()
+{
+    if (!gSystemList)
+        gSystemList = new dynamic_array<ParticleSystem*>(kMemDynamicArray);
+    return *gSystemList;
+}
+// Job groups of the running frame, -1 outside it; A holds the systems that collide with the world.
+int gGroupA = -1;
+int gGroupB = -1;
+bool gJobsPending = false;
+ParticleSystemRendererHooks gRendererHooks;
+
+// Test seam: where the jobs go. By default the process's scheduler; null runs them one after
+// another on the main thread.
+bool gSchedulerOverridden = false;
+JobScheduler* gSchedulerOverride = nullptr;
+
+JobScheduler* Scheduler() { return gSchedulerOverridden ? gSchedulerOverride : GetJobScheduler(); }
+
+float FrameDeltaTime()
+{
+    const TimeManager* time = static_cast<const TimeManager*>(GetTimeManagerIfExists());
+    return time ? time->GetDeltaTime() : 0.0f;
+}
+
+int FrameRaycastBudget()
+{
+    const QualitySettings* quality = static_cast<const QualitySettings*>(GetQualitySettingsIfExists());
+    return quality ? quality->GetCurrent().particleRaycastBudget : 0;
+}
+
+bool IsActiveGameObject(const ParticleSystem& system)
+{
+    GameObject* gameObject = system.GetGameObject();
+    return gameObject != nullptr && gameObject->IsActive();
+}
+
+void WaitAndForget(int& group)
+{
+    JobScheduler* scheduler = Scheduler();
+    if (group >= 0 && scheduler)
+        scheduler->WaitForGroup(group);
+    group = -1;
+}
+
+void FreeSubEmissionQueue(ParticleRuntimeState& state)
+{
+    if (state.pendingSubEmissions)
+        MIREL_FREE(kMemParticles, state.pendingSubEmissions);
+    state.pendingSubEmissions = nullptr;
+    state.pendingCount = 0;
+    state.pendingCapacity = 0;
+}
+} // namespace
+
+void SetParticleSystemRendererHooks(const ParticleSystemRendererHooks& hooks) { gRendererHooks = hooks; }
+
+void ParticleSystem::SetJobSchedulerForTests(JobScheduler* scheduler)
+{
+    gSchedulerOverridden = true;
+    gSchedulerOverride = scheduler;
+}
+
+void ParticleSystem::ResetJobSchedulerForTests()
+{
+    gSchedulerOverridden = false;
+    gSchedulerOverride = nullptr;
+}
+
+ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode)
+    : Component(label, mode), settings(new ParticleSystemSettings), state(new ParticleRuntimeState)
+{
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    if (listIndex != -1)
+    {
+        // A running job may still hold this system.
+        if (gJobsPending)
+            SyncJobs();
+        RemoveFromManager(*this);
+    }
+    FreeSubEmissionQueue(*state);
+}
+
+Transform* ParticleSystem::GetTransformIfExists() const
+{
+    GameObject* gameObject = GetGameObject();
+    return gameObject ? gameObject->QueryComponent<Transform>() : nullptr;
+}
+
+bool ParticleSystem::FindRenderer(ParticleSystemRendererInfo& info) const
+{
+    const GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr && gRendererHooks.find != nullptr && gRendererHooks.find(*gameObject, info);
+}
+
+// ---- the list -----------------------------------------------------------------------------------
+
+size_t ParticleSystem::GetListedCount() { return Systems().size(); }
+ParticleSystem* ParticleSystem::GetListed(size_t index) { return index < Systems().size() ? Systems()[index] : nullptr; }
+bool ParticleSystem::AreJobsPending() { return gJobsPending; }
+
+void ParticleSystem::InitializeManager()
+{
+    if (Systems().capacity() < 32)
+        Systems().reserve(32);
+}
+
+void ParticleSystem::CleanupManager()
+{
+    if (gJobsPending)
+        SyncJobs();
+    if (!gSystemList)
+        return;
+    for (ParticleSystem* system : *gSystemList)
+        system->listIndex = -1;
+    delete gSystemList;
+    gSystemList = nullptr;
+}
+
+void ParticleSystem::AddToManager(ParticleSystem& system)
+{
+    if (system.listIndex != -1)
+        return;
+    // The list's storage is taken on first use, so a program without systems holds none.
+    InitializeManager();
+    // The emitter's velocity of the first frame is its movement since it was listed, not from
+    // the origin.
+    system.CaptureTransform();
+    system.listIndex = int32_t(Systems().size());
+    Systems().push_back(&system);
+}
+
+void ParticleSystem::RemoveFromManager(ParticleSystem& system)
+{
+    if (system.listIndex == -1)
+        return;
+    const size_t index = size_t(system.listIndex);
+    system.listIndex = -1;
+    ParticleSystem* last = Systems().back();
+    if (last != &system)
+    {
+        Systems()[index] = last;
+        last->listIndex = int32_t(index);
+    }
+    Systems().pop_back();
+}
+
+// ---- the frame ----------------------------------------------------------------------------------
+
+void ParticleSystem::BeginUpdateAll()
+{
+    const float deltaTime = FrameDeltaTime();
+    if (deltaTime < 0.0001f)
+        return;
+    for (size_t i = 0; i < Systems().size();)
+    {
+        ParticleSystem& system = *Systems()[i];
+        if (!IsActiveGameObject(system))
+        {
+            // The last entry moved here; it is examined next.
+            RemoveFromManager(system);
+            continue;
+        }
+        system.state->deferSubEmissions = true;
+        system.PrepareUpdate(deltaTime, false);
+        ++i;
+    }
+    gJobsPending = true;
+    AssignRaycastBudgets();
+
+    int colliding = 0;
+    for (ParticleSystem* system : Systems())
+        if (system->raycastBudget > 0)
+            ++colliding;
+    JobScheduler* scheduler = Scheduler();
+    if (scheduler)
+    {
+        gGroupA = scheduler->BeginGroup(colliding);
+        gGroupB = scheduler->BeginGroup(int(Systems().size()) - colliding);
+    }
+    for (ParticleSystem* system : Systems())
+    {
+        system->jobDeltaTime = deltaTime;
+        const int group = system->raycastBudget >= 1 ? gGroupA : gGroupB;
+        // Without a scheduler, or when the scheduler refused the job (it logged why), the system
+        // is updated here rather than not at all.
+        if (!scheduler || !scheduler->SubmitJob(group, &ParticleSystem::UpdateJob, system, nullptr))
+            UpdateJob(system);
+    }
+    // World collision raycasts must be over before scripts move colliders in LateUpdate.
+    WaitAndForget(gGroupA);
+}
+
+void ParticleSystem::SyncJobs()
+{
+    if (!gJobsPending)
+        return;
+    WaitAndForget(gGroupB);
+    if (FrameDeltaTime() < 0.0001f)
+        return;
+    for (ParticleSystem* system : Systems())
+        system->FinishUpdate();
+    gJobsPending = false;
+}
+
+void ParticleSystem::EndUpdateAll()
+{
+    SyncJobs();
+    for (size_t i = 0; i < Systems().size();)
+    {
+        ParticleSystem& system = *Systems()[i];
+        ParticleRuntimeState& s = *system.state;
+        if (system.particles.GetCount() == 0 && s.playing && s.emissionStopped)
+        {
+            s.playing = false;
+            RemoveFromManager(system);
+            continue;
+        }
+        ++i;
+    }
+}
+
+void ParticleSystem::UpdateAllAfterLevelLoad()
+{
+    BeginUpdateAll();
+    EndUpdateAll();
+}
+
+int ParticleSystem::UpdateJob(void* userData)
+{
+    ParticleSystem& system = *static_cast<ParticleSystem*>(userData);
+    system.Update(system.particles, system.jobDeltaTime, system.raycastBudget);
+    return 0;
+}
+
+// ---- one system's preparation and finish ------------------------------------------------------
+
+void ParticleSystem::PrepareUpdate(float deltaTime, bool fixedStep)
+{
+    (void)fixedStep; // sizes the sub-emission queue, which only sub-emitter children fill
+    ParticleRuntimeState& s = *state;
+    const Vector3f previous = s.localToWorld.GetPosition();
+    CaptureTransform();
+    if (s.playing && deltaTime > 0.0001f)
+        s.emitterVelocity =
+            settings->localSpace ? Vector3f(0.0f, 0.0f, 0.0f) : (s.localToWorld.GetPosition() - previous) / deltaTime;
+    MergePendingParticles();
+    ParticleSystemRendererInfo renderer;
+    if (FindRenderer(renderer) && renderer.renderMode == 4)
+        EnableAxisRecursive(true);
+    if (IsModuleEnabled(rotationOverLifetime) || IsModuleEnabled(rotationBySpeed))
+        EnableAngularVelocity();
+    // No sub-emitter children are gathered here, so the frame's queue has no room (capacity 0).
+    FreeSubEmissionQueue(s);
+}
+
+void ParticleSystem::CaptureTransform()
+{
+    Transform* transform = GetTransformIfExists();
+    if (!transform)
+        return;
+    ParticleRuntimeState& s = *state;
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    s.localToWorld.SetTR(position, rotation);
+    s.worldToLocal.SetTRInverse(position, rotation);
+    s.scale = transform->GetLossyScale();
+}
+
+void ParticleSystem::FinishUpdate()
+{
+    ParticleRuntimeState& s = *state;
+    FreeSubEmissionQueue(s);
+    MergePendingParticles();
+    GameObject* gameObject = GetGameObject();
+    ParticleSystemRendererInfo renderer;
+    if (gameObject && gRendererHooks.setBounds && FindRenderer(renderer))
+    {
+        MinMaxAABB box;
+        GetRendererBounds(box, true);
+        gRendererHooks.setBounds(*gameObject, AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f));
+    }
+}
+
+// ---- raycast budget ------------------------------------------------------------------------------
+
+bool ParticleSystem::NeedsWorldCollisionThisFrame() const
+{
+    // Every collision type other than planes collides with the world, as the module reads it.
+    return IsActiveGameObject(*this) && IsModuleEnabled(collision) && collision->type != CollisionModule::kPlanes &&
+           collisionCountdown == 0;
+}
+
+void ParticleSystem::AssignRaycastBudgets()
+{
+    int budgeted = 0;
+    for (ParticleSystem* system : Systems())
+    {
+        if (system->collision && system->collision->quality != system->collisionQualitySeen)
+        {
+            const int interval = system->collision->quality == CollisionModule::kQualityLow ? 4 : 0;
+            system->collisionInterval = interval;
+            system->collisionCountdown = interval;
+            system->collisionQualitySeen = system->collision->quality;
+        }
+        system->raycastBudget = 0;
+        if (system->NeedsWorldCollisionThisFrame())
+        {
+            if (system->collision->quality == CollisionModule::kQualityHigh)
+                system->raycastBudget = int32_t(system->particles.GetCount());
+            else
+                ++budgeted;
+        }
+    }
+    if (budgeted > 0)
+    {
+        int total = std::max(FrameRaycastBudget(), 0);
+        const int share = std::max(total / budgeted, 0);
+        auto isBudgeted = [](const ParticleSystem& system) {
+            return system.collision && system.collision->quality != CollisionModule::kQualityHigh &&
+                   system.NeedsWorldCollisionThisFrame();
+        };
+        for (ParticleSystem* system : Systems())
+            if (isBudgeted(*system))
+            {
+                system->raycastBudget = std::min(share, int(system->particles.GetCount()));
+                total = std::max(total - system->raycastBudget, 0);
+            }
+        for (ParticleSystem* system : Systems())
+            if (isBudgeted(*system))
+            {
+                const int extra = std::min(int(system->particles.GetCount()) - system->raycastBudget, total);
+                system->raycastBudget += extra;
+                total -= extra;
+            }
+    }
+    for (ParticleSystem* system : Systems())
+        system->collisionCountdown = system->collisionCountdown == 0 ? system->collisionInterval : system->collisionCountdown - 1;
+}
+
+// ---- optional arrays ----------------------------------------------------------------------------
+
+void ParticleSystem::EnableAxis()
+{
+    if (!particles.hasAxis)
+        particles.EnableAxis();
+    if (!pendingParticles.hasAxis)
+        pendingParticles.EnableAxis();
+}
+
+void ParticleSystem::EnableAngularVelocity()
+{
+    if (!particles.hasAngularVelocity)
+        particles.EnableAngularVelocity();
+    if (!pendingParticles.hasAngularVelocity)
+        pendingParticles.EnableAngularVelocity();
+}
+
+void ParticleSystem::EnableAxisRecursive(bool force)
+{
+    ParticleSystemRendererInfo renderer;
+    if (!force && FindRenderer(renderer))
+        return;
+    EnableAxis();
+    // A child without a renderer of its own is drawn by this one, so it needs the axis too.
+    Transform* transform = GetTransformIfExists();
+    if (!transform)
+        return;
+    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+    {
+        Transform* child = transform->GetChild(i);
+        if (!child || !child->GetGameObject())
+            continue;
+        if (ParticleSystem* system = child->GetGameObject()->QueryComponent<ParticleSystem>())
+            system->EnableAxisRecursive(false);
+    }
+}
