@@ -5,7 +5,7 @@ using MirelEngine;
 // step that the passes call from then on. Both strings are compared exactly.
 public partial class TweenEngine
 {
-    void PrepareEffect()
+    internal void PrepareEffect()
     {
         if (effectType == null)
             return;

@@ -7,7 +7,7 @@ public partial class TweenEngine
     const string kScreenFadeName = "TweenEngine Screen Fade";
 
     // Tested by the engine's truth test: a destroyed fade object counts as absent.
-    static GameObject screenFadeObject;
+    internal static GameObject screenFadeObject;
 
     // A texture of the screen's size in one colour, made anew on every call.
     public static Texture2D MakeScreenFadeTexture(Color color)

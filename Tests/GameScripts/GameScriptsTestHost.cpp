@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
+#include "Tests/GameScripts/GameFrameHost.h"
 #include "Tests/TestSupport/ManagedTestRegistration.h"
 #include "Tests/TestSupport/ManualClock.h"
 #include "Tests/TestSupport/TemporaryHome.h"
@@ -51,12 +52,18 @@ void RegisterHostInternalCalls()
     RegisterInternalCalls();
     mono_add_internal_call("MirelGameTests.Native::NewTextAsset", reinterpret_cast<const void*>(&Native_NewTextAsset));
     mono_add_internal_call("MirelGameTests.Native::RunCulture", reinterpret_cast<const void*>(&Native_RunCulture));
+    for (const InternalCallEntry& call : GameFrameHostCalls())
+        mono_add_internal_call(call.name, call.function);
 }
 
 const std::vector<std::string>& HostInternalCallNames()
 {
-    static const std::vector<std::string> names = {"MirelGameTests.Native::NewTextAsset",
-                                                   "MirelGameTests.Native::RunCulture"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list = {"MirelGameTests.Native::NewTextAsset", "MirelGameTests.Native::RunCulture"};
+        for (const InternalCallEntry& call : GameFrameHostCalls())
+            list.push_back(call.name);
+        return list;
+    }();
     return names;
 }
 
@@ -111,6 +118,7 @@ int main(int argc, char** argv)
     SetGameManager(kInputManager, input);
     std::unique_ptr<FilePlayerPrefsStore> preferences(new FilePlayerPrefsStore());
     PlayerPrefs::SetStore(preferences.get());
+    StartGameFrameHost(*clock);
 
     RegisterMirelEngineAOTModule();
     RegisterGameAOTModule();
@@ -137,6 +145,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "test_game_scripts: the culture %s could not be set: %s\n", culture, error.c_str());
         return 1;
     }
+    RegisterScriptsOfImage(manager->GetImage(kGameImageSlot), manager->GetImage(0));
+    RegisterScriptsOfImage(manager->GetImage(kTestImageSlot), manager->GetImage(0));
     const int before = ::testing::UnitTest::GetInstance()->total_test_count();
     RegisterManagedTests(manager->GetImage(kTestImageSlot));
     if (::testing::UnitTest::GetInstance()->total_test_count() == before)
@@ -145,6 +155,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int result = RUN_ALL_TESTS();
+    StopGameFrameHost();
     SetMonoManager(nullptr);
     delete manager;
     CleanupMono();
