@@ -269,5 +269,47 @@ namespace MirelGameTests
             Assert.AreEqual(0, TweenProbe.Named("update").Count);
             Assert.AreEqual(0, TweenEngine.CountAllEverywhere(), "its table went with it");
         }
+
+        // A replaced tween hands the body back as it is replaced, so that the new one takes it
+        // over; were it handed back only when the old component goes at the end of the frame,
+        // the body would turn dynamic under the new tween.
+        [Test]
+        public void ATweenThatReplacesAnotherKeepsTheBodyKinematic()
+        {
+            GameObject body = m_Scene.Make("body");
+            Rigidbody rigidbody = (Rigidbody)body.AddComponent(typeof(Rigidbody));
+            TweenEngine.StartMoveByTweenWith(body, new Vector3(1, 0, 0), 5f);
+            Frames.Run(1, kFrame);
+            Assert.IsTrue(rigidbody.isKinematic, "kinematic while the pass runs");
+            TweenEngine first = TweenScene.Tween(body);
+            Assert.IsTrue(first.madeKinematic);
+
+            TweenEngine.StartMoveByTweenWith(body, new Vector3(0, 2, 0), 5f);
+            Frames.Run(2, kFrame);
+            TweenEngine[] tweens = TweenScene.Tweens(body);
+            Assert.AreEqual(1, tweens.Length);
+            Assert.AreNotSame(first, tweens[0]);
+            Assert.IsTrue(tweens[0].madeKinematic);
+            Assert.IsTrue(rigidbody.isKinematic, "still kinematic under the new tween");
+
+            tweens[0].enabled = false;
+            Assert.IsFalse(rigidbody.isKinematic, "disabling hands the body back");
+            tweens[0].enabled = true;
+            Assert.IsTrue(rigidbody.isKinematic, "enabling a running tween takes it again");
+        }
+
+        [Test]
+        public void ABodyThatWasKinematicStaysKinematic()
+        {
+            GameObject body = m_Scene.Make("body");
+            Rigidbody rigidbody = (Rigidbody)body.AddComponent(typeof(Rigidbody));
+            rigidbody.isKinematic = true;
+            TweenEngine.StartScaleAddTweenWith(body, Vector3.one, 0.2f);
+            Frames.Run(1, kFrame);
+            Assert.IsFalse(TweenScene.Tween(body).madeKinematic);
+            Frames.Run(5, kFrame);
+            Assert.AreEqual(0, TweenScene.Tweens(body).Length);
+            Assert.IsTrue(rigidbody.isKinematic);
+        }
     }
 }

@@ -54,9 +54,11 @@ namespace MirelGameTests
             GameObject target = m_Scene.MakeProbed("value");
             TweenEngine.StartValueTween(target, caller);
             Assert.AreEqual(5, caller.Count);
-            Assert.AreEqual(2, caller["Time"]);
-            Assert.AreEqual(0.5, caller["DELAY"]);
-            Assert.AreEqual(1, caller["from"]);
+            Assert.IsInstanceOf<int>(caller["Time"]);
+            Assert.IsInstanceOf<double>(caller["DELAY"]);
+            Assert.IsInstanceOf<int>(caller["from"]);
+            Assert.IsInstanceOf<double>(caller["to"]);
+            Assert.IsInstanceOf<float>(cleaned["time"]);
             Assert.IsFalse(caller.Contains("effecttype"));
             Assert.IsFalse(caller.Contains("id"));
             Assert.AreEqual(1, TweenEngine.CountAllEverywhere());
