@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Player/GameObjectCreation.h"
@@ -28,6 +29,7 @@
 
 namespace
 {
+const int kScreenWidth = 64, kScreenHeight = 48;
 ManualClock* s_Clock = nullptr;
 DelayedCallManager* s_Calls = nullptr;
 Object* s_Audio = nullptr;
@@ -108,6 +110,10 @@ void StartGameFrameHost(ManualClock& clock)
 {
     s_Clock = &clock;
     s_HostSlots.reset(new ScopedManagedHostSlots());
+    // A small screen, so that what scripts size to the screen has a size.
+    ScreenManager* screen = new ScreenManager();
+    screen->SetWidthAndHeight(kScreenWidth, kScreenHeight);
+    SetScreenManager(screen);
     s_Device.reset(new ScopedRecordingGfxDevice());
     s_Calls = static_cast<DelayedCallManager*>(
         Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
@@ -161,6 +167,7 @@ void StopGameFrameHost()
     DestroySingleObject(s_Calls);
     s_Device.reset();
     s_HostSlots.reset();
+    SetScreenManager(nullptr);
     s_Clock = nullptr;
 }
 
