@@ -42,9 +42,14 @@ public partial class TweenEngine
                 colorValues[0, 0] = colorValues[0, 1] = guiTexture.color;
                 break;
             case ColorSource.GUIText:
+            {
+                // A text without its font material has no colour to read: it runs from zero.
+                Material material = guiText.material;
                 colorValues = new Color[1, 3];
-                colorValues[0, 0] = colorValues[0, 1] = guiText.material.color;
+                if (material != null)
+                    colorValues[0, 0] = colorValues[0, 1] = material.color;
                 break;
+            }
             case ColorSource.Renderer:
             {
                 Material[] materials = renderer.materials;
@@ -146,8 +151,12 @@ public partial class TweenEngine
                 guiTexture.color = colorValues[0, column];
                 break;
             case ColorSource.GUIText:
-                guiText.material.color = colorValues[0, column];
+            {
+                Material material = guiText.material;
+                if (material != null)
+                    material.color = colorValues[0, column];
                 break;
+            }
             case ColorSource.Renderer:
             {
                 // The renderer's own copies: writing them leaves shared materials alone.

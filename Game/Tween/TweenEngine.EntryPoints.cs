@@ -152,7 +152,11 @@ public partial class TweenEngine
         if (target.guiTexture)
             current = target.guiTexture.color;
         else if (target.guiText)
-            current = target.guiText.material.color;
+        {
+            Material material = target.guiText.material;
+            if (material != null)
+                current = material.color;
+        }
         else if (target.renderer)
             current = target.renderer.material.color;
         else if (target.light)
@@ -186,7 +190,11 @@ public partial class TweenEngine
         if (target.guiTexture)
             target.guiTexture.color = start;
         else if (target.guiText)
-            target.guiText.material.color = start;
+        {
+            Material material = target.guiText.material;
+            if (material != null)
+                material.color = start;
+        }
         else if (target.renderer)
             target.renderer.material.color = start;
         else if (target.light)

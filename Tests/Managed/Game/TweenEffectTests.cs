@@ -160,6 +160,23 @@ namespace MirelGameTests
             Assert.AreEqual(0, TweenEngine.CountAllEverywhere(), "the tween without an element ran to its end");
         }
 
+        // A GUI text comes before a renderer; one without its font material (none could be
+        // loaded) has no colour to fade, and its tween runs from zero and writes nothing.
+        [Test]
+        public void AGUITextWithoutItsMaterialHidesTheRendererAndFailsNothing()
+        {
+            GameObject texted = m_Scene.Adopt(Frames.MakeRendererObject(1, 0.2f, 0.2f, 0.2f, 1f));
+            GUIText text = (GUIText)texted.AddComponent(typeof(GUIText));
+            Assert.IsNull(text.material, "the test bed has no default font material");
+            TweenEngine.StartColorToTween(texted, TweenEngine.MakeArgs("color", new Color(1, 0, 0, 0.5f), "time", 0.3f,
+                                                                       "oncomplete", "TweenCompleted"));
+            texted.AddComponent(typeof(TweenProbe));
+            TweenEngine.StartColorFromTween(m_Scene.Adopt(Frames.MakeRendererObject(1, 0.2f, 0.2f, 0.2f, 1f)), TweenEngine.MakeArgs("r", 1f));
+            Frames.Run(6, kFrame);
+            Assert.AreEqual(new Color(0.2f, 0.2f, 0.2f, 1f), texted.renderer.materials[0].color);
+            Assert.AreEqual(1, TweenProbe.Named("complete").Count);
+        }
+
         [Test]
         public void AColourTweenOfThreeMaterialsEndsEachOnItsOwnColourWithTheNewChannelAndAlpha()
         {
