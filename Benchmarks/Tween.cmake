@@ -1,4 +1,4 @@
-# The tweening engine: ns per curve evaluation in C# beside tweeny's Penner twins in C++, and the
+# The tweening engine: ns per curve evaluation in C# beside tweeny's twins of the same curves in C++, and the
 # frame cost of 10 to 5,000 looping value tweens with launch and dispose churn beside a plain C#
 # behaviour doing the same lerp and message each frame.
 set(tween_bench_managed ${CMAKE_BINARY_DIR}/BenchData/Tween/Managed)
