@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/FinalizedNativeRecord.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
@@ -94,13 +95,10 @@ MonoObject* StateToScripting(AnimationState* state)
 
 // AnimationEvent
 
+// From the finaliser, on the runtime's thread: the record is deleted on the main thread.
 void AnimationEvent_Destroy(MonoObject* self)
 {
-    if (AnimationEvent* event = NativeRecord<AnimationEvent>(self))
-    {
-        delete event;
-        SetNativeRecord(self, nullptr);
-    }
+    QueueDeleteOfManagedRecord<AnimationEvent>(self);
 }
 
 // AnimationClip
@@ -192,13 +190,10 @@ void AnimationCurve_Init(MonoObject* self, MonoArray* keys)
         AssignSortedKeys(*curve, keys);
 }
 
+// From the finaliser, on the runtime's thread: the curve is deleted on the main thread.
 void AnimationCurve_Cleanup(MonoObject* self)
 {
-    if (AnimationCurve* curve = NativeRecord<AnimationCurve>(self))
-    {
-        delete curve;
-        SetNativeRecord(self, nullptr);
-    }
+    QueueDeleteOfManagedRecord<AnimationCurve>(self);
 }
 
 float AnimationCurve_Evaluate(MonoObject* self, float time) { return NativeRecordChecked<AnimationCurve>(self)->Evaluate(time); }

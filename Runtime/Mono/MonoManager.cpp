@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MainThreadReleaseQueue.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -160,6 +161,8 @@ void CleanupMono()
     if (s_RootDomain)
         mono_jit_cleanup(s_RootDomain);
     s_RootDomain = nullptr;
+    // What the finalisers queued, up to the last ones the runtime ran while it shut down.
+    RunQueuedMainThreadReleases();
     delete s_PlatformAssemblyFolders;
     s_PlatformAssemblyFolders = nullptr;
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/GlobalServices.h"
+#include "Runtime/Utilities/MainThreadReleaseQueue.h"
 
 namespace
 {
@@ -291,6 +292,9 @@ bool PlayerLoop()
         return true;
     }
     gInsidePlayerLoop = true;
+    // Records that managed finalisers let go of since the last frame are freed here, on the main
+    // thread, before any step could touch engine data they shared.
+    RunQueuedMainThreadReleases();
     // Steps may register or replace entries; each frame reads the table as it stands now.
     const PlayerLoopSteps& s = Steps();
 

@@ -9,23 +9,16 @@
 #include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MainThreadReleaseQueue.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 namespace
 {
 std::atomic<int> s_LiveRecords{0};
-
-// Managed handles are finalised on the collector's thread; their records are released on the
-// main thread, which alone touches records.
-std::mutex s_PendingMutex;
-std::vector<Coroutine*> s_PendingReleases;
-std::atomic<bool> s_HasPendingReleases{false};
 
 void ReleaseOnMainThread(Coroutine* coroutine);
 
@@ -95,23 +88,8 @@ int GetLiveCoroutineRecordCount()
     return s_LiveRecords.load();
 }
 
-void ReleasePendingManagedCoroutines()
-{
-    if (!s_HasPendingReleases.load(std::memory_order_acquire))
-        return;
-    std::vector<Coroutine*> pending;
-    {
-        std::lock_guard<std::mutex> lock(s_PendingMutex);
-        pending.swap(s_PendingReleases);
-        s_HasPendingReleases.store(false, std::memory_order_release);
-    }
-    for (Coroutine* coroutine : pending)
-        ReleaseOnMainThread(coroutine);
-}
-
 Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, ScriptingMethod* startedFrom)
 {
-    ReleasePendingManagedCoroutines();
     MonoManager* manager = GetMonoManagerPtr();
     const CommonScriptingClasses* common = manager ? &manager->GetCommonClasses() : nullptr;
     ScriptingMethod* moveNext = nullptr;
@@ -155,7 +133,6 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, ScriptingMetho
 
 void Coroutine::Run(Coroutine* coroutine)
 {
-    ReleasePendingManagedCoroutines();
     ++coroutine->refCount;
     MonoObject* exception = nullptr;
     const bool moved = InvokeMoveNext(coroutine, &exception);
@@ -327,18 +304,11 @@ void Coroutine::CleanupCoroutine(void* userData)
         FreeRecord(coroutine);
 }
 
+// Managed handles are finalised on the runtime's thread; the record is released on the main
+// thread, which alone touches records.
 void Coroutine::ReleaseFromScripting(Coroutine* coroutine)
 {
-    if (!coroutine)
-        return;
-    if (!CurrentThreadIsMainThread())
-    {
-        std::lock_guard<std::mutex> lock(s_PendingMutex);
-        s_PendingReleases.push_back(coroutine);
-        s_HasPendingReleases.store(true, std::memory_order_release);
-        return;
-    }
-    ReleaseOnMainThread(coroutine);
+    QueueMainThreadRelease(coroutine, [](void* record) { ReleaseOnMainThread(static_cast<Coroutine*>(record)); });
 }
 
 namespace

@@ -40,7 +40,7 @@ struct Coroutine
     static void CleanupCoroutine(void* userData);
     // One step.
     static void Run(Coroutine* coroutine);
-    // The managed handle was finalised (on any thread; the release itself runs on the main thread).
+    // The managed handle was finalised (on any thread): the release is queued for the main thread.
     static void ReleaseFromScripting(Coroutine* coroutine);
     static bool MatchesMethodName(Coroutine* coroutine, const char* name);
     static bool InvokeMoveNext(Coroutine* coroutine, MonoObject** exception);
@@ -52,8 +52,5 @@ struct Coroutine
 MonoObject* CreateManagedCoroutine(Coroutine* coroutine);
 // The record a managed Coroutine object stands for, or null.
 Coroutine* GetCoroutineFromManaged(MonoObject* managedCoroutine);
-// Releases the records whose managed handles were finalised on another thread; the coroutine
-// steps call it, and hosts may call it once per frame.
-void ReleasePendingManagedCoroutines();
 // Number of records allocated and not yet freed (for tests of the ownership rules).
 int GetLiveCoroutineRecordCount();

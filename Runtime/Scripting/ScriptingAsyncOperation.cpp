@@ -3,6 +3,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MainThreadReleaseQueue.h"
 
 namespace
 {
@@ -57,7 +58,8 @@ bool ReleaseScriptingAsyncOperation(MonoObject* handle)
         return false;
     void* cleared = nullptr;
     mono_field_set_value(handle, PointerField(handle), &cleared);
-    operation->Release();
+    // The last reference frees the operation, which is engine data: never on the finaliser's thread.
+    QueueMainThreadRelease(operation, [](void* queued) { static_cast<AsyncOperation*>(queued)->Release(); });
     return true;
 }
 

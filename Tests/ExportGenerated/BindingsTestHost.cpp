@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MainThreadReleaseQueue.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Tests/TestSupport/ManualClock.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
@@ -219,6 +220,8 @@ int Native_ComponentGameObjectID(MonoObject* wrapper)
 {
     return ScriptingComponentToGameObjectChecked(wrapper)->GetInstanceID();
 }
+int Native_RunMainThreadReleases() { return int(RunQueuedMainThreadReleases()); }
+int Native_QueuedMainThreadReleases() { return int(GetQueuedMainThreadReleaseCount()); }
 
 const std::vector<InternalCallEntry>& HostCalls()
 {
@@ -259,6 +262,8 @@ const std::vector<InternalCallEntry>& HostCalls()
         {"MirelTests.Native::CheckedGameObjectID", reinterpret_cast<const void*>(&Native_CheckedGameObjectID)},
         {"MirelTests.Native::UncheckedComponentID", reinterpret_cast<const void*>(&Native_UncheckedComponentID)},
         {"MirelTests.Native::ComponentGameObjectID", reinterpret_cast<const void*>(&Native_ComponentGameObjectID)},
+        {"MirelTests.Native::RunMainThreadReleases", reinterpret_cast<const void*>(&Native_RunMainThreadReleases)},
+        {"MirelTests.Native::QueuedMainThreadReleases", reinterpret_cast<const void*>(&Native_QueuedMainThreadReleases)},
     };
     static const std::vector<InternalCallEntry> all = [] {
         std::vector<InternalCallEntry> list = calls;

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Utilities/MainThreadReleaseQueue.h"
 #include "Runtime/Utilities/Thread.h"
 #include "Tests/TestSupport/LogCapture.h"
 
@@ -286,7 +287,7 @@ void CollectCoroutineHandles(int target)
         mono_gc_collect(mono_gc_max_generation());
         mono_gc_finalize_notify();
         Thread::Sleep(0.01);
-        ReleasePendingManagedCoroutines();
+        RunQueuedMainThreadReleases();
     }
 }
 }

@@ -206,11 +206,38 @@ TEST_F(TextLayoutTest, ALevelThatReplacesTheSceneEmptiesTheCacheAfterFreeingUnus
     TextMeshGenerator& before = Layout("abc");
     EXPECT_EQ(&before, &Layout("abc"));
     ASSERT_EQ(1u, TextMeshGenerator::GetCacheSize());
+    // Nothing of a scene refers to the fixture's font, so the unused-asset sweep under test would
+    // free it: it stands for a font the next scene still uses.
+    m_Font->SetHideFlags(kDontSave);
+    const int fontID = m_Font->GetInstanceID();
     // The level load's flush of the glyph cache, as the program's wiring installs it.
     ScopedSlot flush(&GetFlushTextCacheFunction, &SetFlushTextCacheFunction, &TextMeshGenerator::Flush);
     CleanupAfterLevelLoad();  // the tail of every non-additive load
+    ASSERT_NE(nullptr, FindObjectInIDMap(fontID));
     EXPECT_EQ(0u, TextMeshGenerator::GetCacheSize());
     EXPECT_EQ(3u * 4u + 4u, Layout("abc").GetMesh()->GetVertexCount());  // generated again
+}
+
+TEST_F(TextLayoutTest, DestroyingAFontDropsTheCacheRecordsLaidOutWithIt)
+{
+    Font& other = NewStaticFont("abc");
+    auto layOutWithOther = [&] {
+        return &TextMeshGenerator::Get(Utf16("abc"), &other, 0, 0, 0, 4, 1.0f, false, false);
+    };
+    TextMeshGenerator* kept = layOutWithOther();
+    const int keptMesh = kept->GetMesh()->GetInstanceID();
+    const int droppedMeshes[] = {Layout("abc").GetMesh()->GetInstanceID(), Layout("ab", 1).GetMesh()->GetInstanceID()};
+    ASSERT_EQ(3u, TextMeshGenerator::GetCacheSize());
+
+    DestroySingleObject(m_Font);
+    m_Font = nullptr;
+    EXPECT_EQ(1u, TextMeshGenerator::GetCacheSize());
+    for (int mesh : droppedMeshes)
+        EXPECT_EQ(nullptr, FindObjectInIDMap(mesh));  // each record's mesh went with it
+    // The other font's record is still found.
+    EXPECT_EQ(kept, layOutWithOther());
+    EXPECT_EQ(keptMesh, kept->GetMesh()->GetInstanceID());
+    EXPECT_EQ(1u, TextMeshGenerator::GetCacheSize());
 }
 
 TEST_F(TextLayoutTest, SameSettingsInOneFrameHitTheCacheAndIdleRecordsGoAfterSixFrames)

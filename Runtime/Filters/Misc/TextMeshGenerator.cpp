@@ -207,6 +207,14 @@ Mesh* NewTextMesh()
     mesh->SetHideFlags(13);
     return mesh;
 }
+
+// Records find their font by instance ID and lay out again from it: none may outlive the font.
+// The font's ID is still set while its destruction is announced.
+void FlushRecordsOfDestroyedFont(void*, Object* font, int eventCode)
+{
+    if (eventCode == kObjectEventWillDestroy && font)
+        TextMeshGenerator::FlushFont(font->GetInstanceID());
+}
 } // namespace
 
 uint32_t GetTextFrameNumber()
@@ -640,6 +648,8 @@ TextMeshGenerator& TextMeshGenerator::Get(const UTF16String& text, Font* font, i
     record->m_KeyHash = keyHash;
     // Generating can flush the cache (a dynamic font rebuilding its texture): index it afterwards.
     record->Generate();
+    if (font && !font->HasEvent(&FlushRecordsOfDestroyedFont, nullptr))
+        font->AddEvent(&FlushRecordsOfDestroyedFont, nullptr);
     g_Cache.push_back(record);
     g_CacheIndex.Add(keyHash, record);
     return *record;
@@ -787,6 +797,26 @@ void TextMeshGenerator::Flush()
     std::vector<TextMeshGenerator*> records;
     records.swap(g_Cache);
     g_CacheIndex.Clear();
+    for (TextMeshGenerator* record : records)
+        delete record;
+}
+
+void TextMeshGenerator::FlushFont(int fontInstanceID)
+{
+    if (fontInstanceID == 0)
+        return;
+    // Taken out first: deleting a record destroys its mesh, and nothing may find a half-gone record.
+    std::vector<TextMeshGenerator*> records;
+    for (TextMeshGenerator*& record : g_Cache)
+        if (record->m_Font == fontInstanceID)
+        {
+            g_CacheIndex.Remove(record->m_KeyHash, record);
+            records.push_back(record);
+            record = nullptr;
+        }
+    if (records.empty())
+        return;
+    g_Cache.erase(std::remove(g_Cache.begin(), g_Cache.end(), nullptr), g_Cache.end());
     for (TextMeshGenerator* record : records)
         delete record;
 }

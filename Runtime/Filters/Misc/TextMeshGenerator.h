@@ -56,6 +56,8 @@ public:
     static void GarbageCollect();
     // Deletes every record.
     static void Flush();
+    // Deletes the records laid out with the font (the font is being destroyed).
+    static void FlushFont(int fontInstanceID);
     static size_t GetCacheSize();
     // The built-in default font, fetched once; null when the built-in resources lack it.
     static Font* GetDefaultFont();
