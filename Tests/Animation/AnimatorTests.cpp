@@ -495,3 +495,26 @@ TEST_F(AnimatorTest, OnAnimatorIKIsSentForTheLayersThatAskForIt)
     Frame(0.1f);
     EXPECT_EQ(probe->m_IKLayers, std::vector<int>{1});
 }
+
+TEST_F(AnimatorTest, RecordedFramesPlayBackWhenTheSpeedTurnsNegative)
+{
+    // Root z is 2.5 x the state time (0.75 x 3t + 0.25 x t). Ten frames of 0.05 s are recorded
+    // after each apply; at speed -1 the next frame restores the one recorded 0.05 s earlier.
+    Animator* animator = GenericScene();
+    ASSERT_TRUE(animator->IsRuntimeValid());
+    animator->GetRecorder().SetFrameCapacity(0);
+    animator->SetRecorderMode(Animator::kRecorderRecord);
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.05f);
+    EXPECT_NEAR(m_Chain[0]->GetPosition().z, 2.5f * 0.5f, 1e-5f);
+    ASSERT_EQ(animator->GetRecorder().GetLiveFrameCount(), 10u);
+    EXPECT_NEAR(animator->GetRecorder().GetCurrentTime(), 0.45f, 1e-5f) << "times count from the first recorded frame";
+
+    animator->SetSpeed(-1.0f);
+    LogCapture log;
+    Frame(0.05f);
+    EXPECT_NEAR(animator->GetPlaybackTime(), 0.4f, 1e-5f);
+    EXPECT_NEAR(m_Chain[0]->GetPosition().z, 2.5f * 0.45f, 1e-5f) << "back at the frame recorded at 0.4 s (state time 0.45)";
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(animator->GetRecorder().GetLiveFrameCount(), 10u) << "nothing is recorded while playing back";
+}
