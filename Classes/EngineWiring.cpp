@@ -16,6 +16,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Animation/AnimatorManager.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/PlayerSettings.h"
@@ -195,6 +196,10 @@ const Slot kSlots[] = {
     {"AudioFilterServices", [] { return GetAudioFilterServices().create != nullptr; },
      [] { GetAudioFilterServices() = AudioFilterServices(); }},
     STEP_SLOT(animationManagerUpdate),
+    STEP_SLOT(animatorFixedUpdateEvaluate),
+    STEP_SLOT(animatorFixedUpdateApply),
+    STEP_SLOT(animatorUpdateEvaluate),
+    STEP_SLOT(animatorUpdateApply),
     // Meshes
     {"SetMeshDeviceCalls", [] { return GetMeshDeviceCalls().updateBuffer != nullptr; },
      [] { SetMeshDeviceCalls(MeshDeviceCalls()); }},
@@ -341,6 +346,10 @@ const Line kWiring[] = {
     WIRE_TABLE(PlayerServices, GetPlayerServices, audioSetPause, &AudioManagerCalls::SetPause),
     {"AudioFilterServices", "AudioFilterScriptServices()", [] { GetAudioFilterServices() = AudioFilterScriptServices(); }},
     WIRE_STEP(animationManagerUpdate, &AnimationManagerUpdateStep),
+    WIRE_STEP(animatorFixedUpdateEvaluate, &AnimatorFixedUpdateEvaluateStep),
+    WIRE_STEP(animatorFixedUpdateApply, &AnimatorFixedUpdateApplyStep),
+    WIRE_STEP(animatorUpdateEvaluate, &AnimatorUpdateEvaluateStep),
+    WIRE_STEP(animatorUpdateApply, &AnimatorUpdateApplyStep),
     // Meshes keep their vertices in the graphics device's buffers.
     WIRE(SetMeshDeviceCalls, GfxDeviceMeshCalls()),
     // Physics: meshes cook their collision shapes in the physics module's SDK; primitive capsules

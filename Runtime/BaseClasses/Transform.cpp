@@ -105,6 +105,19 @@ void Transform::UpdateScaleType()
     scaleType = uint8_t(ClassifyScale(m_LocalScale));
 }
 
+void Transform::SetLocalPoseWithoutNotification(const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale)
+{
+    if (position)
+        m_LocalPosition = *position;
+    if (rotation)
+        m_LocalRotation = NormalizeOrIdentity(*rotation);
+    if (scale)
+    {
+        m_LocalScale = *scale;
+        UpdateScaleType();
+    }
+}
+
 void Transform::SetLocalPosition(const Vector3f& position)
 {
     m_LocalPosition = position;

@@ -71,6 +71,9 @@ public:
     Vector3f GetLocalEulerAngles() const;
     // Recomputes scaleType from the local scale; callers that write the scale directly call it.
     void UpdateScaleType();
+    // Sets the local pose fields (each when given) with no notification and no invalidation: for
+    // writers that run off the main thread and notify the hierarchy afterwards, on the main thread.
+    void SetLocalPoseWithoutNotification(const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale);
     int GetScaleType() const { return scaleType; }
     // 0 unit, 1 uniform, 2 non-uniform, 6 non-uniform and mirroring (a negative uniform scale too).
     static int ClassifyScale(const Vector3f& scale);

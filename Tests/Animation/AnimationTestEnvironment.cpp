@@ -1,6 +1,8 @@
-// Starts the object model once for the animation tests, so clips and game objects can be made.
+// Starts the object model once for the animation tests, so clips and game objects can be made;
+// the Animator's test-only asset classes are registered with it.
 #include <gtest/gtest.h>
 
+#include "AnimatorTestAssets.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Tests/TestSupport/LogCapture.h"
 
@@ -12,7 +14,9 @@ public:
     void SetUp() override
     {
         LogCapture capture;
-        StartObjectModel();
+        ObjectModelHost host;
+        host.registerClasses = &RegisterAnimatorTestClasses;
+        StartObjectModel(host);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "Tests/Physics/PhysicsTestEnvironment.h"
+#include "Tests/Animation/AnimatorTestAssets.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
@@ -61,7 +62,10 @@ public:
     {
         LogCapture capture;
         ObjectModelHost host;
-        host.registerClasses = [] { MIREL_REGISTER_CLASS_CALLBACKS(PhysicsMessageRecorder, &PhysicsMessageRecorder::PostInitializeClass, nullptr, nullptr); };
+        host.registerClasses = [] {
+            MIREL_REGISTER_CLASS_CALLBACKS(PhysicsMessageRecorder, &PhysicsMessageRecorder::PostInitializeClass, nullptr, nullptr);
+            RegisterAnimatorTestClasses(); // the Animator's test-only assets, for root motion into bodies
+        };
         StartObjectModel(host);
         // Mesh colliders cook in the module's SDK and primitives take their capsule height, as in
         // the program.

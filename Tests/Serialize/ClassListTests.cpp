@@ -30,16 +30,13 @@ TEST(ClassList, EveryConcreteClassButTheRuntimeOnlyManagersHasATransfer)
 
 TEST(ClassList, AStandInStreamsWhatItsBaseStreams)
 {
-    // Animator (95) is a Behaviour stand-in: its type tree is rooted at its own name and holds the
-    // Behaviour's fields.
-    Object* animator = Object::Produce(95, 0, kMemBaseObject, kCreateObjectDefault);
-    ASSERT_NE(animator, nullptr);
+    // MasterServerInterface (155) is a global-manager stand-in: its type tree is rooted at its own
+    // name and holds what its base streams, which is nothing.
+    Object* standIn = Object::Produce(155, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(standIn, nullptr);
     TypeTree tree;
-    GenerateTypeTree(*animator, tree, 0);
-    EXPECT_EQ(tree.m_Type, "Animator");
-    std::vector<std::string> names;
-    for (const auto& child : tree.m_Children)
-        names.push_back(child->m_Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled"}));
-    DestroySingleObject(animator);
+    GenerateTypeTree(*standIn, tree, 0);
+    EXPECT_EQ(tree.m_Type, "MasterServerInterface");
+    EXPECT_TRUE(tree.m_Children.empty());
+    DestroySingleObject(standIn);
 }

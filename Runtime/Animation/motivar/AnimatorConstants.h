@@ -50,6 +50,7 @@ struct LayerConstant
     HumanPoseMask m_BodyMask;
     OffsetPtr<SkeletonMaskConstant> m_SkeletonMask; // null: every node
     uint32_t m_LayerBlendingMode = kLayerBlendingOverride;
+    bool m_IKPass = false; // the layer asks for "OnAnimatorIK" and a solve after it
 };
 
 struct ControllerConstant
