@@ -11,7 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+#include <algorithm>
 #include <string>
 
 namespace
@@ -121,4 +127,81 @@ TEST(LegacyParticlesScene, StillParticlesOfThreeOrientationsStandWhereTheCameraP
         << "two runs of fixed frame time differ";
 
     ExpectNearGolden(picture, "Particles/LegacyParticles-" + TestProfileName() + ".png", 0.0);
+}
+
+namespace
+{
+// Content/mainData.json: the camera at (0, 1, -10) looking along +z through a 50 degree field of
+// view; the title emitter at (-3.2, 2.6, 0) with an ellipsoid of (0.4, 0.2, 0.2), rising at 0.3 with
+// up to 0.2 more in each axis for at most 2 seconds, particles at most 0.4 wide, coloured
+// (70, 255, 130) by its animator.
+const float kBootEye[3] = {0.0f, 1.0f, -10.0f};
+const float kBootFieldOfView = 50.0f;
+const float kEmitterMin[3] = {-3.2f - 0.4f - 0.4f - 0.2f, 2.6f - 0.2f - 0.4f - 0.2f, -0.2f - 0.4f - 0.2f};
+const float kEmitterMax[3] = {-3.2f + 0.4f + 0.4f + 0.2f, 2.6f + 0.2f + 1.0f + 0.2f, 0.2f + 0.4f + 0.2f};
+
+Pixel ProjectFromBootCamera(const float p[3], int width, int height)
+{
+    const float depth = p[2] - kBootEye[2];
+    const float scale = 1.0f / std::tan(kBootFieldOfView * 3.14159265f / 360.0f);
+    const float aspect = float(width) / float(height);
+    const float nx = (p[0] - kBootEye[0]) / depth * scale / aspect, ny = (p[1] - kBootEye[1]) / depth * scale;
+    return Pixel{int(std::lround((nx + 1.0f) * 0.5f * float(width))), int(std::lround((ny + 1.0f) * 0.5f * float(height)))};
+}
+
+// Green well above red and blue: the title particles' colour, which nothing else in the scene has.
+bool IsParticleGreen(const uint8_t* p)
+{
+    return p[1] > p[0] + 40 && p[1] > p[2] + 30;
+}
+} // namespace
+
+TEST(BootScene, TheTitleEmitterShowsItsParticlesInsideItsScreenBox)
+{
+    namespace fs = std::filesystem;
+    char scratch[] = "/tmp/mirel-boot-particles-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratch));
+    const int frames = 120;
+    const MirelRun run = RunMirelHeadless(MIREL_BUILT_DATA, frames, scratch, kFixedFrameTime);
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame%04d.png", frames - 1);
+    std::ifstream file(fs::path(scratch) / "shots" / name, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    ASSERT_EQ(0, run.status) << run.output;
+    Image loaded;
+    ASSERT_TRUE(!bytes.empty() && LoadPNGIntoImage(loaded, bytes.data(), bytes.size()));
+    // In RGBA byte order, whatever order the decoder keeps.
+    const int width = loaded.GetWidth(), height = loaded.GetHeight();
+    Image shot;
+    shot.ReformatImage(width, height, kTexFormatRGBA32);
+    shot.BlitImage(loaded, kBlitNoScale);
+
+    // The screen box of every corner of the region the particles can reach.
+    int left = width, right = -1, bottom = height, top = -1;
+    for (int k = 0; k < 8; ++k)
+    {
+        const float corner[3] = {(k & 1) ? kEmitterMax[0] : kEmitterMin[0], (k & 2) ? kEmitterMax[1] : kEmitterMin[1],
+                                 (k & 4) ? kEmitterMax[2] : kEmitterMin[2]};
+        const Pixel p = ProjectFromBootCamera(corner, width, height);
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.y);
+        top = std::max(top, p.y);
+    }
+    ASSERT_GE(left, 0);
+    ASSERT_LT(right, width);
+    ASSERT_GE(bottom, 0);
+    ASSERT_LT(top, height);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (IsParticleGreen(At(shot, x, y)))
+                (x >= left && x <= right && y >= bottom && y <= top ? inside : outside) += 1;
+    std::printf("title particles: %d green pixels inside the box (%d..%d, %d..%d), %d outside\n", inside, left, right,
+                bottom, top, outside);
+    // A few particles of 0.25 to 0.4 units at 10 units cover thousands of pixels of the full shot.
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(0, outside);
 }
