@@ -3,7 +3,7 @@
 #include "Platform/PhysicsKit/NxPhysicsSDK.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Filters/GameObjectBounds.h"
+#include "Runtime/Physics/LocalBoundsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 
 BoxCollider::BoxCollider(MemoryLabel label, ObjectCreationMode mode)
@@ -22,7 +22,7 @@ void BoxCollider::FitToBounds()
 {
     AABB bounds;
     GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && CalculateLocalAABB(*gameObject, bounds))
+    if (gameObject != nullptr && QueryLocalBounds(*gameObject, bounds))
     {
         SetSize(bounds.GetExtent() * 2.0f);
         SetCenter(bounds.GetCenter());

@@ -5,7 +5,7 @@
 #include "Platform/PhysicsKit/NxPhysicsSDK.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Filters/GameObjectBounds.h"
+#include "Runtime/Physics/LocalBoundsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 
 CapsuleCollider::CapsuleCollider(MemoryLabel label, ObjectCreationMode mode)
@@ -26,7 +26,7 @@ void CapsuleCollider::FitToBounds()
 {
     AABB bounds;
     GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && CalculateLocalAABB(*gameObject, bounds))
+    if (gameObject != nullptr && QueryLocalBounds(*gameObject, bounds))
     {
         const Vector3f& e = bounds.GetExtent();
         SetRadius(std::max(e.x, e.z));

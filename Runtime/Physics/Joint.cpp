@@ -8,7 +8,7 @@
 #include "Platform/PhysicsKit/NxPhysicsSDK.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Filters/GameObjectBounds.h"
+#include "Runtime/Physics/LocalBoundsQuery.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -38,7 +38,7 @@ void Joint::Reset()
     // The top of the object's local bounds, or the origin when nothing gives bounds.
     AABB bounds;
     GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && CalculateLocalAABB(*gameObject, bounds))
+    if (gameObject != nullptr && QueryLocalBounds(*gameObject, bounds))
         m_Anchor = Vector3f(0.0f, bounds.GetCenter().y + bounds.GetExtent().y, 0.0f);
     else
         m_Anchor = Vector3f(0.0f, 0.0f, 0.0f);

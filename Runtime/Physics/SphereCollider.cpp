@@ -5,7 +5,7 @@
 #include "Platform/PhysicsKit/NxPhysicsSDK.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Filters/GameObjectBounds.h"
+#include "Runtime/Physics/LocalBoundsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 
 SphereCollider::SphereCollider(MemoryLabel label, ObjectCreationMode mode)
@@ -24,7 +24,7 @@ void SphereCollider::FitToBounds()
 {
     AABB bounds;
     GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && CalculateLocalAABB(*gameObject, bounds))
+    if (gameObject != nullptr && QueryLocalBounds(*gameObject, bounds))
     {
         const Vector3f& e = bounds.GetExtent();
         SetRadius(std::max(e.x, std::max(e.y, e.z)));

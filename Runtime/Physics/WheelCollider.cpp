@@ -7,7 +7,7 @@
 #include "Platform/PhysicsKit/NxWheelShape.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Filters/GameObjectBounds.h"
+#include "Runtime/Physics/LocalBoundsQuery.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -71,7 +71,7 @@ void WheelCollider::FitToBounds()
 {
     AABB bounds;
     GameObject* gameObject = GetGameObject();
-    if (gameObject != nullptr && CalculateLocalAABB(*gameObject, bounds))
+    if (gameObject != nullptr && QueryLocalBounds(*gameObject, bounds))
     {
         // The wheel stands upright in its object: its height gives the radius.
         SetCenter(bounds.GetCenter());

@@ -1,16 +1,21 @@
 // Colliders and joints added at run time fit themselves to the local bounds of their GameObject
-// (from its mesh here, as the object has no renderer), and take their fixed defaults without any.
+// (from its mesh here, as the object has no renderer), through the query the program installs, and
+// take their fixed defaults without bounds or without the query.
 #include "Tests/Physics/PhysicsTestEnvironment.h"
 
+#include "Runtime/Filters/GameObjectBounds.h"
 #include "Runtime/Filters/Mesh.h"
 #include "Runtime/Filters/MeshFilter.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/HingeJoint.h"
+#include "Runtime/Physics/LocalBoundsQuery.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/WheelCollider.h"
+#include "Tests/TestSupport/ScopedSlot.h"
 
+#include <memory>
 #include <vector>
 
 namespace
@@ -42,6 +47,8 @@ protected:
         return gameObject;
     }
     std::vector<Mesh*> m_Meshes;
+    // As the program's wiring installs it.
+    std::unique_ptr<ScopedSlot> m_Query{new ScopedSlot(&GetLocalBoundsFunction, &SetLocalBoundsFunction, &CalculateLocalAABB)};
 };
 
 const Vector3f kCentre(1.0f, 1.0f, 2.5f);
@@ -87,4 +94,13 @@ TEST_F(FitToBoundsTest, AWheelTakesItsRadiusFromTheHeightAndAJointItsAnchorAtThe
         // The box's top: centre y 1 plus extent y 2.
         EXPECT_TRUE(CompareApproximately(withMesh ? Vector3f(0, 3, 0) : Vector3f(0, 0, 0), hinge->GetAnchor()));
     }
+}
+
+TEST_F(FitToBoundsTest, WithoutTheProgramsQueryAColliderTakesItsDefaultsBesideAMesh)
+{
+    m_Query.reset();
+    ASSERT_EQ(nullptr, GetLocalBoundsFunction());
+    BoxCollider* box = Add<BoxCollider>(*NewObjectWithBounds(true));
+    EXPECT_TRUE(CompareApproximately(Vector3f(1, 1, 1), box->GetSize()));
+    EXPECT_TRUE(CompareApproximately(Vector3f(0, 0, 0), box->GetCenter()));
 }
