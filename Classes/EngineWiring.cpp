@@ -32,6 +32,7 @@
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/ExportGenerated/ScriptingCollision.h"
 #include "Runtime/Filters/CollisionMeshData.h"
+#include "Runtime/Filters/GameObjectBounds.h"
 #include "Runtime/Filters/MeshDeviceCalls.h"
 #include "Runtime/Filters/MeshVBO.h"
 #include "Runtime/Filters/Misc/Font.h"
@@ -43,6 +44,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Misc/DisplayServices.h"
+#include "Runtime/Physics/LocalBoundsQuery.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourScriptingHost.h"
@@ -206,6 +208,7 @@ const Slot kSlots[] = {
     // Physics
     FUNCTION_SLOT(SetCollisionMeshSDKFunction, GetCollisionMeshSDKFunction),
     TABLE_SLOT(PrimitiveServices, GetPrimitiveServices, setCapsuleHeight),
+    FUNCTION_SLOT(SetLocalBoundsFunction, GetLocalBoundsFunction),
     // Text
     STEP_SLOT(textMeshGeneratorGarbageCollect),
     FUNCTION_SLOT(SetFlushTextCacheFunction, GetFlushTextCacheFunction),
@@ -356,6 +359,7 @@ const Line kWiring[] = {
     // take their height through it.
     WIRE(SetCollisionMeshSDKFunction, &GetPhysicsSDK),
     WIRE_TABLE(PrimitiveServices, GetPrimitiveServices, setCapsuleHeight, &SetCapsuleHeightOfPrimitive),
+    WIRE(SetLocalBoundsFunction, &CalculateLocalAABB),
     // Text
     WIRE_STEP(textMeshGeneratorGarbageCollect, &TextMeshGenerator::GarbageCollect),
     WIRE(SetFlushTextCacheFunction, &TextMeshGenerator::Flush),

@@ -57,6 +57,8 @@ public:
     // Stores the kind's content flag and joins or leaves the scene accordingly.
     void UpdateSceneRegistration(bool hasContent);
     bool ShouldBeInScene() const;
+    // The visibility flag: the kind has something to draw (the last UpdateSceneRegistration).
+    bool HasContent() const { return m_HasContent; }
     void RemoveFromScene();
     // Joins or leaves the list whose renderers refresh their scene node at the next
     // ProcessUpdateList.

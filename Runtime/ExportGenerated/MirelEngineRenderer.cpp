@@ -10,6 +10,7 @@
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/ExportGenerated/ScriptingObjectServices.h"
 #include "Runtime/ExportGenerated/ScriptingValueArrays.h"
+#include "Runtime/Filters/GameObjectBounds.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/Misc/DisplayServices.h"
@@ -81,7 +82,14 @@ void Renderer_set_materials(MonoObject* self, MonoArray* materials)
     }
 }
 
-void Renderer_get_bounds(MonoObject* self, AABB* bounds) { *bounds = SelfRenderer(self)->GetWorldAABB(); }
+// The GameObject's world bounds: the renderer's box while it is shown, else its MeshFilter's
+// mesh, else zero.
+void Renderer_get_bounds(MonoObject* self, AABB* bounds)
+{
+    *bounds = AABB();
+    if (GameObject* gameObject = SelfRenderer(self)->GetGameObject())
+        GetWorldAABB(*bounds, *gameObject);
+}
 
 // Old names of the built-in shaders find their current shaders; no log for an unknown name.
 MonoObject* Shader_Find(MonoString* name)

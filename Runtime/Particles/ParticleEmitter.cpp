@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Particles/ParticleAnimator.h"
+#include "Runtime/Particles/ParticleRenderer.h"
+#include "Runtime/Particles/WorldParticleCollider.h"
 #include "Runtime/Utilities/Quaternion.h"
 
 namespace
@@ -149,7 +151,15 @@ void ParticleEmitter::UpdateEmitter(float deltaTime)
     }
     if (animator)
         animator->Update(m_Particles, m_UpdateInfo, deltaTime);
-    // The world collider (class 76) and the particle renderer (class 26) join here when they exist.
+    // The renderer only joins the update list here, and checks the particles when that list is
+    // run before drawing; it is told before the collision pass because a collision handler may
+    // destroy this GameObject, after which nothing of it may be touched.
+    if (ParticleRenderer* renderer =
+            static_cast<ParticleRenderer*>(gameObject->QueryComponentDerivedFrom(ParticleRenderer::GetClassIDStatic())))
+        renderer->MarkParticlesChanged();
+    if (WorldParticleCollider* collider = static_cast<WorldParticleCollider*>(
+            gameObject->QueryComponentDerivedFrom(WorldParticleCollider::GetClassIDStatic())))
+        collider->CollideParticles(m_Particles, m_UpdateInfo, deltaTime);
 }
 
 void ParticleEmitter::EmitForFrame(float deltaTime)

@@ -1,6 +1,6 @@
 // ParticleEmitter: the abstract legacy emitter. It owns the particles of its GameObject, creates
 // new ones at a rate (or in one shot), and drives the companions on the same GameObject (the
-// animator) from its own per-frame update. The ellipsoid and mesh emitters say where a particle
+// animator, the world collider and the renderer) from its own per-frame update. The ellipsoid and mesh emitters say where a particle
 // starts (InitNewParticles).
 #pragma once
 
@@ -58,6 +58,7 @@ public:
     ParticleArray& GetParticles() { return m_Particles; }
     const ParticleArray& GetParticles() const { return m_Particles; }
     const ParticleUpdateInfo& GetUpdateInfo() const { return m_UpdateInfo; }
+    ParticleUpdateInfo& GetUpdateInfo() { return m_UpdateInfo; }
     float GetEmissionRemainder() const { return m_EmissionRemainder; }
     const Vector3f& GetEmitterPosition() const { return m_EmitterPosition; }
     const Vector3f& GetPreviousEmitterPosition() const { return m_PreviousEmitterPosition; }

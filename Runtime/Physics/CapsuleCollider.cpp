@@ -5,6 +5,7 @@
 #include "Platform/PhysicsKit/NxPhysicsSDK.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Physics/LocalBoundsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 
 CapsuleCollider::CapsuleCollider(MemoryLabel label, ObjectCreationMode mode)
@@ -23,6 +24,16 @@ void CapsuleCollider::Reset()
 
 void CapsuleCollider::FitToBounds()
 {
+    AABB bounds;
+    GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr && QueryLocalBounds(*gameObject, bounds))
+    {
+        const Vector3f& e = bounds.GetExtent();
+        SetRadius(std::max(e.x, e.z));
+        SetHeight(e.y * 2.0f);
+        SetCenter(bounds.GetCenter());
+        return;
+    }
     SetRadius(0.5f);
     SetHeight(1.0f);
     SetCenter(Vector3f(0.0f, 0.0f, 0.0f));

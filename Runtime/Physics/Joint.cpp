@@ -8,6 +8,7 @@
 #include "Platform/PhysicsKit/NxPhysicsSDK.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Physics/LocalBoundsQuery.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -34,8 +35,13 @@ Joint::~Joint()
 void Joint::Reset()
 {
     Super::Reset();
-    // No renderer or mesh gives local bounds here, so the anchor stays at the origin.
-    m_Anchor = Vector3f(0.0f, 0.0f, 0.0f);
+    // The top of the object's local bounds, or the origin when nothing gives bounds.
+    AABB bounds;
+    GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr && QueryLocalBounds(*gameObject, bounds))
+        m_Anchor = Vector3f(0.0f, bounds.GetCenter().y + bounds.GetExtent().y, 0.0f);
+    else
+        m_Anchor = Vector3f(0.0f, 0.0f, 0.0f);
     m_Axis = Vector3f(1.0f, 0.0f, 0.0f);
 }
 

@@ -1,8 +1,11 @@
 #include "Runtime/Physics/SphereCollider.h"
 
+#include <algorithm>
+
 #include "Platform/PhysicsKit/NxPhysicsSDK.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Physics/LocalBoundsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 
 SphereCollider::SphereCollider(MemoryLabel label, ObjectCreationMode mode)
@@ -19,6 +22,15 @@ void SphereCollider::Reset()
 
 void SphereCollider::FitToBounds()
 {
+    AABB bounds;
+    GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr && QueryLocalBounds(*gameObject, bounds))
+    {
+        const Vector3f& e = bounds.GetExtent();
+        SetRadius(std::max(e.x, std::max(e.y, e.z)));
+        SetCenter(bounds.GetCenter());
+        return;
+    }
     SetRadius(0.5f);
     SetCenter(Vector3f(0.0f, 0.0f, 0.0f));
 }

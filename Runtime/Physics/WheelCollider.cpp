@@ -7,6 +7,7 @@
 #include "Platform/PhysicsKit/NxWheelShape.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Physics/LocalBoundsQuery.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -68,10 +69,21 @@ void WheelCollider::Reset()
 
 void WheelCollider::FitToBounds()
 {
-    // No renderer or mesh gives local bounds here, so the wheel takes the unit defaults.
-    SetCenter(Vector3f(0.0f, 0.0f, 0.0f));
-    SetRadius(1.0f);
-    SetSuspensionDistance(0.1f);
+    AABB bounds;
+    GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr && QueryLocalBounds(*gameObject, bounds))
+    {
+        // The wheel stands upright in its object: its height gives the radius.
+        SetCenter(bounds.GetCenter());
+        SetRadius(bounds.GetExtent().y);
+        SetSuspensionDistance(bounds.GetExtent().y * 0.1f);
+    }
+    else
+    {
+        SetCenter(Vector3f(0.0f, 0.0f, 0.0f));
+        SetRadius(1.0f);
+        SetSuspensionDistance(0.1f);
+    }
     SetForwardFriction(DefaultTireCurve());
     SetSidewaysFriction(DefaultTireCurve());
 }

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Particles/WorldParticleCollider.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Player/Rand.h"
@@ -18,7 +22,14 @@ public:
     void SetUp() override
     {
         LogCapture capture;
-        StartObjectModel();
+        // The world collider is not among the engine's classes: only hosts like this one make it.
+        ObjectModelHost host;
+        host.registerClasses = [] {
+            MIREL_REGISTER_CLASS(WorldParticleCollider);
+            MIREL_REGISTER_CLASS_CALLBACKS(ParticleCollisionRecorder, &ParticleCollisionRecorder::PostInitializeClass,
+                                           nullptr, nullptr);
+        };
+        StartObjectModel(host);
         LoadedObjectActivationQueue empty;
         BindGameManagers(empty);
     }
@@ -26,6 +37,27 @@ public:
 
 const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ParticleEnvironment);
 } // namespace
+
+std::vector<std::string>& ParticleCollisionRecorder::Messages()
+{
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+void ParticleCollisionRecorder::PostInitializeClass()
+{
+    RegisterMessageCallback(
+        kClassID, kOnParticleCollision,
+        [](Object* receiver, int, MessageData& data) {
+            ParticleCollisionRecorder& recorder = *static_cast<ParticleCollisionRecorder*>(receiver);
+            GameObject* other = data.GetPointer<GameObject>();
+            Messages().push_back(recorder.GetGameObject()->GetName() + std::string(" <- ") +
+                                 (other != nullptr ? other->GetName() : "null"));
+            if (recorder.emitInto != nullptr && recorder.emitCount != 0)
+                recorder.emitInto->EmitFromScript(recorder.emitCount);
+        },
+        kGameObjectMessageParameter);
+}
 
 void ParticleTest::SetUp()
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -40,6 +41,20 @@ protected:
     ManualClock m_Clock;
     TimeManager* m_Time = nullptr;
     std::vector<int> m_Objects; // instance IDs of what the test made
+};
+
+// Records every OnParticleCollision its GameObject receives as "receiver <- argument" (GameObject
+// names), and may emit into an emitter from inside the handler, as a script can.
+class ParticleCollisionRecorder : public Component
+{
+    DECLARE_OBJECT_CLASS(ParticleCollisionRecorder, Component, 218, 0)
+public:
+    ParticleCollisionRecorder(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    static void PostInitializeClass();
+    static std::vector<std::string>& Messages();
+
+    ParticleEmitter* emitInto = nullptr; // may be null
+    uint32_t emitCount = 0;              // particles emitted at each message
 };
 
 // One emitter's particle as a comparable row.

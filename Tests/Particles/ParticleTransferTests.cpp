@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TransferFunctionTable.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Particles/ParticleRenderer.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 
 namespace
@@ -213,5 +214,39 @@ TEST_F(ParticleTransferTest, StoredDampingIsClampedAndAutodestructKeepsWhatWasSe
         ASSERT_EQ(s.before, reader.GetAutodestructState());
         ASSERT_TRUE(ReadObjectFromVector(reader, bytes, 0));
         EXPECT_EQ(s.after, reader.GetAutodestructState());
+    }
+}
+
+TEST_F(ParticleTransferTest, TheParticleRendererStoresItsSettingsAfterTheRenderersAtVersionTwo)
+{
+    GameObject& gameObject = NewObject("drawn");
+    AddParticleComponent<EllipsoidParticleEmitter>(gameObject);
+    ParticleRenderer& renderer = AddParticleComponent<ParticleRenderer>(gameObject);
+    TypeTree tree;
+    GenerateTypeTree(renderer, tree, 0);
+    EXPECT_EQ(2, tree.m_Version);
+    const std::vector<Node> expected = {
+        {"m_CameraVelocityScale", "float", 0}, {"m_StretchParticles", "int", 0x800}, {"m_LengthScale", "float", 0x800},
+        {"m_VelocityScale", "float", 0},       {"m_MaxParticleSize", "float", 0},    {"UV Animation", "UVAnimation", 0},
+    };
+    const std::vector<Node> nodes = ChildrenAfterComponent(renderer);
+    ASSERT_GE(nodes.size(), expected.size());
+    const size_t first = nodes.size() - expected.size();
+    EXPECT_EQ("m_LightProbeAnchor", nodes[first - 1].name) << "after the renderer's own fields";
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(expected[i].name, nodes[first + i].name);
+        EXPECT_EQ(expected[i].type, nodes[first + i].type);
+        EXPECT_EQ(expected[i].flags, nodes[first + i].flags & ~0x4000u);
+    }
+    const TypeTree& uv = *tree.m_Children.back();
+    ASSERT_EQ(3u, uv.m_Children.size());
+    const Node uvExpected[] = {{"x Tile", "int", 0x800}, {"y Tile", "int", 0x800}, {"cycles", "float", 0x800}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(uvExpected[i].name, uv.m_Children[i]->m_Name);
+        EXPECT_EQ(uvExpected[i].type, uv.m_Children[i]->m_Type);
+        EXPECT_EQ(uvExpected[i].flags, uv.m_Children[i]->m_MetaFlag);
     }
 }
