@@ -32,10 +32,11 @@ bool Near(const uint8_t* p, int r, int g, int b, int tolerance = 2)
            std::abs(int(p[2]) - b) <= tolerance;
 }
 
-// The title's yellow (1, 0.85, 0.2) over the grey box: red well above blue.
+// The title's yellow (1, 0.85, 0.2) over the grey box: red and green well above blue (the error
+// style's red text, which a missing custom style would show, does not count).
 bool IsTitleInk(const uint8_t* p)
 {
-    return p[0] > 120 && int(p[0]) - int(p[2]) > 60;
+    return p[0] > 120 && p[1] > 90 && int(p[0]) - int(p[2]) > 60;
 }
 
 std::vector<std::string> Tagged(const std::string& output, const std::string& tag)
