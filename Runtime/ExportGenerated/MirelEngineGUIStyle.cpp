@@ -211,13 +211,21 @@ GUIState* MainThreadGUIState(const char* call)
     return GetGUIStatePtr();
 }
 
+// Drawing belongs to the repaint pass, where the GUI has set the device up; a script that draws
+// during another event would draw into the frame with whatever the device holds then.
+GUIState* RepaintState(const char* call)
+{
+    GUIState* state = MainThreadGUIState(call);
+    return state && state->GetCurrentEvent().type == InputEvent::kRepaint ? state : nullptr;
+}
+
 float GUIStyle_Internal_GetLineHeight(GUIStyle* style)
 {
     return style ? style->GetLineHeight() : 0.0f;
 }
 void GUIStyle_Internal_Draw(MonoObject* content, const GUIDrawArguments* arguments)
 {
-    GUIState* state = MainThreadGUIState("GUIStyle.Internal_Draw");
+    GUIState* state = RepaintState("GUIStyle.Internal_Draw");
     GUIContent* native = state && CheckGUIArgumentRecords() ? MonoGUIContentToTempNative(content) : nullptr;
     GUIStyle* style = static_cast<GUIStyle*>(arguments->target);
     if (!native || !style)
@@ -228,7 +236,7 @@ void GUIStyle_Internal_Draw(MonoObject* content, const GUIDrawArguments* argumen
 void GUIStyle_INTERNAL_CALL_Internal_Draw2(GUIStyle* style, const Rectf* position, MonoObject* content, int controlID,
                                            MonoBoolean on)
 {
-    GUIState* state = MainThreadGUIState("GUIStyle.Internal_Draw2");
+    GUIState* state = RepaintState("GUIStyle.Internal_Draw2");
     GUIContent* native = state ? MonoGUIContentToTempNative(content) : nullptr;
     if (native && style)
         style->DrawWithControlID(*state, *position, *native, controlID, on != 0);
@@ -241,14 +249,14 @@ float GUIStyle_Internal_GetCursorFlashOffset()
 void GUIStyle_INTERNAL_CALL_Internal_DrawCursor(GUIStyle* style, const Rectf* position, MonoObject* content, int index,
                                                 const ColorRGBAf* color)
 {
-    GUIState* state = MainThreadGUIState("GUIStyle.Internal_DrawCursor");
+    GUIState* state = RepaintState("GUIStyle.Internal_DrawCursor");
     GUIContent* native = state ? MonoGUIContentToTempNative(content) : nullptr;
     if (native && style)
         style->DrawCursor(*state, *position, *native, index, *color);
 }
 void GUIStyle_Internal_DrawWithTextSelection(MonoObject* content, const GUITextSelectionArguments* arguments)
 {
-    GUIState* state = MainThreadGUIState("GUIStyle.Internal_DrawWithTextSelection");
+    GUIState* state = RepaintState("GUIStyle.Internal_DrawWithTextSelection");
     GUIContent* native = state && CheckGUIArgumentRecords() ? MonoGUIContentToTempNative(content) : nullptr;
     GUIStyle* style = static_cast<GUIStyle*>(arguments->target);
     if (!native || !style)

@@ -3,7 +3,9 @@
 // button and a custom "Title" style (read from the old field name "customStyles") with the
 // scene's own skin, the title cut by a group 100 pixels wide. An input script clicks the game
 // button and then rests on the custom one: one click is logged, the custom button shows its hover
-// texture, the title stops at the group's edge, and the picture matches a golden per profile.
+// texture, the title stops at the group's edge, the game button shows its normal, hover, active
+// and on frames, a selection covers three lines as three rects, and the picture matches a golden
+// per profile.
 #include "Tests/Game/GoldenShot.h"
 
 #include <cstdio>
@@ -92,11 +94,37 @@ TEST(GUISkinsScene, AClickOnTheGameButtonIsLoggedOnceAndThePanelMatchesTheGolden
     EXPECT_GT(inkInside, 50);
     EXPECT_EQ(0, inkOutside);
 
-    // The golden is the panel's corner of the screen at full size (rows upwards, as shots are).
+    // The second panel: the game button's four looks by their frames (the recipes' border colours),
+    EXPECT_TRUE(Near(PixelAt(shot, 341, top + 55), 140, 140, 140)) << "normal";
+    EXPECT_TRUE(Near(PixelAt(shot, 481, top + 55), 170, 170, 170)) << "hover";
+    EXPECT_TRUE(Near(PixelAt(shot, 341, top + 95), 200, 200, 200)) << "active";
+    EXPECT_TRUE(Near(PixelAt(shot, 481, top + 95), 210, 160, 60)) << "on";
+    // and the selection (0.5, 0.5, 1) over three lines: the first line's tail starts right of
+    // where the middle block starts, the last line's head ends left of where the block ends.
+    std::vector<std::pair<int, int>> spans; // per row with selection, its first and last x
+    for (int y = top + 120; y < top + 220; ++y)
+    {
+        int first = -1, last = -1;
+        for (int x = 340; x < 460; ++x)
+            if (Near(PixelAt(shot, x, y), 128, 128, 255, 3))
+            {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        if (first >= 0)
+            spans.push_back(std::make_pair(first, last));
+    }
+    ASSERT_GE(spans.size(), 3u);
+    const std::pair<int, int> head = spans.front(), middle = spans[spans.size() / 2], tail = spans.back();
+    EXPECT_GT(head.first, middle.first + 8) << "the first line's part starts after the selection's first character";
+    EXPECT_LT(tail.second, middle.second - 8) << "the last line's part ends at the selection's last character";
+
+    // The golden is the panels' corner of the screen at full size (rows upwards, as shots are).
     Image panel;
-    panel.ReformatImage(320, 240, kTexFormatRGBA32);
+    panel.ReformatImage(640, 240, kTexFormatRGBA32);
     for (int row = 0; row < 240; ++row)
-        std::memcpy(panel.GetImageData() + size_t(row) * 320 * 4, shot.GetImageData() + size_t(row) * shot.GetWidth() * 4,
-                    320 * 4);
+        std::memcpy(panel.GetImageData() + size_t(row) * 640 * 4, shot.GetImageData() + size_t(row) * shot.GetWidth() * 4,
+                    640 * 4);
     ExpectNearGolden(panel, "GUISkins/GUISkinsScene-" + TestProfileName() + ".png", 0.01);
 }
