@@ -1,3 +1,4 @@
+using System;
 using System.Runtime.CompilerServices;
 
 namespace MirelEngine
@@ -75,14 +76,32 @@ namespace MirelEngine
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string Internal_GetTooltip();
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_SetTooltip(string value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetMouseTooltip();
-    }
 
-    // Settings of the GUI's text cursor.
-    internal static class GUISettings
-    {
-        // Blinks per second of the text cursor.
-        internal static float cursorFlashSpeed { get { return Internal_GetCursorFlashSpeed(); } }
+        // ---- the native controls and the drawing materials ----
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashSpeed();
+        internal static void DoLabel(Rect position, GUIContent content, IntPtr style)
+        {
+            INTERNAL_CALL_DoLabel(ref position, content, style);
+        }
+
+        internal static bool DoButton(Rect position, GUIContent content, IntPtr style)
+        {
+            return INTERNAL_CALL_DoButton(ref position, content, style);
+        }
+
+        internal static bool DoToggle(Rect position, int id, bool value, GUIContent content, IntPtr style)
+        {
+            return INTERNAL_CALL_DoToggle(ref position, id, value, content, style);
+        }
+
+        // Alpha-blended textures drawn through the clip mask.
+        public static extern Material blendMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // Textures drawn without blending through the clip mask.
+        public static extern Material blitMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InitializeGUIClipTexture();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoLabel(ref Rect position, GUIContent content, IntPtr style);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoButton(ref Rect position, GUIContent content, IntPtr style);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoToggle(ref Rect position, int id, bool value, GUIContent content, IntPtr style);
     }
 }

@@ -146,6 +146,8 @@ namespace MirelEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetDidGUIWindowsEatLastEvent(bool value);
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void UpdateUndoName();
+        // The built-in skin of the mode (0: the game skin), or null.
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern GUISkin Internal_LoadSkin(int skinMode);
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int Internal_GetGUIDepth();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_ExitGUI();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetControlID(int hint, int focus);

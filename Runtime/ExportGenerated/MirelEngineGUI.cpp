@@ -5,7 +5,15 @@
 
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/ExportGenerated/GUIStyleServices.h"
+#include "Runtime/IMGUI/GUIClipMask.h"
+#include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingObjectHelpers.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 
@@ -89,6 +97,35 @@ void GUI_FocusControl(MonoString* name)
     state->FocusControl(name ? text.c_str() : nullptr);
 }
 
+
+// The controls run on the main thread inside a GUI pass; anywhere else they do nothing.
+GUIContent* ControlContent(MonoObject* content)
+{
+    return State() ? MonoGUIContentToTempNative(content) : nullptr;
+}
+void GUI_INTERNAL_CALL_DoLabel(const Rectf* position, MonoObject* content, GUIStyle* style)
+{
+    if (GUIContent* native = ControlContent(content))
+        if (style)
+            IMGUI::GUILabel(*State(), *position, *native, *style);
+}
+MonoBoolean GUI_INTERNAL_CALL_DoButton(const Rectf* position, MonoObject* content, GUIStyle* style)
+{
+    GUIContent* native = ControlContent(content);
+    return native && style && IMGUI::GUIButton(*State(), *position, *native, *style);
+}
+MonoBoolean GUI_INTERNAL_CALL_DoToggle(const Rectf* position, int id, MonoBoolean value, MonoObject* content,
+                                       GUIStyle* style)
+{
+    GUIContent* native = ControlContent(content);
+    if (!native || !style)
+        return value;
+    return IMGUI::GUIToggle(*State(), *position, value != 0, *native, *style, id);
+}
+void GUI_InitializeGUIClipTexture() { InitializeGUIClipTexture(); }
+MonoObject* GUI_get_blendMaterial() { return ObjectToScriptingObject(GetGUIBlendMaterial()); }
+MonoObject* GUI_get_blitMaterial() { return ObjectToScriptingObject(GetGUIBlitMaterial()); }
+
 // ---- GUIUtility ----
 int GUIUtility_GetControlID(int hint, int focus) { STATE_OR(0); return state->GetControlID(hint, focus); }
 int GUIUtility_INTERNAL_CALL_Internal_GetNextControlID2(int hint, int focus, const Rectf* rect)
@@ -124,6 +161,23 @@ void GUIUtility_set_textFieldInput(MonoBoolean value)
 {
     if (InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists()))
         input->SetTextFieldInput(value != 0);
+}
+
+
+// The built-in skins by mode; only mode 0 (the game skin) exists. Each slot keeps an instance ID,
+// so an unloaded skin is loaded again on the next request.
+MonoObject* GUIUtility_Internal_LoadSkin(int skinMode)
+{
+    static int skins[3] = {0, 0, 0};
+    if (!PPtr<MonoBehaviour>(skins[0]).Get())
+    {
+        Object* skin = GetBuiltinResourceManager().GetResource(MonoBehaviour::GetClassIDStatic(), "GameSkin/GameSkin.guiskin");
+        skins[0] = skin ? skin->GetInstanceID() : 0;
+    }
+    if (skinMode < 0 || skinMode >= 3)
+        return nullptr;
+    MonoBehaviour* skin = PPtr<MonoBehaviour>(skins[skinMode]).Get();
+    return skin ? skin->GetInstance() : nullptr;
 }
 
 // ---- GUIClip ----
@@ -171,6 +225,12 @@ void AppendGUIBindings(std::vector<InternalCallEntry>& table)
     GUI_CALL(GUI, SetNextControlName);
     GUI_CALL(GUI, GetNameOfFocusedControl);
     GUI_CALL(GUI, FocusControl);
+    GUI_CALL(GUI, INTERNAL_CALL_DoLabel);
+    GUI_CALL(GUI, INTERNAL_CALL_DoButton);
+    GUI_CALL(GUI, INTERNAL_CALL_DoToggle);
+    GUI_CALL(GUI, InitializeGUIClipTexture);
+    GUI_CALL(GUI, get_blendMaterial);
+    GUI_CALL(GUI, get_blitMaterial);
 
     GUI_CALL(GUIUtility, GetControlID);
     GUI_CALL(GUIUtility, INTERNAL_CALL_Internal_GetNextControlID2);
@@ -190,6 +250,7 @@ void AppendGUIBindings(std::vector<InternalCallEntry>& table)
     GUI_CALL(GUIUtility, get_hasModalWindow);
     GUI_CALL(GUIUtility, get_textFieldInput);
     GUI_CALL(GUIUtility, set_textFieldInput);
+    GUI_CALL(GUIUtility, Internal_LoadSkin);
 
     GUI_CALL(GUIClip, INTERNAL_CALL_Push);
     GUI_CALL(GUIClip, Pop);

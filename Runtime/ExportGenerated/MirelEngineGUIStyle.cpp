@@ -1,10 +1,14 @@
-// Native side of the managed GUIStyle, RectOffset and Event: each managed object owns one native
-// record, made by its constructor; its finaliser queues the record's delete for the main thread.
-// The master event is the engine's and is made current by name before every GUI pass.
+// Native side of the managed GUIStyle, GUIStyleState, RectOffset and Event: each managed object
+// owns one native record, made by its constructor, whose delete its finaliser queues for the main
+// thread, or points into a style's record, which then owns it. The master event is the engine's
+// and is made current by name before every GUI pass.
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 
 #include "Runtime/BaseClasses/InputEvent.h"
 #include "Runtime/ExportGenerated/GUIEventServices.h"
+#include "Runtime/ExportGenerated/GUIStyleServices.h"
+#include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/IMGUIUtils.h"
@@ -14,7 +18,14 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/IMGUI/RectOffset.h"
+#include "Runtime/Textures/Assets/Texture.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/Thread.h"
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace
@@ -32,6 +43,202 @@ void InitRecord(MonoObject* self)
         return;
     void* record = new Record();
     mono_field_set_value(self, field, &record);
+}
+
+// The record a managed object holds; NullReferenceException (empty message) for a null object
+// or a zero address, before anything is touched.
+template<class Record>
+Record& Native(MonoObject* self)
+{
+    MonoClassField* field = RecordField(self);
+    void* record = nullptr;
+    if (field)
+        mono_field_get_value(self, field, &record);
+    if (!record)
+        RaiseNullReferenceException("%s", "");
+    return *static_cast<Record*>(record);
+}
+
+// ---- GUIStyleState ----
+
+void GUIStyleState_INTERNAL_set_textColor(MonoObject* self, const ColorRGBAf* value)
+{
+    Native<GUIStyleState>(self).m_TextColor = *value;
+}
+
+// ---- RectOffset ----
+
+int RectOffset_get_left(MonoObject* self) { return Native<RectOffset>(self).left; }
+void RectOffset_set_left(MonoObject* self, int value) { Native<RectOffset>(self).left = value; }
+int RectOffset_get_right(MonoObject* self) { return Native<RectOffset>(self).right; }
+void RectOffset_set_right(MonoObject* self, int value) { Native<RectOffset>(self).right = value; }
+int RectOffset_get_top(MonoObject* self) { return Native<RectOffset>(self).top; }
+void RectOffset_set_top(MonoObject* self, int value) { Native<RectOffset>(self).top = value; }
+int RectOffset_get_bottom(MonoObject* self) { return Native<RectOffset>(self).bottom; }
+void RectOffset_set_bottom(MonoObject* self, int value) { Native<RectOffset>(self).bottom = value; }
+int RectOffset_get_horizontal(MonoObject* self) { return Native<RectOffset>(self).Horizontal(); }
+int RectOffset_get_vertical(MonoObject* self) { return Native<RectOffset>(self).Vertical(); }
+// Results go through the out argument, as every rect-valued call of the bindings does.
+void RectOffset_INTERNAL_CALL_Add(MonoObject* self, const Rectf* rect, Rectf* value)
+{
+    *value = Native<RectOffset>(self).Add(*rect);
+}
+void RectOffset_INTERNAL_CALL_Remove(MonoObject* self, const Rectf* rect, Rectf* value)
+{
+    *value = Native<RectOffset>(self).Remove(*rect);
+}
+
+// ---- GUIStyle ----
+
+MonoString* GUIStyle_get_name(MonoObject* self) { return CreateScriptingStringFromStdString(Native<GUIStyle>(self).m_Name); }
+void GUIStyle_set_name(MonoObject* self, MonoString* value)
+{
+    GUIStyle& style = Native<GUIStyle>(self);
+    style.m_Name = value ? ScriptingStringToStdString(value) : std::string();
+}
+// Indices outside 0-7 and 0-3 would address memory beyond the style: they raise instead.
+void* GUIStyle_GetStyleStatePtr(MonoObject* self, int index)
+{
+    GUIStyleState* state = Native<GUIStyle>(self).GetStyleState(index);
+    if (!state)
+        RaiseSystemException("ArgumentException", "GUIStyle.GetStyleStatePtr: state index %d is outside 0 to 7", index);
+    return state;
+}
+void* GUIStyle_GetRectOffsetPtr(MonoObject* self, int index)
+{
+    RectOffset* offset = Native<GUIStyle>(self).GetRectOffset(index);
+    if (!offset)
+        RaiseSystemException("ArgumentException", "GUIStyle.GetRectOffsetPtr: offset index %d is outside 0 to 3", index);
+    return offset;
+}
+void GUIStyle_AssignRectOffset(MonoObject* self, int index, const RectOffset* source)
+{
+    RectOffset* offset = Native<GUIStyle>(self).GetRectOffset(index);
+    if (!offset)
+        RaiseSystemException("ArgumentException", "GUIStyle.AssignRectOffset: offset index %d is outside 0 to 3", index);
+    if (!source)
+        RaiseNullReferenceException("%s", "");
+    *offset = *source;
+}
+int GUIStyle_get_imagePosition(MonoObject* self) { return Native<GUIStyle>(self).m_ImagePosition; }
+MonoBoolean GUIStyle_get_wordWrap(MonoObject* self) { return Native<GUIStyle>(self).m_WordWrap; }
+void GUIStyle_set_wordWrap(MonoObject* self, MonoBoolean value) { Native<GUIStyle>(self).m_WordWrap = value != 0; }
+void GUIStyle_INTERNAL_get_contentOffset(MonoObject* self, Vector2f* value) { *value = Native<GUIStyle>(self).m_ContentOffset; }
+void GUIStyle_INTERNAL_set_contentOffset(MonoObject* self, const Vector2f* value) { Native<GUIStyle>(self).m_ContentOffset = *value; }
+void GUIStyle_INTERNAL_set_Internal_clipOffset(MonoObject* self, const Vector2f* value) { Native<GUIStyle>(self).m_ClipOffset = *value; }
+float GUIStyle_get_fixedWidth(MonoObject* self) { return Native<GUIStyle>(self).m_FixedWidth; }
+float GUIStyle_get_fixedHeight(MonoObject* self) { return Native<GUIStyle>(self).m_FixedHeight; }
+void GUIStyle_set_fixedHeight(MonoObject* self, float value) { Native<GUIStyle>(self).m_FixedHeight = value; }
+MonoBoolean GUIStyle_get_stretchWidth(MonoObject* self) { return Native<GUIStyle>(self).m_StretchWidth; }
+void GUIStyle_set_stretchWidth(MonoObject* self, MonoBoolean value) { Native<GUIStyle>(self).m_StretchWidth = value != 0; }
+MonoBoolean GUIStyle_get_stretchHeight(MonoObject* self) { return Native<GUIStyle>(self).m_StretchHeight; }
+void GUIStyle_set_stretchHeight(MonoObject* self, MonoBoolean value) { Native<GUIStyle>(self).m_StretchHeight = value != 0; }
+void GUIStyle_set_fontStyle(MonoObject* self, int value) { Native<GUIStyle>(self).m_FontStyle = value; }
+
+// The static calls get the style's address from the managed side, which keeps its style alive
+// for the call; they run only on the main thread, where the shared content lives.
+GUIState* MainThreadGUIState(const char* call)
+{
+    if (!CurrentThreadIsMainThread())
+    {
+        ErrorString(Format("%s: GUI calls are allowed on the main thread only", call));
+        return nullptr;
+    }
+    return GetGUIStatePtr();
+}
+
+// Drawing belongs to the repaint pass, where the GUI has set the device up; a script that draws
+// during another event would draw into the frame with whatever the device holds then.
+GUIState* RepaintState(const char* call)
+{
+    GUIState* state = MainThreadGUIState(call);
+    return state && state->GetCurrentEvent().type == InputEvent::kRepaint ? state : nullptr;
+}
+
+float GUIStyle_Internal_GetLineHeight(GUIStyle* style)
+{
+    return style ? style->GetLineHeight() : 0.0f;
+}
+void GUIStyle_Internal_Draw(MonoObject* content, const GUIDrawArguments* arguments)
+{
+    GUIState* state = RepaintState("GUIStyle.Internal_Draw");
+    GUIContent* native = state && CheckGUIArgumentRecords() ? MonoGUIContentToTempNative(content) : nullptr;
+    GUIStyle* style = static_cast<GUIStyle*>(arguments->target);
+    if (!native || !style)
+        return;
+    style->Draw(*state, arguments->position, *native, arguments->isHover != 0, arguments->isActive != 0,
+                arguments->on != 0, arguments->hasKeyboardFocus != 0);
+}
+void GUIStyle_INTERNAL_CALL_Internal_Draw2(GUIStyle* style, const Rectf* position, MonoObject* content, int controlID,
+                                           MonoBoolean on)
+{
+    GUIState* state = RepaintState("GUIStyle.Internal_Draw2");
+    GUIContent* native = state ? MonoGUIContentToTempNative(content) : nullptr;
+    if (native && style)
+        style->DrawWithControlID(*state, *position, *native, controlID, on != 0);
+}
+float GUIStyle_Internal_GetCursorFlashOffset()
+{
+    GUIManager* manager = GetGUIManager();
+    return manager ? manager->GetCursorFlashOffset() : 0.0f;
+}
+void GUIStyle_INTERNAL_CALL_Internal_DrawCursor(GUIStyle* style, const Rectf* position, MonoObject* content, int index,
+                                                const ColorRGBAf* color)
+{
+    GUIState* state = RepaintState("GUIStyle.Internal_DrawCursor");
+    GUIContent* native = state ? MonoGUIContentToTempNative(content) : nullptr;
+    if (native && style)
+        style->DrawCursor(*state, *position, *native, index, *color);
+}
+void GUIStyle_Internal_DrawWithTextSelection(MonoObject* content, const GUITextSelectionArguments* arguments)
+{
+    GUIState* state = RepaintState("GUIStyle.Internal_DrawWithTextSelection");
+    GUIContent* native = state && CheckGUIArgumentRecords() ? MonoGUIContentToTempNative(content) : nullptr;
+    GUIStyle* style = static_cast<GUIStyle*>(arguments->target);
+    if (!native || !style)
+        return;
+    style->DrawWithTextSelection(*state, arguments->position, *native, arguments->isHover != 0,
+                                 arguments->isActive != 0, arguments->on != 0, arguments->hasKeyboardFocus != 0,
+                                 arguments->drawSelectionAsComposition != 0, arguments->firstPos, arguments->lastPos,
+                                 arguments->cursorColor, arguments->selectionColor);
+}
+// Null or a destroyed font selects the built-in font.
+void GUIStyle_SetDefaultFont(MonoObject* font)
+{
+    GUIStyle::SetDefaultFont(ScriptingObjectToObjectOfClass<Font>(font));
+}
+void GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition(GUIStyle* style, const Rectf* position, MonoObject* content,
+                                                            int index, Vector2f* value)
+{
+    *value = Vector2f(0, 0);
+    GUIContent* native = MainThreadGUIState("GUIStyle.Internal_GetCursorPixelPosition") ? MonoGUIContentToTempNative(content) : nullptr;
+    if (native && style)
+        *value = style->GetCursorPixelPosition(*position, *native, index);
+}
+int GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex(GUIStyle* style, const Rectf* position, MonoObject* content,
+                                                         const Vector2f* point)
+{
+    GUIContent* native = MainThreadGUIState("GUIStyle.Internal_GetCursorStringIndex") ? MonoGUIContentToTempNative(content) : nullptr;
+    return native && style ? style->GetCursorStringIndex(*position, *native, *point) : 0;
+}
+void GUIStyle_Internal_CalcSize(GUIStyle* style, MonoObject* content, Vector2f* value)
+{
+    *value = Vector2f(0, 0);
+    GUIContent* native = MainThreadGUIState("GUIStyle.Internal_CalcSize") ? MonoGUIContentToTempNative(content) : nullptr;
+    if (native && style)
+        *value = style->CalcSize(*native);
+}
+float GUIStyle_Internal_CalcHeight(GUIStyle* style, MonoObject* content, float width)
+{
+    GUIContent* native = MainThreadGUIState("GUIStyle.Internal_CalcHeight") ? MonoGUIContentToTempNative(content) : nullptr;
+    return native && style ? style->CalcHeight(*native, width) : 0.0f;
+}
+void GUIStyle_Internal_CalcMinMaxWidth(GUIStyle* style, MonoObject* content, float* minWidth, float* maxWidth)
+{
+    *minWidth = *maxWidth = 0;
+    GUIContent* native = MainThreadGUIState("GUIStyle.Internal_CalcMinMaxWidth") ? MonoGUIContentToTempNative(content) : nullptr;
+    if (native && style)
+        style->CalcMinMaxWidth(*native, minWidth, maxWidth);
 }
 
 // ---- Event ----
@@ -126,12 +333,60 @@ void Event_Internal_SetNativeEvent(void* record)
 void Event_Use(MonoObject* self) { Record(self).type = InputEvent::kUsed; }
 } // namespace
 
+#define STYLE_CALL(klass, method) table.push_back({"MirelEngine." #klass "::" #method, reinterpret_cast<const void*>(&klass##_##method)})
+
 void AppendGUIStyleBindings(std::vector<InternalCallEntry>& table)
 {
     table.push_back({"MirelEngine.RectOffset::Init", reinterpret_cast<const void*>(&InitRecord<RectOffset>)});
     table.push_back({"MirelEngine.RectOffset::Cleanup", reinterpret_cast<const void*>(&QueueDeleteOfManagedRecord<RectOffset>)});
     table.push_back({"MirelEngine.GUIStyle::Init", reinterpret_cast<const void*>(&InitRecord<GUIStyle>)});
     table.push_back({"MirelEngine.GUIStyle::Cleanup", reinterpret_cast<const void*>(&QueueDeleteOfManagedRecord<GUIStyle>)});
+    table.push_back({"MirelEngine.GUIStyleState::Init", reinterpret_cast<const void*>(&InitRecord<GUIStyleState>)});
+    table.push_back({"MirelEngine.GUIStyleState::Cleanup", reinterpret_cast<const void*>(&QueueDeleteOfManagedRecord<GUIStyleState>)});
+    STYLE_CALL(GUIStyleState, INTERNAL_set_textColor);
+    STYLE_CALL(RectOffset, get_left);
+    STYLE_CALL(RectOffset, set_left);
+    STYLE_CALL(RectOffset, get_right);
+    STYLE_CALL(RectOffset, set_right);
+    STYLE_CALL(RectOffset, get_top);
+    STYLE_CALL(RectOffset, set_top);
+    STYLE_CALL(RectOffset, get_bottom);
+    STYLE_CALL(RectOffset, set_bottom);
+    STYLE_CALL(RectOffset, get_horizontal);
+    STYLE_CALL(RectOffset, get_vertical);
+    STYLE_CALL(RectOffset, INTERNAL_CALL_Add);
+    STYLE_CALL(RectOffset, INTERNAL_CALL_Remove);
+    STYLE_CALL(GUIStyle, get_name);
+    STYLE_CALL(GUIStyle, set_name);
+    STYLE_CALL(GUIStyle, GetStyleStatePtr);
+    STYLE_CALL(GUIStyle, GetRectOffsetPtr);
+    STYLE_CALL(GUIStyle, AssignRectOffset);
+    STYLE_CALL(GUIStyle, get_imagePosition);
+    STYLE_CALL(GUIStyle, get_wordWrap);
+    STYLE_CALL(GUIStyle, set_wordWrap);
+    STYLE_CALL(GUIStyle, INTERNAL_get_contentOffset);
+    STYLE_CALL(GUIStyle, INTERNAL_set_contentOffset);
+    STYLE_CALL(GUIStyle, INTERNAL_set_Internal_clipOffset);
+    STYLE_CALL(GUIStyle, get_fixedWidth);
+    STYLE_CALL(GUIStyle, get_fixedHeight);
+    STYLE_CALL(GUIStyle, set_fixedHeight);
+    STYLE_CALL(GUIStyle, get_stretchWidth);
+    STYLE_CALL(GUIStyle, set_stretchWidth);
+    STYLE_CALL(GUIStyle, get_stretchHeight);
+    STYLE_CALL(GUIStyle, set_stretchHeight);
+    STYLE_CALL(GUIStyle, set_fontStyle);
+    STYLE_CALL(GUIStyle, Internal_GetLineHeight);
+    STYLE_CALL(GUIStyle, Internal_Draw);
+    STYLE_CALL(GUIStyle, INTERNAL_CALL_Internal_Draw2);
+    STYLE_CALL(GUIStyle, Internal_GetCursorFlashOffset);
+    STYLE_CALL(GUIStyle, INTERNAL_CALL_Internal_DrawCursor);
+    STYLE_CALL(GUIStyle, Internal_DrawWithTextSelection);
+    STYLE_CALL(GUIStyle, SetDefaultFont);
+    STYLE_CALL(GUIStyle, INTERNAL_CALL_Internal_GetCursorPixelPosition);
+    STYLE_CALL(GUIStyle, INTERNAL_CALL_Internal_GetCursorStringIndex);
+    STYLE_CALL(GUIStyle, Internal_CalcSize);
+    STYLE_CALL(GUIStyle, Internal_CalcHeight);
+    STYLE_CALL(GUIStyle, Internal_CalcMinMaxWidth);
 }
 
 #define EVENT_CALL(method) table.push_back({"MirelEngine.Event::" #method, reinterpret_cast<const void*>(&Event_##method)})
@@ -166,6 +421,109 @@ void AppendEventBindings(std::vector<InternalCallEntry>& table)
     EVENT_CALL(set_commandName);
     EVENT_CALL(Internal_SetNativeEvent);
     EVENT_CALL(Use);
+}
+
+
+namespace
+{
+struct ContentFields
+{
+    MonoClass* klass = nullptr;
+    MonoClassField* text = nullptr;
+    MonoClassField* image = nullptr;
+    MonoClassField* tooltip = nullptr;
+};
+
+void CopyString(MonoObject* holder, MonoClassField* field, std::u16string& out)
+{
+    out.clear();
+    MonoString* value = nullptr;
+    if (field)
+        mono_field_get_value(holder, field, &value);
+    if (value)
+        out.assign(reinterpret_cast<const char16_t*>(mono_string_chars(value)), size_t(mono_string_length(value)));
+}
+
+// Whether the managed struct's instance fields sit at the native offsets, in order.
+bool FieldOffsetsMatch(const char* className, const size_t* offsets, int count)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass = manager ? manager->FindClassInAssemblies(className, "MirelEngine") : nullptr;
+    if (!klass)
+        return false;
+    void* iterator = nullptr;
+    int index = 0;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        if (mono_field_get_flags(field) & 0x10) // static
+            continue;
+        // A value type's field offsets count the object header that its boxed form has.
+        const size_t offset = size_t(mono_field_get_offset(field)) - sizeof(MonoObject);
+        if (index >= count || offset != offsets[index])
+            return false;
+        ++index;
+    }
+    return index == count;
+}
+} // namespace
+
+GUIContent* MonoGUIContentToTempNative(MonoObject* content)
+{
+    if (!CurrentThreadIsMainThread())
+    {
+        ErrorString("MonoGUIContentToTempNative: the shared GUI content is used on the main thread only");
+        return nullptr;
+    }
+    GUIContent& native = GetTempGUIContent();
+    native.m_Text.clear();
+    native.m_Tooltip.clear();
+    native.m_Image = 0;
+    if (!content)
+        return &native;
+    static ContentFields fields;
+    MonoClass* klass = mono_object_get_class(content);
+    if (klass != fields.klass)
+    {
+        fields.klass = klass;
+        fields.text = mono_class_get_field_from_name(klass, "m_Text");
+        fields.image = mono_class_get_field_from_name(klass, "m_Image");
+        fields.tooltip = mono_class_get_field_from_name(klass, "m_Tooltip");
+    }
+    CopyString(content, fields.text, native.m_Text);
+    CopyString(content, fields.tooltip, native.m_Tooltip);
+    MonoObject* image = nullptr;
+    if (fields.image)
+        mono_field_get_value(content, fields.image, &image);
+    if (Texture* texture = ScriptingObjectToObjectOfClass<Texture>(image))
+        native.m_Image = texture->GetInstanceID();
+    return &native;
+}
+
+bool CheckGUIArgumentRecords()
+{
+    static int checked = -1; // -1 not yet, 0 mismatch, 1 match
+    if (checked < 0)
+    {
+        const size_t draw[] = {offsetof(GUIDrawArguments, target), offsetof(GUIDrawArguments, position),
+                               offsetof(GUIDrawArguments, isHover), offsetof(GUIDrawArguments, isActive),
+                               offsetof(GUIDrawArguments, on), offsetof(GUIDrawArguments, hasKeyboardFocus)};
+        const size_t selection[] = {offsetof(GUITextSelectionArguments, target),
+                                    offsetof(GUITextSelectionArguments, position),
+                                    offsetof(GUITextSelectionArguments, firstPos),
+                                    offsetof(GUITextSelectionArguments, lastPos),
+                                    offsetof(GUITextSelectionArguments, cursorColor),
+                                    offsetof(GUITextSelectionArguments, selectionColor),
+                                    offsetof(GUITextSelectionArguments, isHover),
+                                    offsetof(GUITextSelectionArguments, isActive),
+                                    offsetof(GUITextSelectionArguments, on),
+                                    offsetof(GUITextSelectionArguments, hasKeyboardFocus),
+                                    offsetof(GUITextSelectionArguments, drawSelectionAsComposition)};
+        checked = FieldOffsetsMatch("Internal_DrawArguments", draw, 6) &&
+                  FieldOffsetsMatch("Internal_DrawWithTextSelectionArguments", selection, 11);
+        if (!checked)
+            ErrorString("GUIStyle drawing: the managed argument records do not match the native ones; nothing is drawn");
+    }
+    return checked == 1;
 }
 
 void MakeScriptingMasterEventCurrent()

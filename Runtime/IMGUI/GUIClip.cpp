@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/InputEvent.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/IMGUI/GUIClipMask.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -157,7 +158,11 @@ void GUIClipState::Apply(InputEvent& event, const GUIClipEntry& top)
         event.delta = event.mousePosition - Clip(m_AbsoluteLastMousePosition);
     m_VisibleRect = Rectf(-top.scrollOffset.x, -top.scrollOffset.y, top.physicalRect.width, top.physicalRect.height);
     if (event.type == InputEvent::kRepaint)
+    {
         ApplyDeviceTransform(top);
+        // What is drawn next is clipped to the new visible area (an empty one hides it all).
+        SetGUIClipTextureMatrix(m_VisibleRect);
+    }
 }
 
 void GUIClipState::ApplyDeviceTransform(const GUIClipEntry& top)

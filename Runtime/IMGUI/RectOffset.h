@@ -1,6 +1,8 @@
-// RectOffset: the four edge offsets (in pixels) of a GUI rectangle, the native record behind the
-// managed RectOffset. Stand-in for the immediate-mode GUI until that subsystem lands.
+// RectOffset: the four edge offsets (in whole pixels) of a GUI rectangle: a style's border,
+// margin, padding and overflow, and the native record behind the managed RectOffset.
 #pragma once
+
+#include "Runtime/Utilities/Rect.h"
 
 #include <cstdint>
 
@@ -10,4 +12,20 @@ struct RectOffset
     int32_t right = 0;
     int32_t top = 0;
     int32_t bottom = 0;
+
+    int Horizontal() const { return left + right; }
+    int Vertical() const { return top + bottom; }
+    // The rect grown by the offsets (x - left, y - top, width + left + right, height + top + bottom).
+    Rectf Add(const Rectf& r) const
+    {
+        return Rectf(r.x - float(left), r.y - float(top), (r.width + float(left)) + float(right),
+                     (r.height + float(top)) + float(bottom));
+    }
+    // The rect shrunk by the offsets.
+    Rectf Remove(const Rectf& r) const
+    {
+        return Rectf(r.x + float(left), r.y + float(top), (r.width - float(left)) - float(right),
+                     (r.height - float(top)) - float(bottom));
+    }
 };
+static_assert(sizeof(RectOffset) == 16, "four 32-bit values, read by the managed side");

@@ -52,4 +52,15 @@ void RegisterTypeNameConversions()
     TransferNameConversions& registry = GetTransferNameConversions();
     for (const auto& pair : kPairs)
         registry.AddTypeConversion(pair[0], pair[1]);
+    RegisterFieldRenames();
+}
+
+void RegisterFieldRenames()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    // Skins stored before the custom styles' field took its member prefix.
+    GetTransferNameConversions().Add("GUISkin", "customStyles", "m_CustomStyles");
 }

@@ -1,6 +1,6 @@
 // Process-wide registry of names under which serialised data was stored earlier: type names that
 // may stand for a current type, and old field names of a class. Filled at start-up; nothing in the
-// engine looks names up in it yet.
+// data builder's description reader accepts a class's old field names.
 #pragma once
 
 #include <cstring>
@@ -44,3 +44,5 @@ private:
 TransferNameConversions& GetTransferNameConversions();
 // Registers the type conversions of serialized files; called once by the persistent manager.
 void RegisterTypeNameConversions();
+// Registers the old field names of serialized classes; later calls do nothing.
+void RegisterFieldRenames();

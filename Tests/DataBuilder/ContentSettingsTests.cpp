@@ -33,6 +33,8 @@ protected:
                        (std::string("databuilder-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(out);
         DataBuilder builder;
+        // The built-in resources hold the game skin, a scripted asset: its script's assembly is the engine's.
+        builder.SetManagedDataFolder(MIREL_ENGINE_DATA_DIR);
         ASSERT_TRUE(builder.BuildFolder(std::string(source ? source : ".") + "/Content", out.string())) << builder.Error();
         ASSERT_TRUE(m_File.InitializeRead((out / "mainData").string(), SerializedFile::kFileCacheBlockSize, 4, 0));
     }

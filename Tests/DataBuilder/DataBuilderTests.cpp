@@ -93,6 +93,8 @@ TEST(DataBuilder, GameContentHoldsTheTagManagerWithTheProjectsTagsAndLayers)
 {
     std::string out = FreshFolder("databuilder-content");
     DataBuilder builder;
+    // The built-in resources hold the game skin, a scripted asset: its script's assembly is the engine's.
+    builder.SetManagedDataFolder(MIREL_ENGINE_DATA_DIR);
     ASSERT_TRUE(builder.BuildFolder(SourceDir() + "/Content", out)) << builder.Error();
     SerializedFile file;
     ASSERT_TRUE(file.InitializeRead(out + "/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
@@ -117,6 +119,8 @@ TEST(DataBuilder, GameContentHoldsAFileForEveryBuildScene)
 {
     std::string out = FreshFolder("databuilder-scenes");
     DataBuilder builder;
+    // The built-in resources hold the game skin, a scripted asset: its script's assembly is the engine's.
+    builder.SetManagedDataFolder(MIREL_ENGINE_DATA_DIR);
     ASSERT_TRUE(builder.BuildFolder(SourceDir() + "/Content", out)) << builder.Error();
     SerializedFile file;
     ASSERT_TRUE(file.InitializeRead(out + "/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
@@ -505,6 +509,8 @@ TEST(DataBuilder, BuiltinResourcesHoldTheDefaultDiffuseShaderAndMaterial)
 {
     const std::string out = FreshFolder("databuilder-builtins");
     DataBuilder builder;
+    // The built-in resources hold the game skin, a scripted asset: its script's assembly is the engine's.
+    builder.SetManagedDataFolder(MIREL_ENGINE_DATA_DIR);
     ASSERT_TRUE(builder.BuildFolder(SourceDir() + "/Content", out)) << builder.Error();
     SerializedFile file;
     ASSERT_TRUE(file.InitializeRead(out + "/mirel default resources", SerializedFile::kFileCacheBlockSize, 4, 0));

@@ -4,6 +4,7 @@
 // naming the field path.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <set>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/BaseClasses/TransferDefines.h"
 
 // A fault in a description; what() is "field 'path': reason".
@@ -159,7 +161,22 @@ private:
         Scope& scope = m_Scopes.back();
         scope.visited.insert(name);
         auto found = scope.object->find(name);
-        return found == scope.object->end() ? nullptr : &*found;
+        if (found != scope.object->end())
+            return &*found;
+        // A description may still use a field's old name (any class that renamed a field so).
+        RegisterFieldRenames();
+        for (const auto& rename : GetTransferNameConversions().GetFieldRenames())
+            if (std::strcmp(rename.first.second, name) == 0)
+                for (const char* old : rename.second)
+                {
+                    auto older = scope.object->find(old);
+                    if (older != scope.object->end())
+                    {
+                        scope.visited.insert(old);
+                        return &*older;
+                    }
+                }
+        return nullptr;
     }
 
     void CheckScope(const Scope& scope)

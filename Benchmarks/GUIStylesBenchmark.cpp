@@ -1,0 +1,350 @@
+// A repaint of 200 buttons and 50 labels. Ours: the native button and label drawing a bordered
+// background through the clip mask and the text through the text material, on the OpenGL ES 2.0
+// device. Theirs: Dear ImGui building the same buttons and labels in one window, drawn by a
+// minimal ES 2.0 renderer of its draw commands. Both on one headless llvmpipe context, each frame
+// finished with glFinish; the "draw calls" counter is per frame.
+#include "Platform/EAGL/EaglContext.h"
+#include "Platform/EAGL/GLESFunctions.h"
+#include "Platform/EAGL/MirelRenderingSurface.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/IMGUI/GUIClipMask.h"
+#include "Runtime/IMGUI/GUIControls.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Textures/Assets/BuiltinTextures.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Registration/ObjectModelStartup.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
+#include "Runtime/Serialize/EngineInitialization.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <benchmark/benchmark.h>
+#include <imgui/imgui.h>
+
+#include <cstdarg>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kButtons = 200, kLabels = 50;
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+const char* const kButtonText = "Play";
+const char* const kLabelText = "Best 12345";
+
+// Ten columns of twenty buttons, and five columns of ten labels below them.
+Rectf ButtonRect(int i)
+{
+    return Rectf(10 + float(i % 10) * 100, 10 + float(i / 10) * 30, 90, 24);
+}
+Rectf LabelRect(int i)
+{
+    return Rectf(10 + float(i % 5) * 200, 620 + float(i / 5) * 14, 190, 14);
+}
+
+void Silent(int, const char*, va_list) {}
+
+int BuiltinID(int classID, const char* name)
+{
+    for (const BuiltinResourceManager::Resource& resource : GetBuiltinResourceManager().GetResources())
+        if (resource.classID == classID && resource.name == name)
+            return resource.instanceID;
+    return 0;
+}
+
+// The engine with the GUI shaders and a static default font standing in for the built-in
+// resources, the GUI state, and a bordered button style.
+struct StyleScene
+{
+    bool ready = false;
+    std::unique_ptr<PathNamePersistentManager> persistent;
+    GUIStyle button, label;
+    ObjectGUIState script;
+    std::vector<GUIContent> buttonContents, labelContents;
+
+    static Shader* CompileBuiltin(const char* name)
+    {
+        std::ifstream source(std::string(MIREL_SOURCE_DIR) + "/Content/Shaders/" + name);
+        Shader* shader = static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), BuiltinID(Shader::GetClassIDStatic(), name),
+                                                              kMemShader, kCreateObjectDefault));
+        shader->SetText(std::string(std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>()));
+        return shader;
+    }
+
+    StyleScene()
+    {
+        SetConsoleOutputCallback(&Silent);
+        if (!EaglContext::IsDisplayAvailable())
+            return;
+        StartObjectModel();
+        LoadedObjectActivationQueue empty;
+        BindGameManagers(empty);
+        MainSurfaceSettings settings;
+        settings.api = 2;
+        settings.systemWidth = kScreenWidth;
+        settings.systemHeight = kScreenHeight;
+        SetMainSurfaceSettings(settings);
+        if (!InitializeGfxDevice())
+            return;
+        Prismal::InitializeShaderGlobals();
+        InitializeBuiltinTextures();
+        persistent = std::make_unique<PathNamePersistentManager>();
+        GetBuiltinResourceManager().RegisterBuiltinResources();
+        for (const char* name : {"Internal-GUITexture.shader", "Internal-GUITextureClip.shader",
+                                 "Internal-GUITextureClipText.shader", "Internal-GUITextureBlit.shader"})
+            CompileBuiltin(name);
+        Material* material = static_cast<Material*>(Object::Produce(
+            Material::GetClassIDStatic(), BuiltinID(Material::GetClassIDStatic(), "Arial.ttf"), kMemShader,
+            kCreateObjectDefault));
+        material->Reset();
+        Font* font = static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), BuiltinID(Font::GetClassIDStatic(), "Arial.ttf"),
+                                                        kMemBaseObject, kCreateObjectDefault));
+        font->Reset();
+        font->SetFontSize(13);
+        font->SetLineSpacing(13);
+        font->SetAscent(13);
+        font->SetPixelScale(1);
+        std::vector<CharacterInfo> cells;
+        for (int c = 32; c < 127; ++c)
+        {
+            CharacterInfo cell;
+            cell.index = c;
+            cell.uv = Rectf(0, 0, 1, 1);
+            cell.vert = Rectf(0, 0, 7, -13);
+            cell.width = 7;
+            cells.push_back(cell);
+        }
+        font->SetCharacterRects(cells);
+        font->SetMaterial(PPtr<Material>(material));
+        font->SetTexture(PPtr<Texture>(GetWhiteTexture()));
+
+        Texture2D* texture = CreateTexture2DObject(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        texture->InitTexture(16, 16, kTexFormatRGBA32, 0, 1);
+        texture->Apply(false, false);
+        button.m_States[0].m_Background = texture->GetInstanceID();
+        button.m_Border = RectOffset{4, 4, 4, 4};
+        button.m_Padding = RectOffset{4, 4, 4, 4};
+        button.m_Alignment = 4;
+        label.m_Padding = RectOffset{2, 2, 0, 0};
+        GUIContent content;
+        for (const char* c = kButtonText; *c; ++c)
+            content.m_Text.push_back(char16_t(*c));
+        buttonContents.assign(kButtons, content);
+        content.m_Text.clear();
+        for (const char* c = kLabelText; *c; ++c)
+            content.m_Text.push_back(char16_t(*c));
+        labelContents.assign(kLabels, content);
+        CreateGUIState();
+        Repaint();
+        ready = true;
+    }
+
+    // One repaint pass of the controls under a pixel projection of the screen.
+    void Repaint()
+    {
+        GUIState& state = GetGUIState();
+        InputEvent event;
+        event.type = InputEvent::kRepaint;
+        event.mousePosition = Vector2f(-1000, -1000);
+        state.SetCurrentEvent(event);
+        state.m_Clip.BeginOnGUI(state.GetCurrentEvent());
+        state.BeginOnGUI(script);
+        GfxDevice& device = GetGfxDevice();
+        Matrix4x4f ortho;
+        ortho.SetOrtho(0, float(kScreenWidth), float(kScreenHeight), 0, -1, 100);
+        device.SetProjectionMatrix(ortho.GetPtr());
+        device.SetViewMatrix(Matrix4x4f::identity.GetPtr());
+        device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+        SetGUIClipTextureMatrix(Rectf(0, 0, float(kScreenWidth), float(kScreenHeight)));
+        for (int i = 0; i < kButtons; ++i)
+            IMGUI::GUIButton(state, ButtonRect(i), buttonContents[size_t(i)], button);
+        for (int i = 0; i < kLabels; ++i)
+            IMGUI::GUILabel(state, LabelRect(i), labelContents[size_t(i)], label);
+        state.EndOnGUI();
+        state.m_Clip.EndOnGUI(state.GetCurrentEvent());
+    }
+};
+
+StyleScene& Scene()
+{
+    static StyleScene scene;
+    return scene;
+}
+
+// Dear ImGui with its default font's atlas uploaded, and a minimal ES 2.0 renderer of draw lists.
+struct ImGuiRenderer
+{
+    GLuint program = 0, fontTexture = 0, imageTexture = 0, vertexBuffer = 0, indexBuffer = 0;
+    GLint projection = -1, sampler = -1;
+    GLint position = -1, uv = -1, color = -1;
+
+    ImGuiRenderer()
+    {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(float(kScreenWidth), float(kScreenHeight));
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        GLESFunctions& gl = GLES2();
+        fontTexture = Upload(pixels, width, height);
+        std::vector<unsigned char> image(32 * 32 * 4, 255);
+        imageTexture = Upload(image.data(), 32, 32);
+        io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(intptr_t(fontTexture)));
+        const char* vertex = "uniform mat4 projection; attribute vec2 position; attribute vec2 uv; attribute vec4 color;\n"
+                             "varying vec2 fuv; varying vec4 fcolor;\n"
+                             "void main() { fuv = uv; fcolor = color; gl_Position = projection * vec4(position, 0, 1); }\n";
+        const char* fragment = "precision mediump float; uniform sampler2D texture0; varying vec2 fuv; varying vec4 fcolor;\n"
+                               "void main() { gl_FragColor = fcolor * texture2D(texture0, fuv); }\n";
+        program = gl.glCreateProgram();
+        for (const auto& stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex), std::make_pair(GLenum(GL_FRAGMENT_SHADER), fragment)})
+        {
+            const GLuint shader = gl.glCreateShader(stage.first);
+            gl.glShaderSource(shader, 1, &stage.second, nullptr);
+            gl.glCompileShader(shader);
+            gl.glAttachShader(program, shader);
+        }
+        gl.glLinkProgram(program);
+        projection = gl.glGetUniformLocation(program, "projection");
+        sampler = gl.glGetUniformLocation(program, "texture0");
+        position = gl.glGetAttribLocation(program, "position");
+        uv = gl.glGetAttribLocation(program, "uv");
+        color = gl.glGetAttribLocation(program, "color");
+        gl.glGenBuffers(1, &vertexBuffer);
+        gl.glGenBuffers(1, &indexBuffer);
+    }
+
+    static GLuint Upload(const unsigned char* pixels, int width, int height)
+    {
+        GLESFunctions& gl = GLES2();
+        GLuint texture = 0;
+        gl.glGenTextures(1, &texture);
+        gl.glBindTexture(GL_TEXTURE_2D, texture);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        return texture;
+    }
+
+    // One window of 200 buttons and 50 labels, built and drawn; returns the draw calls made.
+    int Frame()
+    {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(float(kScreenWidth), float(kScreenHeight)));
+        ImGui::Begin("controls", nullptr, ImGuiWindowFlags_NoDecoration);
+        for (int i = 0; i < kButtons; ++i)
+        {
+            const Rectf r = ButtonRect(i);
+            ImGui::SetCursorPos(ImVec2(r.x, r.y));
+            ImGui::PushID(i);
+            ImGui::Button(kButtonText, ImVec2(r.width, r.height));
+            ImGui::PopID();
+        }
+        for (int i = 0; i < kLabels; ++i)
+        {
+            const Rectf r = LabelRect(i);
+            ImGui::SetCursorPos(ImVec2(r.x, r.y));
+            ImGui::TextUnformatted(kLabelText);
+        }
+        ImGui::End();
+        ImGui::Render();
+        return Draw(*ImGui::GetDrawData());
+    }
+
+    int Draw(const ImDrawData& data)
+    {
+        GLESFunctions& gl = GLES2();
+        gl.glUseProgram(program);
+        const float ortho[16] = {2.0f / kScreenWidth, 0, 0, 0, 0, -2.0f / kScreenHeight, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
+        gl.glUniformMatrix4fv(projection, 1, GL_FALSE, ortho);
+        gl.glUniform1i(sampler, 0);
+        gl.glEnable(GL_BLEND);
+        gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.glDisable(GL_DEPTH_TEST);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        gl.glEnableVertexAttribArray(GLuint(position));
+        gl.glEnableVertexAttribArray(GLuint(uv));
+        gl.glEnableVertexAttribArray(GLuint(color));
+        int calls = 0;
+        for (int n = 0; n < data.CmdListsCount; ++n)
+        {
+            const ImDrawList* list = data.CmdLists[n];
+            gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list->VtxBuffer.Size * sizeof(ImDrawVert)), list->VtxBuffer.Data,
+                            GL_STREAM_DRAW);
+            gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list->IdxBuffer.Size * sizeof(ImDrawIdx)),
+                            list->IdxBuffer.Data, GL_STREAM_DRAW);
+            gl.glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                                     reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+            gl.glVertexAttribPointer(GLuint(uv), 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                                     reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+            gl.glVertexAttribPointer(GLuint(color), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+                                     reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+            for (const ImDrawCmd& command : list->CmdBuffer)
+            {
+                gl.glBindTexture(GL_TEXTURE_2D, GLuint(intptr_t(command.GetTexID())));
+                gl.glDrawElements(GL_TRIANGLES, GLsizei(command.ElemCount),
+                                  sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                  reinterpret_cast<void*>(intptr_t(command.IdxOffset * sizeof(ImDrawIdx))));
+                ++calls;
+            }
+        }
+        return calls;
+    }
+};
+
+void BM_StyledRepaint(benchmark::State& state)
+{
+    StyleScene& scene = Scene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no EGL display or no OpenGL ES 2.0 device");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    int drawCalls = 0;
+    for (auto _ : state)
+    {
+        device.GetFrameStats().ResetDrawStats();
+        scene.Repaint();
+        drawCalls = device.GetFrameStats().GetDraw().drawCalls;
+        GLES2().glFinish();
+    }
+    state.counters["draw calls"] = drawCalls;
+}
+BENCHMARK(BM_StyledRepaint)->Name("ButtonsAndLabels@mirel")->Unit(benchmark::kMicrosecond);
+
+void BM_DearImGuiControls(benchmark::State& state)
+{
+    if (!Scene().ready)
+    {
+        state.SkipWithError("no EGL display or no OpenGL ES 2.0 device");
+        return;
+    }
+    static ImGuiRenderer renderer;
+    int drawCalls = 0;
+    for (auto _ : state)
+    {
+        drawCalls = renderer.Frame();
+        GLES2().glFinish();
+    }
+    state.counters["draw calls"] = drawCalls;
+}
+BENCHMARK(BM_DearImGuiControls)->Name("ButtonsAndLabels@imgui")->Unit(benchmark::kMicrosecond);
+} // namespace
