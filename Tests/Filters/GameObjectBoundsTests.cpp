@@ -153,7 +153,9 @@ TEST_F(GameObjectBoundsTest, TheRendererWinsOverTheFilterWhileShownAndTheFilterS
         ASSERT_TRUE(CalculateLocalAABB(gameObject, local));
         ExpectBox(source, local);
         if (!c.rendererSource)
+        {
             EXPECT_EQ(filterMesh->GetBounds(), local) << "the mesh box unchanged";
+        }
     }
 }
 
