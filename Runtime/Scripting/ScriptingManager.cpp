@@ -11,7 +11,9 @@ MonoScript* FindScript(std::set<int>& scripts, Predicate matches)
 {
     for (std::set<int>::iterator it = scripts.begin(); it != scripts.end();)
     {
-        MonoScript* script = dynamic_pptr_cast<MonoScript>(FindObjectInIDMap(*it));
+        // A listed script that is not in memory yet (a data file's script that no loaded
+        // behaviour has named) is loaded from its file; only one that cannot be had leaves.
+        MonoScript* script = PPtr<MonoScript>(*it);
         if (!script)
         {
             it = scripts.erase(it);

@@ -20,8 +20,9 @@
 
 // Runs TestData/<scene> with the test built-in resources beside it and returns the last of `frames`
 // shots, scaled down to width × height (and, when `full` is given, as the game drew it).
+// `environment`: further NAME=value words for the run, as RunMirelHeadless takes them.
 inline bool RunAndTakeLastShot(const char* scene, int frames, int width, int height, Image& small, std::string& output,
-                               Image* full = nullptr)
+                               Image* full = nullptr, const std::string& environment = "")
 {
     namespace fs = std::filesystem;
     char scratch[] = "/tmp/mirel-golden-shot-XXXXXX";
@@ -35,7 +36,7 @@ inline bool RunAndTakeLastShot(const char* scene, int frames, int width, int hei
     fs::create_symlink(fs::path(MIREL_TEST_DATA) / "DefaultResources" / "mirel default resources",
                        data / "mirel default resources");
     fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
-    const MirelRun run = RunMirelHeadless(data.string(), frames, scratch);
+    const MirelRun run = RunMirelHeadless(data.string(), frames, scratch, environment);
     output = run.output;
     char name[32];
     std::snprintf(name, sizeof(name), "frame%04d.png", frames - 1);

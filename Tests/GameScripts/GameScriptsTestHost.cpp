@@ -15,7 +15,7 @@
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
-#include "Tests/TestSupport/ManagedHostSlots.h"
+#include "Tests/GameScripts/GameFrameHost.h"
 #include "Tests/TestSupport/ManagedTestRegistration.h"
 #include "Tests/TestSupport/ManualClock.h"
 #include "Tests/TestSupport/TemporaryHome.h"
@@ -54,12 +54,18 @@ void RegisterHostInternalCalls()
     RegisterInternalCalls();
     mono_add_internal_call("MirelGameTests.Native::NewTextAsset", reinterpret_cast<const void*>(&Native_NewTextAsset));
     mono_add_internal_call("MirelGameTests.Native::RunCulture", reinterpret_cast<const void*>(&Native_RunCulture));
+    for (const InternalCallEntry& call : GameFrameHostCalls())
+        mono_add_internal_call(call.name, call.function);
 }
 
 const std::vector<std::string>& HostInternalCallNames()
 {
-    static const std::vector<std::string> names = {"MirelGameTests.Native::NewTextAsset",
-                                                   "MirelGameTests.Native::RunCulture"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list = {"MirelGameTests.Native::NewTextAsset", "MirelGameTests.Native::RunCulture"};
+        for (const InternalCallEntry& call : GameFrameHostCalls())
+            list.push_back(call.name);
+        return list;
+    }();
     return names;
 }
 
@@ -82,23 +88,6 @@ bool UseCulture(MonoImage* tests, const char* culture, std::string& failure)
         return false;
     }
     return true;
-}
-
-// One run-time script per MonoBehaviour class of the game, as the shipped data holds one per script
-// class, so that tests can add the game's components; returns their instance IDs.
-std::vector<int> CreateScriptsOfGameClasses(MonoImage* game)
-{
-    std::vector<int> scripts;
-    MonoClass* behaviour = ClassIDToScriptingClass(MonoBehaviour::kClassID);
-    const int rows = mono_image_get_table_rows(game, MONO_TABLE_TYPEDEF);
-    for (int row = 1; row < rows; ++row)
-    {
-        MonoClass* klass = mono_class_get(game, MONO_TOKEN_TYPE_DEF | uint32_t(row + 1));
-        if (klass && behaviour && klass != behaviour && mono_class_is_subclass_of(klass, behaviour, false))
-            if (MonoScript* script = CreateMonoScriptForClass(klass))
-                scripts.push_back(script->GetInstanceID());
-    }
-    return scripts;
 }
 
 bool Listing(int argc, char** argv)
@@ -131,9 +120,8 @@ int main(int argc, char** argv)
     SetGameManager(kInputManager, input);
     std::unique_ptr<FilePlayerPrefsStore> preferences(new FilePlayerPrefsStore());
     PlayerPrefs::SetStore(preferences.get());
+    StartGameFrameHost(*clock);
 
-    // The game's components are added through the object model's scripting host, as in the program.
-    ScopedManagedHostSlots slots;
     RegisterMirelEngineAOTModule();
     RegisterGameAOTModule();
     ManagedHostAssemblies host;
@@ -159,7 +147,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "test_game_scripts: the culture %s could not be set: %s\n", culture, error.c_str());
         return 1;
     }
-    const std::vector<int> scripts = CreateScriptsOfGameClasses(manager->GetImage(kGameImageSlot));
+    RegisterScriptsOfImage(manager->GetImage(kGameImageSlot), manager->GetImage(0));
+    RegisterScriptsOfImage(manager->GetImage(kTestImageSlot), manager->GetImage(0));
     const int before = ::testing::UnitTest::GetInstance()->total_test_count();
     RegisterManagedTests(manager->GetImage(kTestImageSlot));
     if (::testing::UnitTest::GetInstance()->total_test_count() == before)
@@ -168,9 +157,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int result = RUN_ALL_TESTS();
-    for (int instanceID : scripts)
-        if (Object* script = FindObjectInIDMap(instanceID))
-            DestroySingleObject(script);
+    StopGameFrameHost();
     SetMonoManager(nullptr);
     delete manager;
     CleanupMono();

@@ -1,0 +1,85 @@
+using System.Collections;
+using MirelEngine;
+using Object = MirelEngine.Object;
+
+namespace MirelBench
+{
+    // The tweening engine's curves evaluated in a loop, as the per-frame steps call them.
+    public static class TweenCurves
+    {
+        public static float Evaluate(int type, int count)
+        {
+            TweenEngine.EaseFunction curve = TweenEngine.CurveOf((TweenEngine.EaseType)type);
+            float sum = 0, step = 1.0f / count;
+            for (int i = 0; i < count; ++i)
+                sum += curve(0, 10, i * step);
+            return sum;
+        }
+    }
+
+    // The receiver of every tween's update, and of the plain behaviour's message.
+    public class TweenReceiver : MonoBehaviour
+    {
+        public float last;
+        void Tick(object value) { last = (float)value; }
+    }
+
+    // What a value tween does each frame, written plainly: one lerp and one message.
+    public class PlainLerp : MonoBehaviour
+    {
+        float elapsed;
+        void Update()
+        {
+            elapsed += Time.deltaTime;
+            float position = elapsed - Mathf.Floor(elapsed);
+            SendMessage("Tick", Mathf.Lerp(0, 10, position), MessageOptions.DontRequireReceiver);
+        }
+    }
+
+    public static class TweenScenes
+    {
+        static Hashtable Looping()
+        {
+            return TweenEngine.MakeArgs("from", 0f, "to", 10f, "time", 1f, "easetype", "linear", "looptype", "loop",
+                                        "onupdate", "Tick");
+        }
+
+        // `count` objects, each with a receiver and a looping value tween or the plain behaviour.
+        public static GameObject[] Make(int count, bool tweens)
+        {
+            GameObject[] made = new GameObject[count];
+            for (int i = 0; i < count; ++i)
+            {
+                made[i] = new GameObject("bench");
+                made[i].AddComponent(typeof(TweenReceiver));
+                if (tweens)
+                    TweenEngine.StartValueTween(made[i], Looping());
+                else
+                    made[i].AddComponent(typeof(PlainLerp));
+            }
+            return made;
+        }
+
+        // One object's tween goes and a new one is launched in its place.
+        public static void Churn(GameObject[] made, int index, bool tweens)
+        {
+            GameObject target = made[index % made.Length];
+            if (tweens)
+            {
+                Object.Destroy(target.GetComponent(typeof(TweenEngine)));
+                TweenEngine.StartValueTween(target, Looping());
+            }
+            else
+            {
+                Object.Destroy(target.GetComponent(typeof(PlainLerp)));
+                target.AddComponent(typeof(PlainLerp));
+            }
+        }
+
+        public static void Clear(GameObject[] made)
+        {
+            foreach (GameObject gone in made)
+                Object.DestroyImmediate(gone);
+        }
+    }
+}

@@ -1,0 +1,567 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Runtime.CompilerServices;
+using MirelEngine;
+using Object = MirelEngine.Object;
+
+[assembly: InternalsVisibleTo("MirelGameTests")]
+
+// One running tween: added to its target by Launch, it reads its argument table from the static
+// list, waits its delay, generates its effect's values once, steps them every frame (or fixed
+// step for rigidbodies), loops or ping-pongs, reports to named callbacks and removes itself.
+// The static half builds, cleans and launches the tables that describe tweens.
+public partial class TweenEngine : MonoBehaviour
+{
+    public enum LoopType
+    {
+        none = 0,
+        loop = 1,
+        pingPong = 2,
+    }
+
+    // Each member's name is the material colour property that colour tweens of renderers drive.
+    public enum ColorProperty
+    {
+        _Color = 0,
+        _SpecColor = 1,
+        _Emission = 2,
+        _ReflectColor = 3,
+    }
+
+    public delegate float EaseFunction(float start, float end, float value);
+    public delegate void ApplyStep();
+
+    // The tables of every launched tween whose component has not gone, newest first.
+    static List<Hashtable> tweens = new List<Hashtable>();
+
+    // Callback keys and the keys derived from them, lower-cased as cleaned tables hold them.
+    const string kOnStart = "onstart";
+    const string kOnUpdate = "onupdate";
+    const string kOnComplete = "oncomplete";
+    const string kTargetSuffix = "target";
+    const string kParamsSuffix = "params";
+    const string kIdAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ012345678";
+
+    internal string id;
+    internal string effectType;
+    internal string effectMethod;
+    internal Hashtable args;       // shared with the static list while the tween is listed; null without a table
+    internal EaseFunction easeFunction;  // null when the ease type selects no curve
+    internal ApplyStep applyStep;        // null until the dispatch recognises the effect
+    internal AudioSource audioSource;
+
+    // Working values of the effect: entry 0 start, 1 end, 2 current.
+    internal float[] floatValues;
+    internal Vector2[] vector2Values;
+    internal Vector3[] vectorValues;
+    internal Color[,] colorValues;     // one row per driven colour, columns start, end, current
+    internal Rect[] rectValues;
+
+    internal EaseType easeType;
+    internal float time;               // seconds of one pass
+    internal float delay;              // seconds before the first and every loop pass
+    internal LoopType loopType;
+    internal bool isRunning;
+    internal bool isPaused;
+    internal float runningTime;        // seconds into the current pass
+    internal float percentage;         // 0 to 1, 1 to 0 when reversed
+    internal float delayStartTime;     // game time at which the last delay wait began
+    internal bool madeKinematic;       // this tween holds the target's body kinematic
+    internal bool isLocal;
+    internal bool isRestarting;
+    internal bool reverse;
+    internal bool resumeAfterDelay;
+    internal bool physics;             // the target has a rigidbody: steps run in the fixed step
+    internal Space space;
+    internal ColorProperty colorProperty;
+    internal float lastRealTime;       // real-time clock at the last time step, seconds
+    internal bool useRealTime;
+
+    // Not in the table: this tween has removed its table and must do nothing more.
+    internal bool disposed;
+    // Callbacks whose method name was refused; each is reported once, then skipped.
+    List<string> refusedCallbacks;
+
+    // ---- Tables ----
+
+    // A table from alternating keys and values; null (with an error) for an odd count. A key given
+    // twice raises the table's duplicate-key error.
+    public static Hashtable MakeArgs(params object[] args)
+    {
+        if (args == null)
+        {
+            Debug.LogError("TweenEngine.MakeArgs: no arguments were given");
+            return null;
+        }
+        Hashtable table = new Hashtable(args.Length / 2);
+        if (args.Length % 2 != 0)
+        {
+            Debug.LogError("TweenEngine.MakeArgs: the arguments must come in key and value pairs; the count is odd");
+            return null;
+        }
+        for (int i = 0; i < args.Length - 1; i += 2)
+            table.Add(args[i], args[i + 1]);
+        return table;
+    }
+
+    // A new table with lower-case keys and every whole or double number as a float. The caller's
+    // table is left as it was. Keys are lower-cased by the invariant rules, so that "LOOKTARGET"
+    // is "looktarget" under every culture; two keys that differ only in case raise the
+    // duplicate-key error.
+    public static Hashtable CleanArgs(Hashtable args)
+    {
+        Hashtable cleaned = new Hashtable(args.Count);
+        foreach (DictionaryEntry entry in args)
+        {
+            object value = entry.Value;
+            if (value is int)
+                value = (float)(int)value;
+            else if (value is double)
+                value = (float)(double)value;
+            cleaned.Add(entry.Key.ToString().ToLowerInvariant(), value);
+        }
+        return cleaned;
+    }
+
+    // Lists the table and adds the component that runs it; the component's Awake, run inside
+    // AddComponent, takes the table just listed.
+    public static void Launch(GameObject target, Hashtable args)
+    {
+        if (target == null)
+        {
+            Debug.LogError("TweenEngine.Launch: the target is null or destroyed; no tween was started");
+            return;
+        }
+        if (args == null)
+        {
+            Debug.LogError("TweenEngine.Launch: no argument table; no tween was started");
+            return;
+        }
+        if (!args.Contains("id"))
+            args["id"] = GenerateId();
+        if (!args.Contains("target"))
+            args["target"] = target;
+        tweens.Insert(0, args);
+        target.AddComponent("TweenEngine");
+    }
+
+    public static string GenerateId()
+    {
+        char[] id = new char[15];
+        for (int i = 0; i < id.Length; ++i)
+            id[i] = kIdAlphabet[MirelEngine.Random.Range(0, kIdAlphabet.Length)];
+        return new string(id);
+    }
+
+    // The number of listed tweens.
+    public static int CountAllEverywhere()
+    {
+        return tweens.Count;
+    }
+
+    // ---- Engine messages ----
+
+    void Awake()
+    {
+        ReadArguments();
+        lastRealTime = Time.realtimeSinceStartup;
+    }
+
+    // Without a delay the first pass begins now; with one, the delay coroutine begins it when
+    // the wait is over, so that a pause that stops the wait leaves the start to the resumed wait.
+    void Start()
+    {
+        if (args == null)
+            return;
+        if (delay > 0)
+            StartCoroutine("WaitDelay");
+        else
+            BeginPass();
+    }
+
+    void Update()
+    {
+        if (isRunning && !physics)
+            StepOrEnd();
+    }
+
+    void FixedUpdate()
+    {
+        if (isRunning && physics)
+            StepOrEnd();
+    }
+
+    void LateUpdate()
+    {
+        if (args != null && isRunning && args.Contains("looktarget") &&
+            (effectType == "move" || effectType == "shake" || effectType == "punch"))
+            FollowLookTarget();
+    }
+
+    // The look follow of tweens that face a target while they move; written with the follow operations.
+    partial void FollowLookTarget();
+
+    void OnEnable()
+    {
+        if (isRunning)
+            MakeKinematic();
+        if (isPaused)
+        {
+            isPaused = false;
+            if (delay > 0)
+            {
+                resumeAfterDelay = true;
+                RestartDelay();
+            }
+        }
+    }
+
+    void OnDisable()
+    {
+        RestoreKinematic();
+    }
+
+    // A tween whose object goes (a level switch, a destroyed object, a failed callback) leaves
+    // the list with it, so that counts and the stop operations see only live tweens.
+    void OnDestroy()
+    {
+        if (args != null)
+            tweens.Remove(args);
+    }
+
+    // ---- Arguments ----
+
+    void ReadArguments()
+    {
+        args = null;
+        for (int i = 0; i < tweens.Count; ++i)
+        {
+            object listedTarget = tweens[i]["target"];
+            if (listedTarget is GameObject && (GameObject)listedTarget == gameObject)
+            {
+                args = tweens[i];
+                break;
+            }
+        }
+        if (args == null)
+        {
+            // Added other than by Launch: there is nothing to run.
+            Debug.LogWarning("TweenEngine: no launched tween names this object; the component removes itself");
+            disposed = true;
+            Destroy(this);
+            return;
+        }
+        id = args["id"] as string;
+        effectType = args["effecttype"] as string;
+        effectMethod = args["effectmethod"] as string;
+        time = args.Contains("time") ? ToFloat(args["time"], TweenDefaults.time) : TweenDefaults.time;
+        physics = GetComponent(typeof(Rigidbody)) != null;
+        delay = args.Contains("delay") ? ToFloat(args["delay"], TweenDefaults.delay) : TweenDefaults.delay;
+        colorProperty = ReadEnum("colorproperty", TweenDefaults.colorProperty, ColorProperty._Color,
+                                 "TweenEngine: colorProperty names no colour property; the main colour is used");
+        loopType = ReadEnum("looptype", LoopType.none, LoopType.none,
+                            "TweenEngine: loopType names no loop type; the tween does not loop");
+        easeType = ReadEnum("easetype", TweenDefaults.easeType, TweenDefaults.easeType,
+                            "TweenEngine: easeType names no ease curve; easeOutExpo is used");
+        space = ReadEnum("space", TweenDefaults.space, TweenDefaults.space,
+                         "TweenEngine: space names no space; self is used");
+        isLocal = args.Contains("islocal") ? (bool)args["islocal"] : TweenDefaults.isLocal;
+        useRealTime = args.Contains("userealtime") ? (bool)args["userealtime"] : TweenDefaults.useRealTime;
+        ChooseEaseFunction();
+    }
+
+    static float ToFloat(object value, float fallback)
+    {
+        if (value is float)
+            return (float)value;
+        Debug.LogError("TweenEngine: a time or delay is no number; the default is used");
+        return fallback;
+    }
+
+    // The enumeration's own value, or one of its names in any letter case (compared by ordinal
+    // rules, not the culture's); anything else warns and falls back.
+    T ReadEnum<T>(string key, T absent, T fallback, string warning)
+    {
+        if (!args.Contains(key))
+            return absent;
+        object value = args[key];
+        if (value is T)
+            return (T)value;
+        if (value != null)
+        {
+            string text = value.ToString();
+            foreach (string name in Enum.GetNames(typeof(T)))
+                if (string.Equals(name, text, StringComparison.OrdinalIgnoreCase))
+                    return (T)Enum.Parse(typeof(T), name);
+        }
+        Debug.LogWarning(warning);
+        return fallback;
+    }
+
+    // ---- Passes ----
+
+    IEnumerator WaitDelay()
+    {
+        delayStartTime = Time.time;
+        yield return new WaitForSeconds(delay);
+        resumeAfterDelay = false;
+        BeginPass();
+    }
+
+    IEnumerator WaitAndRestart()
+    {
+        if (delay > 0)
+        {
+            delayStartTime = Time.time;
+            yield return new WaitForSeconds(delay);
+        }
+        isRestarting = true;
+        BeginPass();
+    }
+
+    void RestartDelay()
+    {
+        StartCoroutine("WaitDelay");
+    }
+
+    void BeginPass()
+    {
+        if (disposed)
+            return;
+        RaiseCallback(kOnStart);
+        if (disposed)
+            return;
+        if (!isRestarting)
+        {
+            ResolveConflicts();
+            // A duplicate has disposed of itself: it generates nothing, plays nothing, never runs.
+            if (disposed)
+                return;
+            PrepareEffect();
+            if (disposed)
+                return;
+        }
+        if (effectType == "clip" && audioSource != null)
+            audioSource.PlayOneShot(audioSource.clip);
+        if (effectType == "move" || effectType == "scale" || effectType == "rotate" || effectType == "punch" ||
+            effectType == "shake" || effectType == "look")
+            MakeKinematic();
+        isRunning = true;
+    }
+
+    // A percentage that is no number fails both tests and ends the pass.
+    void StepOrEnd()
+    {
+        if (!reverse)
+        {
+            if (percentage < 1)
+                StepPass();
+            else
+                EndPass();
+        }
+        else
+        {
+            if (percentage > 0)
+                StepPass();
+            else
+                EndPass();
+        }
+    }
+
+    void StepPass()
+    {
+        if (applyStep != null)
+            applyStep();
+        RaiseCallback(kOnUpdate);
+        AdvanceTime();
+    }
+
+    void AdvanceTime()
+    {
+        float now = Time.realtimeSinceStartup;
+        if (useRealTime)
+            runningTime += now - lastRealTime;
+        else
+            runningTime += Time.deltaTime;
+        // A pass of no length is over as soon as it is stepped: 0 / 0 would make the percentage
+        // no number and land the pass on its start.
+        if (time > 0)
+            percentage = reverse ? 1 - runningTime / time : runningTime / time;
+        else
+            percentage = reverse ? 0 : 1;
+        lastRealTime = now;
+    }
+
+    void EndPass()
+    {
+        isRunning = false;
+        percentage = percentage > 0.5f ? 1 : 0;
+        if (applyStep != null)
+            applyStep();
+        if (effectType == "value")
+            RaiseCallback(kOnUpdate);
+        if (loopType == LoopType.none)
+            Dispose();
+        else
+            LoopPass();
+        RaiseCallback(kOnComplete);
+    }
+
+    void LoopPass()
+    {
+        RestoreKinematic();
+        switch (loopType)
+        {
+            case LoopType.loop:
+                percentage = 0;
+                runningTime = 0;
+                if (applyStep != null)
+                    applyStep();
+                StartCoroutine("WaitAndRestart");
+                break;
+            case LoopType.pingPong:
+                reverse = !reverse;
+                runningTime = 0;
+                StartCoroutine("WaitAndRestart");
+                break;
+        }
+    }
+
+    // The eased value of this step; a tween whose type selects no curve runs linearly.
+    internal float Ease(float start, float end)
+    {
+        if (easeFunction != null)
+            return easeFunction(start, end, percentage);
+        return linear(start, end, percentage);
+    }
+
+    // ---- Callbacks ----
+
+    // Callbacks reach game scripts only as messages, by a method name that the script wrote into
+    // its table; a name that is no identifier (text from a level file or a reply has no place
+    // here) is refused once and never sent.
+    void RaiseCallback(string key)
+    {
+        if (args == null || !args.Contains(key) || args.Contains("ischild"))
+            return;
+        object value = args[key];
+        string method = value as string;
+        if (method == null)
+        {
+            Debug.LogError("TweenEngine: the callback " + key + " is no method name; the tween is removed");
+            disposed = true;
+            isRunning = false;
+            Destroy(this);
+            return;
+        }
+        if (refusedCallbacks != null && refusedCallbacks.Contains(key))
+            return;
+        if (!IsMethodName(method))
+        {
+            if (refusedCallbacks == null)
+                refusedCallbacks = new List<string>();
+            refusedCallbacks.Add(key);
+            Debug.LogError("TweenEngine: the callback " + key + " names no method ('" + method + "'); it is not sent");
+            return;
+        }
+        GameObject receiver = gameObject;
+        string receiverKey = key + kTargetSuffix;
+        if (args.Contains(receiverKey))
+        {
+            receiver = args[receiverKey] as GameObject;
+            if (receiver == null)
+            {
+                if (refusedCallbacks == null)
+                    refusedCallbacks = new List<string>();
+                refusedCallbacks.Add(key);
+                Debug.LogError("TweenEngine: the receiver of " + key + " is no live GameObject; the callback is not sent");
+                return;
+            }
+        }
+        string paramsKey = key + kParamsSuffix;
+        if (args.Contains(paramsKey))
+            receiver.SendMessage(method, args[paramsKey], MessageOptions.DontRequireReceiver);
+        else
+            receiver.SendMessage(method, MessageOptions.DontRequireReceiver);
+    }
+
+    static bool IsMethodName(string name)
+    {
+        if (name.Length == 0 || !(char.IsLetter(name[0]) || name[0] == '_'))
+            return false;
+        for (int i = 1; i < name.Length; ++i)
+            if (!(char.IsLetterOrDigit(name[i]) || name[i] == '_'))
+                return false;
+        return true;
+    }
+
+    // ---- Duplicates, rigidbodies, disposal ----
+
+    void ResolveConflicts()
+    {
+        Component[] components = GetComponents(typeof(TweenEngine));
+        foreach (Component component in components)
+        {
+            TweenEngine other = (TweenEngine)component;
+            if (other.effectType == "value")
+                return;
+            if (!other.isRunning || other.effectType != effectType)
+                continue;
+            if (other.args.Count != args.Count)
+            {
+                other.Dispose();
+                return;
+            }
+            foreach (DictionaryEntry entry in args)
+            {
+                if (!other.args.Contains(entry.Key))
+                {
+                    other.Dispose();
+                    return;
+                }
+                if (!object.Equals(other.args[entry.Key], entry.Value) && (string)entry.Key != "id")
+                {
+                    other.Dispose();
+                    return;
+                }
+            }
+            Dispose();
+        }
+    }
+
+    void MakeKinematic()
+    {
+        Rigidbody body = GetComponent(typeof(Rigidbody)) as Rigidbody;
+        if (body != null && !body.isKinematic)
+        {
+            madeKinematic = true;
+            body.isKinematic = true;
+        }
+    }
+
+    void RestoreKinematic()
+    {
+        if (!madeKinematic)
+            return;
+        Rigidbody body = GetComponent(typeof(Rigidbody)) as Rigidbody;
+        if (body != null && body.isKinematic)
+        {
+            madeKinematic = false;
+            body.isKinematic = false;
+        }
+    }
+
+    // Removes the table and the component. The body is handed back at once, not when the
+    // component goes at the end of the frame: a tween that replaces this one must find it
+    // dynamic to take it over, or this one's late restore would free it under the new one.
+    internal void Dispose()
+    {
+        if (args != null)
+            tweens.Remove(args);
+        RestoreKinematic();
+        isRunning = false;
+        disposed = true;
+        Destroy(this);
+    }
+}

@@ -1,0 +1,184 @@
+#include "Tests/GameScripts/GameFrameHost.h"
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Player/GameObjectCreation.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/TestSupport/ManagedHostSlots.h"
+#include "Tests/TestSupport/ManualClock.h"
+#include "Tests/TestSupport/RecordingGfxDevice.h"
+
+#include <mono/metadata/tokentype.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+const int kScreenWidth = 64, kScreenHeight = 48;
+ManualClock* s_Clock = nullptr;
+DelayedCallManager* s_Calls = nullptr;
+Object* s_Audio = nullptr;
+PhysicsManager* s_Physics = nullptr;
+ScriptMapper* s_Mapper = nullptr;
+Shader* s_Shader = nullptr;
+std::unique_ptr<ScopedRecordingGfxDevice> s_Device;
+std::vector<int> s_Scripts;
+// Behaviours run their messages through the scripting host, as in the program.
+std::unique_ptr<ScopedManagedHostSlots> s_HostSlots;
+
+// Entries logged while watched, by mode: errors (and exceptions) and warnings apart.
+struct WatchedLog
+{
+    int errors = 0;
+    int warnings = 0;
+    std::string messages; // every watched message, one a line
+} s_Log;
+
+void WatchLog(const char* message, std::string&, std::string&, int, std::string&, int*, int mode, int)
+{
+    // Script entries carry the engine's error or warning bit beside their own script bit.
+    const int errorBits = kLogModeError | kLogModeAssert | (kLogModeScriptError & ~kLogModeScriptLog);
+    if (mode & errorBits)
+        ++s_Log.errors;
+    else if (mode & kLogModeWarning)
+        ++s_Log.warnings;
+    s_Log.messages += message ? message : "";
+    s_Log.messages += "\n";
+}
+
+// One frame of the player loop after the clock moved by `seconds` of real time.
+void Frames_Run(int count, double seconds)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        s_Clock->Advance(seconds);
+        PlayerLoop();
+    }
+}
+
+void Frames_WatchLog()
+{
+    s_Log = WatchedLog();
+    SetLogPreprocessCallback(&WatchLog);
+}
+
+void Frames_UnwatchLog() { SetLogPreprocessCallback(nullptr); }
+int Frames_WatchedErrors() { return s_Log.errors; }
+int Frames_WatchedWarnings() { return s_Log.warnings; }
+MonoString* Frames_WatchedMessages() { return CreateScriptingStringFromStdString(s_Log.messages); }
+
+// A game object with a mesh renderer whose slots hold `count` materials of a shader with the
+// colour properties the colour tweens drive, each colour property set to `color`.
+MonoObject* Frames_MakeRendererObject(int count, float r, float g, float b, float a)
+{
+    GameObject& gameObject = CreateGameObject("renderer", "MeshFilter", "MeshRenderer", nullptr);
+    Renderer* renderer = static_cast<Renderer*>(gameObject.QueryComponentDerivedFrom(Renderer::GetClassIDStatic()));
+    renderer->SetMaterialCount(count);
+    for (int slot = 0; slot < count; ++slot)
+    {
+        Material* material = Material::CreateMaterial(s_Shader, 0);
+        const ColorRGBAf color(r, g, b, a);
+        material->SetColor(FastPropertyName::GetID("_Color"), color);
+        material->SetColor(FastPropertyName::GetID("_SpecColor"), color);
+        renderer->SetMaterial(PPtr<Material>(material), slot);
+    }
+    return ObjectToScriptingObject(&gameObject);
+}
+
+const char kShaderSource[] =
+    "Shader \"Test/TweenColours\" { Properties { _Color (\"Main Color\", Color) = (1,1,1,1) "
+    "_SpecColor (\"Spec Color\", Color) = (1,1,1,1) } "
+    "SubShader { Tags { \"ForceSupported\" = \"True\" } Pass { } } }";
+} // namespace
+
+void StartGameFrameHost(ManualClock& clock)
+{
+    s_Clock = &clock;
+    s_HostSlots.reset(new ScopedManagedHostSlots());
+    // A small screen, so that what scripts size to the screen has a size.
+    ScreenManager* screen = new ScreenManager();
+    screen->SetWidthAndHeight(kScreenWidth, kScreenHeight);
+    SetScreenManager(screen);
+    s_Device.reset(new ScopedRecordingGfxDevice());
+    s_Calls = static_cast<DelayedCallManager*>(
+        Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+    SetGameManager(kDelayedCallManager, s_Calls);
+    // The audio kit on its silent output, driven only by the frames.
+    AudioKit::SetDriverCountOverride(0);
+    AudioKit::SetStepLockedNoSound(true);
+    s_Audio = Object::Produce(AudioManager::kClassID, 0, kMemManager, kCreateObjectDefault);
+    SetGameManager(kAudioManager, s_Audio);
+    s_Audio->AwakeFromLoad(kDefaultAwakeFromLoad);
+    s_Physics = static_cast<PhysicsManager*>(Object::Produce(PhysicsManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+    SetGameManager(kPhysicsManager, s_Physics);
+    s_Mapper = static_cast<ScriptMapper*>(Object::Produce(ScriptMapper::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+    SetGameManager(kScriptMapper, s_Mapper);
+    s_Shader = static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    s_Shader->Parse(kShaderSource);
+    for (const Prismal::ParserError& error : s_Shader->GetMessages().Items())
+        ErrorString("GameFrameHost: " + error.message);
+}
+
+void RegisterScriptsOfImage(MonoImage* image, MonoImage* engine)
+{
+    MonoClass* behaviour = mono_class_from_name(engine, "MirelEngine", "MonoBehaviour");
+    const int types = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+    for (int row = 1; row <= types; ++row)
+    {
+        MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | row);
+        if (!klass || klass == behaviour || !mono_class_is_subclass_of(klass, behaviour, false))
+            continue;
+        if (MonoScript* script = CreateMonoScriptForClass(klass))
+            s_Scripts.push_back(script->GetInstanceID());
+    }
+}
+
+void StopGameFrameHost()
+{
+    for (int instanceID : s_Scripts)
+        if (Object* script = FindObjectInIDMap(instanceID))
+            DestroySingleObject(script);
+    s_Scripts.clear();
+    SetLogPreprocessCallback(nullptr);
+    s_Calls->ClearAll();
+    SetGameManager(kScriptMapper, nullptr);
+    SetGameManager(kPhysicsManager, nullptr);
+    SetGameManager(kAudioManager, nullptr);
+    SetGameManager(kDelayedCallManager, nullptr);
+    DestroySingleObject(s_Shader);
+    DestroySingleObject(s_Mapper);
+    DestroySingleObject(s_Physics);
+    DestroySingleObject(s_Audio);
+    DestroySingleObject(s_Calls);
+    s_Device.reset();
+    s_HostSlots.reset();
+    SetScreenManager(nullptr);
+    s_Clock = nullptr;
+}
+
+const std::vector<InternalCallEntry>& GameFrameHostCalls()
+{
+#define FRAME_CALL(name) {"MirelGameTests.Frames::" #name, reinterpret_cast<const void*>(&Frames_##name)}
+    static const std::vector<InternalCallEntry> calls = {
+        FRAME_CALL(Run),           FRAME_CALL(WatchLog),       FRAME_CALL(UnwatchLog),
+        FRAME_CALL(WatchedErrors), FRAME_CALL(WatchedWarnings), FRAME_CALL(WatchedMessages),
+        FRAME_CALL(MakeRendererObject),
+    };
+#undef FRAME_CALL
+    return calls;
+}

@@ -1,0 +1,155 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Runtime.CompilerServices;
+using MirelEngine;
+using Object = MirelEngine.Object;
+
+namespace MirelGameTests
+{
+    // Whole player-loop frames on the host's manual clock, the log as the engine writes it, and
+    // the native objects scripts cannot make themselves.
+    internal static class Frames
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Run(int count, double seconds);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void WatchLog();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnwatchLog();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int WatchedErrors();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int WatchedWarnings();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string WatchedMessages();
+        // A renderer whose `count` materials each have _Color and _SpecColor set to the colour.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject MakeRendererObject(int count, float r, float g, float b, float a);
+    }
+
+    // The objects of one test and the state a tween test leaves behind: every object it made
+    // goes, and with it every tween table; the clock runs at normal speed again.
+    internal sealed class TweenScene : IDisposable
+    {
+        readonly List<GameObject> m_Made = new List<GameObject>();
+
+        public TweenScene()
+        {
+            Time.timeScale = 1;
+            TweenProbe.Reset();
+            // Lets the destruction of an earlier test's objects and the clock's first frames pass.
+            Frames.Run(2, 0.1);
+        }
+
+        public GameObject Make(string name)
+        {
+            GameObject made = new GameObject(name);
+            m_Made.Add(made);
+            return made;
+        }
+
+        public GameObject Adopt(GameObject made)
+        {
+            m_Made.Add(made);
+            return made;
+        }
+
+        // An object whose probe records the callbacks it receives.
+        public GameObject MakeProbed(string name)
+        {
+            GameObject made = Make(name);
+            made.AddComponent(typeof(TweenProbe));
+            return made;
+        }
+
+        public void Dispose()
+        {
+            Frames.UnwatchLog();
+            foreach (GameObject made in m_Made)
+                if (made)
+                    Object.DestroyImmediate(made);
+            m_Made.Clear();
+            TweenEngine.ScreenFadeDestroy();
+            Time.timeScale = 1;
+            Frames.Run(1, 0.1);
+        }
+
+        public static TweenEngine[] Tweens(GameObject target)
+        {
+            Component[] found = target.GetComponents(typeof(TweenEngine));
+            TweenEngine[] tweens = new TweenEngine[found.Length];
+            for (int i = 0; i < found.Length; ++i)
+                tweens[i] = (TweenEngine)found[i];
+            return tweens;
+        }
+
+        public static TweenEngine Tween(GameObject target)
+        {
+            return (TweenEngine)target.GetComponent(typeof(TweenEngine));
+        }
+
+        public static string Text(float value)
+        {
+            return value.ToString("R", CultureInfo.InvariantCulture);
+        }
+    }
+
+    // The receiver of tween callbacks: what arrived, in order, with the game time and the
+    // number of listed tweens at that moment.
+    public class TweenProbe : MonoBehaviour
+    {
+        public struct Received
+        {
+            public string name;
+            public string receiver;
+            public object value;
+            public float time;
+            public int listed;
+        }
+
+        public static List<Received> received = new List<Received>();
+
+        public static void Reset()
+        {
+            received.Clear();
+        }
+
+        void Record(string name, object value)
+        {
+            Received entry;
+            entry.name = name;
+            entry.receiver = gameObject.name;
+            entry.value = value;
+            entry.time = Time.time;
+            entry.listed = TweenEngine.CountAllEverywhere();
+            received.Add(entry);
+        }
+
+        public void TweenStarted() { Record("start", null); }
+        public void TweenUpdated(object value) { Record("update", value); }
+        public void TweenCompleted() { Record("complete", null); }
+        public void TweenCompletedWith(object value) { Record("complete", value); }
+
+        public static List<Received> Named(string name)
+        {
+            return received.FindAll(entry => entry.name == name);
+        }
+
+        public static List<float> Updates()
+        {
+            List<float> values = new List<float>();
+            foreach (Received entry in received)
+                if (entry.name == "update")
+                    values.Add((float)entry.value);
+            return values;
+        }
+
+        public static string Names()
+        {
+            List<string> names = new List<string>();
+            string last = null;
+            foreach (Received entry in received)
+                if (entry.name != last)
+                {
+                    names.Add(entry.name);
+                    last = entry.name;
+                }
+            return string.Join(",", names.ToArray());
+        }
+    }
+}
