@@ -1,7 +1,9 @@
 #include "Tests/GameScripts/GameFrameHost.h"
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/Shell/DeviceProfile.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -100,6 +102,20 @@ MonoObject* Frames_MakeRendererObject(int count, float r, float g, float b, floa
     return ObjectToScriptingObject(&gameObject);
 }
 
+// The screen scripts read, resized in place.
+void Frames_SetScreen(int width, int height) { GetScreenManager().SetWidthAndHeight(width, height); }
+
+// Pretends to be a device of another platform code and hardware model.
+void Frames_SetDevice(int platformCode, MonoString* model)
+{
+    DeviceProfile profile = GetDeviceProfile();
+    profile.platformCode = platformCode;
+    profile.machineModel = ScriptingStringToCppString(model);
+    SetDeviceProfileForTests(profile);
+}
+
+void Frames_RegisterLayer(int index, MonoString* name) { RegisterLayer(index, ScriptingStringToCppString(name)); }
+
 const char kShaderSource[] =
     "Shader \"Test/TweenColours\" { Properties { _Color (\"Main Color\", Color) = (1,1,1,1) "
     "_SpecColor (\"Spec Color\", Color) = (1,1,1,1) } "
@@ -177,7 +193,8 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
     static const std::vector<InternalCallEntry> calls = {
         FRAME_CALL(Run),           FRAME_CALL(WatchLog),       FRAME_CALL(UnwatchLog),
         FRAME_CALL(WatchedErrors), FRAME_CALL(WatchedWarnings), FRAME_CALL(WatchedMessages),
-        FRAME_CALL(MakeRendererObject),
+        FRAME_CALL(MakeRendererObject), FRAME_CALL(SetScreen),      FRAME_CALL(SetDevice),
+        FRAME_CALL(RegisterLayer),
     };
 #undef FRAME_CALL
     return calls;
