@@ -18,4 +18,8 @@ public static class Layers
     public static int Spare11 = LayerMask.NameToLayer(GameNames.Layers.Spare11);
     public static int EditorPick = LayerMask.NameToLayer(GameNames.Layers.EditorPick);
     public static int EditorOnly = LayerMask.NameToLayer(GameNames.Layers.EditorOnly);
+
+    // An explicit static constructor: the lookups run at the first access, not earlier, so they
+    // see the layer table the loaded settings filled.
+    static Layers() { }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -28,21 +29,31 @@ std::string ReadText(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// Root mean square of each player frame's samples, both channels.
-std::vector<double> TickLevels(const fs::path& wav)
+struct TickLevel
+{
+    double rms = 0;  // root mean square of the frame's samples, both channels
+    double peak = 0; // the largest magnitude among them
+};
+
+std::vector<TickLevel> TickLevels(const fs::path& wav)
 {
     const std::string bytes = ReadText(wav);
-    std::vector<double> levels;
+    std::vector<TickLevel> levels;
     if (bytes.size() <= 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
         return levels;
     std::vector<float> samples((bytes.size() - 44) / sizeof(float));
     std::memcpy(samples.data(), bytes.data() + 44, samples.size() * sizeof(float));
     for (size_t start = 0; start + 2 * kTick <= samples.size(); start += 2 * kTick)
     {
+        TickLevel level;
         double sum = 0;
         for (size_t i = start; i < start + 2 * kTick; ++i)
+        {
             sum += double(samples[i]) * samples[i];
-        levels.push_back(std::sqrt(sum / double(2 * kTick)));
+            level.peak = std::max(level.peak, std::fabs(double(samples[i])));
+        }
+        level.rms = std::sqrt(sum / double(2 * kTick));
+        levels.push_back(level);
     }
     return levels;
 }
@@ -76,7 +87,7 @@ TEST(MilestoneScene, TheTenthPassengerIsSavedAndTwoSoundsOfOneFrameBothSound)
     const MirelRun run = RunMirelHeadless(data.string(), kFrames, scratch,
                                           "MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy MIREL_AUDIO_CAPTURE='" + capture.string() + "'");
     const std::string prefs = ReadText(fs::path(scratch) / "home" / "prefs.xml");
-    const std::vector<double> levels = TickLevels(capture);
+    const std::vector<TickLevel> levels = TickLevels(capture);
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
 
@@ -91,15 +102,17 @@ TEST(MilestoneScene, TheTenthPassengerIsSavedAndTwoSoundsOfOneFrameBothSound)
     EXPECT_EQ("%Delivered10", PreferenceValue(prefs, "PendingTextA")) << prefs;
     EXPECT_EQ("%1", PreferenceValue(prefs, "PendingTextB")) << prefs;
 
-    // Silence until the frame of the two plays; from its first sounding frame the mix is two
-    // 0.5 sines in phase, so twice one tone's level (0.5 / sqrt 2), not one tone's.
+    // Silence until the frame of the two plays. Both start in the first sounding frame, in phase:
+    // its peak is two 0.5 sines' (one alone peaks at 0.5), and the frames after it hold twice one
+    // tone's level (0.5 / sqrt 2).
     ASSERT_GE(levels.size(), size_t(20));
     size_t first = 0;
-    while (first < levels.size() && levels[first] < 1e-6)
+    while (first < levels.size() && levels[first].rms < 1e-6)
         ++first;
     ASSERT_LT(first + 3, levels.size());
     EXPECT_GE(first, size_t(5)) << "sound before the plays";
+    EXPECT_NEAR(1.0, levels[first].peak, 0.05) << "one sound started a frame late";
     const double one = 0.5 / std::sqrt(2.0);
-    for (size_t i = first; i < first + 3; ++i)
-        EXPECT_NEAR(2.0 * one, levels[i], 0.05) << "frame " << i - first << " after the first sounding one";
+    for (size_t i = first + 1; i < first + 3; ++i)
+        EXPECT_NEAR(2.0 * one, levels[i].rms, 0.05) << "frame " << i - first << " after the first sounding one";
 }

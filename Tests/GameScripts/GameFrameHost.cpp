@@ -115,6 +115,7 @@ void Frames_SetDevice(int platformCode, MonoString* model)
 }
 
 void Frames_RegisterLayer(int index, MonoString* name) { RegisterLayer(index, ScriptingStringToCppString(name)); }
+void Frames_RegisterTag(int tag, MonoString* name) { RegisterTag(uint32_t(tag), ScriptingStringToCppString(name)); }
 
 const char kShaderSource[] =
     "Shader \"Test/TweenColours\" { Properties { _Color (\"Main Color\", Color) = (1,1,1,1) "
@@ -194,7 +195,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(Run),           FRAME_CALL(WatchLog),       FRAME_CALL(UnwatchLog),
         FRAME_CALL(WatchedErrors), FRAME_CALL(WatchedWarnings), FRAME_CALL(WatchedMessages),
         FRAME_CALL(MakeRendererObject), FRAME_CALL(SetScreen),      FRAME_CALL(SetDevice),
-        FRAME_CALL(RegisterLayer),
+        FRAME_CALL(RegisterLayer),      FRAME_CALL(RegisterTag),
     };
 #undef FRAME_CALL
     return calls;

@@ -238,7 +238,13 @@ namespace MirelGameTests
         [Test]
         public void TheFixedStepFollowsTheTimeScale()
         {
+            // Not approximately 0 by the engine's test, but a step of 2.5e-9 s: time stands, and
+            // the step sits on the engine's floor.
             TimeScaleControl.SetTimeScale(0.0000001f);
+            Assert.Less(Time.timeScale, 1e-6f);
+            Assert.AreEqual(0.0001f, Time.fixedDeltaTime, 1e-7f);
+            TimeScaleControl.SetTimeScale(0.25f);
+            TimeScaleControl.SetTimeScale(0f);
             Assert.AreEqual(0f, Time.timeScale);
             Assert.AreEqual(0.0001f, Time.fixedDeltaTime, 1e-7f);
             TimeScaleControl.SetTimeScale(0.25f);
@@ -306,15 +312,17 @@ namespace MirelGameTests
         {
             GameObject parent = m_Scene.Make("parent");
             GameObject tagged = m_Scene.Make("tagged"), plain = m_Scene.Make("plain"), grandchild = m_Scene.Make("grandchild");
-            tagged.tag = "Player";
-            grandchild.tag = "Player";
+            Frames.RegisterTag(0, "Untagged");
+            Frames.RegisterTag(20000, "Marked");
+            tagged.tag = "Marked";
+            grandchild.tag = "Marked";
             tagged.transform.parent = parent.transform;
             plain.transform.parent = parent.transform;
             grandchild.transform.parent = plain.transform;
-            List<GameObject> found = GameUtil.FindChildrenWithTag(parent.transform, "Player");
+            List<GameObject> found = GameUtil.FindChildrenWithTag(parent.transform, "Marked");
             Assert.AreEqual(1, found.Count);
             Assert.AreSame(tagged, found[0]);
-            Assert.AreEqual(1, GameUtil.FindChildrenCompareTag(parent.transform, "Player").Count);
+            Assert.AreEqual(1, GameUtil.FindChildrenCompareTag(parent.transform, "Marked").Count);
 
             Assert.AreSame(parent.transform, GameUtil.GetRootTransform(grandchild.transform, null));
             Assert.AreSame(parent.transform, GameUtil.GetRootTransform(parent.transform, null));
@@ -348,15 +356,18 @@ namespace MirelGameTests
         [Test]
         public void WaitUnscaledTakesTheScaleOutAndGainsNothingWhenStopped()
         {
+            // Its first step counts the frame time of the frame it starts in: 0.1 s unscaled.
             TimeScaleControl.SetTimeScale(0.5f);
+            Frames.Run(1, 0.1);
             CoroutineProbe half = Probe();
             half.Begin(GameUtil.WaitUnscaled(1));
-            Frames.Run(8, 0.1);
+            Frames.Run(7, 0.1);
             Assert.IsFalse(half.done);
             Frames.Run(4, 0.1);
             Assert.IsTrue(half.done);
 
             TimeScaleControl.Pause();
+            Frames.Run(1, 0.1);
             CoroutineProbe stopped = Probe();
             stopped.Begin(GameUtil.WaitUnscaled(1));
             Frames.Run(20, 0.5);
@@ -419,8 +430,10 @@ namespace MirelGameTests
             foreach (AudioSource source in sounds.pool)
                 m_Scene.Adopt(source.gameObject);
 
-            // Both ended: the first source serves the next plain play at pitch 1.
-            Frames.Run(5, 0.1);
+            // Both done: the first source serves the next plain play at pitch 1.
+            foreach (AudioSource source in sounds.pool)
+                source.Stop();
+            Frames.Run(1, 0.1);
             AudioSource again = sounds.PlayClip(clip, false, 1f, 1f);
             Assert.AreSame(sounds.pool[0], again);
             Assert.AreEqual(1f, again.pitch);

@@ -24,6 +24,7 @@ namespace MirelGameTests
         // The platform code Application.platform answers and the model iPhone.generation reads.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetDevice(int platformCode, string model);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterLayer(int index, string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterTag(int tag, string name);
     }
 
     // The objects of one test and the state a tween test leaves behind: every object it made
