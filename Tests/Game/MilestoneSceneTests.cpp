@@ -1,7 +1,8 @@
-// The game's statistics in `mirel`, headless, on a fixed frame time: the Milestone scene adds the
-// tenth passenger, which records the first delivery milestone, and later plays two sounds in one
-// frame through the sound manager. The milestone lands in the saved preferences with its pending
-// name, and the capture holds both sounds from the frame they were played in: twice one tone's level.
+// The game's statistics in `mirel`, headless, on a fixed frame time, under the game's settings:
+// the Milestone scene reads the layer table and the fixed step, adds the tenth passenger, which
+// records the first delivery milestone, and later plays two sounds in one frame through the sound
+// manager. The milestone lands in the saved preferences with its pending name, and the capture
+// holds both sounds from the frame they were played in: twice one tone's level.
 #include "Tests/Game/MirelProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,11 @@ TEST(MilestoneScene, TheTenthPassengerIsSavedAndTwoSoundsOfOneFrameBothSound)
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Milestone recorded 5 showing True")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Milestone played 10 sources 2")) << run.output;
+
+    // The game's settings (the piece every scene's mainData includes): each of the thirteen layer
+    // names is in the layer table, at 8 to 20 in field order, and the fixed step is the game's base.
+    EXPECT_NE(std::string::npos, run.output.find("Milestone layers 8 9 10 11 12 13 14 15 16 17 18 19 20\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Milestone fixed step 0.025\n")) << run.output;
 
     // The counter, the milestone it reached and its pending name, as the level controller reads them.
     EXPECT_EQ("10", PreferenceValue(prefs, "PassengersDelivered")) << prefs;

@@ -3,7 +3,8 @@ using MirelEngine;
 
 namespace MirelTests
 {
-    // The script of the Milestone scene: the passenger counter starts at 9; at its fifth update one more
+    // The script of the Milestone scene: at its first update it logs the game's layer numbers and
+    // the fixed step, as the game's settings give them; the passenger counter starts at 9; at its fifth update one more
     // passenger is added, which records the first delivery milestone and starts its banner; at its
     // tenth two sounds are played in the same frame through the sound manager. The preferences are
     // saved after each step, and each step is logged with the frame it ran in.
@@ -20,6 +21,17 @@ namespace MirelTests
         void Update()
         {
             ++frame;
+            if (frame == 1)
+            {
+                int[] layers = { Layers.SwitchedOn, Layers.Spare2, Layers.Truck, Layers.Ground, Layers.Spare5,
+                                 Layers.Passenger, Layers.SwitchedOff, Layers.GroundB, Layers.GroundC, Layers.Wheel,
+                                 Layers.Spare11, Layers.EditorPick, Layers.EditorOnly };
+                string text = "";
+                foreach (int layer in layers)
+                    text += " " + Text(layer);
+                Log("layers" + text);
+                Log("fixed step " + Time.fixedDeltaTime.ToString("R", CultureInfo.InvariantCulture));
+            }
             if (frame == 5)
             {
                 GameStats.Instance.UpdateStat(AchievementTypes.PassengersDelivered, 1, 0);
