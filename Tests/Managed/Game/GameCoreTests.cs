@@ -544,6 +544,26 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void InTheEditorSceneOnlyTheEditorsOwnAchievementsCount()
+        {
+            Frames.SetLoadedLevelName(GameNames.Scenes.Editor);
+            Assert.IsTrue(GameUtil.IsEditorScene());
+            m_Stats.RecordStat(AchievementTypes.FullFlip, 1);
+            m_Stats.UpdateStat(AchievementTypes.PassengersDelivered, 1, 0);
+            Assert.AreEqual(0, Stored(AchievementTypes.FullFlip));
+            Assert.AreEqual(0, Stored(AchievementTypes.PassengersDelivered));
+            Assert.IsFalse(m_Stats.showing);
+            m_Stats.RecordStat(AchievementTypes.EditorUsed, 1);
+            Assert.AreEqual(1, Stored(AchievementTypes.EditorUsed));
+            Assert.IsTrue(m_Stats.showing);
+            Assert.AreEqual("%EditorUsed", Names());
+
+            Frames.SetLoadedLevelName(GameNames.Scenes.Play);
+            Assert.IsFalse(GameUtil.IsEditorScene());
+            Assert.IsTrue(GameUtil.IsSceneA());
+        }
+
+        [Test]
         public void TheTenthPassengerRecordsItsMilestone()
         {
             PlayerPrefs.SetInt(AchievementTypes.PassengersDelivered.ToString(), 9);

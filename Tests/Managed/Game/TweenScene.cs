@@ -25,6 +25,8 @@ namespace MirelGameTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetDevice(int platformCode, string model);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterLayer(int index, string name);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterTag(int tag, string name);
+        // Application.loadedLevelName answers the name from now on.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetLoadedLevelName(string name);
     }
 
     // The objects of one test and the state a tween test leaves behind: every object it made
