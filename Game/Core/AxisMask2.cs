@@ -6,6 +6,11 @@ public struct AxisMask2
     public int x;
     public int y;
 
-    public AxisMask2(int x, int y) { throw Unbuilt.Member("AxisMask2", "AxisMask2"); }
-    public static Vector2 Scale(float a, float b, AxisMask2 mask) { throw Unbuilt.Member("AxisMask2", "Scale"); }
+    public AxisMask2(int x, int y)
+    {
+        this.x = x;
+        this.y = y;
+    }
+
+    public static Vector2 Scale(float a, float b, AxisMask2 mask) { return new Vector2(a * mask.x, b * mask.y); }
 }

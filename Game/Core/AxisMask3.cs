@@ -7,6 +7,12 @@ public struct AxisMask3
     public int y;
     public int z;
 
-    public AxisMask3(int x, int y, int z) { throw Unbuilt.Member("AxisMask3", "AxisMask3"); }
-    public static Vector3 Scale(Vector3 v, AxisMask3 mask) { throw Unbuilt.Member("AxisMask3", "Scale"); }
+    public AxisMask3(int x, int y, int z)
+    {
+        this.x = x;
+        this.y = y;
+        this.z = z;
+    }
+
+    public static Vector3 Scale(Vector3 v, AxisMask3 mask) { return new Vector3(v.x * mask.x, v.y * mask.y, v.z * mask.z); }
 }

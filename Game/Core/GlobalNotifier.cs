@@ -7,9 +7,34 @@ public class GlobalNotifier : MonoBehaviour
 
     public static GlobalNotifier instance;   // the recorded one; may be null
 
-#pragma warning disable 0067 // raised by operations not built yet
+#pragma warning disable 0067 // nothing raises it yet; subscribers refresh once by themselves
     public event NotifiedHandler Notified;
 #pragma warning restore 0067
 
-    public static GlobalNotifier Instance { get { throw Unbuilt.Member("GlobalNotifier", "Instance"); } } // found or created on first use
+    // Found in the scene, or made on an object of its own, on first use.
+    public static GlobalNotifier Instance
+    {
+        get
+        {
+            if (instance == null)
+            {
+                instance = (GlobalNotifier)Object.FindObjectOfType(typeof(GlobalNotifier));
+                if (instance == null)
+                    instance = (GlobalNotifier)new GameObject(GameNames.Objects.GlobalNotifier).AddComponent(typeof(GlobalNotifier));
+            }
+            return instance;
+        }
+    }
+
+    // The first one stays across level loads; a later one removes its whole object.
+    void Awake()
+    {
+        if (instance == null)
+        {
+            instance = this;
+            Object.DontDestroyOnLoad(gameObject);
+        }
+        else if (instance != this)
+            Object.Destroy(gameObject);
+    }
 }

@@ -6,5 +6,9 @@ public struct PositionRecord
     public Transform transform;
     public Vector3 position;
 
-    public PositionRecord(Vector3 position, Transform transform) { throw Unbuilt.Member("PositionRecord", "PositionRecord"); }
+    public PositionRecord(Vector3 position, Transform transform)
+    {
+        this.transform = transform;
+        this.position = position;
+    }
 }

@@ -5,7 +5,24 @@ public class TimeScaleControl : MonoBehaviour
 {
     public static float baseFixedStep = 0.025f;   // seconds at time scale 1
 
-    public static void SetTimeScale(float scale) { throw Unbuilt.Member("TimeScaleControl", "SetTimeScale"); }
-    public static void Pause() { throw Unbuilt.Member("TimeScaleControl", "Pause"); }
-    public static void ResetTimeScale() { throw Unbuilt.Member("TimeScaleControl", "ResetTimeScale"); }
+    public static void SetTimeScale(float scale)
+    {
+        if (Mathf.Approximately(scale, 0f))
+        {
+            // The engine keeps the step at its floor of 0.0001 s.
+            Time.timeScale = 0f;
+            Time.fixedDeltaTime = 0f;
+            return;
+        }
+        Time.timeScale = scale;
+        Time.fixedDeltaTime = (float)((double)baseFixedStep / (1.0 / (double)Time.timeScale));
+    }
+
+    public static void Pause() { Time.timeScale = 0f; }
+
+    public static void ResetTimeScale()
+    {
+        Time.timeScale = 1f;
+        Time.fixedDeltaTime = 0.025f;
+    }
 }

@@ -7,5 +7,10 @@ public struct TransformState
     public Quaternion localRotation;
     public Vector3 localScale;
 
-    public TransformState(Vector3 localPosition, Quaternion localRotation, Vector3 localScale) { throw Unbuilt.Member("TransformState", "TransformState"); }
+    public TransformState(Vector3 localPosition, Quaternion localRotation, Vector3 localScale)
+    {
+        this.localPosition = localPosition;
+        this.localRotation = localRotation;
+        this.localScale = localScale;
+    }
 }

@@ -1,7 +1,10 @@
 #include "Tests/GameScripts/GameFrameHost.h"
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/Shell/DeviceProfile.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -11,6 +14,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Player/GameObjectCreation.h"
+#include "Runtime/Player/PlayerLevels.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -35,6 +39,7 @@ DelayedCallManager* s_Calls = nullptr;
 Object* s_Audio = nullptr;
 PhysicsManager* s_Physics = nullptr;
 ScriptMapper* s_Mapper = nullptr;
+BuildSettings* s_Build = nullptr;   // made when a test names the loaded scene
 Shader* s_Shader = nullptr;
 std::unique_ptr<ScopedRecordingGfxDevice> s_Device;
 std::vector<int> s_Scripts;
@@ -100,6 +105,34 @@ MonoObject* Frames_MakeRendererObject(int count, float r, float g, float b, floa
     return ObjectToScriptingObject(&gameObject);
 }
 
+// The screen scripts read, resized in place.
+void Frames_SetScreen(int width, int height) { GetScreenManager().SetWidthAndHeight(width, height); }
+
+// Pretends to be a device of another platform code and hardware model.
+void Frames_SetDevice(int platformCode, MonoString* model)
+{
+    DeviceProfile profile = GetDeviceProfile();
+    profile.platformCode = platformCode;
+    profile.machineModel = ScriptingStringToCppString(model);
+    SetDeviceProfileForTests(profile);
+}
+
+void Frames_RegisterLayer(int index, MonoString* name) { RegisterLayer(index, ScriptingStringToCppString(name)); }
+void Frames_RegisterTag(int tag, MonoString* name) { RegisterTag(uint32_t(tag), ScriptingStringToCppString(name)); }
+
+// Makes the loaded scene the one named, as a build of that one scene would have it.
+void Frames_SetLoadedLevelName(MonoString* name)
+{
+    if (!s_Build)
+    {
+        s_Build = static_cast<BuildSettings*>(Object::Produce(BuildSettings::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        SetGameManager(kBuildSettings, s_Build);
+    }
+    s_Build->levels = {"Scenes/" + ScriptingStringToCppString(name) + ".scene"};
+    s_Build->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ResetPlayerLevelState(0);
+}
+
 const char kShaderSource[] =
     "Shader \"Test/TweenColours\" { Properties { _Color (\"Main Color\", Color) = (1,1,1,1) "
     "_SpecColor (\"Spec Color\", Color) = (1,1,1,1) } "
@@ -156,6 +189,12 @@ void StopGameFrameHost()
     s_Scripts.clear();
     SetLogPreprocessCallback(nullptr);
     s_Calls->ClearAll();
+    if (s_Build)
+    {
+        SetGameManager(kBuildSettings, nullptr);
+        DestroySingleObject(s_Build);
+        s_Build = nullptr;
+    }
     SetGameManager(kScriptMapper, nullptr);
     SetGameManager(kPhysicsManager, nullptr);
     SetGameManager(kAudioManager, nullptr);
@@ -177,7 +216,8 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
     static const std::vector<InternalCallEntry> calls = {
         FRAME_CALL(Run),           FRAME_CALL(WatchLog),       FRAME_CALL(UnwatchLog),
         FRAME_CALL(WatchedErrors), FRAME_CALL(WatchedWarnings), FRAME_CALL(WatchedMessages),
-        FRAME_CALL(MakeRendererObject),
+        FRAME_CALL(MakeRendererObject), FRAME_CALL(SetScreen),      FRAME_CALL(SetDevice),
+        FRAME_CALL(RegisterLayer),      FRAME_CALL(RegisterTag),    FRAME_CALL(SetLoadedLevelName),
     };
 #undef FRAME_CALL
     return calls;

@@ -20,6 +20,13 @@ namespace MirelGameTests
         // A renderer whose `count` materials each have _Color and _SpecColor set to the colour.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern GameObject MakeRendererObject(int count, float r, float g, float b, float a);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetScreen(int width, int height);
+        // The platform code Application.platform answers and the model iPhone.generation reads.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetDevice(int platformCode, string model);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterLayer(int index, string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterTag(int tag, string name);
+        // Application.loadedLevelName answers the name from now on.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetLoadedLevelName(string name);
     }
 
     // The objects of one test and the state a tween test leaves behind: every object it made
