@@ -8,12 +8,14 @@
 #include "Classes/MainSurfaceCheck.h"
 #include "Classes/NativeMessageDelivery.h"
 #include "Classes/NativeMessageScriptReceiver.h"
+#include "Classes/OsVersionFlags.h"
 #include "Classes/PluginEntryPoints.h"
 #include "Classes/PresentedFrame.h"
 #include "Classes/RenderingFrameSteps.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ShellInput.h"
 #include "Classes/ShellSettings.h"
+#include "Classes/ViewHierarchy.h"
 #include "Game/GameAOT.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Platform/EAGL/WindowPresent.h"
@@ -21,6 +23,7 @@
 #include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/FilePlayerPrefsStore.h"
 #include "Platform/Shell/FrameTimer.h"
+#include "Platform/Shell/NotificationCenter.h"
 #include "Platform/Shell/ShellWindow.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/QualitySettingsServices.h"
@@ -41,6 +44,7 @@
 #include "Runtime/Scripting/ScriptingLivenessMarker.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/PNGImage.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/FrameTimeSetting.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -250,6 +254,82 @@ void AdoptMainSurfaceSize()
     screen->SetScreenOrientation(surface->systemW > surface->systemH ? kLandscapeLeft : kPortrait);
 }
 
+void FinishRenderingForRotation()
+{
+    if (IsGfxDeviceValid())
+        GetGfxDevice().FinishRendering();
+}
+
+void RecreateMainSurface();
+void DrawRotatedFrame();
+
+// Windowed: the splash image from the data folder fills the window until the game view shows.
+// Headless: its name is logged once.
+void ShowSplash(const std::string& name)
+{
+    ShellState& shell = *g_Shell;
+    if (shell.options.offscreen)
+    {
+        std::printf("-> splash %s\n", name.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    const std::string path = AppendPathName(shell.options.dataFolder, name + ".png");
+    std::string bytes;
+    Image image;
+    if (!IsFileCreated(path) || !ReadStringFromFile(&bytes, path) || !LoadPNGIntoImage(image, bytes.data(), bytes.size()))
+    {
+        WarningString("ShowSplash: no splash image " + path);
+        return;
+    }
+    // ARGB32 as decoded; the window takes RGBA.
+    const int width = image.GetWidth(), height = image.GetHeight();
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* row = image.GetImageData() + size_t(y) * size_t(image.GetRowBytes());
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* out = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            out[0] = row[x * 4 + 1];
+            out[1] = row[x * 4 + 2];
+            out[2] = row[x * 4 + 3];
+            out[3] = row[x * 4 + 0];
+        }
+    }
+    shell.window.ShowPixels(rgba.data(), width, height, width * 4);
+}
+
+void CreateViews()
+{
+    const DeviceProfile& profile = GetDeviceProfile();
+    const float scale = profile.screenScale >= 1.0f ? profile.screenScale : 1.0f;
+    ViewHierarchySetup setup;
+    setup.dataFolder = g_Shell->options.dataFolder;
+    setup.screenWidthPoints = float(profile.screenWidth > 0 ? profile.screenWidth : 1024) / scale;
+    setup.screenHeightPoints = float(profile.screenHeight > 0 ? profile.screenHeight : 768) / scale;
+    setup.scale = scale;
+    setup.pad = profile.name != "desktop" && profile.machineModel.compare(0, 4, "iPad") == 0;
+    setup.desktop = profile.name == "desktop";
+    setup.atLeast5_0 = GetOsVersionFlags().atLeast5_0;
+    setup.atLeast6_0 = GetOsVersionFlags().atLeast6_0;
+    // The device is held as its screen is wider or taller.
+    setup.deviceOrientation = setup.screenWidthPoints > setup.screenHeightPoints ? kLandscapeLeft : kPortrait;
+    ViewHierarchyCallbacks callbacks;
+    callbacks.finishRendering = &FinishRenderingForRotation;
+    callbacks.resizedAfterRotation = &DrawRotatedFrame;
+    callbacks.showSplash = &ShowSplash;
+    CreateViewHierarchy(setup, callbacks);
+    // The run's log shows the rotations the game view went through.
+    static bool observing = false;
+    if (!observing)
+    {
+        observing = true;
+        for (const char* name : {kViewWillRotateNotification, kViewDidRotateNotification})
+            AddNotificationObserver(name, [](const std::string& posted, const void*) { Line(("-> " + posted).c_str()); });
+    }
+}
+
 void CreateMainWindow()
 {
     ShellState& shell = *g_Shell;
@@ -279,6 +359,7 @@ void CreateMainWindow()
         shell.window.GetNativeWindow(settings.nativeWindow);
     SetMainSurfaceSettings(settings);
     CreateDisplays(scale);
+    CreateViews();
 }
 
 void InitEngineApplication()
@@ -346,6 +427,7 @@ void ShutdownEngine()
     std::printf("-> presented %d frames\n", shell.presented);
     std::fflush(stdout);
     UninstallShellInput(shell.window);
+    ReleaseViewHierarchy();
     shell.window.Destroy();
     PlayerPrefs::SetStore(nullptr);
     RemoveEngineWiring();
@@ -361,7 +443,14 @@ void RunPlayerLoopStep(bool closeInputFrame)
         return;
     AdvanceFixedFrameClock();
     if (closeInputFrame)
-        ProcessShellInputFrame(g_Shell->window.GetWidth(), g_Shell->window.GetHeight());
+    {
+        // Touches are in the game view's points: its rotated bounds once shown.
+        const ViewTransform& view = GetMainViewTransform();
+        if (IsGameViewShown() && view.bounds.width > 0.0f && view.bounds.height > 0.0f)
+            ProcessShellInputFrame(int(view.bounds.width), int(view.bounds.height));
+        else
+            ProcessShellInputFrame(g_Shell->window.GetWidth(), g_Shell->window.GetHeight());
+    }
     PlayerLoop();
     InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
     if (input && input->ShouldQuit())
@@ -400,6 +489,15 @@ void RecreateMainSurface()
     shell.recreatingSurface = false;
 }
 
+// A rotation that changed the view's size: the surface is rebuilt and the rotated frame drawn
+// without waiting for the next tick.
+void DrawRotatedFrame()
+{
+    RecreateMainSurface();
+    g_Shell->viewResized = false;
+    RunPlayerLoopStep(false);
+}
+
 void BindMainFrameFramebuffer()
 {
     if (const MirelRenderingSurface* surface = GetMainRenderingSurface())
@@ -412,6 +510,9 @@ void Repaint()
     if (shell.applicationPaused)
         return;
     BindMainFrameFramebuffer();
+    CheckOrientationChange();
+    if (TakeViewResized())
+        shell.viewResized = true;
     if (MainSurfaceNeedsRecreate())
     {
         RecreateMainSurface();
@@ -478,10 +579,13 @@ void PrepareRunLoop()
 {
     ShellState& shell = *g_Shell;
     const DeviceProfile& profile = GetDeviceProfile();
+    SyncOrientationWithSplash();
     SetScreenScale(profile.screenScale >= 1.0f ? profile.screenScale : 1.0f);
     StartEngineRunning();
     DetectGlExtensions();
     shell.runLoopPrepared = true;
+    SetViewRunLoopPrepared();
+    ShowGameView();
     const int interval = FrameIntervalAtStartup(GetTargetFrameRate());
     if (interval < 1)
     {

@@ -2,6 +2,7 @@
 
 #include "Classes/ShellSettings.h"
 #include "Classes/TouchInput.h"
+#include "Classes/ViewHierarchy.h"
 #include "Platform/Input/InputLayer.h"
 #include "Platform/Input/MotionSensors.h"
 #include "Platform/Shell/ShellWindow.h"
@@ -91,6 +92,7 @@ public:
     void SetTilt(float x, float y, float z) override { m_Sensors.SetTilt(x, y, z); }
     // Typed text has no reader in the engine yet (the on-screen keyboard takes it when it comes).
     void AddText(const std::string&) override {}
+    void SetDeviceOrientation(int orientation) override { ::SetDeviceOrientation(orientation); }
 
 private:
     static InputManager* Input() { return static_cast<InputManager*>(GetInputManagerIfExists()); }

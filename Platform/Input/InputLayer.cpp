@@ -165,6 +165,19 @@ void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
         event.kind = InputLayerEvent::kText;
         event.text = sdl.text.text;
         break;
+    case SDL_DISPLAYEVENT:
+        if (sdl.display.event != SDL_DISPLAYEVENT_ORIENTATION)
+            return;
+        switch (sdl.display.data1)
+        {
+        case SDL_ORIENTATION_PORTRAIT: event.orientation = 1; break;
+        case SDL_ORIENTATION_PORTRAIT_FLIPPED: event.orientation = 2; break;
+        case SDL_ORIENTATION_LANDSCAPE: event.orientation = 3; break;
+        case SDL_ORIENTATION_LANDSCAPE_FLIPPED: event.orientation = 4; break;
+        default: return;
+        }
+        event.kind = InputLayerEvent::kOrientation;
+        break;
     default:
         return;
     }
@@ -266,6 +279,7 @@ void InputLayer::ProcessFrame(int frame, double seconds, InputReceiver& receiver
         }
         case InputLayerEvent::kText: receiver.AddText(event.text); break;
         case InputLayerEvent::kAcceleration: receiver.SetTilt(event.x, event.y, event.z); break;
+        case InputLayerEvent::kOrientation: receiver.SetDeviceOrientation(event.orientation); break;
         }
     }
     if (m_PointerMoved)

@@ -18,6 +18,8 @@
 //   key down K  /  key up K   the key of engine key code K (13 return, 273 up arrow, ...)
 //   text T                    the text T (the rest of the line after one blank) is typed
 //   accel X Y Z               an accelerometer sample, in g
+//   orientation O             the device turns to orientation O: 1 portrait, 2 upside down,
+//                             3 landscape right, 4 landscape left
 // Positions are screen pixels with the origin at the bottom left (a touch's reach the receiver as
 // the view points that map back to them). An accel line tilts the device until the next one, as
 // the game sees it. Events of one frame apply in
@@ -46,7 +48,8 @@ struct InputLayerEvent
         kKeyDown,
         kKeyUp,
         kText,
-        kAcceleration
+        kAcceleration,
+        kOrientation
     };
     Kind kind = kPointerMove;
     int frame = 0;          // script events: the frame they land on
@@ -55,6 +58,7 @@ struct InputLayerEvent
     int64_t finger = 0;     // touch identity
     int phase = 0;          // TouchPhase
     int key = 0;            // engine key code
+    int orientation = 0;    // device orientation 1-4
     double timestamp = -1.0; // seconds on the source's clock; below 0: the frame's time
     std::string text;
 };
@@ -85,6 +89,8 @@ public:
     // The tilt the device feels from now on, in g, as the game should see it.
     virtual void SetTilt(float x, float y, float z) = 0;
     virtual void AddText(const std::string& text) = 0;
+    // The device turned to orientation 1-4.
+    virtual void SetDeviceOrientation(int) {}
 };
 
 // A parsed input script: its valid events in frame order (file order within a frame).

@@ -183,6 +183,18 @@ bool ParseLine(const std::string& line, InputLayerEvent& event, std::string& rea
         event.z = sample[2];
         return true;
     }
+    if (kind == "orientation")
+    {
+        long long orientation = 0;
+        if (args.size() != 1 || !ParseInt(args[0], orientation) || orientation < 1 || orientation > 4)
+        {
+            reason = "orientation takes one of 1-4";
+            return false;
+        }
+        event.kind = InputLayerEvent::kOrientation;
+        event.orientation = int(orientation);
+        return true;
+    }
     reason = kind.empty() ? "no event after the frame" : "unknown event '" + kind + "'";
     return false;
 }

@@ -55,6 +55,19 @@ DeviceProfile& ProcessProfile()
             WarningString(std::string("GetDeviceProfile: unknown MIREL_PROFILE '") + name + "', using 'ipad'");
             DeviceProfile::ForName("ipad", made);
         }
+        // A run may be another system version or model of the same kind.
+        const char* version = std::getenv("MIREL_PROFILE_VERSION");
+        if (version && *version)
+        {
+            if (std::strspn(version, "0123456789.") == std::strlen(version) && version[0] != '.')
+                made.systemVersion = version;
+            else
+                WarningString(std::string("GetDeviceProfile: MIREL_PROFILE_VERSION '") + version +
+                              "' is not a dotted version, keeping '" + made.systemVersion + "'");
+        }
+        const char* model = std::getenv("MIREL_PROFILE_MODEL");
+        if (model && *model)
+            made.machineModel = model;
         return made;
     }();
     return profile;

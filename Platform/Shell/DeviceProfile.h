@@ -21,7 +21,9 @@ struct DeviceProfile
 };
 
 // The process's profile, read once from MIREL_PROFILE; an unknown name logs one warning and
-// takes "ipad".
+// takes "ipad". MIREL_PROFILE_VERSION (a dotted version) and MIREL_PROFILE_MODEL replace the
+// profile's system version and machine model; a version that is not dotted digits is warned of
+// and ignored.
 const DeviceProfile& GetDeviceProfile();
 // Counts the replacements below; the answers derived from the profile are cached per revision.
 uint32_t GetDeviceProfileRevision();

@@ -192,3 +192,44 @@ TEST(InputScriptRun, TouchesTheMouseAndTheAccelerationOfEveryFrameMatchTheCommit
     ASSERT_EQ(0, again.status) << again.output;
     EXPECT_EQ(TaggedLines(run.output, "Touches"), TaggedLines(again.output, "Touches"));
 }
+
+namespace
+{
+// The position of the touch that began in a frame's "Touches" line ("[<id> 0 <x> <y> ...").
+std::string BeganTouchPosition(const std::vector<std::string>& lines, int frame)
+{
+    const std::string prefix = std::to_string(frame) + " ";
+    for (const std::string& line : lines)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+        {
+            const size_t open = line.find('[');
+            if (open == std::string::npos)
+                return "no touch in: " + line;
+            std::istringstream fields(line.substr(open + 1));
+            std::string id, phase, x, y;
+            fields >> id >> phase >> x >> y;
+            return phase == "0" ? x + " " + y : "no began touch in: " + line;
+        }
+    return "no line for frame " + std::to_string(frame);
+}
+} // namespace
+
+// Auto-rotation with both landscapes allowed, the device held in landscape left: an allowed turn
+// to landscape right posts both notifications and applies orientation 3; a turn to portrait is
+// refused by the answers; a touch at one point lands on the same screen position before and after.
+TEST(InputScriptRun, DeviceTurnsRotateTheGameViewOnlyWhereTheAnswersAllowAndTouchesStayPut)
+{
+    const std::string fixtures = std::string(std::getenv("MIREL_SOURCE_DIR")) + "/Tests/Fixtures/Input/";
+    const std::string environment = "MIREL_FRAME_TIME=0.02 MIREL_INPUT='" + fixtures + "ViewRotation.input'";
+    const MirelRun run = RunTestSceneHeadless("ViewRotation", 10, environment);
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(1u, CountOf(run.output, "-> kMirelViewWillRotate\n")) << run.output;
+    EXPECT_EQ(1u, CountOf(run.output, "-> kMirelViewDidRotate\n")) << run.output;
+    EXPECT_LT(run.output.find("-> kMirelViewWillRotate"), run.output.find("-> kMirelViewDidRotate"));
+    EXPECT_EQ(1u, CountOf(run.output, "-> orientation 3\n")) << run.output;
+    EXPECT_EQ(0u, CountOf(run.output, "-> orientation 1\n")) << run.output;
+    EXPECT_EQ(1u, CountOf(run.output, "-> splash Default")) << run.output;
+    const std::vector<std::string> touches = TaggedLines(run.output, "Touches");
+    EXPECT_EQ("100 200", BeganTouchPosition(touches, 2)) << run.output;
+    EXPECT_EQ(BeganTouchPosition(touches, 2), BeganTouchPosition(touches, 6)) << run.output;
+}

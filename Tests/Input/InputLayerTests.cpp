@@ -29,6 +29,7 @@ struct FrameRecord
     std::vector<TouchEvent> touchEvents;
     std::vector<std::vector<float>> tilts;
     std::string text;
+    std::vector<int> orientations;
 };
 
 class RecordingReceiver : public InputReceiver
@@ -54,6 +55,7 @@ public:
     }
     void SetTilt(float x, float y, float z) override { frame.tilts.push_back({x, y, z}); }
     void AddText(const std::string& text) override { frame.text += text; }
+    void SetDeviceOrientation(int orientation) override { frame.orientations.push_back(orientation); }
 };
 
 // Runs a script over frames 1..count and gives each frame's record; the view is half the screen's
@@ -107,6 +109,12 @@ TEST(InputScript, MalformedLinesAreRefusedWithFileLineAndReasonAndTheRestIsKept)
         {"4 accel 1e39 0 0", "'1e39' is not a number"},
         {"4 wheel", "wheel takes one turn"},
         {"4 text", "text needs the text typed"},
+        {"4 orientation 0", "orientation takes one of 1-4"},
+        {"4 orientation 5", "orientation takes one of 1-4"},
+        {"4 orientation -1", "orientation takes one of 1-4"},
+        {"4 orientation 3.0", "orientation takes one of 1-4"},
+        {"4 orientation", "orientation takes one of 1-4"},
+        {"4 orientation 3 4", "orientation takes one of 1-4"},
     };
     for (const auto& c : cases)
     {
@@ -335,4 +343,38 @@ TEST(InputLayer, SdlFingersBecomeTouchEventsInViewPointsStampedWithTheirOwnTime)
         EXPECT_DOUBLE_EQ(expected[i].timestamp, touch.timestamp);
         EXPECT_EQ(expected[i].all, receiver.frame.touchEvents[i].all);
     }
+}
+
+TEST(InputScript, OrientationLinesTurnTheDeviceOnTheirFrames)
+{
+    const std::vector<FrameRecord> frames = RunScript("2 orientation 3\n3 orientation 1\n3 orientation 4\n", 3);
+    EXPECT_TRUE(frames[0].orientations.empty());
+    EXPECT_EQ(std::vector<int>({3}), frames[1].orientations);
+    EXPECT_EQ(std::vector<int>({1, 4}), frames[2].orientations);
+}
+
+TEST(InputLayer, SdlDisplayOrientationEventsTurnTheDevice)
+{
+    InputLayer layer;
+    const struct
+    {
+        Uint8 event;
+        Sint32 orientation;
+    } events[] = {{SDL_DISPLAYEVENT_ORIENTATION, SDL_ORIENTATION_LANDSCAPE},
+                  {SDL_DISPLAYEVENT_ORIENTATION, SDL_ORIENTATION_UNKNOWN}, // no turn
+                  {SDL_DISPLAYEVENT_CONNECTED, SDL_ORIENTATION_PORTRAIT}, // not an orientation event
+                  {SDL_DISPLAYEVENT_ORIENTATION, SDL_ORIENTATION_PORTRAIT_FLIPPED},
+                  {SDL_DISPLAYEVENT_ORIENTATION, SDL_ORIENTATION_LANDSCAPE_FLIPPED},
+                  {SDL_DISPLAYEVENT_ORIENTATION, SDL_ORIENTATION_PORTRAIT}};
+    for (const auto& e : events)
+    {
+        SDL_Event event = {};
+        event.type = SDL_DISPLAYEVENT;
+        event.display.event = e.event;
+        event.display.data1 = e.orientation;
+        layer.HandleSdlEvent(event);
+    }
+    RecordingReceiver receiver;
+    layer.ProcessFrame(1, 0.0, receiver);
+    EXPECT_EQ(std::vector<int>({3, 2, 4, 1}), receiver.frame.orientations);
 }

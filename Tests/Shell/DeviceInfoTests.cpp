@@ -193,3 +193,26 @@ TEST(DeviceInfoCaches, FirstCallsFromManyThreadsAgreeOnOneAnswer)
     }
     EXPECT_EQ(DeviceGenerationFromModel(GetMachineModel()), generations[0]);
 }
+
+// Runs under MIREL_PROFILE_VERSION / MIREL_PROFILE_MODEL (see the CMake list): the profile's
+// system version and model are replaced once; a version that is not dotted digits is kept out.
+TEST(DeviceProfileOverride, VersionAndModelReplaceTheProfilesOwn)
+{
+    const char* version = std::getenv("MIREL_PROFILE_VERSION");
+    const char* model = std::getenv("MIREL_PROFILE_MODEL");
+    if (!version && !model)
+        GTEST_SKIP() << "no profile override in the environment";
+    DeviceProfile plain;
+    ASSERT_TRUE(DeviceProfile::ForName(std::getenv("MIREL_PROFILE"), plain));
+    LogCapture log;
+    const DeviceProfile& profile = GetDeviceProfile();
+    const bool dotted = version && std::string(version).find_first_not_of("0123456789.") == std::string::npos;
+    EXPECT_EQ(dotted ? std::string(version) : plain.systemVersion, profile.systemVersion);
+    EXPECT_EQ(model ? std::string(model) : plain.machineModel, profile.machineModel);
+    EXPECT_EQ(plain.screenWidth, profile.screenWidth);
+    if (version && !dotted)
+        EXPECT_TRUE(log.ExactlyOne(kLogTypeWarning, "MIREL_PROFILE_VERSION"));
+    else
+        EXPECT_EQ(0u, log.Count());
+    EXPECT_EQ(profile.systemVersion, GetDeviceProfile().systemVersion); // read once
+}

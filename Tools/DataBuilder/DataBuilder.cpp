@@ -43,6 +43,7 @@
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 #include "Tools/DataBuilder/MeshImporter.h"
 #include "Tools/DataBuilder/NestedDescriptions.h"
+#include "Tools/DataBuilder/SplashImages.h"
 #include "Tools/DataBuilder/ProceduralPackageImporter.h"
 #include "Tools/DataBuilder/TextureImporter.h"
 #include "Runtime/Filters/Mesh.h"
@@ -410,6 +411,13 @@ std::string OverrideContext(const PrefabOverrides& overrides, const std::string&
             return "override of prefab '" + found->second.prefab + "': ";
     }
     return std::string();
+}
+
+// The shell's application keys (supported orientations, the loading spinner), copied, not built.
+const char* const kApplicationInfoName = "Info.json";
+bool IsApplicationInfo(const std::string& inputFolder, const fs::path& path)
+{
+    return path.lexically_normal() == (fs::path(inputFolder) / kApplicationInfoName).lexically_normal();
 }
 
 // Shared pieces ("<name>.include.json") are read by the descriptions that include them, never built alone.
@@ -786,7 +794,8 @@ bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::st
         if (it->is_directory() && it->path().filename() == "Examples")
             it.disable_recursion_pending();
         else if (it->is_regular_file() && it->path().extension() == ".json" && !IsIncludedPiece(it->path()) &&
-                 !IsPrefabDescription(it->path().filename().string()) && it->path().filename() != NamesTable::kFileName)
+                 !IsPrefabDescription(it->path().filename().string()) && it->path().filename() != NamesTable::kFileName &&
+                 !IsApplicationInfo(inputFolder, it->path()))
             descriptions.push_back(it->path().string());
     }
     if (error)
@@ -805,6 +814,20 @@ bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::st
     for (const std::string& description : descriptions)
         if (!BuildDescription(description, outputFolder))
             return false;
+    if (!BuildSplashImages(inputFolder, outputFolder, m_Error))
+        return false;
+    // The application's Info.json is read by the shell as it is.
+    const fs::path info = fs::path(inputFolder) / kApplicationInfoName;
+    if (fs::is_regular_file(info, error))
+    {
+        fs::create_directories(outputFolder, error);
+        fs::copy_file(info, fs::path(outputFolder) / kApplicationInfoName, fs::copy_options::overwrite_existing, error);
+        if (error)
+        {
+            m_Error = info.string() + ": cannot be copied to " + outputFolder + " (" + error.message() + ")";
+            return false;
+        }
+    }
     return true;
 }
 

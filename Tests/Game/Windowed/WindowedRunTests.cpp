@@ -17,6 +17,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -463,4 +465,62 @@ TEST(WindowedRun, HeldArrowKeysTiltWhatTheScriptsReadAsAcceleration)
         EXPECT_LT(output.find(" acceleration 0.5 0.5 0\n"), output.find(" acceleration 0 0 0\n")) << output;
     }
     std::system((std::string("rm -rf '") + scratch + "'").c_str());
+}
+
+// The window's first contents are the splash (the recipe's gradient near its top, within 2/255),
+// and later ones the game's frames (the boot camera's background).
+TEST(WindowedRun, TheSplashFillsTheWindowUntilTheGameViewShows)
+{
+    Display* display = OpenTestDisplay();
+    if (!display)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
+    // The colour two rows below the top of the recipe's gradient (every splash recipe shares its
+    // colours, so the desktop's "Default" shows the same): within 2 of its top colour on a
+    // picture of 1536 rows, whatever the window's scaling.
+    int splash[3] = {0, 0, 0};
+    {
+        const std::string recipe =
+            ReadWholeFile(std::string(std::getenv("MIREL_SOURCE_DIR")) + "/Content/Splash/Default-Landscape@2x.splash");
+        const size_t top = recipe.find("\"top\"");
+        ASSERT_NE(std::string::npos, top) << recipe;
+        ASSERT_EQ(3, std::sscanf(recipe.c_str() + recipe.find('[', top), "[%d , %d , %d", &splash[0], &splash[1],
+                                 &splash[2]));
+    }
+    WindowedGame game(MIREL_BUILT_DATA);
+    ASSERT_TRUE(game.Started());
+    Window window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << "the game opened no window";
+    std::vector<std::array<int, 3>> seen; // each new colour the corner showed, in order
+    auto corner = [&]() {
+        std::array<int, 3> colour = {-1, -1, -1};
+        if (XImage* image = XGetImage(display, window, 2, 2, 1, 1, AllPlanes, ZPixmap))
+        {
+            const unsigned long pixel = XGetPixel(image, 0, 0);
+            colour = {int((pixel & image->red_mask) >> 16), int((pixel & image->green_mask) >> 8),
+                      int(pixel & image->blue_mask)};
+            XDestroyImage(image);
+        }
+        return colour;
+    };
+    auto near = [](const std::array<int, 3>& a, const int* b) {
+        return std::abs(a[0] - b[0]) <= 2 && std::abs(a[1] - b[1]) <= 2 && std::abs(a[2] - b[2]) <= 2;
+    };
+    const int gameColour[3] = {31, 36, 51}; // the boot camera's background
+    for (int attempt = 0; attempt < 6000; ++attempt)
+    {
+        const std::array<int, 3> colour = corner();
+        if (colour[0] >= 0 && (colour[0] | colour[1] | colour[2]) != 0 && (seen.empty() || seen.back() != colour))
+            seen.push_back(colour);
+        if (!seen.empty() && near(seen.back(), gameColour))
+            break;
+        usleep(5 * 1000);
+    }
+    XCloseDisplay(display);
+    EXPECT_EQ(0, game.Terminate());
+    std::string shown;
+    for (const std::array<int, 3>& c : seen)
+        shown += " (" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
+    ASSERT_GE(seen.size(), 2u) << "colours shown:" << shown;
+    EXPECT_TRUE(near(seen.front(), splash)) << "colours shown:" << shown;
+    EXPECT_TRUE(near(seen.back(), gameColour)) << "colours shown:" << shown;
 }
