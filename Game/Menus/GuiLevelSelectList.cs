@@ -5,6 +5,7 @@ using MirelEngine;
 // The level list of iOS devices, drawn with the immediate-mode GUI.
 public class GuiLevelSelectList : LevelSelectList
 {
+    public GUISkin skin;
     public GuiListLayout[] layouts;
     public GuiListLayout layout;
     public Texture headerTexture;

@@ -48,6 +48,7 @@ public partial class LevelEditor : MonoBehaviour
     public Dictionary<Component, TransformState> subPartSnapshot;
     public Texture deleteButtonBackground;
     public Texture deleteButtonIcon;
+    public GUISkin skin;
     public GameObject ghostPrefab;
     public Transform pressedTransform;
     public List<GroundEdge> groundEdges = new List<GroundEdge>(5);
