@@ -244,7 +244,10 @@ void CreateDisplays(float scale)
 }
 
 // The main surface's size is the screen manager's native and current size and the engine's
-// window rectangle; the screen starts in the orientation the surface's shape gives.
+// window rectangle. The orientation is the splash's and the game view's controllers' to set
+// (prepareRunLoop). The surface has the screen's shape, which need not be that of the orientation
+// the screen manager starts in (portrait), so width and height are laid out for that orientation
+// now: a controller that keeps it changes nothing and would otherwise leave them crosswise.
 void AdoptMainSurfaceSize()
 {
     ShellState& shell = *g_Shell;
@@ -255,7 +258,7 @@ void AdoptMainSurfaceSize()
     shell.mainSurfaceCreated = true;
     screen->SetNativeSize(int(surface->targetW), int(surface->targetH));
     SetRenderWindowRect(0, 0, int(surface->targetW), int(surface->targetH));
-    screen->SetScreenOrientation(surface->systemW > surface->systemH ? kLandscapeLeft : kPortrait);
+    screen->SetResolution(int(surface->targetW), int(surface->targetH), true, 60);
 }
 
 void FinishRenderingForRotation()

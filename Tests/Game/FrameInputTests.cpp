@@ -355,3 +355,26 @@ TEST(InputScriptRun, ATurnThatResizesTheViewDrawsItsFramesBetweenFramesAndTouche
             << "reported in every frame it was down";
     }
 }
+
+// A portrait start on a screen wider than high: the screen's size takes the portrait shape
+// before the first scene's scripts see it, the same size as a landscape start with the sides
+// swapped.
+TEST(ViewOrientationRun, APortraitStartOnALandscapeScreenGivesThePortraitSize)
+{
+    const MirelRun landscape = RunTestSceneHeadless("ViewTurn", 1, "MIREL_FRAME_TIME=0.02");
+    ASSERT_EQ(0, landscape.status) << landscape.output;
+    const MirelRun portrait = RunTestSceneHeadless("PortraitStart", 1, "MIREL_FRAME_TIME=0.02");
+    ASSERT_EQ(0, portrait.status) << portrait.output;
+    const std::vector<std::string> wide = TaggedLines(landscape.output, "Screen");
+    const std::vector<std::string> tall = TaggedLines(portrait.output, "Screen");
+    ASSERT_EQ(1u, wide.size()) << landscape.output;
+    ASSERT_EQ(1u, tall.size()) << portrait.output;
+    int wideW = 0, wideH = 0, tallW = 0, tallH = 0;
+    ASSERT_EQ(2, std::sscanf(wide[0].c_str(), "%d %d", &wideW, &wideH));
+    ASSERT_EQ(2, std::sscanf(tall[0].c_str(), "%d %d", &tallW, &tallH));
+    EXPECT_GT(wideW, wideH);
+    EXPECT_EQ(wideW, tallH) << portrait.output;
+    EXPECT_EQ(wideH, tallW) << portrait.output;
+    EXPECT_EQ(0u, CountOf(portrait.output, "-> orientation "))
+        << "portrait needs no turn of the view\n" << portrait.output;
+}
