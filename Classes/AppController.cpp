@@ -79,6 +79,8 @@ struct ShellState
     bool multisampleExtension = false; // found by DetectGlExtensions
     bool ticking = false; // inside the display link's ticks (not the two frames before them)
     int tick = 0;         // display-link ticks so far
+    int playerFrames = 0; // player loops run, the extra ones of a rebuilt surface or a turn included
+    bool turning = false; // drawing the frames of a turn, after the tick's own frame
     int presented = 0;    // frames presented to the main display
     int shotsWritten = 0;
     int windowPath = 0; // how the first shown frame reached the window: 0 not yet, 1 GL surface, 2 pixels
@@ -136,7 +138,9 @@ void ShowMainFrame()
 {
     ShellState& shell = *g_Shell;
     const int frames = shell.options.maxFrames;
-    const bool shot = shell.ticking && shell.options.offscreen && frames > 0 && IsScreenshotFrame(shell.tick, frames);
+    // A tick's screenshot is of its own frame, not of a turn's drawn after it.
+    const bool shot = shell.ticking && !shell.turning && shell.options.offscreen && frames > 0 &&
+                      IsScreenshotFrame(shell.tick, frames);
     const MirelRenderingSurface* surface = GetMainRenderingSurface();
     const bool shownInWindow = !shell.options.offscreen && surface && PresentSurfaceToWindow(*surface);
     if (!shell.options.offscreen && shell.windowPath == 0)
@@ -240,7 +244,10 @@ void CreateDisplays(float scale)
 }
 
 // The main surface's size is the screen manager's native and current size and the engine's
-// window rectangle; the screen starts in the orientation the surface's shape gives.
+// window rectangle. The orientation is the splash's and the game view's controllers' to set
+// (prepareRunLoop). The surface has the screen's shape, which need not be that of the orientation
+// the screen manager starts in (portrait), so width and height are laid out for that orientation
+// now: a controller that keeps it changes nothing and would otherwise leave them crosswise.
 void AdoptMainSurfaceSize()
 {
     ShellState& shell = *g_Shell;
@@ -251,7 +258,7 @@ void AdoptMainSurfaceSize()
     shell.mainSurfaceCreated = true;
     screen->SetNativeSize(int(surface->targetW), int(surface->targetH));
     SetRenderWindowRect(0, 0, int(surface->targetW), int(surface->targetH));
-    screen->SetScreenOrientation(surface->systemW > surface->systemH ? kLandscapeLeft : kPortrait);
+    screen->SetResolution(int(surface->targetW), int(surface->targetH), true, 60);
 }
 
 void FinishRenderingForRotation()
@@ -435,22 +442,27 @@ void ShutdownEngine()
     std::exit(0);
 }
 
-// One PlayerLoop; the tick's own (not the extra one of a rebuilt surface) first takes the frame's
-// input and closes the input frame. While paused no input frame closes.
-void RunPlayerLoopStep(bool closeInputFrame)
+// One PlayerLoop, after the frame's input and the close of its input frame. The extra frames of a
+// rebuilt surface or a turned view take an input frame of their own as the tick's frame does: were
+// they to read the last closed one again, a touch that began in it would reach the scripts as
+// begun once more in each of them (keys and buttons already go down once, whatever the frames).
+// So every player frame is an input frame and a script's frame numbers stay the player's. While
+// paused no input frame closes.
+void RunPlayerLoopStep()
 {
+    ShellState& shell = *g_Shell;
     if (GetPlayerPause() != kPlayerRunning)
         return;
     AdvanceFixedFrameClock();
-    if (closeInputFrame)
-    {
-        // Touches are in the game view's points: its rotated bounds once shown.
-        const ViewTransform& view = GetMainViewTransform();
-        if (IsGameViewShown() && view.bounds.width > 0.0f && view.bounds.height > 0.0f)
-            ProcessShellInputFrame(int(view.bounds.width), int(view.bounds.height));
-        else
-            ProcessShellInputFrame(g_Shell->window.GetWidth(), g_Shell->window.GetHeight());
-    }
+    ++shell.playerFrames;
+    // Touches are in the game view's points: its rotated bounds once shown. The pointer is in the
+    // window's, which never turns.
+    const int windowW = shell.window.GetWidth(), windowH = shell.window.GetHeight();
+    const ViewTransform& view = GetMainViewTransform();
+    if (IsGameViewShown() && view.bounds.width > 0.0f && view.bounds.height > 0.0f)
+        ProcessShellInputFrame(shell.playerFrames, int(view.bounds.width), int(view.bounds.height), windowW, windowH);
+    else
+        ProcessShellInputFrame(shell.playerFrames, windowW, windowH, windowW, windowH);
     PlayerLoop();
     InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
     if (input && input->ShouldQuit())
@@ -483,7 +495,7 @@ void RecreateMainSurface()
     shell.recreatingSurface = true;
     if (const MirelRenderingSurface* surface = GetMainRenderingSurface())
         BindFrameFramebuffer(*surface);
-    RunPlayerLoopStep(false);
+    RunPlayerLoopStep();
     if (IsGfxDeviceValid())
         GetGfxDevice().FinishRendering();
     shell.recreatingSurface = false;
@@ -495,7 +507,19 @@ void DrawRotatedFrame()
 {
     RecreateMainSurface();
     g_Shell->viewResized = false;
-    RunPlayerLoopStep(false);
+    RunPlayerLoopStep();
+}
+
+// A turn of the device that the frame's input brought is handled after the frame, as the device's
+// run loop delivers it between two display refreshes: the views turn, and a view of a new size
+// draws its frames then, never inside a frame's input or player loop. The frames a turn draws
+// take their own input, which may turn the device again.
+void TurnToDeviceOrientation()
+{
+    g_Shell->turning = true;
+    while (const int orientation = TakeShellDeviceOrientation())
+        SetDeviceOrientation(orientation);
+    g_Shell->turning = false;
 }
 
 void BindMainFrameFramebuffer()
@@ -518,10 +542,11 @@ void Repaint()
         RecreateMainSurface();
         shell.viewResized = false;
     }
-    RunPlayerLoopStep(true);
+    RunPlayerLoopStep();
     if (DisplayManager* displays = DisplayManager::InstanceIfExists())
         displays->PresentAllButMain();
     BindMainFrameFramebuffer();
+    TurnToDeviceOrientation();
 }
 
 void SetEnginePaused(bool paused)

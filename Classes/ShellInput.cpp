@@ -2,7 +2,6 @@
 
 #include "Classes/ShellSettings.h"
 #include "Classes/TouchInput.h"
-#include "Classes/ViewHierarchy.h"
 #include "Platform/Input/InputLayer.h"
 #include "Platform/Input/MotionSensors.h"
 #include "Platform/Shell/ShellWindow.h"
@@ -92,7 +91,10 @@ public:
     void SetTilt(float x, float y, float z) override { m_Sensors.SetTilt(x, y, z); }
     // Typed text has no reader in the engine yet (the on-screen keyboard takes it when it comes).
     void AddText(const std::string&) override {}
-    void SetDeviceOrientation(int orientation) override { ::SetDeviceOrientation(orientation); }
+    // Only noted: turning the views runs engine frames, which must not run inside this frame's
+    // input. The last turn of a frame counts.
+    void SetDeviceOrientation(int orientation) override { turnedTo = orientation; }
+    int turnedTo = 0;
 
 private:
     static InputManager* Input() { return static_cast<InputManager*>(GetInputManagerIfExists()); }
@@ -105,7 +107,6 @@ struct ShellInputState
     InputLayer layer;
     MotionSensors sensors;
     EngineInputReceiver receiver;
-    int frame = 0; // player frames so far
 };
 std::unique_ptr<ShellInputState> g_Input;
 
@@ -144,21 +145,31 @@ void UninstallShellInput(ShellWindow& window)
     g_Input.reset();
 }
 
-void ProcessShellInputFrame(int viewWidth, int viewHeight)
+void ProcessShellInputFrame(int frame, int viewWidth, int viewHeight, int windowWidth, int windowHeight)
 {
     if (!g_Input)
         return;
     ScreenManager* screen = GetScreenManagerPtr();
     g_Input->layer.SetViewSize(viewWidth, viewHeight, screen ? screen->GetWidth() : viewWidth,
                                screen ? screen->GetHeight() : viewHeight);
+    g_Input->layer.SetWindowSize(windowWidth, windowHeight);
     g_Input->receiver.viewWidth = float(viewWidth);
     g_Input->receiver.viewHeight = float(viewHeight);
     const double seconds = GetTimeSinceStartup();
-    g_Input->layer.ProcessFrame(++g_Input->frame, seconds, g_Input->receiver);
+    g_Input->layer.ProcessFrame(frame, seconds, g_Input->receiver);
     if (screen)
         g_Input->sensors.SetInterfaceOrientation(screen->GetScreenOrientation());
     g_Input->sensors.SampleFromFrame(seconds);
     EndTouchFrame();
+}
+
+int TakeShellDeviceOrientation()
+{
+    if (!g_Input)
+        return 0;
+    const int orientation = g_Input->receiver.turnedTo;
+    g_Input->receiver.turnedTo = 0;
+    return orientation;
 }
 
 InputLayer* GetShellInputLayer()

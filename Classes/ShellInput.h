@@ -14,8 +14,14 @@ class ShellWindow;
 // once and the run goes on without it.
 void InstallShellInput(ShellWindow& window, bool windowed);
 void UninstallShellInput(ShellWindow& window);
-// The next frame's input, then the close of the input frame (EndTouchFrame), before its player
-// loop; nothing without an installed layer.
-void ProcessShellInputFrame(int viewWidth, int viewHeight);
+// The input of player frame `frame` (its script events, and any of earlier frames still waiting),
+// then the close of the input frame (EndTouchFrame), before its player loop; nothing without an
+// installed layer. Touches map through the view's size in points, the window's pointer through
+// the window's size.
+void ProcessShellInputFrame(int frame, int viewWidth, int viewHeight, int windowWidth, int windowHeight);
+// The orientation (1-4) the device turned to in the input of the last frame, then 0 until it
+// turns again. The shell turns the views between frames, outside the player loop, as a device
+// turns between display refreshes.
+int TakeShellDeviceOrientation();
 // The installed layer (tests queue events on it); null without one.
 InputLayer* GetShellInputLayer();

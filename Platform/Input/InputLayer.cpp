@@ -79,15 +79,23 @@ void InputLayer::SetViewSize(int viewWidth, int viewHeight, int screenWidth, int
     m_ScreenHeight = screenHeight;
 }
 
-float InputLayer::ToScreenX(float viewX) const
+void InputLayer::SetWindowSize(int windowWidth, int windowHeight)
 {
-    return m_ViewWidth > 0 ? viewX / float(m_ViewWidth) * float(m_ScreenWidth) : viewX;
+    m_WindowWidth = windowWidth;
+    m_WindowHeight = windowHeight;
 }
 
-float InputLayer::ToScreenY(float viewY) const
+float InputLayer::ToScreenX(float windowX) const
 {
-    // The view's origin is its top left, the screen's its bottom left.
-    return m_ViewHeight > 0 ? float(m_ScreenHeight) * (1.0f - viewY / float(m_ViewHeight)) : viewY;
+    const int width = m_WindowWidth >= 0 ? m_WindowWidth : m_ViewWidth;
+    return width > 0 ? windowX / float(width) * float(m_ScreenWidth) : windowX;
+}
+
+float InputLayer::ToScreenY(float windowY) const
+{
+    // The window's origin is its top left, the screen's its bottom left.
+    const int height = m_WindowHeight >= 0 ? m_WindowHeight : m_ViewHeight;
+    return height > 0 ? float(m_ScreenHeight) * (1.0f - windowY / float(height)) : windowY;
 }
 
 void InputLayer::AddScript(const InputScript& script)
@@ -161,6 +169,11 @@ void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
             return;
         event.kind = sdl.type == SDL_KEYDOWN ? InputLayerEvent::kKeyDown : InputLayerEvent::kKeyUp;
         break;
+    case SDL_WINDOWEVENT:
+        // Pointer events after a resize in the same batch already have the new size.
+        if (sdl.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            SetWindowSize(sdl.window.data1, sdl.window.data2);
+        return;
     case SDL_TEXTINPUT:
         event.kind = InputLayerEvent::kText;
         event.text = sdl.text.text;

@@ -9,6 +9,8 @@
 // Input script (MIREL_INPUT=<file>): UTF-8 text, one event a line; blank lines and lines starting
 // with '#' are skipped. A line is `<frame> <event> <arguments>`, words separated by blanks:
 //   <frame>                   the player frame (1 = the run's first) whose scripts see the event
+//                             (every player frame is an input frame, the extra ones the shell
+//                             runs for a rebuilt surface or a turned view too)
 //   pointer move X Y          the mouse pointer moves to (X, Y)
 //   pointer down B X Y        mouse button B (0 left, 1 right, 2 middle) goes down at (X, Y)
 //   pointer up B X Y          and up
@@ -19,7 +21,8 @@
 //   text T                    the text T (the rest of the line after one blank) is typed
 //   accel X Y Z               an accelerometer sample, in g
 //   orientation O             the device turns to orientation O: 1 portrait, 2 upside down,
-//                             3 landscape right, 4 landscape left
+//                             3 landscape right, 4 landscape left (the shell turns the views
+//                             after the frame, before the next one's input)
 // Positions are screen pixels with the origin at the bottom left (a touch's reach the receiver as
 // the view points that map back to them). An accel line tilts the device until the next one, as
 // the game sees it. Events of one frame apply in
@@ -109,9 +112,14 @@ class InputLayer
 public:
     InputLayer();
 
-    // Screen size in pixels and the window's (view's) size in its own units. A view of width or
-    // height 0 (a minimised window) takes no touch: they are dropped.
+    // The view's size in points and the screen's in pixels, which touches map between. A view of
+    // width or height 0 takes no touch: they are dropped.
     void SetViewSize(int viewWidth, int viewHeight, int screenWidth, int screenHeight);
+    // The window's size in its own units, which the pointer's positions are in (the window need
+    // not have the view's shape: the view turns, the window does not, and a window manager may
+    // resize it). A window resized meanwhile takes its new size from its own event. Until it is
+    // set the view's size serves; a window without area leaves positions as they are.
+    void SetWindowSize(int windowWidth, int windowHeight);
     // Windowed runs: the arrow keys tilt the device by half a g along x (left, right) and y.
     void SetArrowKeyTilt(bool on) { m_ArrowTilt = on; }
     // Script events wait for their frames; a second script adds to the first.
@@ -134,13 +142,14 @@ private:
     void ApplyTouch(const InputLayerEvent& event, double seconds, InputReceiver& receiver);
     void ApplyPointer(const InputLayerEvent& event, InputReceiver& receiver);
     void ApplyArrowTilt(InputReceiver& receiver);
-    float ToScreenX(float viewX) const;
-    float ToScreenY(float viewY) const;
+    float ToScreenX(float windowX) const;
+    float ToScreenY(float windowY) const;
     std::vector<InputLayerEvent> m_Script; // sorted by frame
     size_t m_NextScriptEvent = 0;
     std::vector<InputLayerEvent> m_Queue;
     std::vector<Finger> m_Fingers; // fingers down, for previous points and the event's set of all touches
     int m_ViewWidth = 0, m_ViewHeight = 0, m_ScreenWidth = 0, m_ScreenHeight = 0;
+    int m_WindowWidth = -1, m_WindowHeight = -1; // below 0: not set, the view's size serves
     bool m_ArrowTilt = false;
     bool m_Arrows[4] = {false, false, false, false}; // up, down, right, left held
     float m_PointerX = 0.0f, m_PointerY = 0.0f;

@@ -233,3 +233,148 @@ TEST(InputScriptRun, DeviceTurnsRotateTheGameViewOnlyWhereTheAnswersAllowAndTouc
     EXPECT_EQ("100 200", BeganTouchPosition(touches, 2)) << run.output;
     EXPECT_EQ(BeganTouchPosition(touches, 2), BeganTouchPosition(touches, 6)) << run.output;
 }
+
+namespace
+{
+// One touch of a "Touches" line: "[<id> <phase> <x> <y> <dx> <dy> <dt>]".
+struct LoggedTouch
+{
+    int frame = 0;
+    int id = -1, phase = -1;
+    double x = 0.0, y = 0.0;
+};
+
+std::vector<LoggedTouch> LoggedTouches(const std::string& output)
+{
+    std::vector<LoggedTouch> touches;
+    for (const std::string& line : TaggedLines(output, "Touches"))
+    {
+        const int frame = std::atoi(line.c_str());
+        for (size_t open = line.find('['); open != std::string::npos; open = line.find('[', open + 1))
+        {
+            std::istringstream fields(line.substr(open + 1));
+            LoggedTouch touch;
+            touch.frame = frame;
+            fields >> touch.id >> touch.phase >> touch.x >> touch.y;
+            touches.push_back(touch);
+        }
+    }
+    return touches;
+}
+
+size_t LineAt(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("\n" + start);
+    return at == std::string::npos ? at : at + 1;
+}
+} // namespace
+
+// Two turns that change the view's size (to portrait, allowed here, and back), each brought by
+// one frame's input. The views turn after that frame, and the turn draws its two frames (the
+// rebuilt surface's, not presented, then the rotated one) outside any other frame: every frame
+// steps the fixed clock once, each finger is reported as begun once whatever the turns, it keeps
+// the screen position it was given before, across and after them, and the script's frames are
+// the player's, the turn's own frames included.
+TEST(InputScriptRun, ATurnThatResizesTheViewDrawsItsFramesBetweenFramesAndTouchesKeepTheirFramesAndPositions)
+{
+    const std::string fixtures = std::string(std::getenv("MIREL_SOURCE_DIR")) + "/Tests/Fixtures/Input/";
+    const std::string environment = "MIREL_FRAME_TIME=0.02 MIREL_INPUT='" + fixtures + "ViewTurn.input'";
+    const int ticks = 10;
+    const MirelRun run = RunTestSceneHeadless("ViewTurn", ticks, environment);
+    ASSERT_EQ(0, run.status) << run.output;
+    const std::string& out = run.output;
+
+    // Both turns: each posts its notifications once, between the frame whose input brought it
+    // and the first frame it draws.
+    EXPECT_EQ(2u, CountOf(out, "-> kMirelViewWillRotate\n")) << out;
+    EXPECT_EQ(2u, CountOf(out, "-> kMirelViewDidRotate\n")) << out;
+    EXPECT_EQ(1u, CountOf(out, "-> orientation 1\n")) << out;
+    EXPECT_EQ(2u, CountOf(out, "-> orientation 4\n")) << "the splash's, then the turn back\n" << out;
+    const size_t first = out.find("-> kMirelViewWillRotate\n");
+    const size_t second = out.find("-> kMirelViewWillRotate\n", first + 1);
+    EXPECT_LT(LineAt(out, "FrameTime 4 "), first) << out;
+    EXPECT_LT(first, out.find("-> orientation 1\n")) << out;
+    EXPECT_LT(out.find("-> orientation 1\n"), out.find("-> kMirelViewDidRotate\n")) << out;
+    EXPECT_LT(out.find("-> kMirelViewDidRotate\n"), LineAt(out, "FrameTime 5 ")) << out;
+    EXPECT_LT(LineAt(out, "FrameTime 9 "), second) << out;
+    EXPECT_LT(second, LineAt(out, "FrameTime 10 ")) << out;
+
+    // Two frames before the first tick, one per tick, and two per turn, of which one is shown.
+    const std::vector<FrameClocks> clocks = LoggedClocks(out);
+    ASSERT_EQ(size_t(ticks + 2 + 2 * 2), clocks.size()) << out;
+    for (size_t i = 0; i < clocks.size(); ++i)
+    {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        EXPECT_EQ(int(i + 1), clocks[i].frame);
+        EXPECT_NEAR(0.02, clocks[i].deltaTime, 1e-6);
+        if (i > 0)
+        {
+            EXPECT_NEAR(0.02, clocks[i].realtime - clocks[i - 1].realtime, 1e-6);
+        }
+    }
+    EXPECT_EQ(1u, CountOf(out, "-> presented " + std::to_string(ticks + 2 + 2) + " frames\n")) << out;
+    EXPECT_EQ(1u, CountOf(out, "-> 5 screenshots in "))
+        << "one per screenshot tick (the second turn follows one), none of a turn's frames\n" << out;
+
+    // Each finger by the position the script gave it: the frames it began and ended on, and the
+    // same position in every frame it was reported in.
+    const struct
+    {
+        double x, y;
+        int began, ended;
+    } fingers[] = {{100, 200, 2, 13}, {300, 400, 4, 6}, {500, 600, 5, 7}, {600, 650, 10, 12}};
+    const std::vector<LoggedTouch> touches = LoggedTouches(out);
+    for (const auto& finger : fingers)
+    {
+        SCOPED_TRACE("the finger that began at " + std::to_string(int(finger.x)) + " " + std::to_string(int(finger.y)));
+        std::vector<int> beganFrames, endedFrames, framesReported;
+        int id = -1;
+        for (const LoggedTouch& touch : touches)
+            if (touch.frame >= finger.began && touch.frame <= finger.ended && touch.x == finger.x &&
+                touch.y == finger.y)
+                id = touch.id;
+        for (const LoggedTouch& touch : touches)
+        {
+            if (touch.id != id || touch.frame < finger.began || touch.frame > finger.ended)
+                continue;
+            framesReported.push_back(touch.frame);
+            EXPECT_EQ(finger.x, touch.x) << "frame " << touch.frame;
+            EXPECT_EQ(finger.y, touch.y) << "frame " << touch.frame;
+            if (touch.phase == 0)
+                beganFrames.push_back(touch.frame);
+            if (touch.phase == 3)
+                endedFrames.push_back(touch.frame);
+        }
+        // A touch begun at that position anywhere else in the run would be a second report.
+        for (const LoggedTouch& touch : touches)
+            if (touch.phase == 0 && touch.x == finger.x && touch.y == finger.y && touch.frame != finger.began)
+                beganFrames.push_back(touch.frame);
+        EXPECT_EQ(std::vector<int>{finger.began}, beganFrames) << out;
+        EXPECT_EQ(std::vector<int>{finger.ended}, endedFrames) << out;
+        EXPECT_EQ(size_t(finger.ended - finger.began + 1), framesReported.size())
+            << "reported in every frame it was down";
+    }
+}
+
+// A portrait start on a screen wider than high: the screen's size takes the portrait shape
+// before the first scene's scripts see it, the same size as a landscape start with the sides
+// swapped.
+TEST(ViewOrientationRun, APortraitStartOnALandscapeScreenGivesThePortraitSize)
+{
+    const MirelRun landscape = RunTestSceneHeadless("ViewTurn", 1, "MIREL_FRAME_TIME=0.02");
+    ASSERT_EQ(0, landscape.status) << landscape.output;
+    const MirelRun portrait = RunTestSceneHeadless("PortraitStart", 1, "MIREL_FRAME_TIME=0.02");
+    ASSERT_EQ(0, portrait.status) << portrait.output;
+    const std::vector<std::string> wide = TaggedLines(landscape.output, "Screen");
+    const std::vector<std::string> tall = TaggedLines(portrait.output, "Screen");
+    ASSERT_EQ(1u, wide.size()) << landscape.output;
+    ASSERT_EQ(1u, tall.size()) << portrait.output;
+    int wideW = 0, wideH = 0, tallW = 0, tallH = 0;
+    ASSERT_EQ(2, std::sscanf(wide[0].c_str(), "%d %d", &wideW, &wideH));
+    ASSERT_EQ(2, std::sscanf(tall[0].c_str(), "%d %d", &tallW, &tallH));
+    EXPECT_GT(wideW, wideH);
+    EXPECT_EQ(wideW, tallH) << portrait.output;
+    EXPECT_EQ(wideH, tallW) << portrait.output;
+    EXPECT_EQ(0u, CountOf(portrait.output, "-> orientation "))
+        << "portrait needs no turn of the view\n" << portrait.output;
+}

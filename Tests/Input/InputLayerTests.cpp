@@ -345,6 +345,49 @@ TEST(InputLayer, SdlFingersBecomeTouchEventsInViewPointsStampedWithTheirOwnTime)
     }
 }
 
+// The pointer is in the window's units, whatever the view's shape: a portrait view (the device
+// turned) shown in a landscape window, the window then resized by a window manager, and a layer
+// never told of a window, which maps through the view as a window of the view's size would.
+TEST(InputLayer, SdlPointerPositionsMapThroughTheWindowsSizeNotTheViews)
+{
+    auto click = [](InputLayer& layer, int x, int y) {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+        layer.HandleSdlEvent(event);
+        RecordingReceiver receiver;
+        layer.ProcessFrame(1, 0.0, receiver);
+        EXPECT_TRUE(receiver.frame.positionSet);
+        return std::vector<float>{receiver.frame.mouseX, receiver.frame.mouseY};
+    };
+    InputLayer turned;
+    turned.SetViewSize(768, 1024, 1536, 2048);
+    turned.SetWindowSize(1024, 768);
+    // The window's centre and its top-left quarter point (origin top left there, bottom left on
+    // the screen).
+    EXPECT_EQ((std::vector<float>{768, 1024}), click(turned, 512, 384));
+    EXPECT_EQ((std::vector<float>{384, 1536}), click(turned, 256, 192));
+
+    SDL_Event resized = {};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    resized.window.data1 = 2048;
+    resized.window.data2 = 1536;
+    turned.HandleSdlEvent(resized);
+    EXPECT_EQ((std::vector<float>{768, 1024}), click(turned, 1024, 768)) << "the new size, before the next frame";
+
+    InputLayer unwindowed;
+    unwindowed.SetViewSize(1024, 768, 2048, 1536);
+    EXPECT_EQ((std::vector<float>{1024, 768}), click(unwindowed, 512, 384));
+
+    InputLayer minimised;
+    minimised.SetViewSize(1024, 768, 2048, 1536);
+    minimised.SetWindowSize(0, 0);
+    EXPECT_EQ((std::vector<float>{10, 20}), click(minimised, 10, 20));
+}
+
 TEST(InputScript, OrientationLinesTurnTheDeviceOnTheirFrames)
 {
     const std::vector<FrameRecord> frames = RunScript("2 orientation 3\n3 orientation 1\n3 orientation 4\n", 3);
