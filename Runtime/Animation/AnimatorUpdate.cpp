@@ -221,42 +221,86 @@ void Animator::ResolveWriteTargets()
     }
 }
 
+namespace
+{
+// The Animators of one pass. Scripts run between the groups (OnAnimatorMove in the finish,
+// OnAnimatorIK between the IK rounds) may destroy an Animator at once or clear its runtime data;
+// the instance IDs taken before any script ran tell a destroyed Animator without touching it.
+class PassList
+{
+public:
+    PassList() : m_Animators(kMemDynamicArray), m_IDs(kMemDynamicArray) {}
+    void Add(Animator* animator)
+    {
+        m_Animators.push_back(animator);
+        m_IDs.push_back(animator->GetInstanceID());
+    }
+    bool IsAlive(size_t index) const { return FindObjectInIDMap(m_IDs[index]) == m_Animators[index]; }
+    // Keeps the Animators that are still alive and for which keep(animator) holds.
+    template <typename Keep> void KeepAlive(Keep keep)
+    {
+        size_t kept = 0;
+        for (size_t i = 0; i < m_Animators.size(); ++i)
+        {
+            if (!IsAlive(i) || !keep(m_Animators[i]))
+                continue;
+            m_Animators[kept] = m_Animators[i];
+            m_IDs[kept] = m_IDs[i];
+            ++kept;
+        }
+        m_Animators.resize(kept);
+        m_IDs.resize(kept);
+    }
+    Animator* operator[](size_t index) const { return m_Animators[index]; }
+    dynamic_array<Animator*>& Animators() { return m_Animators; }
+    size_t size() const { return m_Animators.size(); }
+    bool empty() const { return m_Animators.empty(); }
+
+private:
+    dynamic_array<Animator*> m_Animators;
+    dynamic_array<int> m_IDs;
+};
+} // namespace
+
 void Animator::UpdateAnimators(Animator** animators, size_t count, float deltaTime, bool evaluate, bool apply)
 {
     if (evaluate)
     {
-        dynamic_array<Animator*> list(kMemDynamicArray);
+        PassList list;
         for (size_t i = 0; i < count; ++i)
             if (animators[i]->IsRuntimeValid())
-                list.push_back(animators[i]);
-        for (Animator* animator : list)
-            animator->Prepare(deltaTime);
-        RunGroup(list.data(), list.size(), &AnimatorJobs::Evaluate);
-        for (Animator* animator : list)
-            animator->Finish();
+                list.Add(animators[i]);
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i]->Prepare(deltaTime);
+        RunGroup(list.Animators().data(), list.size(), &AnimatorJobs::Evaluate);
+        // A script of an earlier Animator's finish may have destroyed a later one.
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list.IsAlive(i))
+                list[i]->Finish();
     }
     if (!apply)
         return;
 
-    dynamic_array<Animator*> applyList(kMemDynamicArray);
-    dynamic_array<Animator*> humanList(kMemDynamicArray);
+    PassList applyList;
+    PassList humanList;
     uint32_t largestLayerCount = 0;
     for (size_t i = 0; i < count; ++i)
     {
         Animator* animator = animators[i];
         if (!animator->IsRuntimeValid() || !animator->m_Visible)
             continue;
-        applyList.push_back(animator);
+        applyList.Add(animator);
         largestLayerCount = std::max(largestLayerCount, animator->GetLayerCount());
         ControllerWorkspace& workspace = *animator->m_AvatarWorkspace->m_ControllerWorkspace;
         if (AvatarHuman(*animator->m_AvatarConstant))
         {
-            humanList.push_back(animator);
+            humanList.Add(animator);
             workspace.m_IKPass = true;
         }
         workspace.m_WriteTransforms = true;
         animator->ResolveWriteTargets();
     }
+    const auto keepsRuntime = [](Animator* animator) { return animator->m_AvatarWorkspace != nullptr; };
 
     // Animators whose writes overlap another's are written alone, after the others, in list order.
     auto writeGroups = [](dynamic_array<Animator*>& animators) {
@@ -279,16 +323,22 @@ void Animator::UpdateAnimators(Animator** animators, size_t count, float deltaTi
         }
     };
 
+    bool scriptsRan = false;
     if (!humanList.empty())
     {
-        RunGroup(humanList.data(), humanList.size(), &AnimatorJobs::ApplyHumanPoseJob);
-        RunGroup(humanList.data(), humanList.size(), &AnimatorJobs::IKJob);
-        writeGroups(humanList);
-        notifyAndClear(humanList);
+        RunGroup(humanList.Animators().data(), humanList.size(), &AnimatorJobs::ApplyHumanPoseJob);
+        RunGroup(humanList.Animators().data(), humanList.size(), &AnimatorJobs::IKJob);
+        writeGroups(humanList.Animators());
+        notifyAndClear(humanList.Animators());
         for (uint32_t layer = 0; layer < largestLayerCount; ++layer)
         {
-            for (Animator* animator : humanList)
+            bool sent = false;
+            for (size_t i = 0; i < humanList.size(); ++i)
             {
+                // An earlier receiver's script may have destroyed this Animator.
+                if (!humanList.IsAlive(i))
+                    continue;
+                Animator* animator = humanList[i];
                 const ControllerConstant& controller = *animator->m_ControllerConstant;
                 const bool ikPass = layer < animator->GetLayerCount() && controller.m_LayerArray[layer]->m_IKPass;
                 if (ikPass && Implements(*animator, kSupportsAnimatorIK))
@@ -296,6 +346,9 @@ void Animator::UpdateAnimators(Animator** animators, size_t count, float deltaTi
                     MessageData data;
                     data.SetInt(int(layer));
                     animator->GetGameObject()->SendMessageAny(kOnAnimatorIK, data);
+                    sent = true;
+                    if (!humanList.IsAlive(i))
+                        continue;
                 }
                 if (!animator->m_AvatarWorkspace)
                     continue;
@@ -303,21 +356,29 @@ void Animator::UpdateAnimators(Animator** animators, size_t count, float deltaTi
                 workspace.m_IKPass = ikPass;
                 workspace.m_WriteTransforms = ikPass;
             }
-            // A script may have cleared an Animator's runtime data: only those that kept it go on.
-            dynamic_array<Animator*> live(kMemDynamicArray);
-            for (Animator* animator : humanList)
-                if (animator->m_AvatarWorkspace)
-                    live.push_back(animator);
-            humanList.swap(live);
-            RunGroup(humanList.data(), humanList.size(), &AnimatorJobs::IKJob);
-            writeGroups(humanList);
-            notifyAndClear(humanList);
+            scriptsRan = scriptsRan || sent;
+            // Only the Animators that kept their runtime data go on; the scripts may also have
+            // destroyed Transforms they write, so the targets are looked up again.
+            humanList.KeepAlive(keepsRuntime);
+            if (sent)
+                for (size_t i = 0; i < humanList.size(); ++i)
+                    humanList[i]->ResolveWriteTargets();
+            RunGroup(humanList.Animators().data(), humanList.size(), &AnimatorJobs::IKJob);
+            writeGroups(humanList.Animators());
+            notifyAndClear(humanList.Animators());
         }
     }
 
-    writeGroups(applyList);
-    for (Animator* animator : applyList)
+    if (scriptsRan)
     {
+        applyList.KeepAlive(keepsRuntime);
+        for (size_t i = 0; i < applyList.size(); ++i)
+            applyList[i]->ResolveWriteTargets();
+    }
+    writeGroups(applyList.Animators());
+    for (size_t i = 0; i < applyList.size(); ++i)
+    {
+        Animator* animator = applyList[i];
         if (animator->m_AvatarWorkspace->m_ControllerWorkspace->m_WriteTransforms)
             animator->SendTransformChangedToChildren();
         if (animator->m_RecorderMode == kRecorderRecord && animator->m_Speed >= 0.0f)

@@ -63,9 +63,20 @@ void AnimatorController::Set(const motivar::ControllerConstant* constant, const 
 void AnimatorMessageProbe::PostInitializeClass()
 {
     RegisterMessageCallback(GetClassIDStatic(), kOnAnimatorMove,
-                            [](Object* receiver, int, MessageData&) { ++static_cast<AnimatorMessageProbe*>(receiver)->m_MoveCalls; }, 0);
+                            [](Object* receiver, int, MessageData&) {
+                                AnimatorMessageProbe& probe = *static_cast<AnimatorMessageProbe*>(receiver);
+                                ++probe.m_MoveCalls;
+                                if (probe.m_OnMove)
+                                    probe.m_OnMove();
+                            },
+                            0);
     RegisterMessageCallback(GetClassIDStatic(), kOnAnimatorIK,
-                            [](Object* receiver, int, MessageData& data) { static_cast<AnimatorMessageProbe*>(receiver)->m_IKLayers.push_back(data.GetInt()); },
+                            [](Object* receiver, int, MessageData& data) {
+                                AnimatorMessageProbe& probe = *static_cast<AnimatorMessageProbe*>(receiver);
+                                probe.m_IKLayers.push_back(data.GetInt());
+                                if (probe.m_OnIK)
+                                    probe.m_OnIK(data.GetInt());
+                            },
                             kIntMessageParameter);
     RegisterMessageCallback(GetClassIDStatic(), kOnAnimatorMoveBuiltin,
                             [](Object* receiver, int, MessageData& data) {

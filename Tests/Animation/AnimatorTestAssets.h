@@ -3,6 +3,7 @@
 // in this test executable (AnimationTestEnvironment.cpp); nothing here ships.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,6 +81,9 @@ public:
     int m_MoveCalls = 0;
     int m_BuiltinMoveCalls = 0;
     std::vector<int> m_IKLayers;
+    // What a script's OnAnimatorMove / OnAnimatorIK body does besides being counted; may be empty.
+    std::function<void()> m_OnMove;
+    std::function<void(int layer)> m_OnIK;
     Vector3f m_LastBuiltinDelta = Vector3f(0.0f, 0.0f, 0.0f);
 };
 

@@ -67,12 +67,57 @@ protected:
         m_Controller->Set(BlendController(b, blend), {PPtr<AnimationClip>(clipA), PPtr<AnimationClip>(clipB)});
         return AddAnimator(*m_Chain[0], m_Avatar.get(), m_Controller.get());
     }
+    // A humanoid of the test builder's shape on a new root "Root" with its bones below it; two
+    // layers, only layer 1 with the IK pass. bones gets the bone Transforms.
+    Animator* HumanScene(std::vector<Transform*>& bones)
+    {
+        m_Chain = Chain({"Root"});
+        Human* human = b.MakeHuman();
+        const uint32_t nodes = human->m_Skeleton->m_Count;
+        std::vector<int32_t> avatarParents;
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < nodes; ++i)
+        {
+            avatarParents.push_back(human->m_Skeleton->m_Node[i].m_ParentId);
+            names.push_back(i == 0 ? "Root" : "Bone" + std::to_string(i));
+        }
+        AvatarConstant* avatar = b.MakeAvatar(b.MakeSkeleton(avatarParents, NodeIds(names)), human);
+        std::vector<int32_t> table;
+        for (uint32_t i = 0; i < nodes; ++i)
+            table.push_back(int32_t(i));
+        avatar->m_HumanSkeletonIndexCount = nodes;
+        avatar->m_HumanSkeletonIndexArray = b.Array(table);
+        human->m_SkeletonPose = avatar->m_DefaultPose.Get();
+        bones.clear();
+        for (uint32_t i = 1; i < nodes; ++i)
+            bones.push_back(animtest::MakeObject(names[i].c_str(), m_Chain[0]));
+        LayerConstant* base = b.Layer(0);
+        LayerConstant* ik = b.Layer(0);
+        ik->m_IKPass = true;
+        StateConstant* state = b.State(nullptr, 0, {});
+        ControllerConstant* controller = b.MakeController({base, ik}, {b.StateMachine({state})});
+        if (!m_HumanAvatar)
+        {
+            // One avatar and controller asset for every humanoid of the test: the constants are alike.
+            m_Avatar->Set(avatar, names);
+            m_Controller->Set(controller, {});
+            m_HumanAvatar = true;
+        }
+        return AddAnimator(*m_Chain[0], m_Avatar.get(), m_Controller.get());
+    }
+    AnimatorMessageProbe* AddProbe(Animator& animator, bool move, bool ik)
+    {
+        AnimatorMessageProbe* probe = static_cast<AnimatorMessageProbe*>(AddComponent(*animator.GetGameObject(), AnimatorMessageProbe::GetClassIDStatic()));
+        probe->Implement(move, ik);
+        return probe;
+    }
     void Frame(float dt)
     {
         GetAnimatorManager()->EvaluatePass(false, dt);
         GetAnimatorManager()->ApplyPass(false, dt);
     }
     std::vector<Transform*> m_Chain;
+    bool m_HumanAvatar = false;
 };
 
 TEST_F(AnimatorTest, StoredFormIsTheFiveFieldsAfterTheBehaviour)
@@ -461,39 +506,81 @@ TEST_F(AnimatorTest, NestedAnimatorsBindingTheSameTransformAreWrittenApart)
 
 TEST_F(AnimatorTest, OnAnimatorIKIsSentForTheLayersThatAskForIt)
 {
-    // A humanoid of the test builder's shape; two layers, only layer 1 with the IK pass.
-    m_Chain = Chain({"Root"});
-    Human* human = b.MakeHuman();
-    const uint32_t nodes = human->m_Skeleton->m_Count;
-    std::vector<int32_t> avatarParents;
-    std::vector<std::string> names;
-    for (uint32_t i = 0; i < nodes; ++i)
-    {
-        avatarParents.push_back(human->m_Skeleton->m_Node[i].m_ParentId);
-        names.push_back(i == 0 ? "Root" : "Bone" + std::to_string(i));
-    }
-    AvatarConstant* avatar = b.MakeAvatar(b.MakeSkeleton(avatarParents, NodeIds(names)), human);
-    std::vector<int32_t> table;
-    for (uint32_t i = 0; i < nodes; ++i)
-        table.push_back(int32_t(i));
-    avatar->m_HumanSkeletonIndexCount = nodes;
-    avatar->m_HumanSkeletonIndexArray = b.Array(table);
-    human->m_SkeletonPose = avatar->m_DefaultPose.Get();
-    for (uint32_t i = 1; i < nodes; ++i)
-        animtest::MakeObject(names[i].c_str(), m_Chain[0]);
-    LayerConstant* base = b.Layer(0);
-    LayerConstant* ik = b.Layer(0);
-    ik->m_IKPass = true;
-    StateConstant* state = b.State(nullptr, 0, {});
-    ControllerConstant* controller = b.MakeController({base, ik}, {b.StateMachine({state})});
-    m_Avatar->Set(avatar, names);
-    m_Controller->Set(controller, {});
-    Animator* animator = AddAnimator(*m_Chain[0], m_Avatar.get(), m_Controller.get());
-    AnimatorMessageProbe* probe = static_cast<AnimatorMessageProbe*>(AddComponent(*m_Chain[0]->GetGameObject(), AnimatorMessageProbe::GetClassIDStatic()));
-    probe->Implement(false, true);
+    std::vector<Transform*> bones;
+    Animator* animator = HumanScene(bones);
+    AnimatorMessageProbe* probe = AddProbe(*animator, false, true);
     ASSERT_TRUE(animator->IsRuntimeValid());
     Frame(0.1f);
     EXPECT_EQ(probe->m_IKLayers, std::vector<int>{1});
+}
+
+// What a script may do from OnAnimatorIK, between the write groups: let go of its controller
+// (the runtime data goes), destroy a Transform its Animator writes, or destroy another Animator
+// of the same pass. The pass goes on with what is left and writes through no stale pointer.
+TEST_F(AnimatorTest, ScriptsInOnAnimatorIKMayClearOrDestroyWhatThePassStillHolds)
+{
+    enum Action { kReleaseController, kDestroyABone, kDestroyTheOtherAnimator };
+    for (Action action : {kReleaseController, kDestroyABone, kDestroyTheOtherAnimator})
+    {
+        SCOPED_TRACE(int(action));
+        std::vector<Transform*> bones;
+        std::vector<Transform*> otherBones;
+        Animator* first = HumanScene(bones);
+        Animator* second = HumanScene(otherBones);
+        AnimatorMessageProbe* firstProbe = AddProbe(*first, false, true);
+        AnimatorMessageProbe* secondProbe = AddProbe(*second, false, true);
+        ASSERT_TRUE(first->IsRuntimeValid());
+        ASSERT_TRUE(second->IsRuntimeValid());
+        Transform* secondRoot = m_Roots.back();
+        firstProbe->m_OnIK = [&](int) {
+            if (action == kReleaseController)
+                first->SetController(PPtr<AnimatorController>());
+            else if (action == kDestroyABone)
+                DestroyObjectHighLevel(bones.back()->GetGameObject(), true);
+            else
+            {
+                m_Roots.pop_back();
+                DestroyObjectHighLevel(secondRoot->GetGameObject(), true);
+            }
+            firstProbe->m_OnIK = nullptr;
+        };
+        LogCapture log;
+        Frame(0.1f);
+        EXPECT_EQ(firstProbe->m_IKLayers, std::vector<int>{1});
+        if (action != kDestroyTheOtherAnimator)
+        {
+            EXPECT_EQ(secondProbe->m_IKLayers, std::vector<int>{1});
+            EXPECT_TRUE(second->IsRuntimeValid());
+        }
+        EXPECT_EQ(first->IsRuntimeValid(), action != kReleaseController);
+        Frame(0.1f);
+        EXPECT_EQ(log.Count(), 0u);
+        for (Transform* root : m_Roots)
+            DestroyObjectHighLevel(root->GetGameObject(), true);
+        m_Roots.clear();
+    }
+}
+
+// An earlier Animator's OnAnimatorMove may destroy a later one before its own finish.
+TEST_F(AnimatorTest, AnAnimatorDestroyedByAnEarlierOnAnimatorMoveIsNotFinished)
+{
+    Animator* first = GenericScene();
+    std::vector<Transform*> firstChain = m_Chain;
+    Animator* second = GenericScene();
+    AnimatorMessageProbe* firstProbe = AddProbe(*first, true, false);
+    AnimatorMessageProbe* secondProbe = AddProbe(*second, true, false);
+    Transform* secondRoot = m_Roots.back();
+    firstProbe->m_OnMove = [&] {
+        m_Roots.pop_back();
+        DestroyObjectHighLevel(secondRoot->GetGameObject(), true);
+        firstProbe->m_OnMove = nullptr;
+    };
+    Frame(0.1f);
+    EXPECT_EQ(firstProbe->m_MoveCalls, 1);
+    Frame(0.1f);
+    EXPECT_EQ(firstProbe->m_MoveCalls, 2);
+    EXPECT_NEAR(firstChain[1]->GetLocalPosition().x, 0.75f * 0.2f + 0.25f * 2.0f, 1e-5f) << "the first Animator goes on";
+    (void)secondProbe;
 }
 
 TEST_F(AnimatorTest, RecordedFramesPlayBackWhenTheSpeedTurnsNegative)
