@@ -18,4 +18,11 @@ public class FocusOverlay : MonoBehaviour
     public Bounds ownBounds;
     public Vector2 xRange = new Vector2(-0.75f, 0.75f);
     public Vector2 yRange = new Vector2(-0.5f, 0.5f);
+
+    public void Focus(int style, Bounds target) { throw Unbuilt.Member("FocusOverlay", "Focus"); }
+    // The engine calls a parameterless Reset on a script added while the world is not playing;
+    // the running game always plays, so only the tutorial calls this one.
+    public void Reset() { throw Unbuilt.Member("FocusOverlay", "Reset"); }
+    public void SetAlpha(float alpha) { throw Unbuilt.Member("FocusOverlay", "SetAlpha"); }
+    public void Hide() { throw Unbuilt.Member("FocusOverlay", "Hide"); }
 }

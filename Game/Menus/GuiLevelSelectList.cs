@@ -24,4 +24,5 @@ public class GuiLevelSelectList : LevelSelectList
     public override void SetPacks(List<Bucket> packs, bool useAlternateRect) { throw Unbuilt.Member("GuiLevelSelectList", "SetPacks"); }
     public override void RestoreSavedOffset() { throw Unbuilt.Member("GuiLevelSelectList", "RestoreSavedOffset"); }
     public override void ScrollToLevel(int packIndex, int levelIndex, bool select, bool playSound) { throw Unbuilt.Member("GuiLevelSelectList", "ScrollToLevel"); }
+    public float GetRowCenterY(int packIndex, int levelIndex) { throw Unbuilt.Member("GuiLevelSelectList", "GetRowCenterY"); }
 }

@@ -1,3 +1,4 @@
+using System.Collections;
 using MirelEngine;
 
 // The menu's tutorial: steps of animated sprites with a pointer and a focus window.
@@ -21,4 +22,12 @@ public class MenuTutorial : MonoBehaviour
     public float fadeTime = 0.2f;   // seconds
 
     public virtual void MarkDone() { throw Unbuilt.Member("MenuTutorial", "MarkDone"); }
+    public IEnumerator FadeIn() { throw Unbuilt.Member("MenuTutorial", "FadeIn"); }
+    public IEnumerator FadeOut() { throw Unbuilt.Member("MenuTutorial", "FadeOut"); }
+    public IEnumerator WaitForTapOrTime(float seconds) { throw Unbuilt.Member("MenuTutorial", "WaitForTapOrTime"); }
+    public IEnumerator FadeSprite(Renderer sprite, float from, float to, float duration, bool hideAtEnd, bool destroyAtEnd)
+    {
+        throw Unbuilt.Member("MenuTutorial", "FadeSprite");
+    }
+    public IEnumerator RunStep() { throw Unbuilt.Member("MenuTutorial", "RunStep"); }
 }

@@ -60,6 +60,7 @@ public class SceneLevelSelectList : LevelSelectList
     public override bool GetShown() { throw Unbuilt.Member("SceneLevelSelectList", "GetShown"); }
     public void SetOffset(float offset) { throw Unbuilt.Member("SceneLevelSelectList", "SetOffset"); }
     public float GetOffset() { throw Unbuilt.Member("SceneLevelSelectList", "GetOffset"); }
+    public IEnumerator SpringBack(float from) { throw Unbuilt.Member("SceneLevelSelectList", "SpringBack"); }
     public void SelectItem(LevelItem item, bool notifyMenu, bool playSound) { throw Unbuilt.Member("SceneLevelSelectList", "SelectItem"); }
     public void DeselectCurrent() { throw Unbuilt.Member("SceneLevelSelectList", "DeselectCurrent"); }
     public void ApplyItemState(LevelItem item) { throw Unbuilt.Member("SceneLevelSelectList", "ApplyItemState"); }

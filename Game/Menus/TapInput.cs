@@ -30,6 +30,8 @@ public class TapInput : MonoBehaviour
     public void SetAllowC(bool allow) { throw Unbuilt.Member("TapInput", "SetAllowC"); }
     public void UpdateEnabled() { throw Unbuilt.Member("TapInput", "UpdateEnabled"); }
     public void SendButton(string id) { throw Unbuilt.Member("TapInput", "SendButton"); }
+    public void HandleHit(Collider hit) { throw Unbuilt.Member("TapInput", "HandleHit"); }
+    public void ReleaseAll() { throw Unbuilt.Member("TapInput", "ReleaseAll"); }
     public virtual void ShowView(string name) { throw Unbuilt.Member("TapInput", "ShowView"); }
     public virtual void Init() { throw Unbuilt.Member("TapInput", "Init"); }
 }

@@ -77,7 +77,8 @@ public class GameCenterController : MonoBehaviour
 
     public void ReportAchievement(string[] achievementIds)
     {
-        Calls.Add("ReportAchievement", achievementIds);
+        // One argument, the list: passed bare, the array would stand for the argument list itself.
+        Calls.Add("ReportAchievement", (object)achievementIds);
         PendingAchievements = achievementIds;
         ReportPending = true;
         if (!Authenticate())

@@ -68,9 +68,11 @@ public static class GameCenterSettings
         AvailableChecked = true;
     }
 
-    // True on every device: the game keeps its Game Center looks and names everywhere.
+    // True on every device: the game keeps its Game Center looks and names everywhere. The
+    // device question is still asked, so that its answer is fixed for the process from here on.
     public static bool IsSupported()
     {
+        DeviceInfo.IsIOSDevice();
         return true;
     }
 }

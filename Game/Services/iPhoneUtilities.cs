@@ -9,9 +9,8 @@ public class iPhoneUtilities : MonoBehaviour
     public const int ResetAlert = 0;
     public const int RateAlert = 1;
     public const int GameCenterAlert = 2;
-    const int IPhonePlatform = 8;
-    const string StoreAddressIPad = "https://store.invalid/app/mirel-truck-hd";
-    const string StoreAddressIPhone = "https://store.invalid/app/mirel-truck";
+    public const string StoreAddressIPad = "https://store.invalid/app/mirel-truck-hd";
+    public const string StoreAddressIPhone = "https://store.invalid/app/mirel-truck";
     const int RatePromptNever = int.MaxValue;
     const int RatePromptLater = 20;
 
@@ -43,7 +42,7 @@ public class iPhoneUtilities : MonoBehaviour
         DontDestroyOnLoad(gameObject);
     }
 
-    // Only the handheld player shows native alerts.
+    // Only iOS devices show native alerts.
     public void ShowAlert(int kind)
     {
         if (AlertShowing)
@@ -51,7 +50,7 @@ public class iPhoneUtilities : MonoBehaviour
             Debug.Log("iPhoneUtilities.ShowAlert: alert " + kind + " refused: alert " + CurrentAlert + " is open");
             return;
         }
-        if (Application.platform != IPhonePlatform)
+        if (!DeviceInfo.IsIOSDevice())
             return;
         AlertShowing = true;
         CurrentAlert = kind;
@@ -108,12 +107,10 @@ public class iPhoneUtilities : MonoBehaviour
         }
     }
 
+    // The store page of the device's class; other devices have none.
     void OpenStorePage()
     {
-        string model = SystemInfo.deviceModel ?? "";
-        string address = model.StartsWith("iPad", System.StringComparison.Ordinal) ? StoreAddressIPad
-                       : model.StartsWith("iPhone", System.StringComparison.Ordinal) || model.StartsWith("iPod", System.StringComparison.Ordinal) ? StoreAddressIPhone
-                       : null;
+        string address = DeviceInfo.IsIPad() ? StoreAddressIPad : DeviceInfo.IsIPhone() ? StoreAddressIPhone : null;
         Calls.Add("OpenStorePage", address);
         if (address != null)
             Application.OpenURL(address);

@@ -104,4 +104,5 @@ public partial class LevelEditor : MonoBehaviour
     public void Select(Transform piece) { throw Unbuilt.Member("LevelEditor", "Select"); }
     public Vector3 PointerWorldAtDepth(float depthX) { throw Unbuilt.Member("LevelEditor", "PointerWorldAtDepth"); }
     public Vector3 ScreenToWorldAtDepth(float depthX, Vector3 screen) { throw Unbuilt.Member("LevelEditor", "ScreenToWorldAtDepth"); }
+    public void CaptureSelectedKind() { throw Unbuilt.Member("LevelEditor", "CaptureSelectedKind"); }
 }

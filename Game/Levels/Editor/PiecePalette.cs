@@ -23,6 +23,7 @@ public class PiecePalette : MonoBehaviour
     public void OnNotified() { throw Unbuilt.Member("PiecePalette", "OnNotified"); }
     public void ResetPalette() { throw Unbuilt.Member("PiecePalette", "ResetPalette"); }
     public void SelectTab(string name) { throw Unbuilt.Member("PiecePalette", "SelectTab"); }
+    public void SetSlotsTurned(bool turned) { throw Unbuilt.Member("PiecePalette", "SetSlotsTurned"); }
     public bool ChangePage(int step) { throw Unbuilt.Member("PiecePalette", "ChangePage"); }
     public void NextPage() { throw Unbuilt.Member("PiecePalette", "NextPage"); }
     public void PrevPage() { throw Unbuilt.Member("PiecePalette", "PrevPage"); }

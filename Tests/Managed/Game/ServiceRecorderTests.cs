@@ -1,4 +1,6 @@
+using System;
 using System.Collections.Generic;
+using System.Reflection;
 using MirelEngine;
 using NUnit.Framework;
 using Object = MirelEngine.Object;
@@ -11,6 +13,8 @@ namespace MirelGameTests
     [TestFixture]
     public class ServiceRecorderTests
     {
+        const int HostWidth = 64, HostHeight = 48;   // the test host's screen
+
         readonly List<Object> created = new List<Object>();
 
         T Make<T>() where T : Component
@@ -42,6 +46,10 @@ namespace MirelGameTests
             Clipcast.Calls.Clear();
             Analytics.Calls.Clear();
             iPhoneUtilities.Calls.Clear();
+            GameCenterController.Calls.Clear();
+            KilnLeaderboards.Calls.Clear();
+            KilnLinkHook.Calls.Clear();
+            InterstitialController.Calls.Clear();
         }
 
         [TearDown]
@@ -150,6 +158,237 @@ namespace MirelGameTests
             alerts.AlertViewCanceled("");
             alerts.DidDismissWithButtonIndex("0");   // after a cancel nothing is open
             Assert.AreEqual(20, PlayerPrefs.GetInt(GameNames.Preferences.RatePromptCounter, -1));
+        }
+
+        // One front's requests, what each call log must then hold, in order, and what the front
+        // must show afterwards.
+        sealed class FrontCase
+        {
+            public string name;
+            public Action run;
+            public ServiceCallLog[] logs;
+            public string[][] expected;
+            public Action check;
+        }
+
+        [Test]
+        public void TheOtherFrontsKeepTheirCallsInOrderAndConfirmNothing()
+        {
+            GameCenterController gameCenter = null;
+            int reportsConfirmed = 0;
+            KilnLeaderboards leaderboards = null;
+            InterstitialController first = null, second = null;
+            Clipcast clipcast = null;
+            int recordingsReported = 0;
+
+            var cases = new[]
+            {
+                new FrontCase
+                {
+                    name = "Game Center",
+                    run = () =>
+                    {
+                        gameCenter = Make<GameCenterController>();
+                        gameCenter.AchievementsReported += allConfirmed => ++reportsConfirmed;
+                        gameCenter.ShowLeaderboard("Level02Board");
+                        gameCenter.ShowAchievements();
+                        gameCenter.ReportScore(4200, "Level02Board");
+                        gameCenter.ReportScore(7, "");
+                        gameCenter.ReportAchievement(new[] { "FirstWin", "AllAboard" });
+                        gameCenter.ReportAchievement(new string[0]);
+                        Frames.Run(3, 0.1);
+                    },
+                    logs = new[] { GameCenterController.Calls },
+                    expected = new[]
+                    {
+                        new[] { "ShowLeaderboard(Level02Board)", "ShowAchievements", "ReportScore(4200, Level02Board)",
+                                "ReportScore(7, )", "ReportAchievement([FirstWin, AllAboard])", "ReportAchievement([])" },
+                    },
+                    check = () =>
+                    {
+                        Assert.AreEqual(0, reportsConfirmed, "no report is confirmed, not even an empty one");
+                        Assert.IsFalse(gameCenter.ReportPending, "a failed authentication drops the report");
+                        Assert.IsNull(gameCenter.PendingAchievements);
+                        Assert.AreEqual(0, gameCenter.ReportedCount);
+                        Assert.IsFalse(gameCenter.Authenticating, "every authentication has already failed");
+                    },
+                },
+                new FrontCase
+                {
+                    name = "desktop store leaderboards",
+                    run = () =>
+                    {
+                        leaderboards = Make<KilnLeaderboards>();
+                        leaderboards.ShowLeaderboard("Level02");
+                        leaderboards.NextPage();
+                        leaderboards.NextPage();
+                        leaderboards.PreviousPage();
+                        leaderboards.PreviousPage();
+                        leaderboards.PreviousPage();   // already on the first page
+                        leaderboards.SubmitScore(1234, "Level02");
+                        leaderboards.SubmitScore(5, "");
+                        leaderboards.StartRefresh();
+                        leaderboards.OpenOverlayWebPage();
+                        KilnLinkHook.Instance.StoreAchievement("FirstWin");
+                    },
+                    logs = new[] { KilnLeaderboards.Calls, KilnLinkHook.Calls },
+                    expected = new[]
+                    {
+                        new[] { "ShowLeaderboard(Level02)", "NextPage", "NextPage", "PreviousPage", "PreviousPage", "PreviousPage",
+                                "SubmitScore(1234, Level02)", "SubmitScore(5, )", "StartRefresh", "OpenOverlayWebPage" },
+                        // A page asks for one entry more than it shows, so that a next page can be told.
+                        new[] { "FindOrCreateLeaderboard(Level02)", "DownloadLeaderboardEntries(Level02, 10, 21)",
+                                "DownloadLeaderboardEntries(Level02, 20, 31)", "DownloadLeaderboardEntries(Level02, 10, 21)",
+                                "DownloadLeaderboardEntries(Level02, 0, 11)", "GetLeaderboardID(Level02)",
+                                "FindOrCreateLeaderboard(Level02)", "GetLocalUserKilnID",
+                                "ActivateOverlayToWebPage(https://kiln.invalid/profiles/0/stats)", "StoreAchievement(FirstWin)" },
+                    },
+                    check = () =>
+                    {
+                        Assert.AreEqual(1, leaderboards.PendingScores.Count, "the score waits for its leaderboard; the nameless one is refused");
+                        Assert.AreEqual("Level02", leaderboards.PendingScores[0].LeaderboardName);
+                        Assert.AreEqual(1234, leaderboards.PendingScores[0].Score);
+                        Assert.AreEqual(0, leaderboards.RangeStart);
+                        Assert.AreEqual(10, leaderboards.RangeEnd);
+                        Assert.IsFalse(KilnLinkHook.Instance.Initialised);
+                        string log = Frames.WatchedMessages();
+                        foreach (string guarded in new[] { "FindOrCreateLeaderboard", "DownloadLeaderboardEntries", "GetLeaderboardID",
+                                                           "ActivateOverlayToWebPage", "StoreAchievement" })
+                            StringAssert.Contains("KilnLinkHook." + guarded + ": the store client's bridge is not initialised", log);
+                        StringAssert.Contains("the score 5 names no leaderboard", log);
+                    },
+                },
+                new FrontCase
+                {
+                    name = "interstitials",
+                    run = () =>
+                    {
+                        InterstitialController.Initialised = false;   // as a new process
+                        first = Make<InterstitialController>();
+                        second = Make<InterstitialController>();   // a scene loaded again
+                        InterstitialController.Instance.ShowPlacementA();
+                        InterstitialController.Instance.ShowPlacementB();
+                        InterstitialController.Instance.ShowPlacementC();
+                        InterstitialController.Instance.ShowPlacementD();
+                        first.InitService();
+                    },
+                    logs = new[] { InterstitialController.Calls },
+                    expected = new[] { new[] { "InitService", "ShowPlacementA", "ShowPlacementB", "ShowPlacementC", "ShowPlacementD" } },
+                    check = () =>
+                    {
+                        Assert.AreSame(second, InterstitialController.Instance, "the most recently awakened controller is the one used");
+                        Assert.IsTrue(InterstitialController.Initialised);
+                    },
+                },
+                new FrontCase
+                {
+                    name = "video capture service",
+                    run = () =>
+                    {
+                        clipcast = Clipcast.Instance;
+                        clipcast.RecordingStarted += () => ++recordingsReported;
+                        clipcast.RecordingStopped += () => ++recordingsReported;
+                        clipcast.StartRecording();
+                        Assert.IsFalse(clipcast.IsRecording(), "a started recording is not recording");
+                        clipcast.PauseRecording();
+                        Assert.IsFalse(clipcast.IsPaused());
+                        clipcast.ResumeRecording();
+                        clipcast.SnapshotRenderbuffer();
+                        clipcast.StopRecording();
+                        clipcast.SetMetadata("level", null);   // nothing to send
+                        clipcast.SetMetadata(new Dictionary<string, object>());
+                        clipcast.SetMetadata("speed", 1.5f);
+                        clipcast.SetTargetFPS(30);
+                        clipcast.SetMotionFactor(24);
+                        clipcast.SetMaxRecordingMinutesLength(5);
+                        clipcast.SetLowMemoryDevice(true);
+                        clipcast.SetDisableSingleCoreDevices(false);
+                        clipcast.ShowWithPath("Recordings/last clip.mp4");
+                        clipcast.PlayLastRecording();
+                    },
+                    logs = new[] { Clipcast.Calls },
+                    expected = new[]
+                    {
+                        new[] { "StartRecording", "IsRecording", "PauseRecording", "IsPaused", "ResumeRecording", "SnapshotRenderbuffer",
+                                "StopRecording", "SetMetadata({speed=1.5})", "SetTargetFPS(30)", "SetMotionFactor(24)",
+                                "SetMaxRecordingMinutesLength(5)", "SetLowMemoryDevice(True)", "SetDisableSingleCoreDevices(False)",
+                                "ShowWithPath(Recordings/last clip.mp4)", "PlayLastRecording" },
+                    },
+                    check = () =>
+                    {
+                        Assert.AreEqual(0, recordingsReported, "no recording is reported started or stopped");
+                        Assert.AreSame(clipcast, Clipcast.Instance, "one front per process");
+                    },
+                },
+            };
+
+            foreach (FrontCase c in cases)
+            {
+                foreach (ServiceCallLog log in c.logs)
+                    log.Clear();
+                Frames.WatchLog();
+                try
+                {
+                    c.run();
+                    for (int i = 0; i < c.logs.Length; ++i)
+                        CollectionAssert.AreEqual(c.expected[i], c.logs[i].ToArray(), c.name + ", call log " + i);
+                    c.check();
+                }
+                finally
+                {
+                    Frames.UnwatchLog();
+                }
+            }
+        }
+
+        static void ForgetDevice()
+        {
+            const BindingFlags flags = BindingFlags.NonPublic | BindingFlags.Static;
+            typeof(DeviceInfo).GetField("s_Computed", flags).SetValue(null, false);
+            typeof(DeviceInfo).GetField("s_DeviceType", flags).SetValue(null, 0);
+        }
+
+        // The device class decides: alerts only on iOS devices, and the store page of the device's
+        // class behind the rating prompt's button 1.
+        [Test]
+        public void TheRatingPromptOpensTheStorePageOfTheDeviceClass()
+        {
+            var cases = new[]
+            {
+                new { platform = 8, width = 1024, height = 768, address = iPhoneUtilities.StoreAddressIPad },
+                new { platform = 8, width = 2048, height = 1536, address = iPhoneUtilities.StoreAddressIPad },
+                new { platform = 8, width = 480, height = 320, address = iPhoneUtilities.StoreAddressIPhone },
+                new { platform = 8, width = 960, height = 640, address = iPhoneUtilities.StoreAddressIPhone },
+                new { platform = 8, width = 1136, height = 640, address = iPhoneUtilities.StoreAddressIPhone },
+                new { platform = 11, width = 1280, height = 800, address = (string)null },   // Android: no alert at all
+                new { platform = 2, width = 1024, height = 768, address = (string)null },    // desktop
+            };
+            iPhoneUtilities alerts = Make<iPhoneUtilities>();
+            try
+            {
+                foreach (var c in cases)
+                {
+                    string what = c.platform + " " + c.width + "x" + c.height;
+                    ForgetDevice();
+                    Frames.SetDevice(c.platform, "iPad3,4");
+                    Frames.SetScreen(c.width, c.height);
+                    iPhoneUtilities.Calls.Clear();
+                    alerts.ShowAlert(iPhoneUtilities.RateAlert);
+                    Assert.AreEqual(c.address != null, alerts.AlertShowing, what + ": alert open");
+                    alerts.DidDismissWithButtonIndex("1");
+                    string[] expected = c.address == null ? new string[0]
+                                      : new[] { "ShowAlert(1)", "OpenStorePage(" + c.address + ")" };
+                    CollectionAssert.AreEqual(expected, iPhoneUtilities.Calls.ToArray(), what);
+                    Assert.IsFalse(alerts.AlertShowing, what + ": closed");
+                    Assert.IsTrue(GameCenterSettings.IsSupported(), what + ": Game Center looks everywhere");
+                }
+            }
+            finally
+            {
+                Frames.SetScreen(HostWidth, HostHeight);
+                Frames.SetDevice(8, "iPad3,4");
+                ForgetDevice();
+            }
         }
 
         [Test]
