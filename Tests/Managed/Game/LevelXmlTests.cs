@@ -284,6 +284,18 @@ namespace MirelGameTests
             LevelInfo read = Levels.Read(text);
             Assert.AreEqual("tab\there\u0001 \ufffd", read.name);
             Assert.AreEqual(5, read.goals.Count);
+
+            // A value that is not a finite number (a scale divided by zero) is written as 0, so
+            // the text stays one the reader takes.
+            level.groundTiles = new List<TileInfo> { new TileInfo("T", new Vector3(float.NaN, 1, 2), float.PositiveInfinity) };
+            level.obstacles = new List<ObstacleDecoInfo> { new ObstacleDecoInfo("O", Vector3.zero, Vector3.zero,
+                                                                                new Vector3(float.NegativeInfinity, 1, 1)) };
+            read = new LevelInfo();
+            read.levelText = LevelXml.BuildXml(level);
+            Assert.IsTrue(LevelBuilder.ParseLevelXml(read), read.levelText);
+            Assert.AreEqual(new Vector3(0, 1, 2), read.groundTiles[0].position);
+            Assert.AreEqual(0f, read.groundTiles[0].length);
+            Assert.AreEqual(new Vector3(0, 1, 1), read.obstacles[0].scale);
         }
 
         [Test]
