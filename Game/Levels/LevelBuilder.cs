@@ -1,9 +1,9 @@
 using System.Collections.Generic;
 using MirelEngine;
 
-// The scene objects of the current level by kind under one level root, and the level texts'
-// readers.
-public class LevelBuilder
+// The scene objects of the current level by kind under one level root; its level-text readers
+// are in LevelBuilderText.cs.
+public partial class LevelBuilder
 {
     public List<GameObject> groundTiles;
     public List<GameObject> ceilingTiles;
@@ -41,8 +41,4 @@ public class LevelBuilder
     public void SortPointMarkers() { throw Unbuilt.Member("LevelBuilder", "SortPointMarkers"); }
     public static int ComparePointMarkers(Transform a, Transform b) { throw Unbuilt.Member("LevelBuilder", "ComparePointMarkers"); }
     public float GetRendererBounds() { throw Unbuilt.Member("LevelBuilder", "GetRendererBounds"); }
-
-    public static void ParseLevelXml(LevelInfo level) { throw Unbuilt.Member("LevelBuilder", "ParseLevelXml"); }
-    public static LevelInfo LevelInfoFromText(string text) { throw Unbuilt.Member("LevelBuilder", "LevelInfoFromText"); }
-    public static LevelInfo LoadLevelInfoFromResources(string name) { throw Unbuilt.Member("LevelBuilder", "LoadLevelInfoFromResources"); }
 }

@@ -8,5 +8,11 @@ public struct ObstacleDecoInfo
     public Vector3 rotation;
     public Vector3 scale;
 
-    public ObstacleDecoInfo(string name, Vector3 position, Vector3 rotation, Vector3 scale) { throw Unbuilt.Member("ObstacleDecoInfo", "ObstacleDecoInfo"); }
+    public ObstacleDecoInfo(string name, Vector3 position, Vector3 rotation, Vector3 scale)
+    {
+        this.name = name;
+        this.position = position;
+        this.rotation = rotation;
+        this.scale = scale;
+    }
 }

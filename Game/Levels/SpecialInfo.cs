@@ -6,5 +6,9 @@ public struct SpecialInfo
     public string name;
     public Vector3 position;
 
-    public SpecialInfo(string name, Vector3 position) { throw Unbuilt.Member("SpecialInfo", "SpecialInfo"); }
+    public SpecialInfo(string name, Vector3 position)
+    {
+        this.name = name;
+        this.position = position;
+    }
 }

@@ -7,5 +7,10 @@ public struct TileInfo
     public Vector3 position;
     public float length;
 
-    public TileInfo(string name, Vector3 position, float length) { throw Unbuilt.Member("TileInfo", "TileInfo"); }
+    public TileInfo(string name, Vector3 position, float length)
+    {
+        this.name = name;
+        this.position = position;
+        this.length = length;
+    }
 }

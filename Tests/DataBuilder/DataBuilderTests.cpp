@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/SkinnedMeshRenderer.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -275,6 +276,57 @@ TEST(DataBuilder, ShaderObjectsImportTheirSourceFiles)
         ASSERT_NE(nullptr, shader);
         EXPECT_NE(std::string::npos, shader->GetScript().find("Imported/Good"));
         EXPECT_EQ("Good.shader", shader->GetPathName());
+        DestroySingleObject(object);
+    }
+}
+
+TEST(DataBuilder, TextAssetsStoreLevelAndPlainTextsByteForByte)
+{
+    const std::string folder = FreshFolder("databuilder-text-source");
+    fs::create_directories(folder + "/Levels");
+    // CR LF, a NUL byte, bytes that are not UTF-8 and no final newline: all kept as they are.
+    const char raw[] = "<Level Name=\"Caf\xc3\xa9\">\r\n  <Goals />\r\n</Level>\0\xff\xfe";
+    const std::string level(raw, sizeof(raw) - 1);
+    std::ofstream(folder + "/Levels/Level02.xml", std::ios::binary) << level;
+    std::ofstream(folder + "/notes.txt", std::ios::binary) << "plain\n";
+    std::ofstream(folder + "/level.json") << "{}";
+    struct Case
+    {
+        const char* source;
+        std::string expected;
+        const char* error; // null: builds
+    };
+    const Case cases[] = {
+        {"Levels/Level02.xml", level, nullptr},
+        {"notes.txt", "plain\n", nullptr},
+        {"level.json", "", "a text asset's source must be a plain text (\".xml\", \".txt\") or a package recipe"},
+        {"Levels/Missing.xml", "", "Levels/Missing.xml: cannot be read"},
+        {"../outside.xml", "", "'source' must be a path inside the description's folder"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        const std::string path = folder + "/texts.json";
+        std::ofstream(path) << "{\"output\": \"texts\", \"objects\": [{\"name\": \"text\", \"class\": \"TextAsset\", "
+                               "\"localID\": 7, \"fields\": {\"m_Name\": \"Level02\"}, \"source\": \"" << c.source << "\"}],"
+                               "\"resources\": [{\"path\": \"Levels/Level02\", \"object\": {\"ref\": \"text\"}}]}";
+        DataBuilder builder;
+        const bool built = builder.BuildDescription(path, folder + "/out");
+        if (c.error != nullptr)
+        {
+            EXPECT_FALSE(built);
+            EXPECT_NE(builder.Error().find(c.error), std::string::npos) << builder.Error();
+            continue;
+        }
+        ASSERT_TRUE(built) << builder.Error();
+        SerializedFile file;
+        ASSERT_TRUE(file.InitializeRead(folder + "/out/texts", SerializedFile::kFileCacheBlockSize, 4, 0));
+        ReferenceTablePersistentManager references;
+        Object* object = file.ReadObject(7, 40002, kCreateObjectDefault, true);
+        TextAsset* text = dynamic_pptr_cast<TextAsset>(object);
+        ASSERT_NE(nullptr, text);
+        EXPECT_EQ(c.expected, text->GetScript());
+        EXPECT_EQ(fs::path(c.source).filename().string(), text->GetPathName());
         DestroySingleObject(object);
     }
 }

@@ -202,12 +202,22 @@ bool CompileProceduralPackageRecipe(const std::string& text, std::vector<uint8_t
     return false;
 }
 
+namespace
+{
+bool EndsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+} // namespace
+
 bool ImportProceduralPackageRecipe(Object& object, const std::string& recipePath, std::string& error)
 {
-    const std::string ending = ".procedural";
-    if (recipePath.size() < ending.size() || recipePath.compare(recipePath.size() - ending.size(), ending.size(), ending) != 0)
+    // Level texts and other plain texts are stored as they are, byte for byte; a package recipe
+    // is compiled into the package's bytes.
+    const bool plainText = EndsWith(recipePath, ".xml") || EndsWith(recipePath, ".txt");
+    if (!plainText && !EndsWith(recipePath, ".procedural"))
     {
-        error = recipePath + ": a text asset's source must be a package recipe (\".procedural\")";
+        error = recipePath + ": a text asset's source must be a plain text (\".xml\", \".txt\") or a package recipe (\".procedural\")";
         return false;
     }
     std::ifstream file(recipePath, std::ios::binary);
@@ -218,14 +228,24 @@ bool ImportProceduralPackageRecipe(Object& object, const std::string& recipePath
     }
     std::stringstream text;
     text << file.rdbuf();
-    std::vector<uint8_t> bytes;
-    if (!CompileProceduralPackageRecipe(text.str(), bytes, error))
+    if (!file.good() && !file.eof())
     {
-        error = recipePath + ": " + error;
+        error = recipePath + ": cannot be read";
         return false;
     }
     TextAsset& asset = static_cast<TextAsset&>(object);
-    asset.SetScript(std::string(bytes.begin(), bytes.end()));
+    if (plainText)
+        asset.SetScript(text.str());
+    else
+    {
+        std::vector<uint8_t> bytes;
+        if (!CompileProceduralPackageRecipe(text.str(), bytes, error))
+        {
+            error = recipePath + ": " + error;
+            return false;
+        }
+        asset.SetScript(std::string(bytes.begin(), bytes.end()));
+    }
     asset.SetPathName(recipePath.substr(recipePath.find_last_of('/') + 1));
     return true;
 }

@@ -1,5 +1,6 @@
-// Fills a TextAsset with procedural-kit package bytes compiled from a package recipe (a JSON
-// ".procedural" file): typed inputs, generator nodes and named outputs.
+// Fills a TextAsset from its source: a plain text (".xml", ".txt", such as a level text) byte for
+// byte, or procedural-kit package bytes compiled from a package recipe (a JSON ".procedural"
+// file): typed inputs, generator nodes and named outputs.
 #pragma once
 
 #include <cstdint>
