@@ -165,7 +165,8 @@ namespace MirelEngine
             get { return Mathf.Round(Internal_GetLineHeight(m_Ptr)); }
         }
 
-        public bool isHeightDependantOnWidth
+        // Whether a layout must know the width before it can ask for the height.
+        public bool heightDependsOnWidth
         {
             get { return fixedHeight == 0 && wordWrap && imagePosition != ImagePosition.ImageOnly; }
         }

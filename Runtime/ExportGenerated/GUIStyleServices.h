@@ -52,6 +52,35 @@ static_assert(offsetof(GUITextSelectionArguments, firstPos) == 24 && offsetof(GU
 // thread only: elsewhere it logs and returns null.
 GUIContent* MonoGUIContentToTempNative(MonoObject* content);
 
+// A managed struct (namespace MirelEngine) whose instance fields must sit at these offsets, in order.
+struct ManagedRecordLayout
+{
+    const char* className;
+    const size_t* offsets;
+    int count;
+};
+
+// Checks its layouts through the runtime on the first call and remembers the answer: a mismatch
+// or a missing class logs `failure` once and answers false from then on.
+class ManagedRecordCheck
+{
+public:
+    ManagedRecordCheck(const ManagedRecordLayout* layouts, int count, const char* failure)
+        : m_Layouts(layouts), m_Count(count), m_Failure(failure)
+    {
+    }
+    bool Passes();
+
+private:
+    const ManagedRecordLayout* m_Layouts;
+    int m_Count;
+    const char* m_Failure;
+    int m_Verdict = -1; // -1 not yet checked, 0 mismatch, 1 match
+};
+
+// The check of the two GUI argument records that the drawing calls consult.
+ManagedRecordCheck& GUIArgumentRecordCheck();
+
 // True when both managed argument records have the native twins' field offsets (checked once
 // through the runtime); false, after one logged error, when they differ or are missing.
 bool CheckGUIArgumentRecords();

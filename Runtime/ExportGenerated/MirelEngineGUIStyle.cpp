@@ -499,31 +499,47 @@ GUIContent* MonoGUIContentToTempNative(MonoObject* content)
     return &native;
 }
 
+bool ManagedRecordCheck::Passes()
+{
+    if (m_Verdict < 0)
+    {
+        m_Verdict = 1;
+        for (int i = 0; i < m_Count && m_Verdict == 1; ++i)
+            m_Verdict = FieldOffsetsMatch(m_Layouts[i].className, m_Layouts[i].offsets, m_Layouts[i].count) ? 1 : 0;
+        if (m_Verdict == 0)
+            ErrorString(m_Failure);
+    }
+    return m_Verdict == 1;
+}
+
+ManagedRecordCheck& GUIArgumentRecordCheck()
+{
+    static const size_t draw[] = {offsetof(GUIDrawArguments, target), offsetof(GUIDrawArguments, position),
+                                  offsetof(GUIDrawArguments, isHover), offsetof(GUIDrawArguments, isActive),
+                                  offsetof(GUIDrawArguments, on), offsetof(GUIDrawArguments, hasKeyboardFocus)};
+    static const size_t selection[] = {offsetof(GUITextSelectionArguments, target),
+                                       offsetof(GUITextSelectionArguments, position),
+                                       offsetof(GUITextSelectionArguments, firstPos),
+                                       offsetof(GUITextSelectionArguments, lastPos),
+                                       offsetof(GUITextSelectionArguments, cursorColor),
+                                       offsetof(GUITextSelectionArguments, selectionColor),
+                                       offsetof(GUITextSelectionArguments, isHover),
+                                       offsetof(GUITextSelectionArguments, isActive),
+                                       offsetof(GUITextSelectionArguments, on),
+                                       offsetof(GUITextSelectionArguments, hasKeyboardFocus),
+                                       offsetof(GUITextSelectionArguments, drawSelectionAsComposition)};
+    static const ManagedRecordLayout layouts[] = {
+        {"Internal_DrawArguments", draw, int(sizeof(draw) / sizeof(draw[0]))},
+        {"Internal_DrawWithTextSelectionArguments", selection, int(sizeof(selection) / sizeof(selection[0]))},
+    };
+    static ManagedRecordCheck check(layouts, 2,
+                                    "GUIStyle drawing: the managed argument records do not match the native ones; nothing is drawn");
+    return check;
+}
+
 bool CheckGUIArgumentRecords()
 {
-    static int checked = -1; // -1 not yet, 0 mismatch, 1 match
-    if (checked < 0)
-    {
-        const size_t draw[] = {offsetof(GUIDrawArguments, target), offsetof(GUIDrawArguments, position),
-                               offsetof(GUIDrawArguments, isHover), offsetof(GUIDrawArguments, isActive),
-                               offsetof(GUIDrawArguments, on), offsetof(GUIDrawArguments, hasKeyboardFocus)};
-        const size_t selection[] = {offsetof(GUITextSelectionArguments, target),
-                                    offsetof(GUITextSelectionArguments, position),
-                                    offsetof(GUITextSelectionArguments, firstPos),
-                                    offsetof(GUITextSelectionArguments, lastPos),
-                                    offsetof(GUITextSelectionArguments, cursorColor),
-                                    offsetof(GUITextSelectionArguments, selectionColor),
-                                    offsetof(GUITextSelectionArguments, isHover),
-                                    offsetof(GUITextSelectionArguments, isActive),
-                                    offsetof(GUITextSelectionArguments, on),
-                                    offsetof(GUITextSelectionArguments, hasKeyboardFocus),
-                                    offsetof(GUITextSelectionArguments, drawSelectionAsComposition)};
-        checked = FieldOffsetsMatch("Internal_DrawArguments", draw, 6) &&
-                  FieldOffsetsMatch("Internal_DrawWithTextSelectionArguments", selection, 11);
-        if (!checked)
-            ErrorString("GUIStyle drawing: the managed argument records do not match the native ones; nothing is drawn");
-    }
-    return checked == 1;
+    return GUIArgumentRecordCheck().Passes();
 }
 
 void MakeScriptingMasterEventCurrent()

@@ -263,6 +263,8 @@ float GUIStyle::CalcHeight(const GUIContent& content, float width) const
     if (m_FixedHeight != 0)
         return m_FixedHeight;
     float th = 0;
+    // The width is the control's outer width: the text wraps inside its padding, as DrawContent
+    // wraps it in a rect of that width, so the height measured is the height that gets drawn.
     if (m_ImagePosition != kImageOnly)
         if (TextMeshGenerator* generator = GetGenerator(m_Padding.Remove(Rectf(0, 0, width, 1000)), content))
             th = generator->GetRect().height;
@@ -286,8 +288,9 @@ void GUIStyle::CalcMinMaxWidth(const GUIContent& content, float* minWidth, float
         *minWidth = *maxWidth = m_FixedWidth;
         return;
     }
+    // The text counts for every image position; an image, when there is one, takes over below.
     float w = 0;
-    if (!content.m_Text.empty() && m_ImagePosition != kImageOnly)
+    if (!content.m_Text.empty())
         if (Font* font = GetFont())
         {
             const int anchor = AnchorOf(m_Alignment);

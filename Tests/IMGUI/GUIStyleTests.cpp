@@ -221,6 +221,75 @@ TEST_F(GUIStyleTest, MeasuringCountsCellsLinesAndPadding)
     EXPECT_FLOAT_EQ(10, style.GetLineHeight());
 }
 
+TEST_F(GUIStyleTest, AWrappedHeightWrapsInsideThePaddingOfTheGivenWidth)
+{
+    // "ab cd" is five 8-pixel cells: one line in 40 pixels, two in 39. The padding takes 3 of the
+    // given width and adds 7 to the height; a 4 x 4 image on the left takes 4 more of the width.
+    const int image = NewTexture2D(4, 4).GetInstanceID();
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        bool wordWrap;
+        int imagePosition;
+        bool withImage;
+        float width, height;
+    } cases[] = {
+        {"fits inside the padding", "ab cd", true, 3, false, 43, 10 + 7},
+        {"one pixel short inside the padding", "ab cd", true, 3, false, 42, 20 + 7},
+        {"three words, one per line", "ab cd ef", true, 3, false, 27, 30 + 7},
+        {"no wrapping: one line however narrow", "ab cd ef", false, 3, false, 20, 10 + 7},
+        {"image left: fits beside the image", "ab cd", true, 0, true, 47, 10 + 7},
+        {"image left: one pixel short beside it", "ab cd", true, 0, true, 46, 20 + 7},
+        {"image above: text and image stacked", "ab cd", true, 1, true, 43, 10 + 4 + 7},
+        {"image only: the image alone", "ab cd", true, 2, true, 10, 4 + 7},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GUIStyle style;
+        style.m_Padding = RectOffset{1, 2, 3, 4};
+        style.m_WordWrap = c.wordWrap;
+        style.m_ImagePosition = c.imagePosition;
+        GUIContent content = Text(c.text);
+        content.m_Image = c.withImage ? image : 0;
+        EXPECT_FLOAT_EQ(c.height, style.CalcHeight(content, c.width));
+    }
+}
+
+TEST_F(GUIStyleTest, MinMaxWidthCountsTheImageByItsPosition)
+{
+    // "abcdefgh" is 64 wide and wraps down to 32; the image is 12 wide; the padding adds 5.
+    const int image = NewTexture2D(12, 4).GetInstanceID();
+    struct Case
+    {
+        int imagePosition;
+        bool withImage;
+        float min, max;
+    } cases[] = {
+        {0, true, 32 + 12, 64 + 12}, // beside the text
+        {1, true, 32, 64},           // above it: the wider of the two
+        {2, true, 12, 12},           // the image alone
+        {2, false, 32, 64},          // image only, but no image: the text still counts
+        {3, true, 32, 64},           // text only: the image is ignored
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "position " << c.imagePosition << (c.withImage ? " with" : " without")
+                                        << " an image");
+        GUIStyle style;
+        style.m_WordWrap = true;
+        style.m_Padding = RectOffset{2, 3, 0, 0};
+        style.m_ImagePosition = c.imagePosition;
+        GUIContent content = Text("abcdefgh");
+        content.m_Image = c.withImage ? image : 0;
+        float low = 0, high = 0;
+        style.CalcMinMaxWidth(content, &low, &high);
+        EXPECT_FLOAT_EQ(c.min + 5, low);
+        EXPECT_FLOAT_EQ(c.max + 5, high);
+    }
+}
+
 TEST_F(GUIStyleTest, MinMaxWidthOfAWrappingStyleStopsAtThirtyTwo)
 {
     struct Case

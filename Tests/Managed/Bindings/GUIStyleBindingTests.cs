@@ -178,9 +178,9 @@ namespace MirelTests
             Assert.AreEqual(new Vector2(2, 3), style.contentOffset);
             Assert.AreEqual(20, style.fixedHeight);
             Assert.AreEqual(ImagePosition.ImageLeft, style.imagePosition);
-            Assert.IsFalse(style.isHeightDependantOnWidth, "a fixed height");
+            Assert.IsFalse(style.heightDependsOnWidth, "a fixed height");
             style.fixedHeight = 0;
-            Assert.IsTrue(style.isHeightDependantOnWidth);
+            Assert.IsTrue(style.heightDependsOnWidth);
         }
 
         [Test]
