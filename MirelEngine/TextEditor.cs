@@ -107,7 +107,7 @@ namespace MirelEngine
             selectIndex = backupSelectIndex;
         }
 
-        public bool hasSelection { get { return cursorIndex != selectIndex; } }
+        public bool HasSelection { get { return cursorIndex != selectIndex; } }
 
         public string SelectedText
         {
@@ -229,14 +229,14 @@ namespace MirelEngine
                 case TextEditOperation.MoveParagraphUp: MoveParagraphUp(); break;
                 case TextEditOperation.MoveNextWordBoundary:
                     ForgetCursorMemory();
-                    if (hasSelection)
+                    if (HasSelection)
                         MoveRight();
                     else
                         Collapse(NextWordBoundary(cursorIndex));
                     break;
                 case TextEditOperation.MovePreviousWordBoundary:
                     ForgetCursorMemory();
-                    if (hasSelection)
+                    if (HasSelection)
                         MoveLeft();
                     else
                         Collapse(PreviousWordBoundary(cursorIndex));
@@ -316,7 +316,7 @@ namespace MirelEngine
 
         void MoveLeft()
         {
-            if (hasSelection)
+            if (HasSelection)
                 Collapse(lo);
             else
                 Collapse(Math.Max(cursorIndex - 1, 0));
@@ -326,7 +326,7 @@ namespace MirelEngine
         void MoveRight()
         {
             ForgetCursorMemory();
-            if (hasSelection)
+            if (HasSelection)
             {
                 Collapse(hi);
                 return;
@@ -464,7 +464,7 @@ namespace MirelEngine
 
         bool Delete()
         {
-            if (hasSelection)
+            if (HasSelection)
             {
                 DeleteSelection();
                 return true;
@@ -479,7 +479,7 @@ namespace MirelEngine
 
         bool Backspace()
         {
-            if (hasSelection)
+            if (HasSelection)
             {
                 DeleteSelection();
                 return true;
@@ -496,7 +496,7 @@ namespace MirelEngine
 
         bool DeleteWordBackward()
         {
-            if (hasSelection)
+            if (HasSelection)
             {
                 DeleteSelection();
                 return true;
@@ -511,7 +511,7 @@ namespace MirelEngine
 
         bool DeleteWordForward()
         {
-            if (hasSelection)
+            if (HasSelection)
             {
                 DeleteSelection();
                 return true;
@@ -525,7 +525,7 @@ namespace MirelEngine
 
         bool DeleteToLineStart()
         {
-            if (hasSelection)
+            if (HasSelection)
             {
                 DeleteSelection();
                 return true;
@@ -542,7 +542,7 @@ namespace MirelEngine
         // the text leaves the text as it was, and the cut reports no change.
         public bool Cut()
         {
-            if (isPasswordField || !hasSelection)
+            if (isPasswordField || !HasSelection)
                 return false;
             Copy();
             if (GUIUtility.systemCopyBuffer != SelectedText)
@@ -552,7 +552,7 @@ namespace MirelEngine
 
         public void Copy()
         {
-            if (!hasSelection || isPasswordField)
+            if (!HasSelection || isPasswordField)
                 return;
             GUIUtility.systemCopyBuffer = text.Substring(lo, hi - lo);
         }

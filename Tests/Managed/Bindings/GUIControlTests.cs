@@ -133,9 +133,12 @@ namespace MirelTests
         {
             var rect = new Rect(10, 10, 100, 20);
             Func<string> field = () => GUI.PasswordField(rect, "secret", '*', style);
+            FieldInfo shared = typeof(GUIContent).GetField("s_Text", BindingFlags.Static | BindingFlags.NonPublic);
             foreach (EventType type in new[] { EventType.Layout, EventType.Repaint, EventType.MouseDown, EventType.KeyDown })
             {
                 Assert.AreEqual("secret", Pass(type, 500, 500, field), type.ToString());
+                bool masked = type == EventType.Repaint || type == EventType.MouseDown;
+                Assert.AreEqual(masked ? "******" : "secret", ((GUIContent)shared.GetValue(null)).text, type + ": what the field shows");
                 Assert.IsTrue(Pass(type, 500, 500, () => { GUI.changed = true; field(); return GUI.changed; }), type + " keeps changed");
             }
 
