@@ -2,7 +2,9 @@
 // background through the clip mask and the text through the text material, on the OpenGL ES 2.0
 // device. Theirs: Dear ImGui building the same buttons and labels in one window, drawn by a
 // minimal ES 2.0 renderer of its draw commands. Both on one headless llvmpipe context, each frame
-// finished with glFinish; the "draw calls" counter is per frame.
+// finished with glFinish; the "draw calls" counter is per frame. Then a text field of 200
+// characters: ours its style drawn with its control id (what a field's repaint draws), theirs an
+// InputText of the same text, each alone in a frame.
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
@@ -41,7 +43,7 @@
 
 namespace
 {
-constexpr int kButtons = 200, kLabels = 50;
+constexpr int kButtons = 200, kLabels = 50, kFieldCharacters = 200;
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 const char* const kButtonText = "Play";
 const char* const kLabelText = "Best 12345";
@@ -72,9 +74,10 @@ struct StyleScene
 {
     bool ready = false;
     std::unique_ptr<PathNamePersistentManager> persistent;
-    GUIStyle button, label;
+    GUIStyle button, label, field;
     ObjectGUIState script;
     std::vector<GUIContent> buttonContents, labelContents;
+    GUIContent fieldContent;
 
     static Shader* CompileBuiltin(const char* name)
     {
@@ -148,13 +151,25 @@ struct StyleScene
         for (const char* c = kLabelText; *c; ++c)
             content.m_Text.push_back(char16_t(*c));
         labelContents.assign(kLabels, content);
+        field = button;
+        field.m_Alignment = 0;
+        for (int i = 0; i < kFieldCharacters; ++i)
+            fieldContent.m_Text.push_back(char16_t('a' + i % 26));
         CreateGUIState();
         Repaint();
         ready = true;
     }
 
-    // One repaint pass of the controls under a pixel projection of the screen.
-    void Repaint()
+    // One repaint pass of the text field alone.
+    void RepaintField()
+    {
+        GUIState& state = BeginRepaint();
+        field.DrawWithControlID(state, Rectf(10, 10, 1000, 24), fieldContent, 1, false);
+        state.EndOnGUI();
+        state.m_Clip.EndOnGUI(state.GetCurrentEvent());
+    }
+
+    GUIState& BeginRepaint()
     {
         GUIState& state = GetGUIState();
         InputEvent event;
@@ -170,6 +185,13 @@ struct StyleScene
         device.SetViewMatrix(Matrix4x4f::identity.GetPtr());
         device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
         SetGUIClipTextureMatrix(Rectf(0, 0, float(kScreenWidth), float(kScreenHeight)));
+        return state;
+    }
+
+    // One repaint pass of the controls under a pixel projection of the screen.
+    void Repaint()
+    {
+        GUIState& state = BeginRepaint();
         for (int i = 0; i < kButtons; ++i)
             IMGUI::GUIButton(state, ButtonRect(i), buttonContents[size_t(i)], button);
         for (int i = 0; i < kLabels; ++i)
@@ -267,6 +289,26 @@ struct ImGuiRenderer
         return Draw(*ImGui::GetDrawData());
     }
 
+    // One window with one InputText of the field's text, built and drawn.
+    int FieldFrame()
+    {
+        static char text[kFieldCharacters + 1] = {};
+        if (!text[0])
+            for (int i = 0; i < kFieldCharacters; ++i)
+                text[i] = char('a' + i % 26);
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(float(kScreenWidth), float(kScreenHeight)));
+        ImGui::Begin("field", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::SetCursorPos(ImVec2(10, 10));
+        ImGui::PushItemWidth(1000);
+        ImGui::InputText("##field", text, sizeof(text));
+        ImGui::PopItemWidth();
+        ImGui::End();
+        ImGui::Render();
+        return Draw(*ImGui::GetDrawData());
+    }
+
     int Draw(const ImDrawData& data)
     {
         GLESFunctions& gl = GLES2();
@@ -309,6 +351,13 @@ struct ImGuiRenderer
     }
 };
 
+// One Dear ImGui context for the process.
+ImGuiRenderer& Renderer()
+{
+    static ImGuiRenderer renderer;
+    return renderer;
+}
+
 void BM_StyledRepaint(benchmark::State& state)
 {
     StyleScene& scene = Scene();
@@ -337,7 +386,7 @@ void BM_DearImGuiControls(benchmark::State& state)
         state.SkipWithError("no EGL display or no OpenGL ES 2.0 device");
         return;
     }
-    static ImGuiRenderer renderer;
+    ImGuiRenderer& renderer = Renderer();
     int drawCalls = 0;
     for (auto _ : state)
     {
@@ -347,4 +396,43 @@ void BM_DearImGuiControls(benchmark::State& state)
     state.counters["draw calls"] = drawCalls;
 }
 BENCHMARK(BM_DearImGuiControls)->Name("ButtonsAndLabels@imgui")->Unit(benchmark::kMicrosecond);
+
+void BM_FieldRepaint(benchmark::State& state)
+{
+    StyleScene& scene = Scene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no EGL display or no OpenGL ES 2.0 device");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    int drawCalls = 0;
+    for (auto _ : state)
+    {
+        device.GetFrameStats().ResetDrawStats();
+        scene.RepaintField();
+        drawCalls = device.GetFrameStats().GetDraw().drawCalls;
+        GLES2().glFinish();
+    }
+    state.counters["draw calls"] = drawCalls;
+}
+BENCHMARK(BM_FieldRepaint)->Name("TextField200@mirel")->Unit(benchmark::kMicrosecond);
+
+void BM_DearImGuiField(benchmark::State& state)
+{
+    if (!Scene().ready)
+    {
+        state.SkipWithError("no EGL display or no OpenGL ES 2.0 device");
+        return;
+    }
+    ImGuiRenderer& renderer = Renderer();
+    int drawCalls = 0;
+    for (auto _ : state)
+    {
+        drawCalls = renderer.FieldFrame();
+        GLES2().glFinish();
+    }
+    state.counters["draw calls"] = drawCalls;
+}
+BENCHMARK(BM_DearImGuiField)->Name("TextField200@imgui")->Unit(benchmark::kMicrosecond);
 } // namespace

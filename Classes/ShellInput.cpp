@@ -5,6 +5,7 @@
 #include "Platform/Input/InputLayer.h"
 #include "Platform/Input/MotionSensors.h"
 #include "Platform/Shell/ShellWindow.h"
+#include "Platform/Shell/TouchKeyboard.h"
 #include "Runtime/BaseClasses/InputEvent.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/IMGUI/GUIManager.h"
@@ -52,6 +53,14 @@ public:
     float viewWidth = 0.0f, viewHeight = 0.0f; // the frame's view size
     void SetKeyState(int keyCode, bool down) override
     {
+        // While the on-screen keyboard is up it takes the typing keys: Return finishes it,
+        // backspace removes its last character.
+        if (TouchKeyboard::IsVisible() && (keyCode == 13 || keyCode == 271 || keyCode == 8))
+        {
+            if (down)
+                keyCode == 8 ? BackspaceTouchKeyboard() : FinishTouchKeyboard();
+            return;
+        }
         InputManager* input = Input();
         if (!input)
             return;
@@ -89,8 +98,8 @@ public:
         }
     }
     void SetTilt(float x, float y, float z) override { m_Sensors.SetTilt(x, y, z); }
-    // Typed text has no reader in the engine yet (the on-screen keyboard takes it when it comes).
-    void AddText(const std::string&) override {}
+    // Typed text goes to the on-screen keyboard, when one is up.
+    void AddText(const std::string& text) override { TypeIntoTouchKeyboard(text); }
     // Only noted: turning the views runs engine frames, which must not run inside this frame's
     // input. The last turn of a frame counts.
     void SetDeviceOrientation(int orientation) override { turnedTo = orientation; }

@@ -3,9 +3,11 @@ using System.Runtime.CompilerServices;
 
 namespace MirelEngine
 {
-    // The immediate-mode GUI's per-script state that OnGUI reads and sets: tints, the enabled and
-    // changed flags, the draw depth, tooltips, control names and the GUI matrix.
-    public static class GUI
+    // The immediate-mode GUI's controls and the per-script state that OnGUI reads and sets: the
+    // skin, tints, the enabled and changed flags, the draw depth, tooltips, control names and the
+    // GUI matrix. Every control both draws (on Repaint) and handles its input (on the other events)
+    // and returns its new value.
+    public static partial class GUI
     {
         public static Color color
         {

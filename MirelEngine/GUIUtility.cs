@@ -17,7 +17,8 @@ namespace MirelEngine
         {
             s_SkinMode = skinMode;
             s_OriginalID = instanceID;
-            // The skin selection and the layout caches come with the controls and the layout.
+            // Every pass starts with the built-in skin; the layout caches come with the layout.
+            GUI.DoSetSkin(null);
             GUI.changed = false;
         }
 
@@ -72,6 +73,20 @@ namespace MirelEngine
 
         public static object GetStateObject(Type t, int controlID) { return GUIStateObjects.GetStateObject(t, controlID); }
         public static object QueryStateObject(Type t, int controlID) { return GUIStateObjects.QueryStateObject(t, controlID); }
+
+        // ---- skins ----
+
+        // The built-in skin of the running pass's skin mode.
+        internal static GUISkin GetDefaultSkin()
+        {
+            return GetBuiltinSkin(s_SkinMode);
+        }
+
+        // The built-in skin of the index, or null when it is not loaded.
+        internal static GUISkin GetBuiltinSkin(int skin)
+        {
+            return Internal_LoadSkin(skin) as GUISkin;
+        }
 
         // ---- the rest ----
 
@@ -137,7 +152,7 @@ namespace MirelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
-        // The system copy buffer does not exist here: always empty, and what is stored is dropped.
+        // The shell's copy buffer: the display's clipboard when windowed, else the process's own.
         public static extern string systemCopyBuffer
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;

@@ -37,6 +37,7 @@ std::vector<InternalCallEntry> BuildTable()
     AppendGUIStyleBindings(table);
     AppendEventBindings(table);
     AppendGUIBindings(table);
+    AppendKeyboardBindings(table);
     AppendPhysicsBindings(table);
     AppendAnimationBindings(table);
     AppendAudioBindings(table);

@@ -55,6 +55,7 @@ void AppendTextAssetBindings(std::vector<InternalCallEntry>& table);
 void AppendGUIStyleBindings(std::vector<InternalCallEntry>& table);
 void AppendEventBindings(std::vector<InternalCallEntry>& table);
 void AppendGUIBindings(std::vector<InternalCallEntry>& table);
+void AppendKeyboardBindings(std::vector<InternalCallEntry>& table);
 // Also installs the builder of the collision messages' managed argument.
 void AppendPhysicsBindings(std::vector<InternalCallEntry>& table);
 void AppendAnimationBindings(std::vector<InternalCallEntry>& table);

@@ -3,6 +3,7 @@
 // GUI's lifetime (no GUI state) getters answer defaults and setters do nothing.
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 
+#include "Platform/Shell/ShellServices.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/ExportGenerated/GUIStyleServices.h"
@@ -123,6 +124,7 @@ MonoBoolean GUI_INTERNAL_CALL_DoToggle(const Rectf* position, int id, MonoBoolea
     return IMGUI::GUIToggle(*State(), *position, value != 0, *native, *style, id);
 }
 void GUI_InitializeGUIClipTexture() { InitializeGUIClipTexture(); }
+MonoBoolean GUI_get_usePageScrollbars() { return true; }
 MonoObject* GUI_get_blendMaterial() { return ObjectToScriptingObject(GetGUIBlendMaterial()); }
 MonoObject* GUI_get_blitMaterial() { return ObjectToScriptingObject(GetGUIBlitMaterial()); }
 
@@ -144,8 +146,12 @@ void GUIUtility_SetDidGUIWindowsEatLastEvent(MonoBoolean value)
     if (GUIManager* manager = GetGUIManager())
         manager->SetDidGUIWindowsEatLastEvent(value != 0);
 }
-MonoString* GUIUtility_get_systemCopyBuffer() { return CreateScriptingString(""); }
-void GUIUtility_set_systemCopyBuffer(MonoString*) {}
+// The shell's copy buffer (the display's clipboard when windowed); a null text stores the empty one.
+MonoString* GUIUtility_get_systemCopyBuffer() { return CreateScriptingStringFromStdString(GetSystemCopyBuffer()); }
+void GUIUtility_set_systemCopyBuffer(MonoString* value)
+{
+    SetSystemCopyBuffer(value ? ScriptingStringToStdString(value) : std::string());
+}
 void GUIUtility_Internal_ExitGUI() {}
 int GUIUtility_Internal_GetGUIDepth() { STATE_OR(0); return state->m_OnGUIDepth; }
 MonoBoolean GUIUtility_get_mouseUsed() { STATE_OR(false); return state->m_MouseUsed; }
@@ -231,6 +237,7 @@ void AppendGUIBindings(std::vector<InternalCallEntry>& table)
     GUI_CALL(GUI, InitializeGUIClipTexture);
     GUI_CALL(GUI, get_blendMaterial);
     GUI_CALL(GUI, get_blitMaterial);
+    GUI_CALL(GUI, get_usePageScrollbars);
 
     GUI_CALL(GUIUtility, GetControlID);
     GUI_CALL(GUIUtility, INTERNAL_CALL_Internal_GetNextControlID2);

@@ -6,6 +6,8 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
+#include "Runtime/Scripting/ScriptingStrings.h"
+#include "Platform/Shell/TouchKeyboard.h"
 
 namespace
 {
@@ -51,6 +53,26 @@ int Native_GUIClipDepth() { return int(GetGUIState().m_Clip.GetDepth()); }
 MonoBoolean Native_GUIMouseUsed() { return GetGUIManager()->GetMouseUsed(); }
 // Ends the authorization request the test opened (the dialog goes at the next pass).
 void Native_EndAuthorizationRequest() { GetUserAuthorizationManager().ReplyToUserAuthorizationRequest(false); }
+
+// The shell's one keyboard: typing into it, finishing it, and what it shows.
+void Native_KeyboardType(MonoString* text) { TypeIntoTouchKeyboard(ScriptingStringToStdString(text)); }
+void Native_KeyboardBackspace() { BackspaceTouchKeyboard(); }
+void Native_KeyboardFinish() { FinishTouchKeyboard(); }
+void Native_KeyboardReset() { ResetTouchKeyboard(); }
+// The keyboard's state as one line: "active done hidden type autocorrection multiline secure alert
+// requests|text|placeholder", flags as 0 or 1.
+MonoString* Native_KeyboardView()
+{
+    const TouchKeyboardView view = GetTouchKeyboardView();
+    std::string line;
+    for (bool flag : {view.active, view.done, view.inputHidden})
+        line += flag ? "1 " : "0 ";
+    line += std::to_string(view.keyboardType) + " ";
+    for (bool flag : {view.autocorrection, view.multiline, view.secure, view.alert})
+        line += flag ? "1 " : "0 ";
+    line += std::to_string(view.requests) + "|" + view.text + "|" + view.placeholder;
+    return CreateScriptingStringFromStdString(line);
+}
 } // namespace
 
 const std::vector<InternalCallEntry>& GUIHostCalls()
@@ -64,6 +86,11 @@ const std::vector<InternalCallEntry>& GUIHostCalls()
         {"MirelTests.Native::GUIClipDepth", reinterpret_cast<const void*>(&Native_GUIClipDepth)},
         {"MirelTests.Native::GUIMouseUsed", reinterpret_cast<const void*>(&Native_GUIMouseUsed)},
         {"MirelTests.Native::EndAuthorizationRequest", reinterpret_cast<const void*>(&Native_EndAuthorizationRequest)},
+        {"MirelTests.Native::KeyboardType", reinterpret_cast<const void*>(&Native_KeyboardType)},
+        {"MirelTests.Native::KeyboardBackspace", reinterpret_cast<const void*>(&Native_KeyboardBackspace)},
+        {"MirelTests.Native::KeyboardFinish", reinterpret_cast<const void*>(&Native_KeyboardFinish)},
+        {"MirelTests.Native::KeyboardReset", reinterpret_cast<const void*>(&Native_KeyboardReset)},
+        {"MirelTests.Native::KeyboardView", reinterpret_cast<const void*>(&Native_KeyboardView)},
     };
     return calls;
 }

@@ -15,5 +15,11 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GUIClipDepth();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool GUIMouseUsed();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EndAuthorizationRequest();
+        // The shell's on-screen keyboard.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardType(string text);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardBackspace();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardFinish();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardReset();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string KeyboardView();
     }
 }
