@@ -127,7 +127,40 @@ public class GameUtil
         return (type == 3 && generation == 7) || (type == 1 && (generation == 3 || generation == 6));
     }
 
-    public static bool IsMenuPromptDue() { throw Unbuilt.Member("GameUtil", "IsMenuPromptDue"); }
+    // Whether the menu may prompt now: never while any of the three switches is on, while the menu
+    // blocks it, or for the level the menu remembers (or for no level); otherwise once the menu's
+    // interval of real time has passed since its remembered moment. Without a menu there is
+    // nothing to prompt from, so the answer is no.
+    public static bool IsMenuPromptDue()
+    {
+        MenuSystem menu = MenuSystem.instance;
+        LevelInfo level = LevelController.CurrentLevel;
+        bool due;
+        if (PlayerPrefs.GetInt(GameNames.Preferences.MenuPromptOffA, 0) > 0 ||
+            PlayerPrefs.GetInt(GameNames.Preferences.MenuPromptOffB, 0) > 0 ||
+            PlayerPrefs.GetInt(GameNames.Preferences.MenuPromptOffC, 0) > 0)
+            due = false;
+        else if (menu == null || menu.tutorialShown)
+            due = false;
+        else if (level == null || LevelName(level) == menu.lastPlayedLevelName)
+            due = false;
+        else
+            due = Time.realtimeSinceStartup - menu.lastInterstitialTime > menu.interstitialInterval;
+        Debug.Log("Menu prompt due: " + (due ? "yes" : "no"));
+        return due;
+    }
+
+    // The level record's name, looked up by member name, so that it reads whether the record keeps
+    // it as a field or a property; none while the record has neither.
+    static string LevelName(LevelInfo level)
+    {
+        System.Type type = level.GetType();
+        System.Reflection.FieldInfo field = type.GetField("name");
+        if (field != null)
+            return field.GetValue(level) as string;
+        System.Reflection.PropertyInfo property = type.GetProperty("name");
+        return property != null ? property.GetValue(level, null) as string : null;
+    }
 
     // Counts real time, so it runs out while the game is paused.
     public static IEnumerator WaitRealtime(float seconds)
@@ -212,4 +245,7 @@ public class GameUtil
         int platform = Application.platform;
         return !(platform == 3 || platform == 5 || forceWebPlayer);
     }
+
+    // A switch that stays off: nothing turns it on.
+    public static bool IsNeverTrue() { return false; }
 }

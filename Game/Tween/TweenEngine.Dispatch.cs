@@ -43,7 +43,7 @@ public partial class TweenEngine
                 if (effectMethod == "to")
                 {
                     GenerateLookTargets();
-                    applyStep = () => ApplyLook();
+                    applyStep = ApplyLook;
                 }
                 break;
             case "move":
@@ -53,85 +53,53 @@ public partial class TweenEngine
                         if (args.Contains("path"))
                         {
                             GenerateMovePathTargets();
-                            applyStep = () => ApplyMovePath();
+                            applyStep = ApplyMovePath;
                         }
                         else
                         {
                             GenerateMoveToTargets();
-                            applyStep = () => ApplyMoveTo();
+                            applyStep = ApplyMoveTo;
                         }
                         break;
                     case "by":
                     case "add":
                         GenerateMoveByTargets();
-                        applyStep = () => ApplyMoveBy();
+                        applyStep = ApplyMoveBy;
                         break;
                 }
                 break;
             case "scale":
                 switch (effectMethod)
                 {
-                    case "to": GenerateScaleToTargets(); applyStep = () => ApplyScale(); break;
-                    case "by": GenerateScaleByTargets(); applyStep = () => ApplyScale(); break;
-                    case "add": GenerateScaleAddTargets(); applyStep = () => ApplyScale(); break;
+                    case "to": GenerateScaleToTargets(); applyStep = ApplyScale; break;
+                    case "by": GenerateScaleByTargets(); applyStep = ApplyScale; break;
+                    case "add": GenerateScaleAddTargets(); applyStep = ApplyScale; break;
                 }
                 break;
             case "rotate":
                 switch (effectMethod)
                 {
-                    case "to": GenerateRotateToTargets(); applyStep = () => ApplyRotateTo(); break;
-                    case "add": GenerateRotateAddTargets(); applyStep = () => ApplyRotateBy(); break;
-                    case "by": GenerateRotateByTargets(); applyStep = () => ApplyRotateBy(); break;
+                    case "to": GenerateRotateToTargets(); applyStep = ApplyRotateTo; break;
+                    case "add": GenerateRotateAddTargets(); applyStep = ApplyRotateBy; break;
+                    case "by": GenerateRotateByTargets(); applyStep = ApplyRotateBy; break;
                 }
                 break;
             case "shake":
                 switch (effectMethod)
                 {
-                    case "position": GenerateShakePositionTargets(); applyStep = () => ApplyShakePosition(); break;
-                    case "scale": GenerateShakeScaleTargets(); applyStep = () => ApplyShakeScale(); break;
-                    case "rotation": GenerateShakeRotationTargets(); applyStep = () => ApplyShakeRotation(); break;
+                    case "position": GenerateShakePositionTargets(); applyStep = ApplyShakePosition; break;
+                    case "scale": GenerateShakeScaleTargets(); applyStep = ApplyShakeScale; break;
+                    case "rotation": GenerateShakeRotationTargets(); applyStep = ApplyShakeRotation; break;
                 }
                 break;
             case "punch":
                 switch (effectMethod)
                 {
-                    case "position": GeneratePunchPositionTargets(); applyStep = () => ApplyPunchPosition(); break;
-                    case "rotation": GeneratePunchRotationTargets(); applyStep = () => ApplyPunchRotation(); break;
-                    case "scale": GeneratePunchScaleTargets(); applyStep = () => ApplyPunchScale(); break;
+                    case "position": GeneratePunchPositionTargets(); applyStep = ApplyPunchPosition; break;
+                    case "rotation": GeneratePunchRotationTargets(); applyStep = ApplyPunchRotation; break;
+                    case "scale": GeneratePunchScaleTargets(); applyStep = ApplyPunchScale; break;
                 }
                 break;
         }
     }
-
-    // The transform effects' generations and steps, written with the transform effects. Until a
-    // file of this class gives one a body, its row generates nothing and its step moves nothing.
-    partial void GenerateLookTargets();
-    partial void ApplyLook();
-    partial void GenerateMovePathTargets();
-    partial void ApplyMovePath();
-    partial void GenerateMoveToTargets();
-    partial void ApplyMoveTo();
-    partial void GenerateMoveByTargets();
-    partial void ApplyMoveBy();
-    partial void GenerateScaleToTargets();
-    partial void GenerateScaleByTargets();
-    partial void GenerateScaleAddTargets();
-    partial void ApplyScale();
-    partial void GenerateRotateToTargets();
-    partial void GenerateRotateAddTargets();
-    partial void GenerateRotateByTargets();
-    partial void ApplyRotateTo();
-    partial void ApplyRotateBy();
-    partial void GenerateShakePositionTargets();
-    partial void ApplyShakePosition();
-    partial void GenerateShakeScaleTargets();
-    partial void ApplyShakeScale();
-    partial void GenerateShakeRotationTargets();
-    partial void ApplyShakeRotation();
-    partial void GeneratePunchPositionTargets();
-    partial void ApplyPunchPosition();
-    partial void GeneratePunchRotationTargets();
-    partial void ApplyPunchRotation();
-    partial void GeneratePunchScaleTargets();
-    partial void ApplyPunchScale();
 }

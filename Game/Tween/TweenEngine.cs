@@ -6,6 +6,8 @@ using MirelEngine;
 using Object = MirelEngine.Object;
 
 [assembly: InternalsVisibleTo("MirelGameTests")]
+// The scripts of the tween test scenes log the pass position and poses of the tweens they run.
+[assembly: InternalsVisibleTo("MirelTweenSceneScripts")]
 
 // One running tween: added to its target by Launch, it reads its argument table from the static
 // list, waits its delay, generates its effect's values once, steps them every frame (or fixed
@@ -29,11 +31,19 @@ public partial class TweenEngine : MonoBehaviour
         _ReflectColor = 3,
     }
 
+    // Which wait a tween is in: the delay before its first pass or the one before a loop pass.
+    internal enum Wait
+    {
+        None,
+        Delay,
+        Restart,
+    }
+
     public delegate float EaseFunction(float start, float end, float value);
     public delegate void ApplyStep();
 
     // The tables of every launched tween whose component has not gone, newest first.
-    static List<Hashtable> tweens = new List<Hashtable>();
+    internal static List<Hashtable> tweens = new List<Hashtable>();
 
     // Callback keys and the keys derived from them, lower-cased as cleaned tables hold them.
     const string kOnStart = "onstart";
@@ -60,7 +70,10 @@ public partial class TweenEngine : MonoBehaviour
 
     internal EaseType easeType;
     internal float time;               // seconds of one pass
-    internal float delay;              // seconds before the first and every loop pass
+    internal float delay;              // seconds before the first and every loop pass; while a paused wait is
+                                       // pending, the part of it still to wait
+    internal float passDelay;          // the table's delay, waited in full again before every later pass
+    internal Wait waiting;             // the wait in progress, or the one a pause stopped
     internal LoopType loopType;
     internal bool isRunning;
     internal bool isPaused;
@@ -199,9 +212,8 @@ public partial class TweenEngine : MonoBehaviour
             FollowLookTarget();
     }
 
-    // The look follow of tweens that face a target while they move; written with the follow operations.
-    partial void FollowLookTarget();
-
+    // A resumed tween goes on with the wait its pause stopped, for the time still left, and
+    // begins its pass once when that wait is over.
     void OnEnable()
     {
         if (isRunning)
@@ -209,11 +221,13 @@ public partial class TweenEngine : MonoBehaviour
         if (isPaused)
         {
             isPaused = false;
-            if (delay > 0)
+            if (waiting == Wait.Delay)
             {
                 resumeAfterDelay = true;
                 RestartDelay();
             }
+            else if (waiting == Wait.Restart)
+                StartCoroutine("WaitAndRestart");
         }
     }
 
@@ -258,6 +272,7 @@ public partial class TweenEngine : MonoBehaviour
         time = args.Contains("time") ? ToFloat(args["time"], TweenDefaults.time) : TweenDefaults.time;
         physics = GetComponent(typeof(Rigidbody)) != null;
         delay = args.Contains("delay") ? ToFloat(args["delay"], TweenDefaults.delay) : TweenDefaults.delay;
+        passDelay = delay;
         colorProperty = ReadEnum("colorproperty", TweenDefaults.colorProperty, ColorProperty._Color,
                                  "TweenEngine: colorProperty names no colour property; the main colour is used");
         loopType = ReadEnum("looptype", LoopType.none, LoopType.none,
@@ -303,8 +318,10 @@ public partial class TweenEngine : MonoBehaviour
 
     IEnumerator WaitDelay()
     {
+        waiting = Wait.Delay;
         delayStartTime = Time.time;
         yield return new WaitForSeconds(delay);
+        EndWait();
         resumeAfterDelay = false;
         BeginPass();
     }
@@ -313,11 +330,20 @@ public partial class TweenEngine : MonoBehaviour
     {
         if (delay > 0)
         {
+            waiting = Wait.Restart;
             delayStartTime = Time.time;
             yield return new WaitForSeconds(delay);
         }
+        EndWait();
         isRestarting = true;
         BeginPass();
+    }
+
+    // A wait shortened by a pause is over: the next pass waits the whole delay again.
+    void EndWait()
+    {
+        waiting = Wait.None;
+        delay = passDelay;
     }
 
     void RestartDelay()
@@ -344,8 +370,7 @@ public partial class TweenEngine : MonoBehaviour
         }
         if (effectType == "clip" && audioSource != null)
             audioSource.PlayOneShot(audioSource.clip);
-        if (effectType == "move" || effectType == "scale" || effectType == "rotate" || effectType == "punch" ||
-            effectType == "shake" || effectType == "look")
+        if (MovesTransform(effectType))
             MakeKinematic();
         isRunning = true;
     }
@@ -510,24 +535,54 @@ public partial class TweenEngine : MonoBehaviour
                 continue;
             if (other.args.Count != args.Count)
             {
-                other.Dispose();
+                TakeOver(other);
                 return;
             }
             foreach (DictionaryEntry entry in args)
             {
                 if (!other.args.Contains(entry.Key))
                 {
-                    other.Dispose();
+                    TakeOver(other);
                     return;
                 }
                 if (!object.Equals(other.args[entry.Key], entry.Value) && (string)entry.Key != "id")
                 {
-                    other.Dispose();
+                    TakeOver(other);
                     return;
                 }
             }
             Dispose();
         }
+    }
+
+    // Replaces a running tween of the same effect. The body the replaced one held kinematic
+    // stays so, held by this one from now on, so that it is freed only when this one ends.
+    void TakeOver(TweenEngine replaced)
+    {
+        if (replaced.madeKinematic)
+        {
+            replaced.madeKinematic = false;
+            madeKinematic = true;
+        }
+        replaced.Dispose();
+    }
+
+    static bool MovesTransform(string type)
+    {
+        return type == "move" || type == "scale" || type == "rotate" || type == "punch" || type == "shake" ||
+               type == "look";
+    }
+
+    // Another tween of this object that is running and holds its body kinematic as long as it runs.
+    TweenEngine OtherBodyHolder()
+    {
+        foreach (Component component in GetComponents(typeof(TweenEngine)))
+        {
+            TweenEngine other = (TweenEngine)component;
+            if (other != this && !other.disposed && other.isRunning && other.enabled && MovesTransform(other.effectType))
+                return other;
+        }
+        return null;
     }
 
     void MakeKinematic()
@@ -548,13 +603,20 @@ public partial class TweenEngine : MonoBehaviour
         if (body != null && body.isKinematic)
         {
             madeKinematic = false;
-            body.isKinematic = false;
+            // A body that another running tween still moves stays kinematic; that tween frees it.
+            TweenEngine heir = OtherBodyHolder();
+            if (heir != null)
+                heir.madeKinematic = true;
+            else
+            {
+                body.isKinematic = false;
+                SettleBody(body);
+            }
         }
     }
 
-    // Removes the table and the component. The body is handed back at once, not when the
-    // component goes at the end of the frame: a tween that replaces this one must find it
-    // dynamic to take it over, or this one's late restore would free it under the new one.
+    // Removes the table and the component. The body is handed back (or on) at once, not when the
+    // component goes at the end of the frame, which would free it under a tween that holds it by then.
     internal void Dispose()
     {
         if (args != null)

@@ -2,13 +2,16 @@
 // the Milestone scene reads the layer table and the fixed step, adds the tenth passenger, which
 // records the first delivery milestone, and later plays two sounds in one frame through the sound
 // manager. The milestone lands in the saved preferences with its pending name, and the capture
-// holds both sounds from the frame they were played in: twice one tone's level.
-#include "Tests/Game/MirelProcessRunner.h"
+// holds both sounds from the frame they were played in: twice one tone's level. The milestone's
+// banner slides in from its hidden height to its shown one, where a camera below that height sees
+// its text.
+#include "Tests/Game/GoldenShot.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -121,4 +124,67 @@ TEST(MilestoneScene, TheTenthPassengerIsSavedAndTwoSoundsOfOneFrameBothSound)
     const double one = 0.5 / std::sqrt(2.0);
     for (size_t i = first + 1; i < first + 3; ++i)
         EXPECT_NEAR(2.0 * one, levels[i].rms, 0.05) << "frame " << i - first << " after the first sounding one";
+}
+
+namespace
+{
+// The scene's values (Tests/Fixtures/Scenes/Milestone/mainData.json): the camera stands at y = 6,
+// 10 in front of the banner's plane, with a 45 degree field of view; the banner's text is centred
+// on the banner, one line of the built-in font (16 pixels) at 0.1 world units a font pixel times
+// a character size of 0.3.
+const float kCameraHeight = 6.0f, kCameraDistance = 10.0f, kFieldOfView = 45.0f;
+const float kLineHeight = 16 * 0.1f * 0.3f;
+const int kShotFrames = 80; // the slide in ends at 0.9 s, the slide out starts at 3.9 s
+
+// The number after `key` in the run's output, or NaN.
+float LoggedNumber(const std::string& output, const std::string& key)
+{
+    const size_t at = output.find(key);
+    return at == std::string::npos ? NAN : std::strtof(output.c_str() + at + key.size(), nullptr);
+}
+} // namespace
+
+TEST(MilestoneScene, TheBannerSlidesInToItsShownHeightWhereItsTextIsSeen)
+{
+    Image picture, shot;
+    std::string output;
+    ASSERT_TRUE(RunAndTakeLastShot("Milestone", kShotFrames, 128, 96, picture, output, &shot,
+                                   "MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy"))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+
+    // At rest between the slides, the banner stands at its shown height, 8 on both profiles.
+    const float shown = LoggedNumber(output, " shown ");
+    EXPECT_EQ(8.0f, shown) << output;
+    EXPECT_EQ(shown, LoggedNumber(output, "Milestone banner y ")) << output;
+    EXPECT_NE(std::string::npos, output.find(" showing True text ")) << output;
+
+    // Its white ink in the full shot (rows bottom first) sits where the camera projects that height,
+    // centred across; the slack is half a line, for the glyphs' ascent and descent.
+    const int width = shot.GetWidth(), height = shot.GetHeight();
+    const float screenPerWorld = float(height) / 2.0f / (kCameraDistance * std::tan(kFieldOfView * 3.14159265f / 360.0f));
+    int inkLeft = width, inkRight = -1, inkTop = -1, inkBottom = height, inked = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t* p = shot.GetImageData() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200)
+            {
+                ++inked;
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x + 1);
+                inkTop = std::max(inkTop, y + 1);
+                inkBottom = std::min(inkBottom, y);
+            }
+        }
+    ASSERT_GT(inked, 0) << "no text in the shot";
+    const float expectedRow = float(height) / 2.0f + (shown - kCameraHeight) * screenPerWorld;
+    const float slack = kLineHeight / 2.0f * screenPerWorld;
+    EXPECT_NEAR(float(inkTop + inkBottom) / 2.0f, expectedRow, slack);
+    EXPECT_NEAR(float(inkLeft + inkRight) / 2.0f, float(width) / 2.0f, slack);
+    EXPECT_LE(float(inkTop - inkBottom), kLineHeight * screenPerWorld + slack);
+    std::printf("banner ink rows %d..%d, x %d..%d; its height projects to row %.0f\n", inkBottom, inkTop, inkLeft, inkRight,
+                expectedRow);
+
+    ExpectNearGolden(picture, "Milestone/MilestoneScene-" + TestProfileName() + ".png", 0.01);
 }

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
+#include "Runtime/ExportGenerated/ScriptingRandom.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -21,13 +22,16 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Vector3.h"
 #include "Tests/TestSupport/ManagedHostSlots.h"
 #include "Tests/TestSupport/ManualClock.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
 
 #include <mono/metadata/tokentype.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -133,6 +137,30 @@ void Frames_SetLoadedLevelName(MonoString* name)
     ResetPlayerLevelState(0);
 }
 
+// The shared random sequence from the state the start-up seeding gives `seed`.
+void Frames_SetRandomSeed(int seed) { GetScriptingRandom().SetState(ScriptingRandom::StateFromSeed(uint32_t(seed))); }
+
+// The gizmo calls scripts made since the last reset, one a line: "color r g b a" and
+// "line x y z x y z", each number with nine significant digits.
+std::string s_Gizmos;
+
+void Gizmos_RecordLine(const Vector3f* from, const Vector3f* to)
+{
+    char line[160];
+    std::snprintf(line, sizeof(line), "line %.9g %.9g %.9g %.9g %.9g %.9g\n", from->x, from->y, from->z, to->x, to->y, to->z);
+    s_Gizmos += line;
+}
+
+void Gizmos_RecordColor(const ColorRGBAf* color)
+{
+    char line[120];
+    std::snprintf(line, sizeof(line), "color %.9g %.9g %.9g %.9g\n", color->r, color->g, color->b, color->a);
+    s_Gizmos += line;
+}
+
+void Frames_ResetGizmos() { s_Gizmos.clear(); }
+MonoString* Frames_RecordedGizmos() { return CreateScriptingStringFromStdString(s_Gizmos); }
+
 const char kShaderSource[] =
     "Shader \"Test/TweenColours\" { Properties { _Color (\"Main Color\", Color) = (1,1,1,1) "
     "_SpecColor (\"Spec Color\", Color) = (1,1,1,1) } "
@@ -218,6 +246,10 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(WatchedErrors), FRAME_CALL(WatchedWarnings), FRAME_CALL(WatchedMessages),
         FRAME_CALL(MakeRendererObject), FRAME_CALL(SetScreen),      FRAME_CALL(SetDevice),
         FRAME_CALL(RegisterLayer),      FRAME_CALL(RegisterTag),    FRAME_CALL(SetLoadedLevelName),
+        FRAME_CALL(SetRandomSeed),      FRAME_CALL(ResetGizmos),    FRAME_CALL(RecordedGizmos),
+        // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
+        {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
+        {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},
     };
 #undef FRAME_CALL
     return calls;

@@ -7,7 +7,9 @@ namespace MirelTests
     // the fixed step, as the game's settings give them; the passenger counter starts at 9; at its fifth update one more
     // passenger is added, which records the first delivery milestone and starts its banner; at its
     // tenth two sounds are played in the same frame through the sound manager. The preferences are
-    // saved after each step, and each step is logged with the frame it ran in.
+    // saved after each step, and each step is logged with the frame it ran in. The director's object
+    // is the banner: at its 75th update, with the slide in over and the slide out not begun, it
+    // logs where the banner stands.
     public class MilestoneSceneDirector : MonoBehaviour
     {
         public AudioClip tone;
@@ -45,9 +47,17 @@ namespace MirelTests
                 PlayerPrefs.Save();
                 Log("played " + Text(frame) + " sources " + Text(SoundManager.Instance.pool.Count));
             }
+            else if (frame == 75)
+            {
+                GameStats stats = GameStats.Instance;
+                Log("banner y " + Text(stats.banner.transform.position.y) + " shown " + Text(stats.shownCoordinate) +
+                    " showing " + stats.showing + " text " + stats.bannerText.text);
+            }
         }
 
         static string Text(int value) { return value.ToString(CultureInfo.InvariantCulture); }
+
+        static string Text(float value) { return value.ToString("R", CultureInfo.InvariantCulture); }
 
         static void Log(string line) { Debug.Log("Milestone " + line); }
     }

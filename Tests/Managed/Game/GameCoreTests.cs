@@ -21,6 +21,15 @@ namespace MirelGameTests
         }
     }
 
+#pragma warning disable 108 // hides the record's own name once it declares one; Level() prefers that
+    // A level record that carries a name, for a record type that does not declare one.
+    public class NamedLevel : LevelInfo
+    {
+        public string name;
+        public NamedLevel(string name) { this.name = name; }
+    }
+#pragma warning restore 108
+
     // Device and aspect codes from the screen and the platform, and the tag texts.
     [TestFixture]
     public class DeviceInfoTests
@@ -373,6 +382,105 @@ namespace MirelGameTests
             Frames.Run(20, 0.5);
             Assert.IsFalse(stopped.done);
         }
+
+        struct PromptCase
+        {
+            public string what;
+            public int offSwitch;       // which of the three switches is set (-1: none)
+            public int offValue;
+            public bool blocked;        // the menu's own block
+            public string level;        // the current level's name (null: no level)
+            public string remembered;   // the level the menu remembers
+            public float since;         // real seconds since the menu's remembered moment
+            public bool due;
+            public PromptCase(string what, int offSwitch, int offValue, bool blocked, string level, string remembered,
+                              float since, bool due)
+            {
+                this.what = what; this.offSwitch = offSwitch; this.offValue = offValue; this.blocked = blocked;
+                this.level = level; this.remembered = remembered; this.since = since; this.due = due;
+            }
+        }
+
+        static readonly string[] s_PromptSwitches =
+        {
+            GameNames.Preferences.MenuPromptOffA, GameNames.Preferences.MenuPromptOffB, GameNames.Preferences.MenuPromptOffC,
+        };
+
+        // A level record with the given name, set on the record's own name member when it has one.
+        static LevelInfo Level(string name)
+        {
+            LevelInfo level = new LevelInfo();
+            FieldInfo field = typeof(LevelInfo).GetField("name");
+            PropertyInfo property = typeof(LevelInfo).GetProperty("name");
+            if (field != null)
+                field.SetValue(level, name);
+            else if (property != null && property.CanWrite)
+                property.SetValue(level, name, null);
+            else
+                return new NamedLevel(name);
+            return level;
+        }
+
+        [Test]
+        public void TheMenuPromptIsDueOnlyForAnotherLevelOnceTheIntervalHasPassed()
+        {
+            PromptCase[] cases =
+            {
+                new PromptCase("the interval has passed", -1, 0, false, "Level02", "Level03", 71, true),
+                new PromptCase("the interval has not passed", -1, 0, false, "Level02", "Level03", 69, false),
+                new PromptCase("the first switch is on", 0, 1, false, "Level02", "Level03", 71, false),
+                new PromptCase("the second switch is on", 1, 1, false, "Level02", "Level03", 71, false),
+                new PromptCase("the third switch is on", 2, 5, false, "Level02", "Level03", 71, false),
+                new PromptCase("a switch at or below 0 is off", 1, -1, false, "Level02", "Level03", 71, true),
+                new PromptCase("the menu blocks it", -1, 0, true, "Level02", "Level03", 71, false),
+                new PromptCase("no level", -1, 0, false, null, "Level03", 71, false),
+                new PromptCase("the level the menu remembers", -1, 0, false, "Level02", "Level02", 71, false),
+            };
+            MenuSystem menu = (MenuSystem)m_Scene.Make("menu").AddComponent(typeof(MenuSystem));
+            try
+            {
+                foreach (PromptCase c in cases)
+                {
+                    foreach (string key in s_PromptSwitches)
+                        PlayerPrefs.DeleteKey(key);
+                    if (c.offSwitch >= 0)
+                        PlayerPrefs.SetInt(s_PromptSwitches[c.offSwitch], c.offValue);
+                    MenuSystem.instance = menu;
+                    menu.tutorialShown = c.blocked;
+                    menu.lastPlayedLevelName = c.remembered;
+                    menu.interstitialInterval = 70;
+                    menu.lastInterstitialTime = Time.realtimeSinceStartup - c.since;
+                    LevelController.CurrentLevel = c.level == null ? null : Level(c.level);
+                    Frames.WatchLog();
+                    Assert.AreEqual(c.due, GameUtil.IsMenuPromptDue(), c.what);
+                    StringAssert.Contains("Menu prompt due: " + (c.due ? "yes" : "no"), Frames.WatchedMessages(), c.what);
+                    Frames.UnwatchLog();
+                }
+
+                // Without a menu there is nothing to prompt from.
+                MenuSystem.instance = null;
+                LevelController.CurrentLevel = Level("Level02");
+                Assert.IsFalse(GameUtil.IsMenuPromptDue());
+            }
+            finally
+            {
+                foreach (string key in s_PromptSwitches)
+                    PlayerPrefs.DeleteKey(key);
+                MenuSystem.instance = null;
+                LevelController.CurrentLevel = null;
+            }
+        }
+
+        [Test]
+        public void StreamProgressWritesThePlaySceneProgressInTheInvariantCulture()
+        {
+            StreamProgress progress = (StreamProgress)m_Scene.Make("progress").AddComponent(typeof(StreamProgress));
+            string initial = progress.text;
+            Frames.Run(1, 0.1);
+            // Nothing streams here: every scene is in, so the play scene's progress is 1.
+            Assert.AreNotEqual(initial, progress.text);
+            Assert.AreEqual("1", progress.text);
+        }
     }
 
     // The notifier and the sound pool: singletons found or made once.
@@ -409,10 +517,37 @@ namespace MirelGameTests
             Assert.AreSame(made, GlobalNotifier.Instance);
             Frames.Run(1, 0.1);
             Assert.AreEqual(1, Object.FindObjectsOfType(typeof(GlobalNotifier)).Length);
+
+            // A handler added twice is called twice; each removal takes one of them away.
             int calls = 0;
             GlobalNotifier.NotifiedHandler handler = () => ++calls;
             made.Notified += handler;
+            Raise(made);
+            Assert.AreEqual(1, calls);
+            made.Notified += handler;
+            Raise(made);
+            Assert.AreEqual(3, calls);
             made.Notified -= handler;
+            Raise(made);
+            Assert.AreEqual(4, calls);
+            made.Notified -= handler;
+            Raise(made);
+            Assert.AreEqual(4, calls);
+            Assert.IsNull(Subscribers(made));
+        }
+
+        // Nothing in the game raises the event; the tests call its subscribers as raising it would.
+        static GlobalNotifier.NotifiedHandler Subscribers(GlobalNotifier notifier)
+        {
+            FieldInfo field = typeof(GlobalNotifier).GetField("Notified", BindingFlags.NonPublic | BindingFlags.Instance);
+            return (GlobalNotifier.NotifiedHandler)field.GetValue(notifier);
+        }
+
+        static void Raise(GlobalNotifier notifier)
+        {
+            GlobalNotifier.NotifiedHandler subscribers = Subscribers(notifier);
+            if (subscribers != null)
+                subscribers();
         }
 
         [Test]

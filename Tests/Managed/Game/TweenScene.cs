@@ -27,6 +27,11 @@ namespace MirelGameTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterTag(int tag, string name);
         // Application.loadedLevelName answers the name from now on.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetLoadedLevelName(string name);
+        // The shared random sequence continues from the state start-up seeding gives `seed`.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetRandomSeed(int seed);
+        // The gizmo colours and lines drawn since the last reset: "color r g b a", "line x y z x y z".
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ResetGizmos();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string RecordedGizmos();
     }
 
     // The objects of one test and the state a tween test leaves behind: every object it made
