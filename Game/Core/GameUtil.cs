@@ -142,24 +142,12 @@ public class GameUtil
             due = false;
         else if (menu == null || menu.tutorialShown)
             due = false;
-        else if (level == null || LevelName(level) == menu.lastPlayedLevelName)
+        else if (level == null || level.name == menu.lastPlayedLevelName)
             due = false;
         else
             due = Time.realtimeSinceStartup - menu.lastInterstitialTime > menu.interstitialInterval;
         Debug.Log("Menu prompt due: " + (due ? "yes" : "no"));
         return due;
-    }
-
-    // The level record's name, looked up by member name, so that it reads whether the record keeps
-    // it as a field or a property; none while the record has neither.
-    static string LevelName(LevelInfo level)
-    {
-        System.Type type = level.GetType();
-        System.Reflection.FieldInfo field = type.GetField("name");
-        if (field != null)
-            return field.GetValue(level) as string;
-        System.Reflection.PropertyInfo property = type.GetProperty("name");
-        return property != null ? property.GetValue(level, null) as string : null;
     }
 
     // Counts real time, so it runs out while the game is paused.

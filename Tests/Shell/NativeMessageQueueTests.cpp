@@ -122,21 +122,28 @@ TEST(NativeMessageQueue, PostsFromSeveralThreadsArriveOnceAndInOrderPerThread)
     const int kThreads = 4;
     const int kPostsPerThread = 2000;
     std::atomic<int> running{kThreads};
+    std::atomic<int> frames{0};
     std::vector<std::thread> posters;
     for (int t = 0; t < kThreads; ++t)
     {
-        posters.emplace_back([&queue, &running, t] {
+        posters.emplace_back([&queue, &running, &frames, t] {
             for (int i = 0; i < kPostsPerThread; ++i)
+            {
+                // Halfway, each poster waits for a frame, so that deliveries surely run between
+                // posts however the threads are scheduled.
+                if (i == kPostsPerThread / 2)
+                    while (frames.load() == 0)
+                        std::this_thread::yield();
                 queue.Post(TextMessage("thread" + std::to_string(t), "OnMessage", std::to_string(i)));
+            }
             running.fetch_sub(1);
         });
     }
     // The main thread's frames run while the posters post.
-    int frames = 0;
     while (running.load() > 0)
     {
         queue.DeliverAll();
-        ++frames;
+        frames.fetch_add(1);
     }
     for (std::thread& poster : posters)
         poster.join();
@@ -153,7 +160,7 @@ TEST(NativeMessageQueue, PostsFromSeveralThreadsArriveOnceAndInOrderPerThread)
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(kPostsPerThread, next[t]);
     EXPECT_EQ(0u, queue.GetQueuedCount());
-    EXPECT_GT(frames, 0);
+    EXPECT_GT(frames.load(), 0);
 }
 
 namespace

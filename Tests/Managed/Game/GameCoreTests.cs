@@ -21,15 +21,6 @@ namespace MirelGameTests
         }
     }
 
-#pragma warning disable 108 // hides the record's own name once it declares one; Level() prefers that
-    // A level record that carries a name, for a record type that does not declare one.
-    public class NamedLevel : LevelInfo
-    {
-        public string name;
-        public NamedLevel(string name) { this.name = name; }
-    }
-#pragma warning restore 108
-
     // Device and aspect codes from the screen and the platform, and the tag texts.
     [TestFixture]
     public class DeviceInfoTests
@@ -410,14 +401,7 @@ namespace MirelGameTests
         static LevelInfo Level(string name)
         {
             LevelInfo level = new LevelInfo();
-            FieldInfo field = typeof(LevelInfo).GetField("name");
-            PropertyInfo property = typeof(LevelInfo).GetProperty("name");
-            if (field != null)
-                field.SetValue(level, name);
-            else if (property != null && property.CanWrite)
-                property.SetValue(level, name, null);
-            else
-                return new NamedLevel(name);
+            level.name = name;
             return level;
         }
 
