@@ -1,6 +1,9 @@
-# The tweening engine: ns per curve evaluation in C# beside tweeny's twins of the same curves in C++, and the
+# The tweening engine: ns per curve evaluation in C# beside tweeny's twins of the same curves in C++, the
 # frame cost of 10 to 5,000 looping value tweens with launch and dispose churn beside a plain C#
-# behaviour doing the same lerp and message each frame.
+# behaviour doing the same lerp and message each frame, 1,000 move tweens on plain objects and on
+# rigidbodies beside a behaviour writing the same positions, and path points and lengths in C#
+# beside the same Catmull-Rom curve in C++ over Eigen.
+find_package(Eigen3 REQUIRED)
 set(tween_bench_managed ${CMAKE_BINARY_DIR}/BenchData/Tween/Managed)
 mirel_add_managed_assembly(managed_tween_bench
   OUTPUT ${tween_bench_managed}/MirelTweenBench.dll
@@ -17,6 +20,7 @@ add_custom_target(managed_tween_bench_copy ALL DEPENDS ${tween_bench_managed}/Mi
 
 mirel_add_benchmark(bench_tween
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/TweenBenchmark.cpp ${CMAKE_CURRENT_SOURCE_DIR}/BenchMain.cpp
-  LIBS mirel_exportgenerated mirel_player mirel_scripting mirel_engine_aot mirel_game_aot mirel_registration)
+  LIBS mirel_exportgenerated mirel_player mirel_scripting mirel_physics mirel_engine_aot mirel_game_aot mirel_registration
+       Eigen3::Eigen)
 target_compile_definitions(bench_tween PRIVATE MIREL_TWEEN_BENCH_DATA_DIR="${CMAKE_BINARY_DIR}/BenchData/Tween")
 add_dependencies(bench_tween managed_tween_bench managed_tween_bench_copy)

@@ -83,3 +83,83 @@ namespace MirelBench
         }
     }
 }
+
+namespace MirelBench
+{
+    // What a looping move tween does each step, written plainly: the same linear positions,
+    // written to the transform, or handed to the body in the fixed step.
+    public class PlainMover : MonoBehaviour
+    {
+        public static readonly Vector3 kEnd = new Vector3(10, 0, 0);
+        float elapsed;
+        bool body;
+
+        void Start() { body = rigidbody != null; }
+
+        Vector3 Next(float delta)
+        {
+            elapsed += delta;
+            return Vector3.Lerp(Vector3.zero, kEnd, elapsed - Mathf.Floor(elapsed));
+        }
+
+        void Update()
+        {
+            if (!body)
+                transform.position = Next(Time.deltaTime);
+        }
+
+        void FixedUpdate()
+        {
+            if (body)
+                rigidbody.MovePosition(Next(Time.deltaTime));
+        }
+    }
+
+    public static class MoveScenes
+    {
+        // `count` objects, with rigidbodies when `bodies`, each moved by a looping move tween or
+        // by the plain behaviour.
+        public static GameObject[] Make(int count, bool tweens, bool bodies)
+        {
+            GameObject[] made = new GameObject[count];
+            for (int i = 0; i < count; ++i)
+            {
+                made[i] = new GameObject("mover");
+                if (bodies)
+                    ((Rigidbody)made[i].AddComponent(typeof(Rigidbody))).isKinematic = !tweens;
+                if (tweens)
+                    TweenEngine.StartTransformTweenA(made[i], TweenEngine.MakeArgs(
+                        "position", PlainMover.kEnd, "time", 1f, "easetype", "linear", "looptype", "loop"));
+                else
+                    made[i].AddComponent(typeof(PlainMover));
+            }
+            return made;
+        }
+    }
+
+    // Points of a five-point path and its length, as a path tween and its speed option use them.
+    public static class PathCurves
+    {
+        static readonly Vector3[] kPath =
+        {
+            new Vector3(0, 0, 0), new Vector3(4, 1, 0), new Vector3(4, 2, 4), new Vector3(0, 1, 4), new Vector3(-2, 0, 2),
+        };
+
+        public static float Points(int count)
+        {
+            Vector3[] controls = TweenEngine.PathControlPoints(kPath);
+            float sum = 0, step = 1.0f / count;
+            for (int i = 0; i < count; ++i)
+                sum += TweenEngine.PathPoint(controls, i * step).x;
+            return sum;
+        }
+
+        public static float Lengths(int count)
+        {
+            float sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += TweenEngine.PathLength(kPath);
+            return sum;
+        }
+    }
+}
