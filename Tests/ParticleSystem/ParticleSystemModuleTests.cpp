@@ -525,3 +525,56 @@ TEST_F(ParticleModuleTest, RotationOverLifetimeSpeedsUpAlongARisingCurve)
     EXPECT_NEAR(0.0f, early, 1e-4f);
     EXPECT_NEAR(0.5f, later, 1e-3f);
 }
+
+// ---- bounds -------------------------------------------------------------------------------------
+
+TEST_F(ParticleModuleTest, ShapeBoundsCoverTheVolumeAndTheTravelAlongItsDirections)
+{
+    struct Case
+    {
+        ShapeType type;
+        float angle;
+        Vector3f scale;
+        float tMin, tMax;
+        Vector3f min, max;
+    } cases[] = {
+        // radius 2, box (2, 4, 6)
+        {kShapeSphere, 0.0f, {1, 1, 1}, 1.0f, 3.0f, {-5, -5, -5}, {5, 5, 5}},
+        {kShapeSphere, 0.0f, {2, 1, 1}, 1.0f, 3.0f, {-7, -5, -5}, {7, 5, 5}},
+        {kShapeHemisphere, 0.0f, {1, 1, 1}, 1.0f, 3.0f, {-5, -5, 0}, {5, 5, 5}},
+        {kShapeBox, 0.0f, {1, 1, 1}, 0.0f, 10.0f, {-1, -2, -3}, {1, 2, 13}},
+        {kShapeCone, 90.0f, {1, 1, 1}, 1.0f, 3.0f, {-5, -5, 0}, {5, 5, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.type));
+        ShapeModule shape;
+        shape.type = c.type;
+        shape.radius = 2.0f;
+        shape.angle = c.angle;
+        shape.boxSize = Vector3f(2.0f, 4.0f, 6.0f);
+        Vector3f min(0.0f, 0.0f, 0.0f), max(0.0f, 0.0f, 0.0f);
+        shape.GetBounds(min, max, c.scale, c.tMin, c.tMax);
+        ExpectNear(c.min, min, 1e-4f);
+        ExpectNear(c.max, max, 1e-4f);
+    }
+}
+
+TEST_F(ParticleModuleTest, VelocityAndForceBoundsAreTheirIntegralsOverTheLongestLife)
+{
+    ParticleSystem& system = MakeSystem();
+    Capture(system);
+    VelocityOverLifetimeModule velocity;
+    velocity.y.SetConstant(1.5f);
+    velocity.x.SetConstant(-1.0f);
+    Vector3f min, max;
+    velocity.GetBounds(min, max, *system.settings, system.state->localToWorld, 2.0f);
+    ExpectNear(Vector3f(-2.0f, 0.0f, 0.0f), min, 1e-5f);
+    ExpectNear(Vector3f(0.0f, 3.0f, 0.0f), max, 1e-5f);
+    ForceOverLifetimeModule force;
+    force.y.SetConstant(2.0f);
+    force.GetBounds(min, max, *system.settings, system.state->localToWorld, 2.0f);
+    // ½ × 2 × 2²
+    ExpectNear(Vector3f(0.0f, 0.0f, 0.0f), min, 1e-5f);
+    ExpectNear(Vector3f(0.0f, 4.0f, 0.0f), max, 1e-5f);
+}
