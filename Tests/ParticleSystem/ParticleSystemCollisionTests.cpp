@@ -62,6 +62,25 @@ public:
     size_t calls = 0, rays = 0, lastBatch = 0;
 };
 
+// A world that answers every segment with a hit on the plane y = 0, even one running beside it.
+class EverywhereRaycast : public IRaycast
+{
+public:
+    size_t IntersectSegments(const dynamic_array<RaycastSegment>& segments, dynamic_array<RaycastSegmentHit>& hits,
+                             uint32_t, bool, bool*) override
+    {
+        for (size_t i = 0; i < segments.size(); ++i)
+        {
+            RaycastSegmentHit hit;
+            hit.segmentIndex = int(i);
+            hit.point = Vector3f(segments[i].start.x, 0.0f, segments[i].start.z);
+            hit.normal = Vector3f(0.0f, 1.0f, 0.0f);
+            hits.push_back(hit);
+        }
+        return segments.size();
+    }
+};
+
 class ParticleCollisionTest : public ParticleSystemTest
 {
 protected:
@@ -308,6 +327,23 @@ TEST_F(ParticleCollisionTest, ExactWorldCollisionCastsEveryParticleEveryStep)
         ExpectNear(Vector3f(0.0f, 1.0f, 0.0f), system.particles.velocity[i], 1e-5f);
         EXPECT_GE(system.particles.position[i].y, -1.0f) << "back above the floor, in the system's frame";
     }
+}
+
+TEST_F(ParticleCollisionTest, AnExactHitAlongAStepParallelToItsPlaneLeavesTheParticleAlone)
+{
+    EverywhereRaycast world;
+    SetRaycastInterface(&world);
+    ParticleSystem& system = MakeSystem();
+    CollisionModule& collision = Module(system.collision);
+    collision.type = CollisionModule::kWorld;
+    Emit(system, 1);
+    Place(system, 0, Vector3f(0.0f, 0.5f, 0.0f), Vector3f(2.0f, 0.0f, 0.0f));
+    system.state->raycastBudget = 1;
+    system.Step(system.particles, 0, 0.02f);
+    ASSERT_EQ(1u, system.particles.GetCount());
+    // The step never meets the plane: no contact at an infinite distance.
+    ExpectNear(Vector3f(0.04f, 0.5f, 0.0f), system.particles.position[0], 1e-6f);
+    ExpectNear(Vector3f(2.0f, 0.0f, 0.0f), system.particles.velocity[0], 0.0f);
 }
 
 TEST_F(ParticleCollisionTest, AnyNonPlaneTypeIsBudgetedAndCastsBeforeTheFrameStartReturns)

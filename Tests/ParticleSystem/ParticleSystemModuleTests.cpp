@@ -273,7 +273,13 @@ TEST_F(ParticleModuleTest, AMeshIndexPastItsVerticesIsRefusedWithOneErrorNamingT
     EXPECT_FALSE(system.shapeModule.BuildMeshSnapshot("Crater", positions, nullptr, nullptr, 3, indices, 6));
     EXPECT_EQ(1u, capture.Count());
     EXPECT_EQ(1u, capture.CountMatching(kLogTypeError, "'Crater'"));
+    EXPECT_TRUE(system.shapeModule.triangles.empty());
     EXPECT_TRUE(system.shapeModule.vertices.empty());
+    // More vertices than its 16-bit triangles can name is refused the same way.
+    std::vector<Vector3f> many(70000, Vector3f(1.0f, 1.0f, 1.0f));
+    const uint32_t far[] = {0, 1, 69999};
+    EXPECT_FALSE(system.shapeModule.BuildMeshSnapshot("Huge", many.data(), nullptr, nullptr, many.size(), far, 3));
+    EXPECT_EQ(1u, capture.CountMatching(kLogTypeError, "'Huge'"));
     // Nothing to sample: the particles start at the emitter along its z axis.
     Emit(system, 20);
     for (size_t i = 0; i < system.particles.GetCount(); ++i)
@@ -508,6 +514,19 @@ TEST_F(ParticleModuleTest, RotationBySpeedReadsTheCurveAtTheSpeedInItsRange)
         system.UpdateModules(system.particles, 0, 1, 0.02f);
         EXPECT_NEAR(c.spin, system.particles.angularVelocity[0], 1e-4f);
     }
+}
+
+TEST_F(ParticleModuleTest, RotationBySpeedWithEqualRangeEndsReadsTheCurvesStart)
+{
+    ParticleSystem& system = MakeSystem();
+    system.initialModule.startSpeed.SetConstant(7.0f);
+    RotationBySpeedModule& bySpeed = Module(system.rotationBySpeed);
+    bySpeed.angularVelocity.SetCurve(4.0f, Linear01());
+    bySpeed.speedRange[0] = bySpeed.speedRange[1] = 3.0f;
+    Capture(system);
+    Emit(system, 1);
+    system.UpdateModules(system.particles, 0, 1, 0.02f);
+    EXPECT_EQ(0.0f, system.particles.angularVelocity[0]) << "no division by a zero range";
 }
 
 TEST_F(ParticleModuleTest, RotationOverLifetimeSpeedsUpAlongARisingCurve)
