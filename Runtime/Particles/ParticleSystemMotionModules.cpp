@@ -29,14 +29,32 @@ bool AllConstant(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& 
     return x.state == kMinMaxConstant && y.state == kMinMaxConstant && z.state == kMinMaxConstant;
 }
 
+// The first three outputs of a generator seeded with seed: the engine generator's seeding and
+// steps, inlined because the module loops draw three per particle per step.
+inline void FirstThreeRandomFloats(uint32_t seed, float& a, float& b, float& c)
+{
+    const uint32_t m = 1812433253u;
+    uint32_t x = seed, y = x * m + 1u, z = y * m + 1u, w = z * m + 1u;
+    uint32_t out[3];
+    for (uint32_t& o : out)
+    {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        o = w = (w ^ (w >> 19)) ^ (t ^ (t >> 8));
+    }
+    a = RandomOutputToFloat(out[0]);
+    b = RandomOutputToFloat(out[1]);
+    c = RandomOutputToFloat(out[2]);
+}
+
 // The three axes at particle i, their random factors the first three outputs of the seed plus
 // the module's offset.
 Vector3f EvaluateAxes(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, float t, uint32_t seed)
 {
-    Rand r(seed);
-    const float rx = RandomOutputToFloat(r.Get());
-    const float ry = RandomOutputToFloat(r.Get());
-    const float rz = RandomOutputToFloat(r.Get());
+    float rx, ry, rz;
+    FirstThreeRandomFloats(seed, rx, ry, rz);
     return Vector3f(x.Evaluate(t, rx), y.Evaluate(t, ry), z.Evaluate(t, rz));
 }
 

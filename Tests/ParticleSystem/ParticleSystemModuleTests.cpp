@@ -310,6 +310,37 @@ TEST_F(ParticleModuleTest, AVelocityModuleLiftsWithoutTouchingTheStoredVelocity)
     EXPECT_NEAR(1.0f, system.particles.position[0].y, 1e-4f) << "switching it off stops the lift at once";
 }
 
+TEST_F(ParticleModuleTest, RandomAxesDrawTheFirstThreeOutputsOfTheSeedPlusTheModulesOffset)
+{
+    ParticleSystem& system = MakeSystem();
+    system.initialModule.startSpeed.SetConstant(0.0f);
+    Capture(system);
+    VelocityOverLifetimeModule& velocity = Module(system.velocityOverLifetime);
+    velocity.x.SetRandomConstants(-1.0f, 1.0f);
+    velocity.y.SetRandomConstants(0.0f, 2.0f);
+    velocity.z.SetRandomConstants(-4.0f, 0.0f);
+    LimitVelocityOverLifetimeModule& limit = Module(system.limitVelocity);
+    limit.separateAxes = 1;
+    limit.x.SetRandomConstants(0.0f, 0.5f);
+    limit.y.SetConstant(100.0f);
+    limit.z.SetConstant(100.0f);
+    Emit(system, 20);
+    for (size_t i = 0; i < 20; ++i)
+        system.particles.velocity[i] = Vector3f(10.0f, 0.0f, 0.0f);
+    system.UpdateModules(system.particles, 0, 20, 0.02f);
+    for (size_t i = 0; i < 20; ++i)
+    {
+        Rand r(system.particles.randomSeed[i] + 0xE0FBD834u);
+        const float rx = RandomOutputToFloat(r.Get()), ry = RandomOutputToFloat(r.Get()), rz = RandomOutputToFloat(r.Get());
+        const Vector3f expected(-1.0f + 2.0f * rx, 2.0f * ry, -4.0f + 4.0f * rz);
+        ExpectNear(expected, system.particles.animatedVelocity[i], 1e-5f);
+        Rand l(system.particles.randomSeed[i] + 0x13371337u);
+        const float cap = 0.5f * RandomOutputToFloat(l.Get());
+        // Dampen 1 snaps the x speed (stored + animated) to its cap.
+        EXPECT_NEAR(cap, system.particles.velocity[i].x + system.particles.animatedVelocity[i].x, 1e-5f);
+    }
+}
+
 TEST_F(ParticleModuleTest, AForceModuleAddsToTheVelocityEveryStepAndTheGainStays)
 {
     ParticleSystem& system = MakeSystem();
