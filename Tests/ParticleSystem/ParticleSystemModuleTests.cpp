@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Filters/Mesh.h"
 #include "Runtime/Particles/WindZone.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Utilities/Quaternion.h"
@@ -286,6 +287,64 @@ TEST_F(ParticleModuleTest, AMeshIndexPastItsVerticesIsRefusedWithOneErrorNamingT
     {
         ExpectNear(Vector3f(3.0f, 0.0f, 0.0f), system.particles.position[i], 1e-6f);
         ExpectNear(Vector3f(0.0f, 0.0f, 1.0f), system.particles.velocity[i], 1e-6f);
+    }
+}
+
+TEST_F(ParticleModuleTest, TheSnapshotOfAMeshSamplesItsVerticesAndRefusesBadIndices)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint16_t> indices;
+        bool accepted;
+    } cases[] = {{"Quad", {0, 1, 2, 0, 2, 3}, true}, {"Torn Quad", {0, 1, 2, 0, 2, 9}, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        mesh->Reset();
+        mesh->SetName(c.name);
+        const Vector3f positions[] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+        const Vector3f normals[] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+        mesh->SetVertices(positions, 4);
+        mesh->SetNormals(normals, 4);
+        // Stored as loaded, unchecked: the snapshot is where the indices meet the vertices.
+        Mesh::IndexContainer indices;
+        indices.assign(c.indices.begin(), c.indices.end());
+        Mesh::SubMeshContainer submeshes(1);
+        submeshes[0].indexCount = uint32_t(c.indices.size());
+        submeshes[0].topology = kMeshTopologyTriangles;
+        mesh->AssignIndicesAndSubMeshes(indices, submeshes);
+
+        ParticleSystem& system = MakeSystem();
+        Capture(system);
+        system.shapeModule.enabled = 1;
+        system.shapeModule.type = kShapeMesh;
+        system.shapeModule.meshPlacement = ShapeModule::kPlacementVertex;
+        LogCapture capture;
+        EXPECT_EQ(c.accepted, system.shapeModule.SetMesh(mesh));
+        EXPECT_EQ(c.accepted ? 0u : 1u, capture.CountMatching(kLogTypeError, std::string("'") + c.name + "'"));
+        EXPECT_EQ(c.accepted ? 0u : 1u, capture.Count());
+        Emit(system, 50);
+        for (size_t i = 0; i < system.particles.GetCount(); ++i)
+        {
+            const Vector3f p = system.particles.position[i];
+            if (c.accepted)
+            {
+                ASSERT_TRUE((p.x == 0.0f || p.x == 2.0f) && (p.y == 0.0f || p.y == 2.0f) && p.z == 0.0f);
+            }
+            else
+            {
+                ExpectNear(Vector3f(0.0f, 0.0f, 0.0f), p, 0.0f);
+            }
+            ExpectNear(Vector3f(0.0f, 0.0f, 1.0f), system.particles.velocity[i], 1e-6f);
+        }
+        if (c.accepted)
+        {
+            EXPECT_FLOAT_EQ(4.0f, system.shapeModule.totalArea);
+        }
+        system.shapeModule.SetMesh(nullptr);
+        DestroySingleObject(mesh);
     }
 }
 
