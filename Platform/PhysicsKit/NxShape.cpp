@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 namespace
 {
 bool IsPositiveFinite(float value) { return std::isfinite(value) && value > 0.0f; }
@@ -187,6 +189,10 @@ bool NxShape::raycast(const NxRay& ray, float maxDistance, uint32_t, NxRaycastHi
     btTransform world = ToBt(getGlobalPose());
     probe.setWorldTransform(world);
     btCollisionWorld::ClosestRayResultCallback callback(from, to);
+    // The default ray-versus-convex cast misses rays that start within the shape's collision
+    // margin of its surface, so a segment starting a centimetre above a box passes through it;
+    // the GJK cast finds those hits.
+    callback.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
                                     btTransform(btQuaternion::getIdentity(), to), &probe, m_Backend->shape, world,
                                     callback);

@@ -64,13 +64,12 @@ void WaitAndForget(int& group)
     group = -1;
 }
 
-void FreeSubEmissionQueue(ParticleRuntimeState& state)
+// The frame's scratch of one system: sub-emitter records and queue, collision planes, wind.
+void ClearFrameScratch(ParticleRuntimeState& state)
 {
-    if (state.pendingSubEmissions)
-        MIREL_FREE(kMemParticles, state.pendingSubEmissions);
-    state.pendingSubEmissions = nullptr;
-    state.pendingCount = 0;
-    state.pendingCapacity = 0;
+    ClearSubEmissions(state);
+    CollisionModule::ClearPlanes(state);
+    ExternalForcesModule::ClearWind(state);
 }
 } // namespace
 
@@ -102,7 +101,7 @@ ParticleSystem::~ParticleSystem()
             SyncJobs();
         RemoveFromManager(*this);
     }
-    FreeSubEmissionQueue(*state);
+    ClearFrameScratch(*state);
 }
 
 Transform* ParticleSystem::GetTransformIfExists() const
@@ -222,8 +221,11 @@ void ParticleSystem::SyncJobs()
     WaitAndForget(gGroupB);
     if (FrameDeltaTime() < 0.0001f)
         return;
-    for (ParticleSystem* system : Systems())
-        system->FinishUpdate();
+    // Delivering sub-emissions may list children, which were not prepared this frame and are not
+    // finished: only the systems listed at the frame's start are.
+    const size_t prepared = Systems().size();
+    for (size_t i = 0; i < prepared && i < Systems().size(); ++i)
+        Systems()[i]->FinishUpdate();
     gJobsPending = false;
 }
 
@@ -261,7 +263,6 @@ int ParticleSystem::UpdateJob(void* userData)
 
 void ParticleSystem::PrepareUpdate(float deltaTime, bool fixedStep)
 {
-    (void)fixedStep; // sizes the sub-emission queue, which only sub-emitter children fill
     ParticleRuntimeState& s = *state;
     const Vector3f previous = s.localToWorld.GetPosition();
     CaptureTransform();
@@ -274,8 +275,32 @@ void ParticleSystem::PrepareUpdate(float deltaTime, bool fixedStep)
         EnableAxisRecursive(true);
     if (IsModuleEnabled(rotationOverLifetime) || IsModuleEnabled(rotationBySpeed))
         EnableAngularVelocity();
-    // No sub-emitter children are gathered here, so the frame's queue has no room (capacity 0).
-    FreeSubEmissionQueue(s);
+    if (IsModuleEnabled(subEmitters))
+    {
+        // One accumulator array per birth child in both buffers.
+        const int births = std::min<int>(subEmitters->CountEmitters(SubEmittersModule::kBirth), ParticleBuffer::kMaxExtraArrays);
+        if (births != 0)
+        {
+            particles.SetExtraArrayCount(births);
+            pendingParticles.SetExtraArrayCount(births);
+        }
+    }
+    ClearFrameScratch(s);
+    const int children = GatherSubEmitterRecords();
+    if (s.deferSubEmissions)
+    {
+        const int64_t wanted = children > 0 ? int64_t(children) * EstimateEventCount(deltaTime, fixedStep) : 0;
+        const int capacity = int(std::min<int64_t>(1024, wanted));
+        if (capacity > 0)
+            s.pendingSubEmissions =
+                static_cast<PendingSubEmission*>(MIREL_MALLOC(kMemParticles, sizeof(PendingSubEmission) * size_t(capacity)));
+        s.pendingCapacity = capacity;
+        s.pendingCount = 0;
+    }
+    if (IsModuleEnabled(collision))
+        collision->PreparePlanes(*settings, s);
+    if (IsModuleEnabled(externalForces))
+        ExternalForcesModule::PrepareWind(*settings, s);
 }
 
 void ParticleSystem::CaptureTransform()
@@ -295,7 +320,9 @@ void ParticleSystem::CaptureTransform()
 void ParticleSystem::FinishUpdate()
 {
     ParticleRuntimeState& s = *state;
-    FreeSubEmissionQueue(s);
+    if (s.pendingCount > 0)
+        ProcessSubEmissions();
+    ClearFrameScratch(s);
     MergePendingParticles();
     GameObject* gameObject = GetGameObject();
     ParticleSystemRendererInfo renderer;

@@ -27,7 +27,6 @@ struct ParticleSystemSettings
     bool localSpace = false;      // particles live in the system's own space and move with it
 };
 
-struct SubEmitterEmission;
 
 // A sub-emission queued by a parent's job for the main thread to deliver into a child.
 struct PendingSubEmission
@@ -77,6 +76,7 @@ struct ParticleRuntimeState
     PendingSubEmission* pendingSubEmissions = nullptr; // the frame's queue, allocated in PrepareUpdate
     int32_t pendingCount = 0;
     int32_t pendingCapacity = 0;
+    int32_t droppedSubEmissions = 0; // queued sub-emissions dropped because the queue was full, ever
     EmissionState emission;
 };
 
@@ -154,6 +154,25 @@ public:
     void MergePendingParticles();
     // Removes particle i, the last taking its place.
     static void KillParticle(ParticleBuffer& buffer, size_t i);
+    // A particle's death inside a pass over the first count particles: its death sub-emitters
+    // are served, then the last particle (count − 1) is copied into place i and count shrinks.
+    // The caller resizes the buffer after its pass.
+    void KillParticle(ParticleBuffer& buffer, size_t i, size_t& count);
+
+    // ---- sub-emitter delivery (main thread unless said otherwise) ----
+    // The frame's records of every child; the number of children.
+    int GatherSubEmitterRecords();
+    // An upper bound of the particle events of the coming frame, which sizes the queue.
+    int EstimateEventCount(float deltaTime, bool fixedStep);
+    // A record's copy of the child's emission run on a parent particle's timeline (any thread).
+    static int GetEmissionCountForRecord(EmissionState& emission, int& rateCount, const EmissionModule& settings,
+                                         const Vector3f& emitterVelocity, float t0, float t1, float dt, float duration);
+    // Delivers the queued sub-emissions into the children; empties the queue.
+    void ProcessSubEmissions();
+    // Emits one sub-emission into child (its pending buffer when toPending) and starts it.
+    static void EmitSubEmission(ParticleSystem& child, const PendingSubEmission& emission, bool toPending);
+    // Playing, emission stopped and listed, when its GameObject is active.
+    static void StartForEmit(ParticleSystem& system);
 
     // ---- bounds ----
     void UpdateBounds(const ParticleBuffer& buffer);

@@ -69,9 +69,25 @@ void ParticleSystem::UpdateBounds(const ParticleBuffer& buffer)
         min = max = Vector3f(0.0f, 0.0f, 0.0f);
         Extend(min, max, Vector3f(0.0f, 0.0f, 1.0f) * dMin);
         Extend(min, max, Vector3f(0.0f, 0.0f, 1.0f) * dMax);
+        if (shapeModule.IsEnabled())
+            shapeModule.GetBounds(min, max, s.scale, dMin, dMax);
         const Vector3f u = initialModule.GetGravity(*settings, s) * (life * life * 0.5f);
         max += Max(u, Vector3f(0.0f, 0.0f, 0.0f));
         min += Min(u, Vector3f(0.0f, 0.0f, 0.0f));
+        if (IsModuleEnabled(velocityOverLifetime))
+        {
+            Vector3f lo, hi;
+            velocityOverLifetime->GetBounds(lo, hi, *settings, s.localToWorld, life);
+            min += lo;
+            max += hi;
+        }
+        if (IsModuleEnabled(forceOverLifetime))
+        {
+            Vector3f lo, hi;
+            forceOverLifetime->GetBounds(lo, hi, *settings, s.localToWorld, life);
+            min += lo;
+            max += hi;
+        }
     }
     // 0.71, a little over √½: half the diagonal of a particle's square.
     float margin = 0.71f * initialModule.startSize.FindMinMax().second;

@@ -1,18 +1,23 @@
-// The modules of a particle system that its core reads: the initial module (start values,
-// gravity, the particle cap), the emission module (rate and bursts), the shape module's switch,
-// and the optional modules reached through pointers, of which the core reads the switch (and the
-// collision module's kind and quality for the raycast budget). The per-step work of the optional
-// modules and of the shape module belongs to those modules.
+// The modules of a particle system: the initial module (start values, gravity, the particle
+// cap), the emission module (rate and bursts), the shape module (where particles start and where
+// they fly), and the optional modules reached through pointers: velocity, force, speed limit,
+// wind, rotation, collision and sub-emitters, each run per step on the system's job.
 #pragma once
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
+#include "Runtime/Utilities/CellTable.h"
 #include "Runtime/Utilities/Matrix4x4.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 struct ParticleBuffer;
 struct ParticleSystemSettings;
 struct ParticleRuntimeState;
+class ParticleSystem;
+class Mesh;
+class Object;
 
 // Every module begins with a header word and an 8-bit switch (bit 0); the core tests the switch
 // before every call into a module.
@@ -50,10 +55,70 @@ struct InitialModule : ParticleSystemModule
                              ParticleBuffer& particles, size_t first, size_t end, float dt) const;
 };
 
-// Start positions and directions come from the shape module; until its volumes exist a system
-// emits from its origin along its z axis.
+enum ShapeType : int32_t
+{
+    kShapeSphere = 0,
+    kShapeSphereShell = 1,
+    kShapeHemisphere = 2,
+    kShapeHemisphereShell = 3,
+    kShapeCone = 4,
+    kShapeBox = 5,
+    kShapeMesh = 6,
+    kShapeConeShell = 7,
+    kShapeConeVolume = 8,
+    kShapeConeVolumeShell = 9 // 10 and above emit nothing from the shape
+};
+
+struct ShapeVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    ColorRGBA32 color;
+};
+
+struct ShapeTriangle
+{
+    float area;
+    uint16_t i0, i1, i2;
+};
+
+// Where a new particle starts and which way it flies, in the emitter's frame. Off: particles
+// start at the emitter position, moving along its z axis.
 struct ShapeModule : ParticleSystemModule
 {
+    enum { kPlacementVertex = 0, kPlacementEdge = 1, kPlacementTriangle = 2 };
+
+    int32_t type = kShapeCone;
+    float radius = 1.0f;
+    float angle = 25.0f; // cone opening, degrees; 0 is a cylinder along z
+    float length = 5.0f; // cone length of the volume types
+    Vector3f boxSize = Vector3f(1.0f, 1.0f, 1.0f);
+    int32_t meshPlacement = kPlacementVertex;
+    const Mesh* mesh = nullptr; // the mesh the snapshot was taken of (type 6)
+    dynamic_array<ShapeVertex> vertices;
+    dynamic_array<ShapeTriangle> triangles;
+    float totalArea = 0.0f;
+    uint8_t randomDirection = 0;
+    Rand random;
+
+    ShapeModule() : vertices(kMemParticles), triangles(kMemParticles) {}
+
+    // Takes the snapshot of the mesh's vertices (positions, normals, colours) and its first
+    // submesh's triangles; main thread. Null clears it. A mesh whose triangles name a vertex past
+    // its vertex count is refused with one error naming it, and the shape then emits from the
+    // emitter as without a mesh. False when refused or unreadable.
+    bool SetMesh(const Mesh* mesh);
+    // The snapshot from plain arrays (normals and colours may be null); meshName names the mesh
+    // in the error. The same checks as SetMesh.
+    bool BuildMeshSnapshot(const char* meshName, const Vector3f* positions, const Vector3f* normals,
+                           const ColorRGBA32* colors, size_t vertexCount, const uint32_t* indices, size_t indexCount);
+
+    // Positions and directions of particles first .. count − 1, after the initial module gave
+    // them their start values; the same emission matrix.
+    void InitializeParticles(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
+                             ParticleBuffer& particles, size_t first, float time, const Matrix4x4f& emissionMatrix);
+    // Widens (min, max) by the shape's box and the travel along its directions.
+    void GetBounds(Vector3f& min, Vector3f& max, const Vector3f& worldScale, float minTravel, float maxTravel) const;
 };
 
 enum EmissionType : int32_t
@@ -90,25 +155,189 @@ struct EmissionModule : ParticleSystemModule
     int CountBursts(float from, float to) const;
 };
 
-// The optional modules. The core tests their switches; the collision module also tells the
-// raycast budget what it collides with and how finely.
+// The render-time modules; the simulation only tests their switches.
 struct SizeOverLifetimeModule : ParticleSystemModule {};
-struct RotationOverLifetimeModule : ParticleSystemModule {};
 struct ColorOverLifetimeModule : ParticleSystemModule {};
 struct TextureSheetAnimationModule : ParticleSystemModule {};
-struct VelocityOverLifetimeModule : ParticleSystemModule {};
-struct ForceOverLifetimeModule : ParticleSystemModule {};
-struct ExternalForcesModule : ParticleSystemModule {};
-struct LimitVelocityOverLifetimeModule : ParticleSystemModule {};
 struct SizeBySpeedModule : ParticleSystemModule {};
-struct RotationBySpeedModule : ParticleSystemModule {};
 struct ColorBySpeedModule : ParticleSystemModule {};
-struct SubEmittersModule : ParticleSystemModule {};
 
+// The matrix that takes a module's vectors into the simulation's frame: identity (apply false)
+// when both agree, the system's position and rotation for a local module on a world system, the
+// inverse of its rotation for a world module on a local system.
+void GetModuleSpaceTransform(bool systemWorldSpace, bool moduleWorldSpace, const Matrix4x4f& localToWorld,
+                             Matrix4x4f& toSimulation, bool& apply);
+// Both directions: module to simulation and simulation to module.
+void GetModuleSpaceTransforms(bool systemWorldSpace, bool moduleWorldSpace, const Matrix4x4f& localToWorld,
+                              Matrix4x4f& toSimulation, Matrix4x4f& toModule, bool& apply);
+
+// A velocity per axis over the particle's age, rebuilt every step in the animated velocity: it
+// moves particles without ever being added to their stored velocity.
+struct VelocityOverLifetimeModule : ParticleSystemModule
+{
+    MinMaxCurve x, y, z;
+    uint8_t worldSpace = 0;
+
+    VelocityOverLifetimeModule();
+    void UpdatePreSimulation(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
+                             ParticleBuffer& particles, size_t first, size_t end) const;
+    // Displacement range over a life of T seconds, in the simulation's frame.
+    void GetBounds(Vector3f& min, Vector3f& max, const ParticleSystemSettings& settings, const Matrix4x4f& localToWorld,
+                   float longestLifetime) const;
+};
+
+// An acceleration per axis over the particle's age, added to the stored velocity every step.
+struct ForceOverLifetimeModule : ParticleSystemModule
+{
+    MinMaxCurve x, y, z;
+    uint8_t worldSpace = 0;
+    uint8_t randomizePerStep = 0;
+    Rand random; // three outputs per particle per step while randomizePerStep
+
+    ForceOverLifetimeModule();
+    void UpdatePreSimulation(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
+                             ParticleBuffer& particles, size_t first, size_t end, float dt);
+    void GetBounds(Vector3f& min, Vector3f& max, const ParticleSystemSettings& settings, const Matrix4x4f& localToWorld,
+                   float longestLifetime) const;
+};
+
+// Caps the speed (whole, or per axis) by a curve of age; dampen 0 leaves it, 1 snaps to the cap.
+struct LimitVelocityOverLifetimeModule : ParticleSystemModule
+{
+    MinMaxCurve x, y, z; // with separateAxes
+    MinMaxCurve magnitude;
+    uint8_t worldSpace = 0;
+    uint8_t separateAxes = 0;
+    float dampen = 1.0f;
+
+    void UpdatePreSimulation(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
+                             ParticleBuffer& particles, size_t first, size_t end) const;
+};
+
+// One wind source of the frame, taken on the main thread so the job reads no component.
+struct WindSnapshot
+{
+    Vector3f position;  // world
+    Vector3f direction; // the source's world z axis
+    int32_t mode;       // 0 directional, 1 spherical
+    float radius;
+    float strength; // already varied over time
+};
+
+// The scene's wind sources push particles: directional ones every particle, spherical ones those
+// of systems whose bounds touch their sphere.
+struct ExternalForcesModule : ParticleSystemModule
+{
+    float multiplier = 1.0f;
+
+    // Main thread, before the jobs: the snapshot of every wind source into the state.
+    static void PrepareWind(const ParticleSystemSettings& settings, ParticleRuntimeState& state);
+    static void ClearWind(ParticleRuntimeState& state);
+    void UpdatePreSimulation(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
+                             ParticleBuffer& particles, size_t first, size_t end, float dt) const;
+};
+
+// Spin speed (radians per second) over the particle's age.
+struct RotationOverLifetimeModule : ParticleSystemModule
+{
+    MinMaxCurve angularVelocity;
+
+    RotationOverLifetimeModule();
+    void UpdatePreSimulation(ParticleBuffer& particles, size_t first, size_t end) const;
+};
+
+// Spin speed over the particle's speed mapped from speedRange onto 0..1.
+struct RotationBySpeedModule : ParticleSystemModule
+{
+    MinMaxCurve angularVelocity;
+    float speedRange[2] = {0.0f, 1.0f}; // must differ
+
+    RotationBySpeedModule();
+    void UpdatePreSimulation(ParticleBuffer& particles, size_t first, size_t end) const;
+};
+
+// A plane a particle collides with: normal · x + distance = 0 on it.
+struct CollisionPlane
+{
+    Vector3f normal;
+    float distance;
+};
+static_assert(sizeof(CollisionPlane) == 16, "a plane is one 16-byte cache value");
+
+// World-collision results by cell and ray direction, kept across steps; never evicted.
+class CollisionCache
+{
+public:
+    CollisionCache() : m_Table(~0ull) {}
+    bool Lookup(const Vector3f& start, const Vector3f& direction, float voxelSize, CollisionPlane& plane) const;
+    void Store(const Vector3f& start, const Vector3f& direction, float voxelSize, const CollisionPlane& plane);
+    size_t GetSize() const { return m_Table.GetSize(); }
+
+private:
+    CellTable m_Table;
+};
+
+// Particles bounce off up to six planes given by scene objects, or off the physics world
+// through raycasts (every particle every step, or a budgeted rolling window with a cache).
 struct CollisionModule : ParticleSystemModule
 {
     enum { kPlanes = 0, kWorld = 1 };
     enum { kQualityHigh = 0, kQualityMedium = 1, kQualityLow = 2 };
-    int32_t type = kPlanes;    // 0 planes; anything else collides with the world
+    enum { kMaxPlanes = 6 };
+
+    CollisionCache cache;
+    int32_t type = kPlanes; // 0 planes; anything else collides with the world
+    float dampen = 0.0f;
+    float bounce = 1.0f;
+    float lifetimeLoss = 0.0f;
+    float minKillSpeed = 0.0f;
+    float particleRadius = 0.01f;
+    uint32_t collidesWith = 0xFFFFFFFFu;
     int32_t quality = kQualityHigh;
+    float voxelSize = 0.5f;
+    PPtr<Object> planes[kMaxPlanes]; // GameObjects or their components; empty slots are skipped
+
+    bool CollidesWithWorld() const { return type != kPlanes; }
+
+    // Main thread, before the jobs: the planes of the slots whose object exists, in the system's frame.
+    void PreparePlanes(const ParticleSystemSettings& settings, ParticleRuntimeState& state) const;
+    static void ClearPlanes(ParticleRuntimeState& state);
+    // Detection and response for particles first .. count − 1 after they moved by dt.
+    void Update(ParticleSystem& system, ParticleBuffer& particles, size_t first, float dt);
 };
+
+// What a parent's job knows of one child: a copy of its emission, and for births its start delay
+// and duration (the largest float when it loops).
+struct SubEmitterEmission
+{
+    EmissionModule emission;
+    float startDelay = 0.0f;
+    float duration = 0.0f;
+    ParticleSystem* child = nullptr;
+};
+
+// Children that the parent's particles feed: while they live, when they collide, when they die.
+struct SubEmittersModule : ParticleSystemModule
+{
+    enum Kind { kBirth = 0, kCollision = 1, kDeath = 2, kKindCount = 3 };
+    enum { kPerKind = 2 };
+
+    // Slots birth 0, birth 1, collision 0, collision 1, death 0, death 1.
+    PPtr<ParticleSystem> emitters[kKindCount * kPerKind];
+
+    // The children of the kind that resolve, in slot order; their number.
+    int GetEmitters(int kind, ParticleSystem* out[kPerKind]) const;
+    int CountEmitters(int kind) const;
+    // Birth emissions of parent particles first .. end − 1 over a step of dt.
+    static void EmitBirth(ParticleSystem& system, ParticleBuffer& particles, size_t first, size_t end, float dt);
+};
+
+// The sub-emissions of parent particle `index` (any thread; queued while the parent defers).
+void EmitCollisionSubEmitters(ParticleSystem& system, ParticleBuffer& particles, size_t index);
+void EmitDeathSubEmitters(ParticleSystem& system, ParticleBuffer& particles, size_t index);
+// The common emission from one parent particle with a record's copy of the child's emission.
+void EmitFromParticle(EmissionState& emission, const SubEmitterEmission& record, ParticleSystem& system,
+                      const ParticleBuffer& particles, int kind, int index, size_t particle, float from, float dt,
+                      float duration);
+// Frees the frame's records and queue.
+void ClearSubEmissions(ParticleRuntimeState& state);

@@ -128,6 +128,18 @@ void ParticleSystem::UpdateModules(ParticleBuffer& buffer, size_t from, size_t e
     // Gravity first and the accumulators cleared: the velocity and rotation modules add this
     // step's share after it, and the speed limit sees the velocity after gravity and forces.
     initialModule.UpdatePreSimulation(*settings, *state, buffer, from, end, dt);
+    if (IsModuleEnabled(rotationOverLifetime))
+        rotationOverLifetime->UpdatePreSimulation(buffer, from, end);
+    if (IsModuleEnabled(velocityOverLifetime))
+        velocityOverLifetime->UpdatePreSimulation(*settings, *state, buffer, from, end);
+    if (IsModuleEnabled(forceOverLifetime))
+        forceOverLifetime->UpdatePreSimulation(*settings, *state, buffer, from, end, dt);
+    if (IsModuleEnabled(externalForces))
+        externalForces->UpdatePreSimulation(*settings, *state, buffer, from, end, dt);
+    if (IsModuleEnabled(limitVelocity))
+        limitVelocity->UpdatePreSimulation(*settings, *state, buffer, from, end);
+    if (IsModuleEnabled(rotationBySpeed))
+        rotationBySpeed->UpdatePreSimulation(buffer, from, end);
 }
 
 void ParticleSystem::KillParticle(ParticleBuffer& buffer, size_t i)
@@ -149,9 +161,7 @@ void ParticleSystem::Integrate(ParticleBuffer& buffer, size_t from, float dt)
         if (lifetime[i] < 0.0f)
         {
             // The last particle takes the place and is examined next; order is not kept.
-            --count;
-            if (i != count)
-                buffer.Copy(i, count);
+            KillParticle(buffer, i, count);
             continue;
         }
         ++i;
@@ -171,10 +181,12 @@ void ParticleSystem::Integrate(ParticleBuffer& buffer, size_t from, float dt)
     }
 }
 
-void ParticleSystem::PostStepModules(ParticleBuffer&, size_t, float)
+void ParticleSystem::PostStepModules(ParticleBuffer& buffer, size_t from, float dt)
 {
-    // Births of sub-emitter children and collisions follow each step; they arrive with those
-    // modules, which this core only switches on and off.
+    if (IsModuleEnabled(subEmitters))
+        SubEmittersModule::EmitBirth(*this, buffer, from, buffer.GetCount(), dt);
+    if (IsModuleEnabled(collision))
+        collision->Update(*this, buffer, from, dt);
 }
 
 int ParticleSystem::GetEmissionCount(EmissionState& emission, int& rateCount, const Vector3f& emitterVelocity, float t0,
@@ -207,6 +219,8 @@ void ParticleSystem::StartParticles(const EmissionState& emission, const Vector3
     if (from >= count)
         return;
     initialModule.InitializeParticles(*settings, buffer, from, time, matrix);
+    if (shapeModule.IsEnabled())
+        shapeModule.InitializeParticles(*settings, *state, buffer, from, time, matrix);
 
     const float t = settings->duration > 0.0f ? time / settings->duration : 0.0f;
     const MinMaxCurve& speed = initialModule.startSpeed;
@@ -231,14 +245,15 @@ void ParticleSystem::StartParticles(const EmissionState& emission, const Vector3
         buffer.lifetime[i] -= lived;
         if (buffer.lifetime[i] < 0.0f)
         {
-            --count;
-            if (i != count)
-                buffer.Copy(i, count);
+            KillParticle(buffer, i, count);
             continue;
         }
         buffer.position[i] += (buffer.velocity[i] + buffer.animatedVelocity[i]) * lived;
         if (buffer.hasAngularVelocity)
             buffer.rotation[i] += buffer.angularVelocity[i] * lived;
+        // The new particle's own birth sub-emissions for the part of the step it lived.
+        if (IsModuleEnabled(subEmitters))
+            SubEmittersModule::EmitBirth(*this, buffer, i, i + 1, lived);
         ++i;
     }
     buffer.Resize(count);

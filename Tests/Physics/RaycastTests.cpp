@@ -189,6 +189,23 @@ TEST_F(PhysicsTest, ABatchSegmentKeepsTheHitNearestItsStartAndSkipsDegenerateSeg
     ExpectNear(Vector3f(0.0f, 0.0f, -1.0f), hits[1].normal, 1e-3f);
 }
 
+TEST_F(PhysicsTest, SegmentsStartingJustAboveAShapeStillHitIt)
+{
+    // A particle one step above the ground starts its segment within the box's collision margin.
+    GameObject* ground = Ground();
+    (void)ground;
+    for (float start : {0.5f, 0.05f, 0.01f, 0.003f})
+    {
+        SCOPED_TRACE(start);
+        dynamic_array<RaycastSegment> segments;
+        segments.push_back(Segment(Vector3f(1.0f, start, -0.25f), Vector3f(0.99f, start - 0.6f, -0.25f)));
+        dynamic_array<RaycastSegmentHit> hits;
+        ASSERT_EQ(1u, GetRaycastInterface()->IntersectSegments(segments, hits, 0xFFFFFFFFu, false));
+        EXPECT_NEAR(0.0f, hits[0].point.y, 1e-4f);
+        ExpectNear(Vector3f(0.0f, 1.0f, 0.0f), hits[0].normal, 1e-3f);
+    }
+}
+
 TEST_F(PhysicsTest, ABatchOfStaticShapesOnlyPassesThroughBodies)
 {
     GameObject* box = NewObject("Body", Vector3f(0.0f, 0.0f, 0.0f));
