@@ -371,7 +371,17 @@ TEST(MotionSensors, TheFrequencySetsTheIntervalAndZeroLeavesTheDeviceAtRest)
         EXPECT_EQ(c.frequency >= 1, sensors.IsAccelerometerRunning());
         sensors.SetTilt(0.5f, 0.25f, -1.0f);
         for (int frame = 1; frame <= 3; ++frame)
+        {
+            // Headless runs repeat because each frame takes exactly one sample, on the frame clock.
             sensors.SampleFromFrame(frame * 0.02);
+            const std::vector<TouchTable::AccelerationSample> samples = table.GetFrameSamples();
+            ASSERT_EQ(c.frequency >= 1 ? 1u : 0u, samples.size()) << "frame " << frame;
+            if (!samples.empty())
+            {
+                EXPECT_FLOAT_EQ(frame == 1 ? 0.0f : 0.02f, samples[0].deltaTime);
+            }
+            table.EndTouchFrame();
+        }
         float x, y, z;
         table.GetAcceleration(x, y, z);
         if (c.frequency >= 1)

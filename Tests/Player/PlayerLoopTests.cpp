@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Utilities/MainThreadReleaseQueue.h"
 #include "Tests/Player/PlayerTestEnvironment.h"
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/ManualClock.h"
@@ -232,6 +233,29 @@ TEST_F(PlayerLoopOrderTest, NestedCallIsRefusedWithAnErrorAndTouchesNothing)
     PlayerLoop();
     EXPECT_TRUE(quiet.NothingLogged());
     EXPECT_EQ(ExpectedFrame(0, false, false, false), gCalls);
+}
+
+// What finalisers queued since the last frame is freed before the frame's first step; what a
+// step queues waits for the next frame, so nothing is freed under a step that may still use it.
+TEST_F(PlayerLoopOrderTest, QueuedReleasesRunBeforeTheFramesFirstStepAndLaterOnesWaitForTheNextFrame)
+{
+    static const auto record = [](void* name) { gCalls.push_back(static_cast<const char*>(name)); };
+    static char beforeFrame[] = "release queued before the frame";
+    static char inUpdate[] = "release queued in Update";
+    QueueMainThreadRelease(beforeFrame, record);
+    gInsideUpdate = [] { QueueMainThreadRelease(inUpdate, record); };
+    PlayerLoop();
+    ASSERT_FALSE(gCalls.empty());
+    EXPECT_EQ(std::string(beforeFrame), gCalls.front());
+    EXPECT_EQ(ExpectedFrame(0, false, false, false), std::vector<std::string>(gCalls.begin() + 1, gCalls.end()));
+    EXPECT_EQ(1u, GetQueuedMainThreadReleaseCount());
+
+    gInsideUpdate = nullptr;
+    gCalls.clear();
+    PlayerLoop();
+    ASSERT_FALSE(gCalls.empty());
+    EXPECT_EQ(std::string(inUpdate), gCalls.front());
+    EXPECT_EQ(0u, GetQueuedMainThreadReleaseCount());
 }
 
 TEST_F(PlayerLoopOrderTest, InputIsResetOnlyWhenATextFieldGainsFocusDuringTheFrame)
