@@ -105,7 +105,13 @@ TEST(DataBuiltAnimators, UnresolvedReferencesAreTriedOnceOverThreeHundredFrames)
     EXPECT_EQ(references.m_Loads.size(), 3u) << "each Animator's avatar asked for once; the build stops there";
     EXPECT_EQ(log.Count(), 0u);
 
+    // Destroying a GameObject frees its components (and children), which are in the list too:
+    // take the GameObjects' IDs before any of them goes, and destroy those still there.
+    std::vector<int> gameObjectIDs;
     for (Object* object : objects)
-        if (GameObject* gameObject = dynamic_cast<GameObject*>(object))
-            DestroyObjectHighLevel(gameObject, true);
+        if (dynamic_cast<GameObject*>(object))
+            gameObjectIDs.push_back(object->GetInstanceID());
+    for (int id : gameObjectIDs)
+        if (Object* gameObject = FindObjectInIDMap(id))
+            DestroyObjectHighLevel(static_cast<GameObject*>(gameObject), true);
 }
