@@ -288,7 +288,7 @@ void Animator::BindClips()
                         masks[i] = 0;
                     if (clipMemory->referenceSkeletonPose)
                         ApplyGenericClipToSkeleton(avatar, *clipMemory->referenceSkeletonPose, *avatar.m_DefaultPose, masks, *constant, *clipOutput,
-                                                   *clipMemory);
+                                                   *clipMemory, m_AvatarWorkspace->m_BodySkeletonPose[1], m_AvatarWorkspace->m_BodySkeletonPose[2]);
                     for (uint32_t i = 0; i < nodes; ++i)
                         masks[i] = 0;
                     if (humanAvatar && clipMemory->referencePose)

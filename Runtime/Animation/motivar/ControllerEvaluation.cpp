@@ -224,7 +224,8 @@ private:
         for (uint32_t i = 0; i < nodes; ++i)
             m_Workspace.m_ChannelMasks[i] &= ~kLaneBits;
         SkeletonPose& pose = *m_Buffers.m_SkeletonPoses[n];
-        ApplyGenericClipToSkeleton(m_Avatar, pose, *m_Avatar.m_DefaultPose, m_Workspace.m_ChannelMasks, *clip, *clipOutput, *clipMemory);
+        ApplyGenericClipToSkeleton(m_Avatar, pose, *m_Avatar.m_DefaultPose, m_Workspace.m_ChannelMasks, *clip, *clipOutput, *clipMemory,
+                                   m_Workspace.m_BodySkeletonPose[1], m_Workspace.m_BodySkeletonPose[2]);
         if (nodes)
             std::memcpy(m_Buffers.m_NodeMasks[n], m_Workspace.m_ChannelMasks, sizeof(uint32_t) * nodes);
 
@@ -307,12 +308,39 @@ HumanPoseMask HandsOfAvatar(HumanPoseMask mask, const Human& human)
         mask.Set(kMaskRightHandBit, false);
     return mask;
 }
+
+// Every lane no curve wrote (and the fourth lanes of translation and scale) from the default pose;
+// the rotation normalised.
+void CompleteFromDefault(SkeletonPose& pose, const SkeletonPose& defaultPose, const uint32_t* channelMasks, uint32_t nodes)
+{
+    for (uint32_t i = 0; i < nodes; ++i)
+    {
+        xform& x = pose.m_X[i];
+        const xform& d = defaultPose.m_X[i];
+        for (int lane = 0; lane < 11; ++lane)
+            if (lane == 3 || !(channelMasks[i] & (1u << lane)))
+                Lane(x, lane) = Lane(d, lane);
+        x.s.w = d.s.w;
+        x.q = store(NormalizeOrZero(load(x.q)));
+    }
+}
+
+// Node 0 takes the motion transform while the root-motion node keeps its place in the world.
+void PlaceRootMotionChain(const Skeleton& skeleton, SkeletonPose& pose, int32_t rootMotionNode, const xform& motion)
+{
+    SkeletonPoseComputeGlobalChain(skeleton, pose, pose, rootMotionNode, 0);
+    pose.m_X[0] = motion;
+    SkeletonPoseComputeLocalChain(skeleton, pose, pose, rootMotionNode, 0);
+}
 } // namespace
 
 void ApplyGenericClipToSkeleton(const AvatarConstant& avatar, SkeletonPose& pose, const SkeletonPose& defaultPose, uint32_t* channelMasks,
-                                const ClipMuscleConstant& clip, const ClipOutput& clipOutput, const ClipMemory& clipMemory)
+                                const ClipMuscleConstant& clip, const ClipOutput& clipOutput, const ClipMemory& clipMemory, SkeletonPose* startPose,
+                                SkeletonPose* stopPose)
 {
     const uint32_t nodes = std::min(pose.m_Count, defaultPose.m_Count);
+    // The loop's ends are only kept for a looping clip, and only into poses as large as the motion pose.
+    const bool loopPoses = clip.m_LoopBlend && startPose && stopPose && startPose->m_Count >= nodes && stopPose->m_Count >= nodes;
     const ValueArray* values = clipOutput.curveOutput ? clipOutput.curveOutput->m_Values : nullptr;
     const uint32_t curves = clip.m_Clip ? clip.m_Clip->GetCurveCount() : 0;
     if (values && clipMemory.curveMemory)
@@ -322,31 +350,40 @@ void ApplyGenericClipToSkeleton(const AvatarConstant& avatar, SkeletonPose& pose
             if (binding.m_Node < 0 || uint32_t(binding.m_Node) >= nodes || binding.m_Channel < 0 || binding.m_Channel > 10 || binding.m_Channel == 3)
                 continue;
             const int channel = binding.m_Channel;
-            channelMasks[binding.m_Node] |= (1u << channel) | (1u << (channel + 12)) | kLayerWrittenBit;
-            Lane(pose.m_X[uint32_t(binding.m_Node)], channel) = values->m_FloatValues[k];
+            const uint32_t node = uint32_t(binding.m_Node);
+            const float value = values->m_FloatValues[k];
+            channelMasks[node] |= (1u << channel) | (1u << (channel + 12)) | kLayerWrittenBit;
+            Lane(pose.m_X[node], channel) = value;
+            if (loopPoses)
+            {
+                // A curve without a start and stop entry holds its current value at both ends
+                // rather than leaving a lane of an earlier clip behind.
+                const bool hasDelta = k < clip.m_ValueArrayDeltaCount && clip.m_ValueArrayDelta;
+                Lane(startPose->m_X[node], channel) = hasDelta ? clip.m_ValueArrayDelta[k].m_Start : value;
+                Lane(stopPose->m_X[node], channel) = hasDelta ? clip.m_ValueArrayDelta[k].m_Stop : value;
+            }
         }
 
     const int32_t rootMotionNode = avatar.m_RootMotionBoneIndex;
-    for (uint32_t i = 0; i < nodes; ++i)
+    // Nodes above the root-motion node carry no animation of their own: root motion moves them.
+    for (int32_t i = 0; i < rootMotionNode && uint32_t(i) < nodes; ++i)
+        channelMasks[i] &= ~kLaneBits;
+    CompleteFromDefault(pose, defaultPose, channelMasks, nodes);
+    if (loopPoses)
     {
-        // Nodes above the root-motion node carry no animation of their own: root motion moves them.
-        if (int32_t(i) < rootMotionNode)
-            channelMasks[i] &= ~kLaneBits;
-        xform& x = pose.m_X[i];
-        const xform& d = defaultPose.m_X[i];
-        for (int lane = 0; lane < 11; ++lane)
-            if (lane == 3 || !(channelMasks[i] & (1u << lane)))
-                Lane(x, lane) = Lane(d, lane);
-        x.s.w = d.s.w;
-        x.q = store(NormalizeOrZero(load(x.q)));
+        CompleteFromDefault(*startPose, defaultPose, channelMasks, nodes);
+        CompleteFromDefault(*stopPose, defaultPose, channelMasks, nodes);
     }
 
     if (rootMotionNode > 0 && uint32_t(rootMotionNode) < nodes && avatar.m_AvatarSkeleton)
     {
         const Skeleton& skeleton = *avatar.m_AvatarSkeleton;
-        SkeletonPoseComputeGlobalChain(skeleton, pose, pose, rootMotionNode, 0);
-        pose.m_X[0] = clipOutput.motionX;
-        SkeletonPoseComputeLocalChain(skeleton, pose, pose, rootMotionNode, 0);
+        PlaceRootMotionChain(skeleton, pose, rootMotionNode, clipOutput.motionX);
+        if (loopPoses)
+        {
+            PlaceRootMotionChain(skeleton, *startPose, rootMotionNode, clipOutput.motionStartX);
+            PlaceRootMotionChain(skeleton, *stopPose, rootMotionNode, clipOutput.motionStopX);
+        }
     }
 }
 

@@ -37,7 +37,10 @@ void EvaluateLayerMotions(uint32_t layer, const AvatarConstant& avatar, const Av
 // Writes the clip's bound curve values into pose (bits channel, channel + 12 and 25 of the node's
 // channel mask) and completes every lane no curve wrote from the default pose. With a root-motion
 // node below the root, node 0 takes the clip's motion transform and the chain keeps the root-motion
-// node where it was.
+// node where it was. A looping clip also writes its curves' start and stop values into startPose and
+// stopPose, completed the same way, with node 0 at the clip's start and stop motion transforms
+// (both poses are left alone when either is null or smaller than pose).
 void ApplyGenericClipToSkeleton(const AvatarConstant& avatar, SkeletonPose& pose, const SkeletonPose& defaultPose, uint32_t* channelMasks,
-                                const ClipMuscleConstant& clip, const ClipOutput& clipOutput, const ClipMemory& clipMemory);
+                                const ClipMuscleConstant& clip, const ClipOutput& clipOutput, const ClipMemory& clipMemory, SkeletonPose* startPose,
+                                SkeletonPose* stopPose);
 } // namespace motivar
