@@ -1,7 +1,9 @@
 // Animators inside the player loop: a three-node generic Animator and a humanoid driven by the
 // test-only assets for 120 frames. The generic one's bones and root are checked every frame
-// against the blend of its clips' samples, computed here from the clips' key values; the final
-// state of both must be bit for bit the same whatever the number of job workers.
+// against the blend of its clips' samples, computed here from the clips' key values; the
+// humanoid's muscle values, read back from the rotations written into its Transforms, against
+// its clip's keys. The final state of both must be bit for bit the same whatever the number of
+// job workers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,8 @@
 
 #include "AnimatorTestScene.h"
 #include "Runtime/Animation/motivar/ClipEvaluation.h"
+#include "Runtime/Animation/motivar/Human.h"
+#include "Runtime/Animation/motivar/Skeleton.h"
 #include "Runtime/Animation/motivar/StateMachine.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
@@ -103,10 +107,12 @@ protected:
     }
 
     // Humanoid of the test builder's shape, every node a Transform below the root, driven by a
-    // human clip turning two muscles from 0 to 0.5.
+    // human clip turning two muscles from 0 to 0.5: body values 0 (the spine's z) and 5 (the
+    // chest's x).
     Animator* Humanoid()
     {
         Human* human = b.MakeHuman();
+        m_Human = human;
         const uint32_t nodes = human->m_Skeleton->m_Count;
         std::vector<int32_t> parents;
         std::vector<std::string> names;
@@ -144,12 +150,34 @@ protected:
         return AddAnimator(*m_Humanoid[0], m_HumanAvatar.get(), m_HumanController.get());
     }
 
-    // Runs both for the frames at the given worker count; checks the generic one every frame.
+    // The muscle values of every body bone but the hips, read back from the local rotations the
+    // Animator wrote into the humanoid's Transforms, against the clip's keys at time t.
+    void ExpectHumanoidMuscles(SkeletonPose& local, float t, int frame)
+    {
+        const Skeleton& skeleton = *m_Human->m_Skeleton;
+        for (uint32_t i = 0; i < local.m_Count; ++i)
+        {
+            const Quaternionf q = m_Humanoid[i]->GetLocalRotation();
+            local.m_X[i].q = float4(q.x, q.y, q.z, q.w);
+        }
+        const float walked = 0.5f * t;
+        for (int32_t bone = kLeftUpperLeg; bone < kHumanBoneCount; ++bone)
+        {
+            const float4 expected = bone == kSpine ? float4(0.0f, 0.0f, walked, 0.0f) : bone == kChest ? float4(walked, 0.0f, 0.0f, 0.0f) : float4(0.0f, 0.0f, 0.0f, 0.0f);
+            const float4 dof = SkeletonGetDoF(skeleton, local, m_Human->m_HumanBoneIndex[bone]);
+            EXPECT_NEAR(dof.x, expected.x, 1e-5f) << "bone " << bone << ", frame " << frame;
+            EXPECT_NEAR(dof.y, expected.y, 1e-5f) << "bone " << bone << ", frame " << frame;
+            EXPECT_NEAR(dof.z, expected.z, 1e-5f) << "bone " << bone << ", frame " << frame;
+        }
+    }
+
+    // Runs both for the frames at the given worker count; checks both every frame.
     uint64_t Run(int workers)
     {
         ScopedAnimatorScheduler scheduler(workers);
         Animator* generic = Generic();
         Animator* humanoid = Humanoid();
+        SkeletonPose* humanoidLocal = CreateSkeletonPose(*m_Human->m_Skeleton, b.Allocator());
         for (int frame = 1; frame <= kFrames; ++frame)
         {
             Frame();
@@ -164,7 +192,12 @@ protected:
             EXPECT_NEAR(m_Generic[2]->GetLocalPosition().z, wA * (-2.0f * t) + wB * (4.0f - 4.0f * t), 1e-5f) << frame;
             EXPECT_NEAR(m_Generic[1]->GetLocalPosition().y, 1.0f, 1e-6f) << "unanimated lanes keep the avatar's default";
             EXPECT_NEAR(m_Generic[0]->GetPosition().z, wA * 3.0f * t + wB * t, 1e-5f) << "root motion moves the GameObject, frame " << frame;
+
+            // Both leaves of the humanoid's tree play the walk clip: its keys at the state's time.
+            const StateMachineOutput& humanMachine = *humanoid->GetAvatarWorkspace()->m_ControllerWorkspace->m_StateMachineOutput[0];
+            ExpectHumanoidMuscles(*humanoidLocal, std::min(std::max(humanMachine.m_Left.m_Time, 0.0f), 1.0f), frame);
         }
+        EXPECT_GT(humanoid->GetAvatarWorkspace()->m_ControllerWorkspace->m_StateMachineOutput[0]->m_Left.m_Time, 0.9f) << "time advanced";
         EXPECT_GT(generic->GetAvatarWorkspace()->m_ControllerWorkspace->m_StateMachineOutput[0]->m_Left.m_Time, 0.9f) << "time advanced";
 
         // The humanoid's bones were written and are proper rotations.
@@ -189,6 +222,7 @@ protected:
     }
 
     ManualClock m_Clock;
+    Human* m_Human = nullptr;
     TimeManager* m_Time = nullptr;
     Object* m_PreviousTime = nullptr;
     std::vector<Transform*> m_Generic;

@@ -6,8 +6,12 @@
 #include <iterator>
 #include <vector>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Tests/Animation/AnimationTestScene.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 
@@ -74,4 +78,45 @@ TEST(DataBuiltClips, LoadEqualToTheirDescription)
         ASSERT_NE(clip->GetMuscleClip(), nullptr);
         DestroySingleObject(clip);
     }
+}
+
+TEST(DataBuiltClips, BindOnAFixtureHierarchyAndDriveItsTransforms)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<AnimationClip*> clips = LoadClips(bytes);
+    ASSERT_EQ(clips.size(), 2u) << "build the test data first (make data)";
+    // The clips' paths: Truck and Truck/Wheel exist; Truck/Body (its material curve) does not,
+    // and Truck has no script for the "speed" curve.
+    Transform* root = animtest::MakeObject("Root", nullptr);
+    Transform* truck = animtest::MakeObject("Truck", root);
+    Transform* wheel = animtest::MakeObject("Wheel", truck);
+    const Vector3f wheelAt(0.5f, -0.25f, 1.0f);
+    wheel->SetLocalPosition(wheelAt);
+    // Hermite over Truck's x keys (0, 0, out 2) and (1, 2, in 2) at their midpoint:
+    // 0.5 * 0 + 0.125 * 2 + 0.5 * 2 - 0.125 * 2.
+    const float xAtHalf = 0.5f * 0.0f + 0.125f * 2.0f + 0.5f * 2.0f - 0.125f * 2.0f;
+    for (AnimationClip* clip : clips)
+    {
+        SCOPED_TRACE(clip->GetName());
+        const bool compressed = std::string(clip->GetName()) == "DriveCompressed";
+        const float tolerance = compressed ? 0.01f : 1e-5f;
+        SampleAnimation(*root->GetGameObject(), *clip, 0.5f, kWrapModeOnce);
+        EXPECT_NEAR(truck->GetLocalPosition().x, xAtHalf, tolerance);
+
+        SampleAnimation(*root->GetGameObject(), *clip, 1.0f, kWrapModeOnce);
+        EXPECT_NEAR(truck->GetLocalPosition().x, 2.0f, tolerance) << "the key at 1";
+        EXPECT_NEAR(truck->GetLocalPosition().y, 0.5f * (0.5f + 0.25f), tolerance) << "halfway between the keys at 0 and 2";
+        const Quaternionf q = wheel->GetLocalRotation();
+        EXPECT_NEAR(q.y, 0.7071068f, tolerance);
+        EXPECT_NEAR(q.w, 0.7071068f, tolerance);
+        EXPECT_NEAR(q.x, 0.0f, tolerance);
+        EXPECT_NEAR(q.z, 0.0f, tolerance);
+
+        SampleAnimation(*root->GetGameObject(), *clip, 1.5f, kWrapModeOnce);
+        EXPECT_NEAR(truck->GetLocalScale().z, 1.25f, tolerance) << "the key at 1.5";
+        EXPECT_EQ(wheel->GetLocalPosition(), wheelAt) << "nothing animates the wheel's position";
+        EXPECT_EQ(root->GetLocalPosition(), Vector3f(0.0f, 0.0f, 0.0f)) << "nothing animates the root";
+        DestroySingleObject(clip);
+    }
+    DestroyObjectHighLevel(root->GetGameObject(), true);
 }
