@@ -3,12 +3,14 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/Shell/DeviceProfile.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/ExportGenerated/ScriptingRandom.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -22,6 +24,8 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Vector3.h"
@@ -107,6 +111,49 @@ MonoObject* Frames_MakeRendererObject(int count, float r, float g, float b, floa
         renderer->SetMaterial(PPtr<Material>(material), slot);
     }
     return ObjectToScriptingObject(&gameObject);
+}
+
+// How a script's texture is stored: "format F levels L readable R", or "none" without a texture.
+MonoString* Frames_TextureLayout(MonoObject* wrapper)
+{
+    Texture2D* texture = ScriptingObjectToObjectOfClass<Texture2D>(wrapper);
+    if (!texture)
+        return CreateScriptingStringFromStdString("none");
+    char line[80];
+    std::snprintf(line, sizeof(line), "format %d levels %d readable %d", int(texture->GetTextureFormat()),
+                  texture->GetMipLevelCount(), texture->IsReadable() ? 1 : 0);
+    return CreateScriptingStringFromStdString(line);
+}
+
+// One pixel of a texture's stored top level, read back through an RGBA32 copy whatever its
+// format; false (and the colour untouched) without readable pixels there.
+bool Frames_TexturePixel(MonoObject* wrapper, int x, int y, ColorRGBAf* color)
+{
+    Texture2D* texture = ScriptingObjectToObjectOfClass<Texture2D>(wrapper);
+    ImageReference image;
+    if (!texture || !texture->GetImageReference(&image) || x < 0 || y < 0 || x >= image.GetWidth() ||
+        y >= image.GetHeight())
+        return false;
+    uint8_t rgba[4] = {0, 0, 0, 0};
+    ImageReference pixel(1, 1, 4, kTexFormatRGBA32, rgba);
+    pixel.BlitImage(image.ClipImage(x, y, 1, 1), kBlitNoScale);
+    *color = ColorRGBAf(rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f);
+    return true;
+}
+
+// The texture a GUI texture draws, which scripts can set but not read.
+MonoObject* Frames_TextureOf(MonoObject* wrapper)
+{
+    GUITexture* element = ScriptingObjectToObjectOfClass<GUITexture>(wrapper);
+    Texture* texture = element ? element->GetTexture() : nullptr;
+    return texture ? ObjectToScriptingObject(texture) : nullptr;
+}
+
+// The one-shot channels a source has started and not yet seen end.
+int Frames_OneShotsOf(MonoObject* wrapper)
+{
+    AudioSource* source = ScriptingObjectToObjectOfClass<AudioSource>(wrapper);
+    return source ? int(source->GetOneShots().size()) : -1;
 }
 
 // The screen scripts read, resized in place.
@@ -247,6 +294,8 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(MakeRendererObject), FRAME_CALL(SetScreen),      FRAME_CALL(SetDevice),
         FRAME_CALL(RegisterLayer),      FRAME_CALL(RegisterTag),    FRAME_CALL(SetLoadedLevelName),
         FRAME_CALL(SetRandomSeed),      FRAME_CALL(ResetGizmos),    FRAME_CALL(RecordedGizmos),
+        FRAME_CALL(TextureLayout),      FRAME_CALL(TexturePixel),   FRAME_CALL(OneShotsOf),
+        FRAME_CALL(TextureOf),
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},

@@ -43,6 +43,28 @@ namespace MirelGameTests
         {
             TweenEngine.ScreenFadeAdd();
             Assert.AreEqual(new Vector3(0.5f, 0.5f, 999999f), TweenEngine.screenFadeObject.transform.position);
+            Texture2D texture = Frames.TextureOf(TweenEngine.screenFadeObject.guiTexture);
+            Assert.IsNotNull(texture, "the fade draws a texture of its own");
+            Assert.AreEqual(64, texture.width);
+            Assert.AreEqual(48, texture.height);
+            ExpectEveryCornerAndTheMiddle(texture, new Color(0, 0, 0, 1), "the default fade is opaque black");
+        }
+
+        // The four corners and the middle carry the colour exactly (a byte each way at most).
+        static void ExpectEveryCornerAndTheMiddle(Texture2D texture, Color expected, string what)
+        {
+            int w = texture.width, h = texture.height;
+            int[,] points = { { 0, 0 }, { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 }, { w / 2, h / 2 } };
+            for (int i = 0; i < points.GetLength(0); ++i)
+            {
+                Color pixel;
+                string where = what + " at (" + points[i, 0] + ", " + points[i, 1] + ")";
+                Assert.IsTrue(Frames.TexturePixel(texture, points[i, 0], points[i, 1], out pixel), where + ": no pixels kept");
+                Assert.AreEqual(expected.r, pixel.r, 0.5f / 255f, where + " r");
+                Assert.AreEqual(expected.g, pixel.g, 0.5f / 255f, where + " g");
+                Assert.AreEqual(expected.b, pixel.b, 0.5f / 255f, where + " b");
+                Assert.AreEqual(expected.a, pixel.a, 0.5f / 255f, where + " a");
+            }
         }
 
         [Test]
@@ -105,7 +127,24 @@ namespace MirelGameTests
             Assert.AreEqual(64, texture.width);
             Assert.AreEqual(48, texture.height);
             Assert.AreNotSame(texture, TweenEngine.MakeScreenFadeTexture(Color.white), "made anew each time");
+            Assert.AreEqual("format 5 levels 1 readable 1", Frames.TextureLayout(texture), "ARGB32 without mipmaps");
+            ExpectEveryCornerAndTheMiddle(texture, Color.white, "white");
             Object.DestroyImmediate(texture);
+
+            // Every channel apart, on byte steps, so that a swapped or dropped channel shows.
+            Color tint = new Color(51f / 255f, 102f / 255f, 153f / 255f, 204f / 255f);
+            Texture2D tinted = TweenEngine.MakeScreenFadeTexture(tint);
+            ExpectEveryCornerAndTheMiddle(tinted, tint, "the tint");
+            Object.DestroyImmediate(tinted);
+
+            // The size follows the screen of the moment.
+            Frames.SetScreen(20, 10);
+            Texture2D small = TweenEngine.MakeScreenFadeTexture(Color.black);
+            Frames.SetScreen(64, 48);
+            Assert.AreEqual(20, small.width);
+            Assert.AreEqual(10, small.height);
+            ExpectEveryCornerAndTheMiddle(small, Color.black, "black");
+            Object.DestroyImmediate(small);
         }
     }
 }

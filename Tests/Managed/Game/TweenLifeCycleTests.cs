@@ -189,6 +189,10 @@ namespace MirelGameTests
             Assert.AreEqual(1, speaker.GetComponents(typeof(AudioSource)).Length);
             Assert.AreEqual(1, TweenScene.Tweens(speaker).Length);
             Assert.AreEqual(1, TweenEngine.CountAllEverywhere());
+            AudioSource source = (AudioSource)speaker.GetComponent(typeof(AudioSource));
+            Assert.AreEqual(1, Frames.OneShotsOf(source), "the clip sounds once, not twice");
+            Frames.Run(3, kFrame);
+            Assert.AreEqual(1, Frames.OneShotsOf(source), "and nothing plays it again later");
             Object.DestroyImmediate(clip);
         }
 

@@ -32,6 +32,15 @@ namespace MirelGameTests
         // The gizmo colours and lines drawn since the last reset: "color r g b a", "line x y z x y z".
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ResetGizmos();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string RecordedGizmos();
+        // How a texture is stored: "format F levels L readable R" ("none" for no texture).
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string TextureLayout(Texture2D texture);
+        // One stored pixel of the top level; false where there is none to read.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool TexturePixel(Texture2D texture, int x, int y, out Color color);
+        // The texture a GUI texture draws.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Texture2D TextureOf(GUITexture element);
+        // The one-shot sounds a source has playing.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int OneShotsOf(AudioSource source);
     }
 
     // The objects of one test and the state a tween test leaves behind: every object it made
