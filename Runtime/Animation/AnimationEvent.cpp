@@ -66,8 +66,10 @@ ArgumentKind ClassifyParameters(MonoMethod* method)
     MonoClass* engineObject = manager ? manager->GetCommonClasses().engineObject : nullptr;
     if (engineObject && (klass == engineObject || mono_class_is_subclass_of(klass, engineObject, false)))
         return kArgumentObject;
-    if (mono_class_is_valuetype(klass))
-        return kArgumentInt; // enums take the int argument
+    // Enums take the int argument. Other value types (double, bool, structs) are refused: the
+    // int's four bytes would be read as a value of another size and meaning.
+    if (mono_class_is_enum(klass))
+        return kArgumentInt;
     return kArgumentUnsupported;
 }
 } // namespace

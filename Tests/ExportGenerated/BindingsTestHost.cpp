@@ -271,6 +271,8 @@ const std::vector<InternalCallEntry>& HostCalls()
         list.insert(list.end(), rendering.begin(), rendering.end());
         const std::vector<InternalCallEntry>& gui = GUIHostCalls();
         list.insert(list.end(), gui.begin(), gui.end());
+        const std::vector<InternalCallEntry>& animation = AnimationHostCalls();
+        list.insert(list.end(), animation.begin(), animation.end());
         return list;
     }();
     return all;

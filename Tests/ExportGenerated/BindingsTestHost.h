@@ -26,5 +26,7 @@ MonoObject* InvokeTestMethod(const char* className, const char* methodName, void
 // The GUI binding tests' helpers (GUIHostCalls.cpp): a GUI manager and state for the run, passes
 // driven from C#.
 const std::vector<InternalCallEntry>& GUIHostCalls();
+// The animation binding tests' helpers (AnimationHostCalls.cpp): events built and dispatched.
+const std::vector<InternalCallEntry>& AnimationHostCalls();
 void StartHostGUI();
 void StopHostGUI();
