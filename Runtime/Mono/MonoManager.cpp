@@ -123,15 +123,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& assemblyPaths, const
     // aborts the process now and then. The engine never runs managed code in GC-safe regions, so
     // signal-based (preemptive) suspension is what it needs. An explicit setting in the
     // environment still wins.
-#if defined(MIREL_TSAN)
-    // The thread sanitizer holds asynchronous signals back while a thread waits inside a call it
-    // intercepts, and preemptive suspension is signal-driven: a collection can then wait for ever
-    // on a finaliser blocked in a lock the collecting thread holds. Thread-sanitizer builds let the
-    // runtime's threads suspend cooperatively instead.
-    setenv("MONO_THREADS_SUSPEND", "coop", 0);
-#else
     setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
-#endif
     delete s_PlatformAssemblyFolders;
     s_PlatformAssemblyFolders = new std::vector<std::string>();
     std::string joined;
