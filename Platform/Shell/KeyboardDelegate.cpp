@@ -169,7 +169,8 @@ void KeyboardDelegate::Show(const KeyboardShowParam& param)
         Hide();
     // The previous request's texts go before this one's arrive.
     WipeTexts();
-    m_InitialText.assign(param.hasText ? param.text.c_str() : "");
+    if (param.hasText)
+        m_InitialText = param.text;
     m_Multiline = param.multiline;
     m_KeyboardType = param.keyboardType;
 
@@ -412,14 +413,12 @@ void ShowKeyboard(int keyboardType, bool autocorrection, bool multiline, bool se
     param.secure = secure;
     param.hasText = text != nullptr;
     if (text)
-        param.text = *text;
+        param.text.assign(text->c_str(), text->size());
     param.placeholder = placeholder;
     KeyboardDelegate& keyboard = KeyboardDelegate::Instance();
     keyboard.Show(param);
     keyboard.SetRequestOwner(owner);
-    // The parameter's copy of the text is the caller's string, not the player's typing; it goes too.
-    for (char& c : param.text)
-        c = '\0';
+    WipeKeyboardText(param.text);
 }
 
 void HideKeyboard()

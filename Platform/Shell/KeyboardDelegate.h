@@ -53,7 +53,7 @@ struct KeyboardRect
 struct KeyboardShowParam
 {
     bool hasText = false;
-    std::string text;
+    KeyboardText text;
     std::string placeholder;
     int keyboardType = 0;       // the system keyboard's layout, 0..7
     int autocorrectionType = 0; // 0 default, 1 no

@@ -110,6 +110,14 @@ void CancelTouchKeyboard()
         keyboard->TextInputCancel();
 }
 
+void WipeTypedText(std::string& text)
+{
+    volatile char* bytes = text.empty() ? nullptr : &text[0];
+    for (size_t i = 0; i < text.size(); ++i)
+        bytes[i] = '\0';
+    text.clear();
+}
+
 TouchKeyboardView GetTouchKeyboardView()
 {
     TouchKeyboardView view;

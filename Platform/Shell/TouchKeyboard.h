@@ -54,6 +54,9 @@ void FinishTouchKeyboard();
 // Cancel: the request ends and its text reads the initial one again.
 void CancelTouchKeyboard();
 
+// Zeroes a copy of the keyboard's text and empties it, so that no freed memory keeps it.
+void WipeTypedText(std::string& text);
+
 // What the keyboard shows, for tests and the shell's own layout.
 struct TouchKeyboardView
 {
