@@ -104,8 +104,8 @@ void DeliverShellKeyboardNotifications()
         {
             notification.centerEndX = up.x + up.width / 2;
             notification.centerEndY = up.y + up.height / 2;
-            PostNotification("UIKeyboardDidShowNotification", &notification);
-            PostNotification("UIKeyboardDidChangeFrameNotification", &notification);
+            PostNotification(kKeyboardDidShowNotification, &notification);
+            PostNotification(kKeyboardDidChangeFrameNotification, &notification);
         }
         else
         {
@@ -113,8 +113,8 @@ void DeliverShellKeyboardNotifications()
             notification.frameEnd.y = view.height;
             notification.centerEndX = up.x + up.width / 2;
             notification.centerEndY = view.height + up.height / 2;
-            PostNotification("UIKeyboardWillHideNotification", &notification);
-            PostNotification("UIKeyboardDidChangeFrameNotification", &notification);
+            PostNotification(kKeyboardWillHideNotification, &notification);
+            PostNotification(kKeyboardDidChangeFrameNotification, &notification);
         }
     }
 }

@@ -5,7 +5,6 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <cmath>
-#include <vector>
 
 namespace
 {
@@ -15,10 +14,6 @@ KeyboardShellHost* g_Host = nullptr;
 // keyboard area.
 bool g_RequestedInputHidden = false;
 KeyboardRect g_KeyboardArea;
-
-const char* const kDidShow = "UIKeyboardDidShowNotification";
-const char* const kWillHide = "UIKeyboardWillHideNotification";
-const char* const kDidChangeFrame = "UIKeyboardDidChangeFrameNotification";
 
 const float kToolbarHeight = 48.0f;
 // The text field leaves room for the toolbar's Done and Cancel buttons.
@@ -40,17 +35,15 @@ bool IsContinuation(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// The notification observers of one delegate, removed with it.
-struct Observers
-{
-    int tokens[3] = {0, 0, 0};
-};
-
 const KeyboardNotification* AsNotification(const void* object)
 {
     return static_cast<const KeyboardNotification*>(object);
 }
 } // namespace
+
+const char* const kKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
+const char* const kKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+const char* const kKeyboardDidChangeFrameNotification = "UIKeyboardDidChangeFrameNotification";
 
 void WipeKeyboardText(KeyboardText& text)
 {
@@ -104,21 +97,6 @@ void KeyboardDelegate::Release()
     delete instance;
 }
 
-namespace
-{
-// The observer tokens of each delegate, by address (the class keeps no notification types).
-struct ObserverEntry
-{
-    const KeyboardDelegate* owner;
-    Observers observers;
-};
-std::vector<ObserverEntry>& ObserverEntries()
-{
-    static std::vector<ObserverEntry> entries;
-    return entries;
-}
-} // namespace
-
 KeyboardDelegate::KeyboardDelegate()
 {
     if (g_Instance)
@@ -132,28 +110,18 @@ KeyboardDelegate::KeyboardDelegate()
     m_TextField.hidden = false; // an item of its toolbar, which hides it
     m_FieldToolbar.frame = Rect(0, 160, 320, 64);
 
-    ObserverEntry entry;
-    entry.owner = this;
-    entry.observers.tokens[0] = AddNotificationObserver(
-        kDidShow, [this](const std::string&, const void* object) { KeyboardDidShow(AsNotification(object)); });
-    entry.observers.tokens[1] = AddNotificationObserver(
-        kWillHide, [this](const std::string&, const void* object) { KeyboardWillHide(AsNotification(object)); });
-    entry.observers.tokens[2] = AddNotificationObserver(
-        kDidChangeFrame, [this](const std::string&, const void* object) { KeyboardDidChangeFrame(AsNotification(object)); });
-    ObserverEntries().push_back(entry);
+    m_Observers[0] = AddNotificationObserver(
+        kKeyboardDidShowNotification, [this](const std::string&, const void* object) { KeyboardDidShow(AsNotification(object)); });
+    m_Observers[1] = AddNotificationObserver(
+        kKeyboardWillHideNotification, [this](const std::string&, const void* object) { KeyboardWillHide(AsNotification(object)); });
+    m_Observers[2] = AddNotificationObserver(
+        kKeyboardDidChangeFrameNotification, [this](const std::string&, const void* object) { KeyboardDidChangeFrame(AsNotification(object)); });
 }
 
 KeyboardDelegate::~KeyboardDelegate()
 {
-    std::vector<ObserverEntry>& entries = ObserverEntries();
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].owner == this)
-        {
-            for (int token : entries[i].observers.tokens)
-                RemoveNotificationObserver(token);
-            entries.erase(entries.begin() + long(i));
-            break;
-        }
+    for (int token : m_Observers)
+        RemoveNotificationObserver(token);
     if (m_InputView && m_InputView->firstResponder)
         ResignFirstResponder(*m_InputView);
     WipeTexts();

@@ -95,6 +95,11 @@ struct KeyboardNotification
     KeyboardRect frameEnd;                      // the end frame, in the main view's points
 };
 
+// The system keyboard's notifications, posted with a KeyboardNotification as their object.
+extern const char* const kKeyboardDidShowNotification;        // "UIKeyboardDidShowNotification"
+extern const char* const kKeyboardWillHideNotification;       // "UIKeyboardWillHideNotification"
+extern const char* const kKeyboardDidChangeFrameNotification; // "UIKeyboardDidChangeFrameNotification"
+
 // The shell around the delegate.
 class KeyboardShellHost
 {
@@ -198,6 +203,7 @@ private:
     bool m_Done = false;
     bool m_Canceled = false;
     unsigned m_RequestOwner = 0;
+    int m_Observers[3] = {0, 0, 0}; // the system keyboard's three notifications
 };
 
 // The shell's keyboard functions the engine's requests call.

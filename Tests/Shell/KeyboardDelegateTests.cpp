@@ -22,12 +22,14 @@ public:
     float statusBar = 0.0f;
     float dpi = 260.0f;
     std::vector<std::string> calls;
+    std::vector<bool> doneAtBecome; // whether the keyboard read done as each input took over
     float GetMainViewHeight() override { return viewHeight; }
     float GetStatusBarHeight() override { return statusBar; }
     float GetScreenDpi() override { return dpi; }
     void InputBecameFirstResponder(const KeyboardTextInput&, bool multiline) override
     {
         calls.push_back(multiline ? "become view" : "become field");
+        doneAtBecome.push_back(IsKeyboardDone());
     }
     void InputResignedFirstResponder() override { calls.push_back("resign"); }
 };
@@ -331,8 +333,11 @@ TEST_F(KeyboardDelegateTest, ANewRequestHidesTheActiveOneFirst)
     const KeyboardDelegate& keyboard = KeyboardDelegate::Instance();
     EXPECT_TRUE(keyboard.GetTextView().inSuperview);
     host.calls.clear();
+    host.doneAtBecome.clear();
     const std::string text = "second";
     ShowKeyboard(0, true, false, false, false, &text, "");
+    // The old request was hidden, so it read done, before the new one started.
+    EXPECT_EQ(std::vector<bool>{true}, host.doneAtBecome);
     // The old input resigned before the new one took over; the text view left the main view and
     // the field's toolbar came.
     EXPECT_EQ((std::vector<std::string>{"resign", "become field"}), host.calls);
