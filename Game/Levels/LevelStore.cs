@@ -309,8 +309,10 @@ public class LevelStore : MonoBehaviour
         // itself is newer than the text's (an edit saves only its field), so the entries win, and
         // the record is as it was saved: reading it does not make it a changed one.
         level.SetLevelText(PlayerPrefs.GetString(keyBase + GameNames.Preferences.TextSuffix, ""));
-        level.name = name;
-        level.description = description;
+        if (PlayerPrefs.HasKey(keyBase + GameNames.Preferences.NameSuffix))
+            level.name = name;
+        if (PlayerPrefs.HasKey(keyBase + GameNames.Preferences.DescriptionSuffix))
+            level.description = description;
         level.ownership = ownership;
         return level;
     }
