@@ -37,7 +37,12 @@ public class TapButton : MonoBehaviour
 
     public void PlayClick()
     {
-        if (clickSound != null)
-            SoundManager.Instance.Play(clickSound);
+        if (clickSound == null)
+            return;
+        // Without a sound manager (a scene whose scripts cannot make one) the click is lost, not
+        // the rest of the fire.
+        SoundManager sounds = SoundManager.Instance;
+        if (sounds != null)
+            sounds.Play(clickSound);
     }
 }

@@ -20,8 +20,8 @@ public class TapInput : MonoBehaviour
     public TapView[] views;
     public TapView currentView;              // unset: Init takes the first view
     public string currentViewName;           // other scene code reads and may write it
-    public AxisMask3 axisMask;               // the camera axes a view sets
-    public AxisMask3 inverseMask;            // the axes the camera keeps, set by Init
+    public AxisMask3 axisMask = new AxisMask3();     // the camera axes a view sets
+    public AxisMask3 inverseMask = new AxisMask3();  // the axes the camera keeps, set by Init
     public TapButton pressedButton;          // under the pointer at the touch-down; may be null
     public SceneControllerBase controller;   // receiver of fired ids
     public bool isEnabled = true;            // always (allowA && allowB) ? allowC : false
@@ -80,6 +80,8 @@ public class TapInput : MonoBehaviour
 
     public virtual void Init()
     {
+        if (axisMask == null)
+            axisMask = new AxisMask3();
         inverseMask = new AxisMask3(axisMask.x == 0 ? 1 : 0, axisMask.y == 0 ? 1 : 0, axisMask.z == 0 ? 1 : 0);
         if (rayCamera != null)
             cameraTransform = rayCamera.transform;
