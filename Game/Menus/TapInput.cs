@@ -141,7 +141,7 @@ public class TapInput : MonoBehaviour
             pressedButton = button;
         if (buttons == null)
             buttons = new List<TapButton>();
-        if (!buttons.Contains(button))
+        if (!IsListed(button))
             buttons.Add(button);
         ReleaseAll();
         if (Application.platform == kIPhonePlatform)
@@ -175,7 +175,9 @@ public class TapInput : MonoBehaviour
             pressedButton = null;
     }
 
-    // Destroyed buttons compare equal to null and are passed over.
+    // Destroyed buttons compare equal to null and are passed over. This runs every frame over
+    // every listed button, and the engine's null test is a call into the engine: a button already
+    // up is passed over by its own field first, which SetState(0) would do anyway.
     public void ReleaseAll()
     {
         if (buttons == null)
@@ -183,9 +185,19 @@ public class TapInput : MonoBehaviour
         for (int i = 0; i < buttons.Count; ++i)
         {
             TapButton button = buttons[i];
-            if (button != null)
+            if ((object)button != null && button.state != 0 && button != null)
                 button.SetState(0);
         }
+    }
+
+    // A live button has one script object, so comparing references finds it without a call into
+    // the engine per listed button (the list's own search compares as engine objects).
+    bool IsListed(TapButton button)
+    {
+        for (int i = 0; i < buttons.Count; ++i)
+            if (ReferenceEquals(buttons[i], button))
+                return true;
+        return false;
     }
 
     void Fire(TapButton button)
