@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -414,6 +415,74 @@ TEST(WindowedRun, AClickOnTheWindowReachesTheOnGUIScriptsAsMouseDownThenMouseUp)
         // Nothing uses a press in the middle of the screen: every probe sees it, lowest depth first.
         EXPECT_LT(down, output.find("GUI zero MouseDown ")) << output;
         EXPECT_LT(output.find("GUI zero MouseDown "), output.find("GUI two MouseDown ")) << output;
+    }
+    std::system((std::string("rm -rf '") + scratch + "'").c_str());
+}
+
+// A real click on button A of the TapButtons scene: the tap input finds it by its ray from the
+// pointer and fires it on the release, once.
+TEST(WindowedRun, AClickOnATapButtonFiresItOnce)
+{
+    Display* display = OpenTestDisplay();
+    if (!display)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
+    char scratch[] = "/tmp/mirel-tapclick-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratch));
+    const std::string data = std::string(scratch) + "/Data";
+    const std::string scene = std::string(MIREL_TEST_DATA) + "/TapButtons";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
+                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed' && ln -s '" + MIREL_TEST_DATA +
+                              "/DefaultResources/mirel default resources' '" + data + "/mirel default resources'")
+                                 .c_str()));
+    {
+        WindowedGame game(data);
+        ASSERT_TRUE(game.Started());
+        Window window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
+        ASSERT_TRUE(WaitFor([&] { return game.Output().find("-> applicationDidBecomeActive()") != std::string::npos; }))
+            << game.Output();
+        usleep(300 * 1000);
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+        // The orthographic camera shows 10 units of height about the origin; A is centred at
+        // x = -4, y = 0, two units wide. The window shows the screen stretched to its own size.
+        const bool desktop = std::string(std::getenv("MIREL_PROFILE") ? std::getenv("MIREL_PROFILE") : "") == "desktop";
+        const double heightOverWidth = desktop ? 720.0 / 1280.0 : 1536.0 / 2048.0;
+        const int clickX = int(attributes.width * (0.5 - 0.4 * heightOverWidth));
+        const int clickY = attributes.height / 2;
+        XWarpPointer(display, None, window, 0, 0, 0, 0, clickX, clickY);
+        XSync(display, False);
+        usleep(300 * 1000);
+        auto sendButton = [&](int type) {
+            XEvent event = {};
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow(display);
+            event.xbutton.x = clickX;
+            event.xbutton.y = clickY;
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.same_screen = True;
+            event.xbutton.time = CurrentTime;
+            XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+            XSync(display, False);
+        };
+        // The controller logs one line, which stays in the output's buffer until the game ends:
+        // the press and the release get frames of their own by waiting.
+        sendButton(ButtonPress);
+        usleep(1000 * 1000);
+        sendButton(ButtonRelease);
+        usleep(1000 * 1000);
+        XCloseDisplay(display);
+        EXPECT_EQ(0, game.Terminate());
+
+        const std::string output = game.Output();
+        EXPECT_EQ(1u, CountOf(output, "TapButtons fired ")) << output;
+        const size_t fired = output.find("TapButtons fired ");
+        ASSERT_NE(std::string::npos, fired) << output;
+        EXPECT_EQ(" A\n", output.substr(output.find(' ', fired + std::strlen("TapButtons fired ")), 3)) << output;
+        EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
     }
     std::system((std::string("rm -rf '") + scratch + "'").c_str());
 }
