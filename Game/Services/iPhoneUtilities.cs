@@ -59,6 +59,13 @@ public class iPhoneUtilities : MonoBehaviour
         }
         if (!DeviceInfo.IsIOSDevice())
             return;
+        // The shell shows nothing for other kinds and so never answers: remembering one would
+        // refuse every later alert.
+        if (kind < ResetAlert || kind > GameCenterAlert)
+        {
+            Debug.Log("iPhoneUtilities.ShowAlert: there is no alert " + kind);
+            return;
+        }
         AlertShowing = true;
         CurrentAlert = kind;
         ext_ShowAlert(kind);

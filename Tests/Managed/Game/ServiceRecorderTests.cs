@@ -192,6 +192,19 @@ namespace MirelGameTests
             }
             Assert.AreEqual(20, PlayerPrefs.GetInt(iPhoneUtilities.RatePromptKey, -1));
             Assert.AreEqual(GameNames.Preferences.RatePromptCounter, iPhoneUtilities.RatePromptKey);
+
+            // A kind the shell has no alert for is not shown, so nothing waits for its answer and
+            // the next alert still opens.
+            foreach (int kind in new[] { -1, 3, 99 })
+            {
+                alerts.ShowAlert(kind);
+                Assert.IsFalse(alerts.AlertShowing, "alert " + kind);
+                CollectionAssert.IsEmpty(AlertCalls(), "alert " + kind);
+            }
+            alerts.ShowAlert(iPhoneUtilities.RateAlert);
+            Assert.IsTrue(alerts.AlertShowing);
+            CollectionAssert.AreEqual(new[] { "ShowAlert(1)" }, AlertCalls());
+            alerts.AlertViewCanceled("");
         }
 
         // The reset alert's button 1 runs the pause menu's reset only when a pause menu exists;
