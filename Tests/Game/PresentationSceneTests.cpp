@@ -3,7 +3,9 @@
 // +z: the endless ground strip builds ahead of it and drops what falls behind, a sprite sheet of
 // digits counts 0 to 5 and holds, a second sheet rewound to frame 0 stands beside it, a backdrop
 // takes the material of the screen's shape, a label is kept only on the desktop, and a render-queue
-// setter draws a farther red quad over a nearer blue one. The logged digits and segment counts are
+// setter draws a farther red quad over a nearer blue one. A second red and blue pair draws with
+// materials of the shared assets file, whose red one the first scene gave a later queue: it stays
+// on that material across the level load, so that red covers its nearer blue too. The logged digits and segment counts are
 // checked, then pixels of the last shot against colours and places computed here from the scene's
 // description (the camera's projection, the digit glyphs, the strip's top edge), and only then its
 // scaled copy against the golden of the profile.
@@ -125,6 +127,8 @@ TEST(PresentationScene, DigitsCountTheStripStaysBoundedAndTheBackdropFitsTheProf
     // The farther red quad drawn over the nearer blue one where they overlap.
     ExpectColour(shot.At(1.1, 1.1, 5.0), kRed, "the overlap of the queue quads");
     ExpectColour(shot.At(1.6, 0.7, 5.0), kBlue, "blue alone");
+    ExpectColour(shot.At(2.5, 1.1, 5.0), kRed, "the overlap of the shared pair, after the level load");
+    ExpectColour(shot.At(3.0, 0.7, 5.0), kBlue, "shared blue alone");
 
     // The digit glyphs: sampled at the centres of glyph pixels, each two texels square.
     auto glyphPoint = [&](double centreX, int gx, int gy) {
