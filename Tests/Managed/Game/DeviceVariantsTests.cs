@@ -283,6 +283,20 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void ABackdropWithoutTheChosenMaterialKeepsItsOwnAndSaysSo()
+        {
+            Use(Desktop);
+            GameObject backdrop = MakeRendered("bare backdrop");
+            AspectMaterial chooser = (AspectMaterial)backdrop.AddComponent(typeof(AspectMaterial));
+            chooser.defaultMaterial = Presentation.MakeMaterial("default");
+            Frames.WatchLog();
+            chooser.Choose();   // the 16:9 pair is empty
+            Assert.AreEqual("bare backdrop own", backdrop.renderer.sharedMaterial.name);
+            Assert.AreEqual(1, Frames.WatchedErrors(), Frames.WatchedMessages());
+            StringAssert.Contains("bare backdrop", Frames.WatchedMessages());
+        }
+
+        [Test]
         public void RenderQueueOnStartSetsItsOwnOrItsChildrensMaterialsOrOnlyLogs()
         {
             GameObject own = MakeRendered("own queue");
