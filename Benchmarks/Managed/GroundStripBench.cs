@@ -38,14 +38,14 @@ namespace MirelBench
 
         public static EndlessGroundStrip MakeBuilder() { return MakeStrip("segment builder"); }
 
-        // `count` segments; the managed bytes they allocated (no collection runs in between for
-        // so few), and their objects destroyed at once afterwards by DestroyBuilt.
+        // `count` segments and the managed bytes this thread allocated for them; DestroyBuilt
+        // removes their objects afterwards.
         public static long BuildSegments(EndlessGroundStrip strip, int count)
         {
-            long before = System.GC.GetTotalMemory(false);
+            long before = System.GC.GetAllocatedBytesForCurrentThread();
             for (int i = 0; i < count; ++i)
                 strip.GenerateSegment();
-            return System.GC.GetTotalMemory(false) - before;
+            return System.GC.GetAllocatedBytesForCurrentThread() - before;
         }
 
         public static void DestroyBuilt()
@@ -63,11 +63,11 @@ namespace MirelBench
 
         public static long BuildMeshes(int count)
         {
-            long before = System.GC.GetTotalMemory(false);
+            long before = System.GC.GetAllocatedBytesForCurrentThread();
             List<Mesh> made = new List<Mesh>(count);
             for (int i = 0; i < count; ++i)
                 made.Add(EndlessGroundStrip.MakeSegmentMesh(4, 12, -2, 1, 1.5f, 10));
-            long bytes = System.GC.GetTotalMemory(false) - before;
+            long bytes = System.GC.GetAllocatedBytesForCurrentThread() - before;
             foreach (Mesh mesh in made)
                 Object.DestroyImmediate(mesh);
             return bytes;
