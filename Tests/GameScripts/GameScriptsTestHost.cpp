@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 #include "Tests/GameScripts/GameFrameHost.h"
+#include "Tests/GameScripts/PresentationHost.h"
 #include "Tests/TestSupport/ManagedTestRegistration.h"
 #include "Tests/TestSupport/ManualClock.h"
 #include "Tests/TestSupport/TemporaryHome.h"
@@ -88,6 +89,8 @@ void RegisterHostInternalCalls()
                            reinterpret_cast<const void*>(&Native_TakeNativeAlertCalls));
     for (const InternalCallEntry& call : GameFrameHostCalls())
         mono_add_internal_call(call.name, call.function);
+    for (const InternalCallEntry& call : PresentationHostCalls())
+        mono_add_internal_call(call.name, call.function);
 }
 
 const std::vector<std::string>& HostInternalCallNames()
@@ -96,6 +99,8 @@ const std::vector<std::string>& HostInternalCallNames()
         std::vector<std::string> list = {"MirelGameTests.Native::NewTextAsset", "MirelGameTests.Native::RunCulture",
                                          "MirelGameTests.Native::TakeNativeAlertCalls"};
         for (const InternalCallEntry& call : GameFrameHostCalls())
+            list.push_back(call.name);
+        for (const InternalCallEntry& call : PresentationHostCalls())
             list.push_back(call.name);
         return list;
     }();
@@ -190,6 +195,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int result = RUN_ALL_TESTS();
+    StopPresentationHost();
     StopGameFrameHost();
     SetMonoManager(nullptr);
     delete manager;
