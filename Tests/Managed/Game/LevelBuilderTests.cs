@@ -696,7 +696,7 @@ namespace MirelGameTests
         }
 
         [Test]
-        public void NoDecorationUnderTheRoofOrOnTheSlopeAcrossALongLevel()
+        public void RaysPassOtherLayersAndNoStepOnSteepGroundIsPlaced()
         {
             using (Roadside roadside = new Roadside(120, LevelTheme.Theme0))
             {
