@@ -171,3 +171,32 @@ TEST(LevelBuildScene, TheTutorialStandsInFrontOfTheCameraWithItsGroundWhereTheTi
 
     ExpectMatchesGolden(picture, "LevelBuild/Tutorial01-" + TestProfileName() + ".png", 2);
 }
+
+// A catalogue prefab among the resources without its ThemeLoader: one error names it, and the
+// level is its empty root, however many entries the record has.
+TEST(LevelBuildScene, ACatalogueWithoutItsLoaderGivesOneErrorAndAnEmptyLevel)
+{
+    const fs::path scene = fs::path(MIREL_TEST_DATA) / "CatalogueWithoutLoader";
+    ASSERT_TRUE(fs::exists(scene / "catalogue.assets")) << "the scene's own resource file is written beside it";
+    char scratch[] = "/tmp/mirel-catalogue-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratch));
+    const fs::path data = fs::path(scratch) / "Data";
+    fs::create_directories(data);
+    for (const fs::directory_entry& entry : fs::directory_iterator(scene))
+        fs::create_symlink(entry.path(), data / entry.path().filename());
+    fs::create_symlink(fs::path(MIREL_TEST_DATA) / "DefaultResources" / "mirel default resources",
+                       data / "mirel default resources");
+    fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
+    const MirelRun run = RunMirelHeadless(data.string(), 3, scratch, "MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy");
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("CatalogueProbe pieces 0 root Level\n")) << run.output;
+    const std::string error = "ThemeLoader: the piece catalogue 'PieceCatalogue' has no ThemeLoader";
+    const size_t first = run.output.find(error);
+    EXPECT_NE(std::string::npos, first) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find(error, first + 1)) << "one error for the whole build\n" << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("LevelBuilder: the piece catalogue has no piece")) << run.output;
+}
