@@ -89,6 +89,15 @@ TEST(LevelBuildScene, EveryBuiltInLevelBuildsAndCapturesBackToItsOwnText)
                 ++pieces;
         EXPECT_EQ(0u, header.find("LevelBuild capture " + std::string(level) + " pieces " + std::to_string(pieces) + " "))
             << header;
+        // The ground's length from the tiles' renderers is the sum of the ground tiles' lengths.
+        float length = 0.0f;
+        const size_t tiles = expected.find("<Tiles>"), tilesEnd = expected.find("</Tiles>");
+        for (size_t at = expected.find("Length=\"", tiles); at != std::string::npos && at < tilesEnd;
+             at = expected.find("Length=\"", at + 1))
+            length += std::strtof(expected.c_str() + at + 8, nullptr);
+        const size_t logged = header.find(" length ");
+        ASSERT_NE(std::string::npos, logged) << header;
+        EXPECT_NEAR(length, std::strtof(header.c_str() + logged + 8, nullptr), 1e-3f) << header;
     }
     EXPECT_NE(std::string::npos, run.output.find("LevelBuild shown ")) << run.output;
 }
