@@ -62,6 +62,7 @@ public:
         bool GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t maxIndices, int renderMode, void** outVertices,
                       void** outIndices) override
         {
+            ++requests;
             if (refuseChunks)
                 return false;
             m_Pending = Chunk{channelMask, renderMode, 0, {}, Matrix4x4f::identity, {}, Matrix4x4f::identity,
@@ -88,6 +89,7 @@ public:
             drawn.push_back(m_Pending);
         }
         bool refuseChunks = false;
+        int requests = 0; // GetChunk calls, refused ones too
         std::vector<Chunk> drawn;
 
     private:
