@@ -286,11 +286,15 @@ void ParticleSystemRenderer::RenderParticles(ParticleSystem& system, ParticleSys
     const int mode = settings.renderMode;
     if (count <= 0)
         return;
-    if (vertices != nullptr && mode == kParticleModeMesh)
+    const bool billboards = mode >= kParticleModeBillboard && mode <= kParticleModeVertical;
+    if (vertices != nullptr && !billboards)
     {
-        // Mesh copies are not billboards: the share of a batch chunk stays degenerate quads.
+        // Mesh copies (or a mode that draws nothing) write no quads: their share of a batch chunk
+        // stays degenerate quads instead of whatever the chunk held.
         std::memset(static_cast<void*>(vertices), 0, sizeof(ParticleBillboardVertex) * 4 * size_t(count));
     }
+    if (!billboards && mode != kParticleModeMesh)
+        return;
 
     const size_t own = system.particles.GetCount();
     const bool gathered = size_t(count) > own;

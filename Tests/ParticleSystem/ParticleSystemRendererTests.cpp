@@ -677,6 +677,39 @@ TEST(ParticleBillboards, SheetFramesPickTheirRectangleAndTheNextForBlending)
             EXPECT_EQ(0.0f, b.quad[k].unused);
         }
     }
+    // A frame position below 0 or not a number (bad input) shows the first frame, and a grid a
+    // script left at 0 or below counts as one tile: nothing divides by zero.
+    for (float bad : {-0.5f, std::nanf("")})
+    {
+        BillboardCase b(kParticleModeBillboard, Vector3f(0.0f, 0.0f, -10.0f), 1.0f, true);
+        b.data.frames[0] = bad;
+        b.Build(2, 2);
+        b.Generate();
+        EXPECT_EQ(0.0f, b.quad[0].uv.x) << bad;
+        EXPECT_EQ(1.0f, b.quad[0].uv.y) << bad;
+        EXPECT_EQ(0.5f, b.quad[1].uv.x) << bad;
+        EXPECT_EQ(0.0f, b.quad[0].blend) << bad;
+    }
+    TextureSheetAnimationModule empty;
+    empty.tilesX = 0;
+    empty.tilesY = -3;
+    int tilesX = 0, tilesY = 0;
+    empty.GetTiles(tilesX, tilesY);
+    EXPECT_EQ(1, tilesX);
+    EXPECT_EQ(1, tilesY);
+    ParticleBuffer one;
+    FillParticles(one, 1);
+    empty.animationType = TextureSheetAnimationModule::kSingleRow;
+    float frame = -1.0f;
+    empty.Apply(one, &frame, 0, 1);
+    EXPECT_TRUE(std::isfinite(frame));
+    BillboardCase zero(kParticleModeBillboard, Vector3f(0.0f, 0.0f, -10.0f), 1.0f, true);
+    zero.data.frames[0] = 0.5f;
+    zero.Build(0, -3);
+    zero.Generate();
+    EXPECT_EQ(0.0f, zero.quad[0].uv.x);
+    EXPECT_EQ(1.0f, zero.quad[1].uv.x);
+
     // Without frames the whole texture, and the tangent channel repeats it.
     BillboardCase plain(kParticleModeBillboard, Vector3f(0.0f, 0.0f, -10.0f), 1.0f);
     plain.Build(2, 2);
@@ -938,8 +971,11 @@ TEST_F(ParticleBatchTest, RunsAreCutAtTheChunkLimitAndBatchesCountedInTheFrameSt
 
 TEST_F(ParticleBatchTest, EachRendererWritesItsOwnShareOfTheBatchChunk)
 {
-    std::vector<BatchInstanceData> entries = Run({3, 2});
+    std::vector<BatchInstanceData> entries = Run({3, 2, 1});
     static_cast<ParticleSystemRenderer*>(entries[1].renderer)->GetSettings().renderMode = kParticleModeHorizontal;
+    // A mode that draws nothing leaves degenerate quads in its share, not what the chunk held.
+    static_cast<ParticleSystemRenderer*>(entries[2].renderer)->GetSettings().renderMode = 9;
+    Chunks().chunkFill = 0xCD;
     Matrix4x4f view;
     view.SetTranslate(Vector3f(0.0f, 0.0f, -1.0f));
     m_Gfx.device.SetViewMatrix(view.GetPtr());
@@ -955,6 +991,12 @@ TEST_F(ParticleBatchTest, EachRendererWritesItsOwnShareOfTheBatchChunk)
         ExpectNearVector(Vector3f(0.5f, 0.0f, -6.0f), v[q * 4].position, 1e-5f, "lying corner");
         ExpectNearVector(Vector3f(1.0f, 0.0f, -5.5f), v[q * 4 + 1].position, 1e-5f, "lying corner");
     }
+    for (int k = 20; k < 24; ++k)
+    {
+        ExpectNearVector(Vector3f(0.0f, 0.0f, 0.0f), v[k].position, 0.0f, "unknown mode");
+        EXPECT_EQ(ColorRGBA32(0, 0, 0, 0), v[k].color);
+    }
+    Chunks().chunkFill = 0;
     EXPECT_TRUE(CompareApproximately(view, m_Gfx.device.GetViewMatrix()));
 }
 
