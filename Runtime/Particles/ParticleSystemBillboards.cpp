@@ -73,15 +73,16 @@ inline void ComputeQuadTexture(const BillboardParams& p, const ParticleRenderDat
     out.next[3] = Vector2f(b.u0, b.v0);
 }
 
-inline void WriteQuad(ParticleBillboardVertex* out, const Vector3f corners[4], const Vector3f directions[4],
-                      const BillboardParams& p, const Matrix4x4f& inverseViewRotation, ColorRGBA32 color,
-                      const QuadTexture& texture)
+// normals[k]: corner k's direction turned into world space and weighted; the facing direction
+// is added here.
+inline void WriteQuad(ParticleBillboardVertex* out, const Vector3f corners[4], const Vector3f normals[4],
+                      const BillboardParams& p, ColorRGBA32 color, const QuadTexture& texture)
 {
     for (int c = 0; c < 4; ++c)
     {
         ParticleBillboardVertex& v = out[c];
         v.position = corners[c];
-        v.normal = inverseViewRotation.MultiplyVector3(directions[c] * p.cornerWeight) + p.facing;
+        v.normal = normals[c] + p.facing;
         v.color = color;
         v.uv = texture.uv[c];
         v.nextU = texture.next[c].x;
@@ -154,13 +155,22 @@ void ParticleSystemRenderer::GenerateBillboards(const BillboardParams& p, const 
 {
     if (renderMode < kParticleModeBillboard || renderMode > kParticleModeVertical)
         return;
-    Vector3f corners[4], directions[4];
+    // The normal of a corner is R⁻¹ × (direction × weight): linear in the direction, so the
+    // world-space images of the view's x and y axes and of the plane axes are made once here.
+    const Vector3f worldX = inverseViewRotation.MultiplyVector3(Vector3f(p.cornerWeight, 0.0f, 0.0f));
+    const Vector3f worldY = inverseViewRotation.MultiplyVector3(Vector3f(0.0f, p.cornerWeight, 0.0f));
+    const Vector3f worldU = inverseViewRotation.MultiplyVector3(p.axisU * p.cornerWeight);
+    const Vector3f worldV = inverseViewRotation.MultiplyVector3(p.axisV * p.cornerWeight);
+    Vector3f corners[4], normals[4];
     QuadTexture texture;
+    if (!p.usesFrames)
+        ComputeQuadTexture(p, data, first, texture); // the same whole texture for every quad
     for (size_t n = 0; n < count; ++n)
     {
         const size_t i = first + n;
         const float s = data.sizes[i];
-        ComputeQuadTexture(p, data, i, texture);
+        if (p.usesFrames)
+            ComputeQuadTexture(p, data, i, texture);
         if (renderMode == kParticleModeStretched)
         {
             const Vector3f head = A.MultiplyPoint3(buffer.position[i]);
@@ -181,31 +191,42 @@ void ParticleSystemRenderer::GenerateBillboards(const BillboardParams& p, const 
             corners[1] = tail + w * h;
             corners[2] = tail - w * h;
             corners[3] = head - w * h;
-            directions[0] = directions[1] = w;
-            directions[2] = directions[3] = -w;
+            normals[0] = normals[1] = worldX * w.x + worldY * w.y;
+            normals[2] = normals[3] = -normals[0];
         }
         else
         {
             const Vector3f c = A.MultiplyPoint3(buffer.position[i]);
             const float h = HalfSize(p, s, c.z);
-            const float co = std::cos(buffer.rotation[i]), si = std::sin(buffer.rotation[i]);
+            const float rotation = buffer.rotation[i];
+            float co = 1.0f, si = 0.0f;
+            if (rotation != 0.0f)
+            {
+                co = std::cos(rotation);
+                si = std::sin(rotation);
+            }
+            Vector3f a, b;
             if (renderMode == kParticleModeBillboard)
             {
-                directions[0] = Vector3f(si - co, si + co, 0.0f);
-                directions[1] = Vector3f(si + co, co - si, 0.0f);
-                directions[2] = -directions[0];
-                directions[3] = -directions[1];
+                a = Vector3f(si - co, si + co, 0.0f);
+                b = Vector3f(si + co, co - si, 0.0f);
+                normals[0] = worldX * a.x + worldY * a.y;
+                normals[1] = worldX * b.x + worldY * b.y;
             }
             else
             {
-                directions[0] = p.axisU * co + p.axisV * si;
-                directions[1] = p.axisV * co - p.axisU * si;
-                directions[2] = -directions[0];
-                directions[3] = -directions[1];
+                a = p.axisU * co + p.axisV * si;
+                b = p.axisV * co - p.axisU * si;
+                normals[0] = worldU * co + worldV * si;
+                normals[1] = worldV * co - worldU * si;
             }
-            for (int k = 0; k < 4; ++k)
-                corners[k] = c + directions[k] * h;
+            normals[2] = -normals[0];
+            normals[3] = -normals[1];
+            corners[0] = c + a * h;
+            corners[1] = c + b * h;
+            corners[2] = c - a * h;
+            corners[3] = c - b * h;
         }
-        WriteQuad(vertices + n * 4, corners, directions, p, inverseViewRotation, data.colors[i], texture);
+        WriteQuad(vertices + n * 4, corners, normals, p, data.colors[i], texture);
     }
 }
