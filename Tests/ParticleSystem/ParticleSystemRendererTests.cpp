@@ -449,6 +449,22 @@ TEST_F(ParticleRendererTest, FramesOfARangeWithoutTheSheetAreZeroOnceTheArrayExi
     root.textureSheetAnimation = nullptr;
 }
 
+TEST_F(ParticleRendererTest, TheRendererTakesTheBoundsItsSystemFinishesWith)
+{
+    ParticleSystem& system = NewSystem("Bounded", Vector3f(5.0f, 0.0f, 0.0f));
+    ParticleSystemRenderer& renderer = NewRenderer(system);
+    FillParticles(system.particles, 2);
+    // A world-space box around (5, 2, 0): in the renderer's space around (0, 2, 0).
+    system.state->boundsMin = Vector3f(4.0f, 1.0f, -1.0f);
+    system.state->boundsMax = Vector3f(6.0f, 3.0f, 1.0f);
+    system.FinishUpdate();
+    const AABB& world = renderer.GetWorldAABB();
+    ExpectNearVector(Vector3f(5.0f, 2.0f, 0.0f), world.GetCenter(), 1e-5f, "world centre");
+    ExpectNearVector(Vector3f(1.0f, 1.0f, 1.0f), world.GetExtent(), 1e-5f, "world extent");
+    ExpectNearVector(Vector3f(0.0f, 2.0f, 0.0f), renderer.GetTransformInfo().localAABB.GetCenter(), 1e-5f,
+                     "local centre");
+}
+
 // ---- sorting ---------------------------------------------------------------------------------------
 
 TEST(ParticleSort, OrdersAsStdSortInPlaceByCycleSwapsOnTheStackAndOnTheHeap)
