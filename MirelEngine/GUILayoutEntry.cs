@@ -22,6 +22,11 @@ namespace MirelEngine
         public int stretchWidth;
         public int stretchHeight;
 
+        // The margins measuring and placing use: an entry's are its style's, read once per layout
+        // pass by its group (ReadMargins) rather than through the native style for every side at
+        // every step; a group's are its own margin.
+        internal int marginLeft, marginRight, marginTop, marginBottom;
+
         // Indentation of ToString's nested lines.
         internal static int debugIndent = 0;
 
@@ -58,6 +63,16 @@ namespace MirelEngine
         }
 
         public virtual RectOffset margin { get { return style.margin; } }
+
+        // Called by the group before it first reads the margins in a layout pass.
+        internal virtual void ReadMargins()
+        {
+            RectOffset m = m_Style.margin;
+            marginLeft = m.left;
+            marginRight = m.right;
+            marginTop = m.top;
+            marginBottom = m.bottom;
+        }
 
         // Whether the entry is a space: it adds its size but takes part in no margin or spacing rule.
         internal bool isSpace { get { return m_Style != null && ReferenceEquals(m_Style, GUILayoutUtility.s_SpaceStyle); } }

@@ -13,9 +13,10 @@ namespace MirelEngine
     internal class GUILayoutGroup : GUILayoutEntry
     {
         public List<GUILayoutEntry> items = new List<GUILayoutEntry>();
-        // What a group without a style hands up to its parent: its first and last children's
-        // outer margins. Owns its native record.
-        readonly RectOffset ownMargin = new RectOffset();
+        // The group's own margin lives in the entry's margin fields: its style's margin, or for a
+        // group without a style what it hands up to its parent, its first and last children's
+        // outer margins. The margin property shows them as an offset record, made on first read.
+        RectOffset ownMargin;
         public bool vertical = true;
         // An area's group: its rect is where it sits, its children are placed from (0, 0).
         public bool startsAtOrigin;
@@ -36,7 +37,22 @@ namespace MirelEngine
 
         public GUILayoutGroup() : base(0, 0, 0, 0, GUIStyle.none) { }
 
-        public override RectOffset margin { get { return ownMargin; } }
+        public override RectOffset margin
+        {
+            get
+            {
+                if (ownMargin == null)
+                    ownMargin = new RectOffset();
+                ownMargin.left = marginLeft;
+                ownMargin.right = marginRight;
+                ownMargin.top = marginTop;
+                ownMargin.bottom = marginBottom;
+                return ownMargin;
+            }
+        }
+
+        // A group's margins are its own, set by AdoptStyle and by measuring.
+        internal override void ReadMargins() { }
 
         bool hasStyle { get { return !ReferenceEquals(style, GUIStyle.none); } }
 
@@ -70,10 +86,10 @@ namespace MirelEngine
         {
             base.AdoptStyle(style);
             RectOffset source = style.margin;
-            ownMargin.left = source.left;
-            ownMargin.right = source.right;
-            ownMargin.top = source.top;
-            ownMargin.bottom = source.bottom;
+            marginLeft = source.left;
+            marginRight = source.right;
+            marginTop = source.top;
+            marginBottom = source.bottom;
         }
 
         public void ResetCursor() { cursor = 0; }
@@ -102,7 +118,7 @@ namespace MirelEngine
             }
             double childrenMin = 0, childrenMax = 0;
             int stretchCount = 0;
-            int marginLeft = 0, marginRight = 0;
+            int outerLeft = 0, outerRight = 0;
             bool first = true;
             if (vertical)
             {
@@ -111,28 +127,28 @@ namespace MirelEngine
                 foreach (GUILayoutEntry child in items)
                 {
                     child.MeasureWidth();
+                    child.ReadMargins();
                     if (!child.isSpace)
                     {
-                        RectOffset m = child.margin;
-                        int left = m.left, right = m.right;
+                        int left = child.marginLeft, right = child.marginRight;
                         if (first)
                         {
-                            marginLeft = left;
-                            marginRight = right;
+                            outerLeft = left;
+                            outerRight = right;
                             first = false;
                         }
                         else
                         {
-                            marginLeft = Math.Min(left, marginLeft);
-                            marginRight = Math.Min(right, marginRight);
+                            outerLeft = Math.Min(left, outerLeft);
+                            outerRight = Math.Min(right, outerRight);
                         }
                         childrenMin = Math.Max((double)child.minWidth + left + right, childrenMin);
                         childrenMax = Math.Max((double)child.maxWidth + left + right, childrenMax);
                     }
                     stretchCount += child.stretchWidth;
                 }
-                childrenMin -= marginLeft + marginRight;
-                childrenMax -= marginLeft + marginRight;
+                childrenMin -= outerLeft + outerRight;
+                childrenMax -= outerLeft + outerRight;
             }
             else
             {
@@ -140,9 +156,9 @@ namespace MirelEngine
                 foreach (GUILayoutEntry child in items)
                 {
                     child.MeasureWidth();
+                    child.ReadMargins();
                     if (!child.isSpace)
                     {
-                        RectOffset m = child.margin;
                         int gap;
                         if (first)
                         {
@@ -150,10 +166,10 @@ namespace MirelEngine
                             first = false;
                         }
                         else
-                            gap = Math.Max(lastRight, m.left);
+                            gap = Math.Max(lastRight, child.marginLeft);
                         childrenMin += (double)child.minWidth + spacing + gap;
                         childrenMax += (double)child.maxWidth + spacing + gap;
-                        lastRight = m.right;
+                        lastRight = child.marginRight;
                     }
                     else
                     {
@@ -164,8 +180,8 @@ namespace MirelEngine
                 }
                 childrenMin -= spacing;
                 childrenMax -= spacing;
-                marginLeft = items[0].margin.left;
-                marginRight = lastRight;
+                outerLeft = items[0].marginLeft;
+                outerRight = lastRight;
             }
             childrenMinWidth = (float)childrenMin;
             childrenMaxWidth = (float)childrenMax;
@@ -177,13 +193,13 @@ namespace MirelEngine
             int padLeft = 0, padRight = 0;
             if (hasStyle || heightOptionGiven)
             {
-                padLeft = Math.Max(padding.left, marginLeft);
-                padRight = Math.Max(padding.right, marginRight);
+                padLeft = Math.Max(padding.left, outerLeft);
+                padRight = Math.Max(padding.right, outerRight);
             }
             else
             {
-                ownMargin.left = marginLeft;
-                ownMargin.right = marginRight;
+                marginLeft = outerLeft;
+                marginRight = outerRight;
             }
 
             minWidth = (float)Math.Max(minWidth, (double)childrenMinWidth + padLeft + padRight);
@@ -213,7 +229,7 @@ namespace MirelEngine
             }
             double childrenMin = 0, childrenMax = 0;
             int stretchCount = 0;
-            int marginTop = 0, marginBottom = 0;
+            int outerTop = 0, outerBottom = 0;
             bool first = true;
             if (vertical)
             {
@@ -223,7 +239,6 @@ namespace MirelEngine
                     child.MeasureHeight();
                     if (!child.isSpace)
                     {
-                        RectOffset m = child.margin;
                         int gap;
                         if (first)
                         {
@@ -231,10 +246,10 @@ namespace MirelEngine
                             first = false;
                         }
                         else
-                            gap = Math.Max(lastBottom, m.top);
+                            gap = Math.Max(lastBottom, child.marginTop);
                         childrenMin += (double)child.minHeight + spacing + gap;
                         childrenMax += (double)child.maxHeight + spacing + gap;
-                        lastBottom = m.bottom;
+                        lastBottom = child.marginBottom;
                     }
                     else
                     {
@@ -245,8 +260,8 @@ namespace MirelEngine
                 }
                 childrenMin -= spacing;
                 childrenMax -= spacing;
-                marginTop = items[0].margin.top;
-                marginBottom = lastBottom;
+                outerTop = items[0].marginTop;
+                outerBottom = lastBottom;
             }
             else
             {
@@ -256,18 +271,17 @@ namespace MirelEngine
                     child.MeasureHeight();
                     if (!child.isSpace)
                     {
-                        RectOffset m = child.margin;
-                        int top = m.top, bottom = m.bottom;
+                        int top = child.marginTop, bottom = child.marginBottom;
                         if (first)
                         {
-                            marginTop = top;
-                            marginBottom = bottom;
+                            outerTop = top;
+                            outerBottom = bottom;
                             first = false;
                         }
                         else
                         {
-                            marginTop = Math.Min(top, marginTop);
-                            marginBottom = Math.Min(bottom, marginBottom);
+                            outerTop = Math.Min(top, outerTop);
+                            outerBottom = Math.Min(bottom, outerBottom);
                         }
                         childrenMin = Math.Max(child.minHeight, childrenMin);
                         childrenMax = Math.Max(child.maxHeight, childrenMax);
@@ -282,13 +296,13 @@ namespace MirelEngine
             int padTop = 0, padBottom = 0;
             if (hasStyle || widthOptionGiven)
             {
-                padTop = Math.Max(padding.top, marginTop);
-                padBottom = Math.Max(padding.bottom, marginBottom);
+                padTop = Math.Max(padding.top, outerTop);
+                padBottom = Math.Max(padding.bottom, outerBottom);
             }
             else
             {
-                ownMargin.top = marginTop;
-                ownMargin.bottom = marginBottom;
+                marginTop = outerTop;
+                marginBottom = outerBottom;
             }
 
             minHeight = (float)Math.Max(minHeight, (double)childrenMinHeight + padTop + padBottom);
@@ -323,21 +337,19 @@ namespace MirelEngine
                     int padLeft = padding.left, padRight = padding.right;
                     foreach (GUILayoutEntry child in items)
                     {
-                        RectOffset m = child.margin;
-                        float left = Math.Max(m.left, padLeft);
+                        float left = Math.Max(child.marginLeft, padLeft);
                         float childX = x + left;
-                        float childWidth = (float)((double)width - Math.Max(m.right, padRight) - left);
+                        float childWidth = (float)((double)width - Math.Max(child.marginRight, padRight) - left);
                         PlaceAcross(child, childX, childWidth, true);
                     }
                 }
                 else
                 {
-                    double baseX = (double)x - ownMargin.left;
-                    double baseWidth = (double)width + ownMargin.horizontal;
+                    double baseX = (double)x - marginLeft;
+                    double baseWidth = (double)width + (marginLeft + marginRight);
                     foreach (GUILayoutEntry child in items)
                     {
-                        RectOffset m = child.margin;
-                        PlaceAcross(child, (float)(baseX + m.left), (float)(baseWidth - m.horizontal), true);
+                        PlaceAcross(child, (float)(baseX + child.marginLeft), (float)(baseWidth - (child.marginLeft + child.marginRight)), true);
                     }
                 }
                 return;
@@ -349,8 +361,8 @@ namespace MirelEngine
                 int padLeft = padding.left, padRight = padding.right;
                 if (items.Count > 0)
                 {
-                    padLeft = Math.Max(padLeft, items[0].margin.left);
-                    padRight = Math.Max(padRight, items[items.Count - 1].margin.right);
+                    padLeft = Math.Max(padLeft, items[0].marginLeft);
+                    padRight = Math.Max(padRight, items[items.Count - 1].marginRight);
                 }
                 position += padLeft;
                 room -= padLeft + padRight;
@@ -367,11 +379,10 @@ namespace MirelEngine
                 double size = child.minWidth + ((double)child.maxWidth - child.minWidth) * t + extra * child.stretchWidth;
                 if (!child.isSpace)
                 {
-                    RectOffset m = child.margin;
-                    int gap = first ? 0 : m.left;
+                    int gap = first ? 0 : child.marginLeft;
                     first = false;
                     position += Math.Max(lastRight, gap);
-                    lastRight = m.right;
+                    lastRight = child.marginRight;
                 }
                 child.PlaceHorizontally((float)Math.Round(position), (float)Math.Round(size));
                 position += size + spacing;
@@ -394,21 +405,19 @@ namespace MirelEngine
                     int padTop = padding.top, padBottom = padding.bottom;
                     foreach (GUILayoutEntry child in items)
                     {
-                        RectOffset m = child.margin;
-                        float top = Math.Max(m.top, padTop);
+                        float top = Math.Max(child.marginTop, padTop);
                         float childY = y + top;
-                        float childHeight = (float)((double)height - Math.Max(m.bottom, padBottom) - top);
+                        float childHeight = (float)((double)height - Math.Max(child.marginBottom, padBottom) - top);
                         PlaceAcross(child, childY, childHeight, false);
                     }
                 }
                 else
                 {
-                    double baseY = (double)y - ownMargin.top;
-                    double baseHeight = (double)height + ownMargin.vertical;
+                    double baseY = (double)y - marginTop;
+                    double baseHeight = (double)height + (marginTop + marginBottom);
                     foreach (GUILayoutEntry child in items)
                     {
-                        RectOffset m = child.margin;
-                        PlaceAcross(child, (float)(baseY + m.top), (float)(baseHeight - m.vertical), false);
+                        PlaceAcross(child, (float)(baseY + child.marginTop), (float)(baseHeight - (child.marginTop + child.marginBottom)), false);
                     }
                 }
                 return;
@@ -417,8 +426,8 @@ namespace MirelEngine
             double position = y, room = height;
             if (styled)
             {
-                int padTop = Math.Max(padding.top, items[0].margin.top);
-                int padBottom = Math.Max(padding.bottom, items[items.Count - 1].margin.bottom);
+                int padTop = Math.Max(padding.top, items[0].marginTop);
+                int padBottom = Math.Max(padding.bottom, items[items.Count - 1].marginBottom);
                 position += padTop;
                 room -= padTop + padBottom;
             }
@@ -434,11 +443,10 @@ namespace MirelEngine
                 double size = child.minHeight + ((double)child.maxHeight - child.minHeight) * t + extra * child.stretchHeight;
                 if (!child.isSpace)
                 {
-                    RectOffset m = child.margin;
-                    int gap = first ? 0 : m.top;
+                    int gap = first ? 0 : child.marginTop;
                     first = false;
                     position += Math.Max(lastBottom, gap);
-                    lastBottom = m.bottom;
+                    lastBottom = child.marginBottom;
                 }
                 child.PlaceVertically((float)Math.Round(position), (float)Math.Round(size));
                 position += size + spacing;
