@@ -260,6 +260,46 @@ namespace MirelTests
         }
 
         [Test]
+        public void AGroupMovesTheOriginAndClipsAndOnlyOneWithALookTakesThePointer()
+        {
+            var look = new GUIStyle();
+            var rect = new Rect(20, 30, 100, 50);
+            // (content, style, event, pointer x, y, mouse used afterwards)
+            object[][] rows =
+            {
+                new object[] { GUIContent.none, GUIStyle.none, EventType.MouseDown, 40f, 40f, false },
+                new object[] { new GUIContent("panel"), GUIStyle.none, EventType.MouseDown, 40f, 40f, true },
+                new object[] { GUIContent.none, look, EventType.MouseDown, 40f, 40f, true },
+                new object[] { GUIContent.none, look, EventType.MouseDown, 10f, 40f, false },
+                // On Repaint the look is drawn, and drawing under the pointer marks it used too.
+                new object[] { GUIContent.none, look, EventType.Repaint, 40f, 40f, true },
+                new object[] { GUIContent.none, GUIStyle.none, EventType.Repaint, 40f, 40f, false },
+            };
+            foreach (object[] row in rows)
+            {
+                string what = row[1] + " " + row[2] + " at " + row[3] + "," + row[4];
+                Native.GUIBeginPass((int)(EventType)row[2], (float)row[3], (float)row[4]);
+                try
+                {
+                    GUIUtility.mouseUsed = false;
+                    int clips = Native.GUIClipDepth();
+                    GUI.BeginGroup(rect, (GUIContent)row[0], (GUIStyle)row[1]);
+                    Assert.AreEqual(clips + 1, Native.GUIClipDepth(), what);
+                    Assert.AreEqual(new Vector2(20, 30), GUIUtility.GUIToScreenPoint(Vector2.zero), what + ": the origin");
+                    Assert.AreEqual(new Vector2((float)row[3] - 20, (float)row[4] - 30), Event.current.mousePosition, what + ": the pointer");
+                    GUI.EndGroup();
+                    Assert.AreEqual(clips, Native.GUIClipDepth(), what);
+                    Assert.AreEqual(row[5], GUIUtility.mouseUsed, what + ": mouse used");
+                }
+                finally
+                {
+                    Native.GUIEndPass();
+                }
+            }
+            Assert.Throws<ArgumentException>(() => GUI.BeginGroup(rect));
+        }
+
+        [Test]
         public void LayoutCallsOutsideOnGUIRaiseAndChangeNothing()
         {
             Assert.Throws<ArgumentException>(() => LayoutRect(new GUIStyle()));
