@@ -130,3 +130,27 @@ TEST(GUILayoutScene, EveryControlGetsTheRectWorkedOutFromTheSkinsMetrics)
         std::memcpy(menu.GetImageData() + size_t(kCropHeight - 1 - y) * kCropWidth * 4, PixelAt(shot, 0, y), kCropWidth * 4);
     ExpectNearGolden(menu, "GUILayout/GUILayoutScene-" + TestProfileName() + ".png", 0.01);
 }
+
+// The GUILayoutReload scene loads itself 100 times, each load with a new GUILayout script of a
+// new instance ID: the layout caches of the scripts that went are dropped, so as many caches are
+// kept after the last load as after the first level's repaint.
+TEST(GUILayoutScene, LevelLoadsKeepTheLayoutCachesBounded)
+{
+    Image picture;
+    std::string output;
+    ASSERT_TRUE(RunAndTakeLastShot("GUILayoutReload", 340, 32, 24, picture, output)) << output;
+    int first = -1, last = -1, loads = -1;
+    {
+        const size_t at = output.find("GUILayoutReload first ");
+        ASSERT_NE(std::string::npos, at) << output;
+        std::istringstream(output.substr(at + std::strlen("GUILayoutReload first "))) >> first;
+    }
+    {
+        const size_t at = output.find("GUILayoutReload last ");
+        ASSERT_NE(std::string::npos, at) << output;
+        std::istringstream(output.substr(at + std::strlen("GUILayoutReload last "))) >> last >> loads;
+    }
+    EXPECT_EQ(100, loads);
+    EXPECT_GE(first, 1);
+    EXPECT_LE(last, first) << output;
+}
