@@ -13,6 +13,7 @@
 #include "External/prismal/Runtime/ShaderState.h"
 #include "Platform/Shell/NativeMessageQueue.h"
 #include "Platform/Shell/ScriptMessageHook.h"
+#include "Platform/Shell/TouchKeyboard.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -224,6 +225,7 @@ const Slot kSlots[] = {
     STEP_SLOT(screenApplyPendingChanges),
     TABLE_SLOT(PlayerServices, GetPlayerServices, setDisplayLinkFrameRate),
     TABLE_SLOT(PlayerServices, GetPlayerServices, resetInputQueues),
+    TABLE_SLOT(PlayerServices, GetPlayerServices, hideTouchKeyboard),
     // Legacy particles
     STEP_SLOT(particleEmitterUpdateAll),
     {"AddCleanupAfterLevelLoadFunction(ParticleEmitter::UpdateAllEmitters)",
@@ -376,6 +378,8 @@ const Line kWiring[] = {
     WIRE_TABLE(PlayerServices, GetPlayerServices, setDisplayLinkFrameRate, &SetDisplayLinkFrameRate),
     // Touches: the player's clean-up empties the touch table and the accelerometer queue.
     WIRE_TABLE(PlayerServices, GetPlayerServices, resetInputQueues, &ResetInputQueues),
+    // The on-screen keyboard: a level load ends the request on screen.
+    WIRE_TABLE(PlayerServices, GetPlayerServices, hideTouchKeyboard, &HideTouchKeyboard),
     // Legacy particles: every frame, and once more after each level load; a MeshFilter feeds the
     // mesh emitter beside it.
     WIRE_STEP(particleEmitterUpdateAll, &ParticleEmitter::UpdateAllEmitters),

@@ -1,5 +1,6 @@
 #include "Classes/ShellInput.h"
 
+#include "Classes/Keyboard.h"
 #include "Classes/ShellSettings.h"
 #include "Classes/TouchInput.h"
 #include "Platform/Input/InputLayer.h"
@@ -53,12 +54,12 @@ public:
     float viewWidth = 0.0f, viewHeight = 0.0f; // the frame's view size
     void SetKeyState(int keyCode, bool down) override
     {
-        // While the on-screen keyboard is up it takes the typing keys: Return finishes it,
-        // backspace removes its last character.
-        if (TouchKeyboard::IsVisible() && (keyCode == 13 || keyCode == 271 || keyCode == 8))
+        // While the on-screen keyboard is up it takes the typing keys: Return is its Done,
+        // Escape its Cancel, backspace removes its last character.
+        if (TouchKeyboard::IsVisible() && (keyCode == 13 || keyCode == 271 || keyCode == 8 || keyCode == 27))
         {
             if (down)
-                keyCode == 8 ? BackspaceTouchKeyboard() : FinishTouchKeyboard();
+                keyCode == 8 ? BackspaceTouchKeyboard() : keyCode == 27 ? CancelTouchKeyboard() : FinishTouchKeyboard();
             return;
         }
         InputManager* input = Input();
@@ -129,6 +130,7 @@ void InstallShellInput(ShellWindow& window, bool windowed)
 {
     g_Input.reset(new ShellInputState());
     ResetTouches();
+    InstallShellKeyboard();
     g_Input->layer.SetArrowKeyTilt(windowed);
     window.SetEventListener(&ForwardSdlEvent, &g_Input->layer);
     const char* scriptPath = std::getenv("MIREL_INPUT");
@@ -149,6 +151,7 @@ void InstallShellInput(ShellWindow& window, bool windowed)
 void UninstallShellInput(ShellWindow& window)
 {
     window.SetEventListener(nullptr, nullptr);
+    UninstallShellKeyboard();
     if (g_Input)
         g_Input->sensors.Stop();
     g_Input.reset();
@@ -165,6 +168,7 @@ void ProcessShellInputFrame(int frame, int viewWidth, int viewHeight, int window
     g_Input->receiver.viewWidth = float(viewWidth);
     g_Input->receiver.viewHeight = float(viewHeight);
     const double seconds = GetTimeSinceStartup();
+    DeliverShellKeyboardNotifications();
     g_Input->layer.ProcessFrame(frame, seconds, g_Input->receiver);
     if (screen)
         g_Input->sensors.SetInterfaceOrientation(screen->GetScreenOrientation());

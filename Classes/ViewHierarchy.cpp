@@ -1,6 +1,7 @@
 #include "Classes/ViewHierarchy.h"
 
 #include "Classes/ShellSettings.h"
+#include "Platform/Shell/KeyboardDelegate.h"
 #include "Platform/Shell/NotificationCenter.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -83,6 +84,9 @@ public:
     void SetScreenOrientation(int orientation) override { ::SetScreenOrientation(orientation); }
     void SetViewTransform(int orientation) override
     {
+        // The keyboard's input hides while the view turns and comes back laid out for the new
+        // orientation.
+        KeyboardDelegate::StartReorientation();
         g_View.transform = ApplyViewTransform(orientation, g_View.screenBounds);
         if (orientation != g_View.transformOrientation)
         {
@@ -92,6 +96,7 @@ public:
         }
         if (g_View.gameViewShown)
             LayoutGameView();
+        KeyboardDelegate::FinishReorientation();
     }
     void AttemptRotationToDeviceOrientation() override { SetDeviceOrientation(g_View.deviceOrientation); }
     bool TakeOrientationSettingsChanged() override

@@ -1,13 +1,195 @@
 using System.Collections.Generic;
+using MirelEngine;
 
-// Parses the online level service's replies into level records and values.
+// Parses the online level service's replies into level records and values. Replies come from the
+// network, so nothing here throws: a malformed reply gives what could be read of it, a record or
+// a category result that fails its checks is logged and left out, and the scan goes on.
 public static class ServerResponse
 {
-    public static List<LevelInfo> ParseA(string reply, string source) { throw Unbuilt.Member("ServerResponse", "ParseA"); }
-    public static LevelInfo ParseSingleLevel(string reply, string source) { throw Unbuilt.Member("ServerResponse", "ParseSingleLevel"); }
-    public static bool IsSuccess(string reply) { throw Unbuilt.Member("ServerResponse", "IsSuccess"); }
-    public static string ParseB(string reply) { throw Unbuilt.Member("ServerResponse", "ParseB"); }
-    public static string ParseD(string reply) { throw Unbuilt.Member("ServerResponse", "ParseD"); }
-    public static string ParseC(string reply) { throw Unbuilt.Member("ServerResponse", "ParseC"); }
-    public static LevelInfo ParseLevel(TagReader reader, string source) { throw Unbuilt.Member("ServerResponse", "ParseLevel"); }
+    // The tags the service speaks. The level tag and the name tag are the level text's own names;
+    // the time tag is the tweens' duration key.
+    public const string StatusTag = "status";
+    public const string StatusOk = "ok";
+    public const string ValueBTag = "value";
+    public const string GroupCTag = "error";
+    public const string ValueCTag = "message";
+    public const string ValueDTag = "newid";
+    public const string LevelTag = GameNames.Xml.Level;
+    public const string IdTag = "id";
+    public const string TextATag = "author";
+    public const string NameTag = GameNames.Xml.Name;
+    public const string TextBTag = "description";
+    public const string TextCTag = "extra";
+    public const string RatingTag = "rating";
+    public const string CategoryTag = "category";
+    public const string CategoryNumberTag = "number";
+    public const string FirstTag = "count";
+    public const string SecondTag = "time";
+
+    public const string CategoryRejected = "ServerResponse: category result rejected";
+    public const string LevelRejected = "ServerResponse: level record rejected";
+
+    const int CategoryCount = 5;
+    const int QuotedLength = 40;
+
+    public static List<LevelInfo> ParseA(string reply, string source)
+    {
+        List<LevelInfo> levels = new List<LevelInfo>();
+        TagReader reader = new TagReader(reply);
+        while (reader.ReadNext())
+        {
+            if (!reader.isOpening || reader.tagName != LevelTag)
+                continue;
+            LevelInfo level = ParseLevel(reader, source);
+            if (level != null)
+                levels.Add(level);
+        }
+        return levels;
+    }
+
+    public static LevelInfo ParseSingleLevel(string reply, string source)
+    {
+        LevelInfo last = null;
+        TagReader reader = new TagReader(reply);
+        while (reader.ReadNext())
+        {
+            if (!reader.isOpening || reader.tagName != LevelTag)
+                continue;
+            LevelInfo level = ParseLevel(reader, source);
+            if (level != null)
+                last = level;
+        }
+        return last;
+    }
+
+    public static bool IsSuccess(string reply)
+    {
+        TagReader reader = new TagReader(reply);
+        while (reader.ReadNext())
+            if (reader.isOpening && reader.tagName == StatusTag && reader.content == StatusOk)
+                return true;
+        return false;
+    }
+
+    public static string ParseB(string reply)
+    {
+        return LastContent(reply, ValueBTag);
+    }
+
+    public static string ParseD(string reply)
+    {
+        return LastContent(reply, ValueDTag);
+    }
+
+    // An error reply: its second tag opens the error group and its third holds the message.
+    public static string ParseC(string reply)
+    {
+        TagReader reader = new TagReader(reply);
+        if (!reader.ReadNext() || !reader.ReadNext() || reader.tagName != GroupCTag)
+            return "";
+        if (!reader.ReadNext() || reader.tagName != ValueCTag)
+            return "";
+        return reader.content;
+    }
+
+    static string LastContent(string reply, string tag)
+    {
+        string value = "";
+        TagReader reader = new TagReader(reply);
+        while (reader.ReadNext())
+            if (reader.isOpening && reader.tagName == tag)
+                value = reader.content;
+        return value;
+    }
+
+    // One record from the reader's current tag, an opening level tag, to its closing tag.
+    public static LevelInfo ParseLevel(TagReader reader, string source)
+    {
+        if (reader == null || !reader.isOpening || reader.tagName != LevelTag)
+            return null;
+        List<LevelSubRecord> results = new List<LevelSubRecord>(CategoryCount);
+        for (int number = 0; number < CategoryCount; ++number)
+            results.Add(new LevelSubRecord(number, 0, 0));
+        string id = "", textA = "", name = "", textB = "", textC = "";
+        string rating = LevelInfo.DefaultRating;
+        while (reader.ReadWithin(LevelTag))
+        {
+            string tag = reader.tagName;
+            if (tag == IdTag)
+                id = reader.content;
+            else if (tag == TextATag)
+                textA = reader.content;
+            else if (tag == NameTag)
+                name = reader.content;
+            else if (tag == TextBTag)
+                textB = reader.content;
+            else if (tag == TextCTag)
+                textC = reader.content;
+            else if (tag == RatingTag)
+                rating = reader.content;
+            else if (tag == CategoryTag && reader.isOpening)
+                ReadCategory(reader, results, id);
+        }
+        if (id.Length == 0 || name.Length == 0 || textB.Length == 0 || textC.Length == 0)
+        {
+            Debug.LogWarning(LevelRejected + " (id '" + Quoted(id) + "', name '" + Quoted(name) + "'): a required text is missing");
+            return null;
+        }
+        // The id becomes the base of the level's preference keys and an entry of the stored index.
+        if (!LevelStore.IsStorableId(id))
+        {
+            Debug.LogWarning(LevelRejected + " (id '" + Quoted(id) + "'): the id holds a character the level store cannot key by");
+            return null;
+        }
+        return new LevelInfo(id, source, textA, name, textB, textC, Ownership.Online, results, rating);
+    }
+
+    // Every group starts with no values of its own, so a value it lacks is not taken from the
+    // group before it; a value that is no integer rejects the group alone.
+    static void ReadCategory(TagReader reader, List<LevelSubRecord> results, string levelId)
+    {
+        int category = -1, first = -1, second = -1;
+        string fault = null;
+        while (reader.ReadWithin(CategoryTag))
+        {
+            string tag = reader.tagName;
+            if (tag != CategoryNumberTag && tag != FirstTag && tag != SecondTag)
+                continue;
+            int value;
+            if (!InvariantText.TryParseInt(reader.content, out value))
+            {
+                fault = tag + " '" + Quoted(reader.content) + "' is no integer";
+                continue;
+            }
+            if (tag == CategoryNumberTag)
+                category = value;
+            else if (tag == FirstTag)
+                first = value;
+            else
+                second = value;
+        }
+        if (fault == null && (category < 0 || first < 0 || second < 0))
+            fault = "a value is missing or negative";
+        if (fault == null && (category < 1 || category > CategoryCount))
+            fault = "category " + category + " is not 1 to " + CategoryCount;
+        if (fault != null)
+        {
+            Debug.LogWarning(CategoryRejected + " (level '" + Quoted(levelId) + "'): " + fault);
+            return;
+        }
+        results[category - 1].first = first;
+        results[category - 1].second = second;
+    }
+
+    // Log lines quote reply texts briefly, with control characters shown as '?'.
+    static string Quoted(string text)
+    {
+        if (text == null)
+            return "";
+        int length = text.Length < QuotedLength ? text.Length : QuotedLength;
+        char[] shown = new char[length];
+        for (int i = 0; i < length; ++i)
+            shown[i] = char.IsControl(text[i]) ? '?' : text[i];
+        return new string(shown) + (text.Length > QuotedLength ? "..." : "");
+    }
 }

@@ -1,14 +1,33 @@
 using MirelEngine;
 
-// A button's pressed and released look.
+// A sprite button's pressed and released look: it sinks along local z and swaps its material.
+// The menu system calls it from its own tap handling.
 public class PressButtonVisual : MonoBehaviour
 {
-    public Renderer buttonRenderer;
+    const float kPressedDepth = -0.1f;   // local z while pressed
+    const float kReleasedDepth = 0.1f;   // local z while released
+
+    public Renderer buttonRenderer;      // whose material changes; may be empty
     public Object unusedReference;
     public Material pressedMaterial;
     public Material releasedMaterial;
-    public Transform cachedTransform;
+    public Transform cachedTransform;    // own transform, cached in Awake
 
-    public void Press() { throw Unbuilt.Member("PressButtonVisual", "Press"); }
-    public void Release() { throw Unbuilt.Member("PressButtonVisual", "Release"); }
+    void Awake()
+    {
+        cachedTransform = transform;
+    }
+
+    public void Press() { Show(kPressedDepth, pressedMaterial); }
+    public void Release() { Show(kReleasedDepth, releasedMaterial); }
+
+    void Show(float depth, Material material)
+    {
+        Transform own = cachedTransform != null ? cachedTransform : transform;
+        Vector3 position = own.localPosition;
+        position.z = depth;
+        own.localPosition = position;
+        if (buttonRenderer != null)
+            buttonRenderer.sharedMaterial = material;
+    }
 }

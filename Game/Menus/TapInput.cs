@@ -1,37 +1,221 @@
+using System.Collections.Generic;
 using MirelEngine;
 
 // The scene's tap gate: casts the pointer's ray at TapButtons and passes fired ids to the scene
 // controller while all three allow flags permit; also moves the camera between named views.
+// Subclasses (the level's heads-up display, the editor's play toggle, the menu's tap input) set
+// TapInput.Current in their Awake; this class never does.
 public class TapInput : MonoBehaviour
 {
+    // The touch players: there the ray is cast only while the first touch is down, going down
+    // or lifting, and only the iPhone player shows no press on fire-on-press buttons.
+    const int kIPhonePlatform = 8;
+    const int kAndroidPlatform = 11;
+
     public static TapInput Current;
 
     public Camera rayCamera;
-    public Transform cameraTransform;
-    public System.Collections.Generic.List<TapButton> buttons;
+    public Transform cameraTransform;        // rayCamera's transform, set by Init
+    public List<TapButton> buttons;          // released together by ReleaseAll; set by Init
     public TapView[] views;
-    public TapView currentView;
-    public string currentViewName;
-    public AxisMask3 axisMask;
-    public AxisMask3 inverseMask;
-    public TapButton pressedButton;
-    public SceneControllerBase controller;
-    public bool isEnabled = true;
-    public bool allowA = true;
-    public bool allowB = true;
-    public bool allowC = true;
+    public TapView currentView;              // unset: Init takes the first view
+    public string currentViewName;           // other scene code reads and may write it
+    public AxisMask3 axisMask = new AxisMask3();     // the camera axes a view sets
+    public AxisMask3 inverseMask = new AxisMask3();  // the axes the camera keeps, set by Init
+    public TapButton pressedButton;          // under the pointer at the touch-down; may be null
+    public SceneControllerBase controller;   // receiver of fired ids
+    public bool isEnabled = true;            // always (allowA && allowB) ? allowC : false
+    public bool allowA = true;               // menu transitions, tutorial, level controller
+    public bool allowB = true;               // cleared while a modal popup is open
+    public bool allowC = true;               // level, editor and menu flows
 
-    public bool IsEnabled { get { throw Unbuilt.Member("TapInput", "IsEnabled"); } }
-    public bool GetAllowA() { throw Unbuilt.Member("TapInput", "GetAllowA"); }
-    public void SetAllowA(bool allow) { throw Unbuilt.Member("TapInput", "SetAllowA"); }
-    public bool GetAllowB() { throw Unbuilt.Member("TapInput", "GetAllowB"); }
-    public void SetAllowB(bool allow) { throw Unbuilt.Member("TapInput", "SetAllowB"); }
-    public bool GetAllowC() { throw Unbuilt.Member("TapInput", "GetAllowC"); }
-    public void SetAllowC(bool allow) { throw Unbuilt.Member("TapInput", "SetAllowC"); }
-    public void UpdateEnabled() { throw Unbuilt.Member("TapInput", "UpdateEnabled"); }
-    public void SendButton(string id) { throw Unbuilt.Member("TapInput", "SendButton"); }
-    public void HandleHit(Collider hit) { throw Unbuilt.Member("TapInput", "HandleHit"); }
-    public void ReleaseAll() { throw Unbuilt.Member("TapInput", "ReleaseAll"); }
-    public virtual void ShowView(string name) { throw Unbuilt.Member("TapInput", "ShowView"); }
-    public virtual void Init() { throw Unbuilt.Member("TapInput", "Init"); }
+    bool m_ReportedNoController;             // a missing controller is logged once
+
+    public bool IsEnabled { get { return isEnabled; } }
+    public bool GetAllowA() { return allowA; }
+    public void SetAllowA(bool allow) { allowA = allow; UpdateEnabled(); }
+    public bool GetAllowB() { return allowB; }
+    public void SetAllowB(bool allow) { allowB = allow; UpdateEnabled(); }
+    public bool GetAllowC() { return allowC; }
+    public void SetAllowC(bool allow) { allowC = allow; UpdateEnabled(); }
+
+    public void UpdateEnabled()
+    {
+        isEnabled = (allowA && allowB) ? allowC : false;
+    }
+
+    // Acts as if a button with this id had fired: no sound, no button state.
+    public void SendButton(string id)
+    {
+        if (!isEnabled)
+            return;
+        DeliverButton(id);
+    }
+
+    // Every view of that name is applied in index order, so the last one stays current; an
+    // unknown name changes nothing.
+    public virtual void ShowView(string name)
+    {
+        if (views == null)
+            return;
+        for (int i = 0; i < views.Length; ++i)
+        {
+            TapView view = views[i];
+            if (view == null || !string.Equals(view.name, name, System.StringComparison.Ordinal))
+                continue;
+            currentView = view;
+            if (view.anchor == null)
+                Debug.LogError("TapInput.ShowView: view '" + name + "' of '" + this.name + "' has no anchor; the camera stays");
+            else if (cameraTransform != null)
+                cameraTransform.position = AxisMask3.Scale(view.anchor.position, axisMask) +
+                                           AxisMask3.Scale(cameraTransform.position, inverseMask);
+            currentViewName = name;
+        }
+    }
+
+    void Start()
+    {
+        Init();
+    }
+
+    public virtual void Init()
+    {
+        if (axisMask == null)
+            axisMask = new AxisMask3();
+        inverseMask = new AxisMask3(axisMask.x == 0 ? 1 : 0, axisMask.y == 0 ? 1 : 0, axisMask.z == 0 ? 1 : 0);
+        if (rayCamera != null)
+            cameraTransform = rayCamera.transform;
+        else
+            Debug.LogError("TapInput.Init: '" + name + "' has no ray camera; taps and views do nothing");
+        if (!IsViewSet(currentView) && views != null && views.Length > 0)
+            currentView = views[0];
+        if (IsViewSet(currentView))
+            ShowView(currentView.name);
+        Object[] found = Object.FindObjectsOfType(typeof(TapButton));
+        buttons = new List<TapButton>(found.Length);
+        foreach (Object button in found)
+            buttons.Add((TapButton)button);
+        ReleaseAll();
+    }
+
+    // A view record the scene did not fill in is read back as an empty record, not as null.
+    static bool IsViewSet(TapView view)
+    {
+        return view != null && (!string.IsNullOrEmpty(view.name) || view.anchor != null);
+    }
+
+    void Update()
+    {
+        if (!isEnabled)
+            return;
+        if (rayCamera == null)
+            return;
+        bool down = Input.GetMouseButtonDown(0);
+        bool up = Input.GetMouseButtonUp(0);
+        int platform = Application.platform;
+        if ((platform == kIPhonePlatform || platform == kAndroidPlatform) && !down && !up && !Input.GetMouseButton(0))
+            return;
+        // A touch-down owns the press from now on: over no button there is none, so a press
+        // left by a lift this component did not see cannot fire later.
+        if (down)
+            pressedButton = null;
+        RaycastHit hit;
+        if (Physics.Raycast(rayCamera.ScreenPointToRay(Input.mousePosition), out hit))
+            HandleHit(hit.collider);
+        else
+            ReleaseAll();
+        // Any lift ends the press, also over empty space or a collider without a button, so that
+        // a later touch that goes down elsewhere and is lifted over the button does not fire it.
+        if (up)
+            pressedButton = null;
+    }
+
+    public void HandleHit(Collider hit)
+    {
+        TapButton button = hit != null ? (TapButton)hit.GetComponent(typeof(TapButton)) : null;
+        if (button == null || !button.interactable)
+            return;
+        bool down = Input.GetMouseButtonDown(0);
+        bool up = Input.GetMouseButtonUp(0);
+        if (down)
+            pressedButton = button;
+        if (buttons == null)
+            buttons = new List<TapButton>();
+        if (!IsListed(button))
+            buttons.Add(button);
+        ReleaseAll();
+        if (Application.platform == kIPhonePlatform)
+        {
+            if (button.fireOnPress)
+            {
+                if (down)
+                    Fire(button);
+            }
+            else if (button == pressedButton)
+            {
+                button.SetState(1);
+                if (up)
+                    Fire(button);
+            }
+        }
+        else if (button.fireOnPress)
+        {
+            button.SetState(1);
+            if (down)
+                Fire(button);
+        }
+        else if (button == pressedButton)
+        {
+            if (up)
+                Fire(button);
+            else if (Input.GetMouseButton(0))
+                button.SetState(1);
+        }
+        if (up)
+            pressedButton = null;
+    }
+
+    // Destroyed buttons compare equal to null and are passed over. This runs every frame over
+    // every listed button, and the engine's null test is a call into the engine: a button already
+    // up is passed over by its own field first, which SetState(0) would do anyway.
+    public void ReleaseAll()
+    {
+        if (buttons == null)
+            return;
+        for (int i = 0; i < buttons.Count; ++i)
+        {
+            TapButton button = buttons[i];
+            if ((object)button != null && button.state != 0 && button != null)
+                button.SetState(0);
+        }
+    }
+
+    // A live button has one script object, so comparing references finds it without a call into
+    // the engine per listed button (the list's own search compares as engine objects).
+    bool IsListed(TapButton button)
+    {
+        for (int i = 0; i < buttons.Count; ++i)
+            if (ReferenceEquals(buttons[i], button))
+                return true;
+        return false;
+    }
+
+    void Fire(TapButton button)
+    {
+        DeliverButton(button.buttonId);
+        button.PlayClick();
+        ReleaseAll();
+    }
+
+    void DeliverButton(string id)
+    {
+        if (controller == null)
+        {
+            if (!m_ReportedNoController)
+                Debug.LogError("TapInput: '" + name + "' has no scene controller; button '" + id + "' goes nowhere");
+            m_ReportedNoController = true;
+            return;
+        }
+        controller.OnButton(id);
+    }
 }

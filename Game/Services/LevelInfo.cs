@@ -76,6 +76,13 @@ public class LevelInfo
         }
     }
 
+    // Puts the origin back to the placeholder, for a record that becomes a new level of its own
+    // (made from a template), so that the source setter takes the new level's origin.
+    public void ResetSource()
+    {
+        m_Source = SourcePlaceholder;
+    }
+
     public string author
     {
         get { return m_Author; }

@@ -113,7 +113,11 @@ void Destroy(MonoObject* self)
 MonoString* GetText(MonoObject* self)
 {
     TouchKeyboard* request = Request(self);
-    return CreateScriptingStringFromStdString(request ? request->GetText() : std::string());
+    std::string text = request ? request->GetText() : std::string();
+    MonoString* result = CreateScriptingStringFromStdString(text);
+    // The native copy of what the player typed (a secure text, maybe) leaves no trace behind.
+    WipeTypedText(text);
+    return result;
 }
 
 MonoBoolean GetDone(MonoObject* self)

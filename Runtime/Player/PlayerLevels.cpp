@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
+#include "Runtime/Player/Player.h"
 #include "Runtime/Player/Rand.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PreloadLevelOperation.h"
@@ -81,6 +82,9 @@ void DontDestroyOnLoad(Object* object)
 void IntegrateLoadedLevel(int levelIndex, const std::string& levelPath, LoadedObjectActivationQueue& queue)
 {
     PlayerLevelServices& services = GetPlayerLevelServices();
+    // A keyboard request of the scene that goes ends with it: it reads done.
+    if (GetPlayerServices().hideTouchKeyboard)
+        GetPlayerServices().hideTouchKeyboard();
 
     std::set<int> survivors;
     for (size_t i = 0; i < gKeptObjects.size();)

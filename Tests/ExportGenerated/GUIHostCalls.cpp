@@ -8,6 +8,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
+#include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/TouchKeyboard.h"
 
 namespace
@@ -59,7 +60,18 @@ void Native_EndAuthorizationRequest() { GetUserAuthorizationManager().ReplyToUse
 void Native_KeyboardType(MonoString* text) { TypeIntoTouchKeyboard(ScriptingStringToStdString(text)); }
 void Native_KeyboardBackspace() { BackspaceTouchKeyboard(); }
 void Native_KeyboardFinish() { FinishTouchKeyboard(); }
+void Native_KeyboardCancel() { CancelTouchKeyboard(); }
 void Native_KeyboardReset() { ResetTouchKeyboard(); }
+// The device is the profile's with another machine model; "" restores the process's own profile.
+void Native_SetDeviceModel(MonoString* model)
+{
+    static const DeviceProfile original = GetDeviceProfile();
+    DeviceProfile profile = original;
+    const std::string name = ScriptingStringToStdString(model);
+    if (!name.empty())
+        profile.machineModel = name;
+    SetDeviceProfileForTests(profile);
+}
 // The keyboard's state as one line: "active done hidden type autocorrection multiline secure alert
 // requests|text|placeholder", flags as 0 or 1.
 MonoString* Native_KeyboardView()
@@ -115,7 +127,9 @@ const std::vector<InternalCallEntry>& GUIHostCalls()
         {"MirelTests.Native::KeyboardType", reinterpret_cast<const void*>(&Native_KeyboardType)},
         {"MirelTests.Native::KeyboardBackspace", reinterpret_cast<const void*>(&Native_KeyboardBackspace)},
         {"MirelTests.Native::KeyboardFinish", reinterpret_cast<const void*>(&Native_KeyboardFinish)},
+        {"MirelTests.Native::KeyboardCancel", reinterpret_cast<const void*>(&Native_KeyboardCancel)},
         {"MirelTests.Native::KeyboardReset", reinterpret_cast<const void*>(&Native_KeyboardReset)},
+        {"MirelTests.Native::SetDeviceModel", reinterpret_cast<const void*>(&Native_SetDeviceModel)},
         {"MirelTests.Native::KeyboardView", reinterpret_cast<const void*>(&Native_KeyboardView)},
         {"MirelTests.Native::GUIStyleSetFixedSize", reinterpret_cast<const void*>(&Native_GUIStyleSetFixedSize)},
         {"MirelTests.Native::GUIStyleSetImagePosition", reinterpret_cast<const void*>(&Native_GUIStyleSetImagePosition)},

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/IMGUI/GUITexture.h"
@@ -156,6 +157,15 @@ int Frames_OneShotsOf(MonoObject* wrapper)
     return source ? int(source->GetOneShots().size()) : -1;
 }
 
+// The primary pointer as the platform layer reports it: held or not at a screen point (pixels,
+// origin bottom left). A change of `held` is this frame's down or up, seen by the next frame run.
+void Frames_SetPointer(bool held, float x, float y)
+{
+    InputManager& input = GetInputManager();
+    input.SetMousePosition(Vector2f(x, y));
+    input.SetKeyState(kKeyCodeMouse0, held);
+}
+
 // The screen scripts read, resized in place.
 void Frames_SetScreen(int width, int height) { GetScreenManager().SetWidthAndHeight(width, height); }
 
@@ -295,7 +305,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(RegisterLayer),      FRAME_CALL(RegisterTag),    FRAME_CALL(SetLoadedLevelName),
         FRAME_CALL(SetRandomSeed),      FRAME_CALL(ResetGizmos),    FRAME_CALL(RecordedGizmos),
         FRAME_CALL(TextureLayout),      FRAME_CALL(TexturePixel),   FRAME_CALL(OneShotsOf),
-        FRAME_CALL(TextureOf),
+        FRAME_CALL(TextureOf),      FRAME_CALL(SetPointer),
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -251,4 +252,25 @@ TEST_F(LevelSwitchTest, FirstSceneEmptiesTheKeptListAndLoadsLevelZero)
         }
     }
     DestroyObjectHighLevel(keeper);
+}
+
+namespace
+{
+std::vector<std::string> gSwitchSteps;
+} // namespace
+
+// The keyboard request of the scene that goes ends with the switch, before its objects go.
+TEST_F(LevelSwitchTest, ALevelSwitchHidesTheOnScreenKeyboardFirst)
+{
+    gSwitchSteps.clear();
+    GetPlayerServices().hideTouchKeyboard = [] { gSwitchSteps.push_back("hide keyboard"); };
+    GetPlayerLevelServices().destroyCurrentScene = [] { gSwitchSteps.push_back("destroy scene"); };
+    LoadedObjectActivationQueue queue;
+    IntegrateLoadedLevel(1, "level0", queue);
+    GetPlayerServices().hideTouchKeyboard = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"hide keyboard", "destroy scene"}), gSwitchSteps);
+    // Without a keyboard service the switch goes on as before.
+    gSwitchSteps.clear();
+    IntegrateLoadedLevel(2, "level1", queue);
+    EXPECT_EQ((std::vector<std::string>{"destroy scene"}), gSwitchSteps);
 }

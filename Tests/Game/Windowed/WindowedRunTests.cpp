@@ -1,8 +1,8 @@
 // The game in a real window on an X server (these tests run under xvfb-run): the presented frame
 // reaches the window itself, closing the window ends the game with status 0, the copy buffer is
 // the display's clipboard, a bounded windowed run writes no screenshots, and losing the window's
-// focus pauses the game and saves the preferences until the focus comes back, and the arrow keys
-// tilt the device that the scripts read.
+// focus pauses the game and saves the preferences until the focus comes back, the arrow keys
+// tilt the device that the scripts read, and keys typed on the window reach an open keyboard.
 #include "Platform/Shell/ShellWindow.h"
 #include "Platform/Shell/SystemInfo.h"
 #include "Tests/Game/MirelProcessRunner.h"
@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -418,6 +419,74 @@ TEST(WindowedRun, AClickOnTheWindowReachesTheOnGUIScriptsAsMouseDownThenMouseUp)
     std::system((std::string("rm -rf '") + scratch + "'").c_str());
 }
 
+// A real click on button A of the TapButtons scene: the tap input finds it by its ray from the
+// pointer and fires it on the release, once.
+TEST(WindowedRun, AClickOnATapButtonFiresItOnce)
+{
+    Display* display = OpenTestDisplay();
+    if (!display)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
+    char scratch[] = "/tmp/mirel-tapclick-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratch));
+    const std::string data = std::string(scratch) + "/Data";
+    const std::string scene = std::string(MIREL_TEST_DATA) + "/TapButtons";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
+                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed' && ln -s '" + MIREL_TEST_DATA +
+                              "/DefaultResources/mirel default resources' '" + data + "/mirel default resources'")
+                                 .c_str()));
+    {
+        WindowedGame game(data);
+        ASSERT_TRUE(game.Started());
+        Window window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
+        ASSERT_TRUE(WaitFor([&] { return game.Output().find("-> applicationDidBecomeActive()") != std::string::npos; }))
+            << game.Output();
+        usleep(300 * 1000);
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+        // The orthographic camera shows 10 units of height about the origin; A is centred at
+        // x = -4, y = 0, two units wide. The window shows the screen stretched to its own size.
+        const bool desktop = std::string(std::getenv("MIREL_PROFILE") ? std::getenv("MIREL_PROFILE") : "") == "desktop";
+        const double heightOverWidth = desktop ? 720.0 / 1280.0 : 1536.0 / 2048.0;
+        const int clickX = int(attributes.width * (0.5 - 0.4 * heightOverWidth));
+        const int clickY = attributes.height / 2;
+        XWarpPointer(display, None, window, 0, 0, 0, 0, clickX, clickY);
+        XSync(display, False);
+        usleep(300 * 1000);
+        auto sendButton = [&](int type) {
+            XEvent event = {};
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow(display);
+            event.xbutton.x = clickX;
+            event.xbutton.y = clickY;
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.same_screen = True;
+            event.xbutton.time = CurrentTime;
+            XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+            XSync(display, False);
+        };
+        // The controller logs one line, which stays in the output's buffer until the game ends:
+        // the press and the release get frames of their own by waiting.
+        sendButton(ButtonPress);
+        usleep(1000 * 1000);
+        sendButton(ButtonRelease);
+        usleep(1000 * 1000);
+        XCloseDisplay(display);
+        EXPECT_EQ(0, game.Terminate());
+
+        const std::string output = game.Output();
+        EXPECT_EQ(1u, CountOf(output, "TapButtons fired ")) << output;
+        const size_t fired = output.find("TapButtons fired ");
+        ASSERT_NE(std::string::npos, fired) << output;
+        EXPECT_EQ(" A\n", output.substr(output.find(' ', fired + std::strlen("TapButtons fired ")), 3)) << output;
+        EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    }
+    std::system((std::string("rm -rf '") + scratch + "'").c_str());
+}
+
 // Key presses through the X test extension, as a keyboard makes them: the held arrows tilt the
 // device by half a g, which the sensor thread's samples bring to the FrameInput probe's
 // Input.acceleration; letting go puts it back at rest.
@@ -463,6 +532,57 @@ TEST(WindowedRun, HeldArrowKeysTiltWhatTheScriptsReadAsAcceleration)
         const std::string output = game.Output();
         EXPECT_LT(output.find(" acceleration 0.5 0 0\n"), output.find(" acceleration 0.5 0.5 0\n")) << output;
         EXPECT_LT(output.find(" acceleration 0.5 0.5 0\n"), output.find(" acceleration 0 0 0\n")) << output;
+    }
+    std::system((std::string("rm -rf '") + scratch + "'").c_str());
+}
+
+// Keys pressed on the window while a game keyboard is open type into it through SDL's text input,
+// and Return finishes it: the KeyboardRun probe reads the text typed.
+TEST(WindowedRun, KeyPressesOnTheWindowTypeIntoTheOpenKeyboardAndReturnFinishesIt)
+{
+    Display* display = OpenTestDisplay();
+    if (!display)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor));
+    char scratch[] = "/tmp/mirel-keyboard-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratch));
+    const std::string data = std::string(scratch) + "/Data";
+    const std::string scene = std::string(MIREL_TEST_DATA) + "/KeyboardRun";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
+                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed'")
+                                 .c_str()));
+    {
+        WindowedGame game(data);
+        ASSERT_TRUE(game.Started());
+        Window window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
+        ASSERT_TRUE(WaitFor([&] { return game.Output().find("Keyboard first open active True") != std::string::npos; }))
+            << game.Output();
+        XSetInputFocus(display, window, RevertToNone, CurrentTime);
+        XSync(display, False);
+        usleep(300 * 1000);
+        auto key = [&](KeySym symbol, bool down) {
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, CurrentTime);
+            XSync(display, False);
+            usleep(20 * 1000);
+        };
+        auto press = [&](KeySym symbol) {
+            key(symbol, true);
+            key(symbol, false);
+        };
+        key(XK_Shift_L, true);
+        press(XK_l);
+        key(XK_Shift_L, false);
+        for (KeySym symbol : {XK_e, XK_v, XK_e, XK_l, XK_space, XK_7})
+            press(symbol);
+        press(XK_Return);
+        EXPECT_TRUE(WaitFor([&] { return game.Output().find("Keyboard first done") != std::string::npos; }))
+            << game.Output();
+        XCloseDisplay(display);
+        EXPECT_EQ(0, game.Terminate());
+        EXPECT_NE(std::string::npos, game.Output().find("Keyboard first done True text 'Level 7' active False"))
+            << game.Output();
     }
     std::system((std::string("rm -rf '") + scratch + "'").c_str());
 }

@@ -19,7 +19,9 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardType(string text);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardBackspace();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardFinish();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardCancel();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardReset();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetDeviceModel(string model);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string KeyboardView();
         // Style settings without a script setter.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIStyleSetFixedSize(MirelEngine.GUIStyle style, float width, float height);

@@ -21,6 +21,9 @@ namespace MirelGameTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern GameObject MakeRendererObject(int count, float r, float g, float b, float a);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetScreen(int width, int height);
+        // The primary pointer (mouse button 0, the first touch) held or not at a screen point; a
+        // change of `held` is the next frame's down or up.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetPointer(bool held, float x, float y);
         // The platform code Application.platform answers and the model iPhone.generation reads.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetDevice(int platformCode, string model);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterLayer(int index, string name);
