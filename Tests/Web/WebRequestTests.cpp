@@ -522,6 +522,34 @@ TEST(WebRequest, AServerThatStallsCostsTheNoProgressBound)
     EXPECT_LT(seconds, 3.0);
 }
 
+TEST(WebRequest, AServerThatNeverAnswersCostsTheNoProgressBound)
+{
+    QuickTimeouts quick;
+    Gate gate;
+    RawTestServer server([&](int, const std::string&) { gate.Wait(5.0); });
+    const auto start = std::chrono::steady_clock::now();
+    Request request(server.Url("/silent"));
+    ASSERT_TRUE(request.Finish(8.0));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    gate.Open();
+    EXPECT_EQ("WWW: no data received for 1 seconds", request.Error());
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_EQ(1, server.Connections());
+}
+
+TEST(WebRequest, CancellingAFinishedRequestChangesNothing)
+{
+    RawTestServer server([](int socket, const std::string&) {
+        RawTestServer::Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ndone");
+    });
+    Request request(server.Url("/done"));
+    ASSERT_TRUE(request.Finish());
+    request->Cancel();
+    EXPECT_EQ("", request.Error());
+    EXPECT_EQ("done", request.Data());
+    EXPECT_TRUE(request->IsDone());
+}
+
 TEST(WebRequest, AReleaseFromAnotherThreadDestroysTheRequestOnce)
 {
     Gate gate;
