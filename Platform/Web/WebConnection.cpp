@@ -346,6 +346,7 @@ bool WebConnection::Configure(const std::shared_ptr<WebConnection>& self)
     m_NoProgressTimeout = settings.noProgressTimeout;
     m_LastProgressTime = Now();
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebTransferCallbacks::Write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebTransferCallbacks::Header);

@@ -4,9 +4,25 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/WebStream.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 std::atomic<int> s_LiveRequests{0};
+
+// True while the received bytes may still begin a container signature (with its terminating
+// zero). Plain data is told apart from its first bytes, so that a long body without a zero byte
+// is not scanned again with every chunk.
+bool MayBeginContainer(const uint8_t* data, size_t size)
+{
+    static const char* const kSignatures[] = {"MirelWeb", "MirelRaw"};
+    const size_t length = std::min<size_t>(size, 9);
+    for (const char* signature : kSignatures)
+        if (std::memcmp(data, signature, length) == 0)
+            return true;
+    return false;
+}
 
 struct WaitRecord
 {
@@ -103,6 +119,8 @@ void WWW::SetThreadPriority(int priority)
 
 void WWW::FeedWebStream(const uint8_t* data, size_t size, bool last, const char* url)
 {
+    if (!m_HeaderDecided && size > 0 && !MayBeginContainer(data, size))
+        m_HeaderDecided = true;
     if (!m_HeaderDecided)
     {
         WebStreamHeader header;
