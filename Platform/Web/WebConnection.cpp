@@ -305,8 +305,11 @@ std::shared_ptr<WebConnection> WebConnection::Start(const WebRequestDescription&
             if (!IsAcceptableRequestHeader(header.first, header.second))
             {
                 Mutex::AutoLock lock(connection->m_Lock);
-                connection->Fail("WWW: refused the request header \"" + header.first +
-                                 "\": a header name must be a token and its value hold no CR, LF or NUL");
+                // The value is not repeated: it may hold a secret.
+                const std::string error = "WWW: refused the request header \"" + header.first +
+                                          "\": a header name must be a token and its value hold no CR, LF or NUL";
+                ErrorString(error);
+                connection->Fail(error);
                 connection->m_Finished.store(true, std::memory_order_release);
                 return connection;
             }

@@ -28,10 +28,25 @@ iPhoneWWW::~iPhoneWWW()
         stream->Release();
 }
 
-const uint8_t* iPhoneWWW::GetData() { return m_Connection->GetData(); }
-const uint8_t* iPhoneWWW::GetPartialData() { return m_Connection->GetData(); }
-size_t iPhoneWWW::GetSize() { return m_Connection->GetSize(); }
-size_t iPhoneWWW::GetPartialSize() { return m_Connection->GetSize(); }
+// Each read takes the lock itself (it is recursive), so that a caller that forgets it reads no
+// half-written value; the pointer stays valid only while the caller holds the lock or the request
+// has finished.
+const uint8_t* iPhoneWWW::GetData()
+{
+    LockPartialData();
+    const uint8_t* data = m_Connection->GetData();
+    UnlockPartialData();
+    return data;
+}
+const uint8_t* iPhoneWWW::GetPartialData() { return GetData(); }
+size_t iPhoneWWW::GetSize()
+{
+    LockPartialData();
+    const size_t size = m_Connection->GetSize();
+    UnlockPartialData();
+    return size;
+}
+size_t iPhoneWWW::GetPartialSize() { return GetSize(); }
 void iPhoneWWW::LockPartialData() { m_Connection->Lock(); }
 void iPhoneWWW::UnlockPartialData() { m_Connection->Unlock(); }
 void iPhoneWWW::Cancel()

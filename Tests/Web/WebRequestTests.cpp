@@ -271,9 +271,13 @@ TEST(WebRequest, ARefusedHeaderFailsTheRequestBeforeAByteIsSent)
     for (const WWW::Headers& headers : {WWW::Headers{{"X-Ok", "1"}, {"X-Split", "a\r\nInjected: yes"}},
                                         WWW::Headers{{"Bad Name", "1"}}, WWW::Headers{{"X-Nul", std::string("a\0b", 3)}}})
     {
+        LogCapture log;
         Request request(server.Url("/form"), body.data(), int(body.size()), headers);
         EXPECT_TRUE(request->IsFinished()); // at once: nothing was handed to the transfer
         EXPECT_NE(std::string::npos, request.Error().find("refused the request header"));
+        EXPECT_TRUE(log.ExactlyOneError("refused the request header"));
+        for (const LogCapture::Entry& entry : log.Entries())
+            EXPECT_EQ(std::string::npos, entry.message.find("Injected"));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(0, server.Connections());
