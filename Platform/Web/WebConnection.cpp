@@ -345,7 +345,9 @@ bool WebConnection::Configure(const std::shared_ptr<WebConnection>& self)
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.caFile.empty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str());
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(settings.connectTimeout * 1000.0));
+    // Kept between a millisecond (0 would mean libcurl's own default) and a day.
+    const double connectMilliseconds = std::min(std::max(settings.connectTimeout * 1000.0, 1.0), 86400000.0);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(connectMilliseconds));
     m_NoProgressTimeout = settings.noProgressTimeout;
     m_LastProgressTime = Now();
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");

@@ -68,12 +68,22 @@ WebSettings ReadWebSettings(const std::string& path)
         return settings;
     std::stringstream text;
     text << file.rdbuf();
-    const nlohmann::json document = nlohmann::json::parse(text.str(), nullptr, false);
+    return ParseWebSettings(text.str(), path);
+}
+
+WebSettings ParseWebSettings(const std::string& text, const std::string& path, bool* parsed)
+{
+    WebSettings settings;
+    if (parsed)
+        *parsed = false;
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object())
     {
         ErrorString("Settings file " + path + " is not a JSON object; the web settings keep their defaults");
         return settings;
     }
+    if (parsed)
+        *parsed = true;
     if (!document.contains("web"))
         return settings;
     const nlohmann::json& web = document["web"];

@@ -19,6 +19,9 @@ std::string DefaultServicesSettingsPath();
 // Reads the "web" section of a settings file. A missing file gives the defaults quietly; a file
 // that is not JSON, or a value of the wrong kind, logs an error and keeps the defaults for it.
 WebSettings ReadWebSettings(const std::string& path);
+// The same for a file's text already read; `path` only names it in errors. `parsed` tells
+// whether the text was a JSON object.
+WebSettings ParseWebSettings(const std::string& text, const std::string& path, bool* parsed = nullptr);
 
 // The settings new requests use: read from the default path on first use, unless set before.
 WebSettings GetWebSettings();

@@ -285,22 +285,22 @@ TEST(WebRequest, ARefusedHeaderFailsTheRequestBeforeAByteIsSent)
 
 TEST(WebRequest, WithoutALengthProgressStaysZeroUntilAContainerHeaderGivesTheSize)
 {
-    Gate gate;
-    webcontainer::Header header;
-    header.levels = {{0, 0}};
-    const std::string body = webcontainer::BuildBody({{"mainData", std::string(5000, 'd')}});
-    header.levels = {{0, uint32_t(body.size())}};
-    const std::string container = webcontainer::BuildContainer(header, body);
     const std::string plain = "plain data that is no container";
-    RawTestServer server([&](int socket, const std::string& request) {
-        const bool wantsContainer = request.find("/container") != std::string::npos;
-        const std::string& payload = wantsContainer ? container : plain;
-        RawTestServer::Send(socket, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-        RawTestServer::Send(socket, payload.substr(0, 10));
-        gate.Wait();
-        RawTestServer::Send(socket, payload.substr(10));
-    });
+    for (const char* signature : {"MirelRaw", "MirelWeb"})
     {
+        SCOPED_TRACE(signature);
+        webcontainer::Header header;
+        header.signature = signature;
+        const std::string body = webcontainer::BuildBody({{"mainData", webcontainer::PatternBytes(5000, 3)}});
+        header.levels = {{0, uint32_t(body.size())}};
+        const std::string container = webcontainer::BuildContainer(header, body);
+        Gate gate;
+        RawTestServer server([&](int socket, const std::string&) {
+            RawTestServer::Send(socket, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            RawTestServer::Send(socket, container.substr(0, 10));
+            gate.Wait();
+            RawTestServer::Send(socket, container.substr(10));
+        });
         Request request(server.Url("/container"));
         ASSERT_TRUE(WaitUntil([&] { return request->GetPartialSize() >= 10; }));
         // Ten bytes hold the signature only: no stream yet, no size known.
@@ -316,8 +316,9 @@ TEST(WebRequest, WithoutALengthProgressStaysZeroUntilAContainerHeaderGivesTheSiz
         EXPECT_EQ(container.size(), request->GetEstimatedSize());
         EXPECT_FLOAT_EQ(0.0f, request->GetProgress()); // the transfer itself never knew a length
         ASSERT_TRUE(WaitUntil([&] { UpdateAllWebStreams(); return request->IsDone(); }));
+        EXPECT_EQ("", request->GetWebStream()->GetError());
+        EXPECT_EQ(1u, request->GetWebStream()->GetLevelsComplete());
     }
-    Gate second;
     RawTestServer plainServer([&](int socket, const std::string&) {
         RawTestServer::Send(socket, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + plain);
     });
