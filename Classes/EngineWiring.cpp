@@ -14,6 +14,7 @@
 #include "Platform/Shell/NativeMessageQueue.h"
 #include "Platform/Shell/ScriptMessageHook.h"
 #include "Platform/Shell/TouchKeyboard.h"
+#include "Runtime/Utilities/WebStream.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -134,6 +135,7 @@ const Slot kSlots[] = {
     {"NativeMessageQueue::SetReceiver", [] { return GetNativeMessageQueue().GetReceiver() != nullptr; },
      [] { GetNativeMessageQueue().SetReceiver(nullptr, nullptr); }},
     STEP_SLOT(nativeMessageQueueDeliverAll),
+    STEP_SLOT(updateWebStreams),
     FUNCTION_SLOT(SetCollisionToScripting, GetCollisionToScripting),
     FUNCTION_SLOT(SetScriptingHost, GetScriptingHost),
     FUNCTION_SLOT(SetScriptReferenceMarker, GetScriptReferenceMarker),
@@ -283,6 +285,8 @@ const Line kWiring[] = {
     {"NativeMessageQueue::SetReceiver", "&ReceiveNativeMessage",
      [] { GetNativeMessageQueue().SetReceiver(&ReceiveNativeMessage, nullptr); }},
     WIRE_STEP(nativeMessageQueueDeliverAll, &DeliverAllNativeMessages),
+    // Downloads that carry a web-stream container mark their levels ready once per frame.
+    WIRE_STEP(updateWebStreams, &UpdateAllWebStreams),
     // Collision messages hand scripts a managed Collision.
     WIRE(SetCollisionToScripting, &CollisionToScripting, kManaged),
     // The object model reaches scripts through the scripting host; unused-asset collection counts
