@@ -574,4 +574,558 @@ namespace MirelGameTests
             }
         }
     }
+
+    // The medal row: the medal rule, newly earned medals, the pointer per scene, the count medal's
+    // look and the one instance.
+    [TestFixture]
+    public class MedalRowTests
+    {
+        static SwitchableMedalRow MakeRow(PanelScene scene, bool supported)
+        {
+            SwitchableMedalRow.supported = supported;
+            GameObject root = scene.Make("Medal Row");
+            root.SetActive(false);
+            SwitchableMedalRow row = (SwitchableMedalRow)root.AddComponent(typeof(SwitchableMedalRow));
+            GameObject strip = scene.Make("Medal Strip");
+            strip.transform.parent = root.transform;
+            strip.transform.position = new Vector3(1, 2, 3);
+            string[] names = { LevelResult.BronzeMedal, LevelResult.SilverMedal, LevelResult.GoldMedal, LevelResult.CountMedal, LevelResult.BonusMedal };
+            row.medals = new Renderer[5];
+            for (int i = 0; i < 5; ++i)
+            {
+                row.medals[i] = scene.Quad(names[i], strip.transform, 1, 1);
+                row.medals[i].transform.localPosition = new Vector3(2 * i, 0.5f, -i);
+            }
+            row.extras = new Renderer[] { scene.Quad("Extra", root.transform, 1, 1) };
+            row.unlockMarker = scene.Quad("Unlock Marker", root.transform, 1, 1);
+            Renderer pointer = scene.Quad(MedalRow.PointerChildName, root.transform, 1, 1);
+            pointer.transform.position = new Vector3(-5, -5, -5);
+            row.rankPointerMaterial = scene.Material(1, 1, 0);
+            row.bonusPointerMaterial = scene.Material(0, 1, 1);
+            root.SetActive(true);
+            return row;
+        }
+
+        [Test]
+        public void MedalsAreEarnedByRankCountGoalAndBonus()
+        {
+            using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+            {
+                MedalRow row = MakeRow(scene, true);
+                // rank, bonus, count goal -> earned medals 0..4
+                object[,] cases =
+                {
+                    { 2, 1, 0, new bool[] { true, true, false, false, true } },
+                    { 0, 0, 0, new bool[] { false, false, false, false, false } },
+                    { 3, 0, 1, new bool[] { true, true, true, true, false } },
+                    { 1, 1, 1, new bool[] { true, false, false, true, true } },
+                };
+                for (int c = 0; c < cases.GetLength(0); ++c)
+                {
+                    row.HideAll();
+                    row.unlockMarker.enabled = true;
+                    LevelResult result = new LevelResult((int)cases[c, 0], (int)cases[c, 1], (int)cases[c, 2], 100, 1);
+                    row.ShowMedals(result);
+                    bool[] earned = (bool[])cases[c, 3];
+                    for (int i = 0; i < 5; ++i)
+                    {
+                        string what = "case " + c + " medal " + i;
+                        Assert.IsTrue(row.medals[i].enabled, what);
+                        Assert.AreSame(earned[i] ? scene.menu.EarnedMaterials[i] : scene.menu.UnearnedMaterials[i], row.medals[i].sharedMaterial, what);
+                    }
+                    Assert.IsFalse(row.unlockMarker.enabled);
+                    Assert.IsTrue(row.extras[0].enabled);
+                }
+                row.PointAt(1);
+                row.HideAll();
+                foreach (Renderer medal in row.medals)
+                    Assert.IsFalse(medal.enabled);
+                Assert.IsFalse(row.extras[0].enabled || row.pointer.enabled);
+            }
+        }
+
+        [Test]
+        public void NewlyEarnedMedalsTakeTheEarnedLookAndWaitHidden()
+        {
+            using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+            {
+                MedalRow row = MakeRow(scene, true);
+                row.ShowMedals(new LevelResult(1, 0, 0, 100, 1));
+                row.RevealNewMedals(new LevelResult(1, 0, 0, 100, 1), new LevelResult(3, 0, 0, 90, 1));
+                Assert.IsTrue(row.medals[0].enabled, "medal 0 was earned before");
+                Assert.AreSame(scene.menu.EarnedMaterials[0], row.medals[0].sharedMaterial);
+                for (int i = 1; i <= 2; ++i)
+                {
+                    Assert.IsFalse(row.medals[i].enabled, "medal " + i);
+                    Assert.AreSame(scene.menu.EarnedMaterials[i], row.medals[i].sharedMaterial, "medal " + i);
+                }
+                for (int i = 3; i <= 4; ++i)
+                {
+                    Assert.IsTrue(row.medals[i].enabled, "medal " + i);
+                    Assert.AreSame(scene.menu.UnearnedMaterials[i], row.medals[i].sharedMaterial, "medal " + i);
+                }
+                row.RevealNewMedals(new LevelResult(3, 0, 0, 90, 1), new LevelResult(3, 1, 1, 90, 1));
+                Assert.IsFalse(row.medals[3].enabled || row.medals[4].enabled);
+                Assert.AreSame(scene.menu.EarnedMaterials[4], row.medals[4].sharedMaterial);
+            }
+        }
+
+        [Test]
+        public void ThePointerTakesTheMedalsPlaceOnTheMenuPlaneOfTheScene()
+        {
+            // scene, which of the pointer's coordinates follow the medal (x, y, z)
+            object[,] cases =
+            {
+                { GameNames.Scenes.Menu, new bool[] { true, true, false } },
+                { GameNames.Scenes.Play, new bool[] { false, true, true } },
+                { GameNames.Scenes.Editor, new bool[] { false, false, false } },
+            };
+            for (int c = 0; c < cases.GetLength(0); ++c)
+                using (PanelScene scene = new PanelScene((string)cases[c, 0]))
+                {
+                    MedalRow row = MakeRow(scene, true);
+                    Assert.AreEqual(MedalRow.PointerChildName, row.pointer.name);
+                    Assert.AreEqual(5, row.anchors.Length);
+                    for (int medal = 0; medal < 5; ++medal)
+                    {
+                        row.pointer.transform.position = new Vector3(-5, -5, -5);
+                        row.PointAt(medal);
+                        string what = cases[c, 0] + " medal " + medal;
+                        Assert.IsTrue(row.pointer.enabled, what);
+                        Assert.AreSame(medal < 3 ? row.rankPointerMaterial : row.bonusPointerMaterial, row.pointer.sharedMaterial, what);
+                        // The strip sits at (1, 2, 3): medal i at (1 + 2i, 2.5, 3 - i).
+                        Vector3 medalAt = new Vector3(1 + 2 * medal, 2.5f, 3 - medal);
+                        bool[] follows = (bool[])cases[c, 1];
+                        Vector3 at = row.pointer.transform.position;
+                        Assert.AreEqual(follows[0] ? medalAt.x : -5f, at.x, 1e-4f, what + " x");
+                        Assert.AreEqual(follows[1] ? medalAt.y : -5f, at.y, 1e-4f, what + " y");
+                        Assert.AreEqual(follows[2] ? medalAt.z : -5f, at.z, 1e-4f, what + " z");
+                        Assert.AreEqual(MedalRow.MedalAnchorName, row.anchors[medal].name);
+                        Assert.AreEqual(row.medals[medal].transform.position, row.anchors[medal].position, what);
+                    }
+                    row.PointAt(7);
+                    Assert.IsNull(row.pointer.sharedMaterial);
+                    row.HidePointer();
+                    Assert.IsFalse(row.pointer.enabled);
+                }
+        }
+
+        [Test]
+        public void TheCountMedalsLookFollowsGameCenterAndTheStoredResult()
+        {
+            // Game Center supported, stored result -> the look of medal 3
+            object[,] cases = { { true, "0%0%1%100%3%" }, { true, "3%1%0%100%3%" }, { false, "0%0%1%100%3%" }, { false, "" }, { false, "garbled" } };
+            for (int c = 0; c < cases.GetLength(0); ++c)
+                using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+                {
+                    LevelInfo level = new LevelInfo();
+                    level.name = "Medal Level";
+                    scene.menu.selectedLevel = level;
+                    scene.SetPref(LevelResult.ResultKeyPrefix + level.name, (string)cases[c, 1]);
+                    bool supported = (bool)cases[c, 0];
+                    MedalRow row = MakeRow(scene, supported);   // OnEnable refreshes
+                    bool earned = (string)cases[c, 1] == "0%0%1%100%3%";
+                    Material expected = supported ? (earned ? scene.menu.gameCenterEarnedMaterial : scene.menu.gameCenterUnearnedMaterial)
+                                                  : (earned ? scene.menu.plainEarnedMaterial : scene.menu.plainUnearnedMaterial);
+                    Assert.AreSame(expected, row.medals[3].sharedMaterial, "case " + c);
+                }
+        }
+
+        [Test]
+        public void ASecondRowRemovesItselfAndLeavesTheFirstAsTheInstance()
+        {
+            using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+            {
+                MedalRow first = MakeRow(scene, true);
+                Assert.AreSame(first, MedalRow.Instance);
+                MedalRow second = MakeRow(scene, true);
+                GameObject secondObject = second.gameObject;
+                Assert.AreSame(first, MedalRow.Instance);
+                Frames.Run(1, 0.02);
+                Assert.IsTrue(secondObject == null, "the duplicate is gone at the end of the frame");
+                Assert.AreSame(first, MedalRow.Instance);
+                Assert.IsTrue(first != null);
+            }
+        }
+    }
+
+    // The completion bar: the far edge and its texture coordinates follow the fraction, and the
+    // completion is measured between the thresholds of the packs around the player's count.
+    [TestFixture]
+    public class ProgressBarTests
+    {
+        static ProgressBar MakeBar(PanelScene scene, int axis, Vector3[] vertices, Vector2[] uv, int[] triangles)
+        {
+            GameObject root = Frames.MakeRendererObject(1, 1, 1, 1, 1);
+            scene.made.Add(root);
+            root.name = "Bar";
+            root.SetActive(false);
+            Mesh mesh = new Mesh();
+            mesh.vertices = vertices;
+            mesh.uv = uv;
+            mesh.triangles = triangles;
+            ((MeshFilter)root.GetComponent(typeof(MeshFilter))).mesh = mesh;
+            ProgressBar bar = (ProgressBar)root.AddComponent(typeof(ProgressBar));
+            bar.axis = axis;
+            bar.frame = scene.Quad("Frame", root.transform, 1, 1);
+            bar.background = scene.Quad("Background", root.transform, 1, 1);
+            bar.progressText = scene.Text("Progress", root.transform);
+            root.SetActive(true);
+            return bar;
+        }
+
+        // The plane of one segment: four vertices, the far edge on +axis made of vertices 1 and 3.
+        static Vector3[] Plane(int axis)
+        {
+            Vector3[] corners = new Vector3[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                float along = (i & 1) == 0 ? -1f : 3f, across = (i & 2) == 0 ? 0f : 1f;
+                corners[i] = axis == 0 ? new Vector3(along, across, 0) : axis == 1 ? new Vector3(across, along, 0) : new Vector3(0, across, along);
+            }
+            return corners;
+        }
+
+        static readonly Vector2[] PlaneUV = { new Vector2(0.25f, 0), new Vector2(0.75f, 0), new Vector2(0.25f, 1), new Vector2(0.75f, 1) };
+        static readonly int[] PlaneTriangles = { 0, 2, 1, 2, 3, 1 };
+
+        static float Along(Vector3 vertex, int axis) { return axis == 0 ? vertex.x : axis == 1 ? vertex.y : vertex.z; }
+
+        [Test]
+        public void TheFarEdgeAndItsTextureFollowTheFractionOnEachAxis()
+        {
+            for (int axis = 0; axis < 3; ++axis)
+                using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+                {
+                    ProgressBar bar = MakeBar(scene, axis, Plane(axis), PlaneUV, PlaneTriangles);
+                    Assert.AreEqual(1, bar.endVertexA, "axis " + axis);
+                    Assert.AreEqual(3, bar.endVertexB, "axis " + axis);
+                    Assert.AreEqual(-1f, bar.minValue);
+                    Assert.AreEqual(3f, bar.maxValue);
+                    Assert.AreEqual(0.25f, bar.minU);
+                    Assert.AreEqual(0.75f, bar.maxU);
+                    // t, far-edge coordinate, far-edge u, bar shown
+                    float[,] cases = { { 0f, -1f, 0.25f, 0f }, { 0.25f, 0f, 0.375f, 1f }, { 0.5f, 1f, 0.5f, 1f }, { 1f, 3f, 0.75f, 1f }, { 1.5f, 3f, 1f, 1f } };
+                    for (int c = 0; c < cases.GetLength(0); ++c)
+                    {
+                        bar.frame.enabled = bar.background.enabled = false;
+                        bar.SetFraction(cases[c, 0]);
+                        string what = "axis " + axis + " t " + cases[c, 0];
+                        Vector3[] vertices = bar.mesh.vertices;
+                        Vector2[] uv = bar.mesh.uv;
+                        Vector3[] plane = Plane(axis);
+                        foreach (int far in new int[] { 1, 3 })
+                        {
+                            Assert.AreEqual(cases[c, 1], Along(vertices[far], axis), 1e-5f, what);
+                            Assert.AreEqual(cases[c, 2], uv[far].x, 1e-5f, what);
+                            Assert.AreEqual(PlaneUV[far].y, uv[far].y, what);
+                            Vector3 across = vertices[far] - plane[far];
+                            Assert.AreEqual(0f, across.magnitude - Mathf.Abs(Along(across, axis)), 1e-5f, what + ": only the axis moves");
+                        }
+                        foreach (int near in new int[] { 0, 2 })
+                        {
+                            Assert.AreEqual(plane[near], vertices[near], what);
+                            Assert.AreEqual(PlaneUV[near], uv[near], what);
+                        }
+                        Assert.AreEqual(cases[c, 3] == 1f, bar.renderer.enabled, what);
+                        Assert.IsTrue(bar.frame.enabled && bar.background.enabled, what);
+                        Assert.AreEqual(cases[c, 0], bar.GetFraction(), what);
+                    }
+                    // t 1 gives back the edge as built.
+                    bar.SetFraction(1f);
+                    Assert.AreEqual(Plane(axis), bar.mesh.vertices);
+                    Assert.AreEqual(PlaneUV, bar.mesh.uv);
+                }
+        }
+
+        [Test]
+        public void AFarEdgeOfOneVertexIsFoundAsSuchAndItsFractionIsRefused()
+        {
+            // The same triangle in two vertex orders: the far vertex last, and the near edge first.
+            Vector3[][] orders =
+            {
+                new Vector3[] { new Vector3(0, 0, 0), new Vector3(0, 1, 0), new Vector3(2, 0.5f, 0) },
+                new Vector3[] { new Vector3(0, 0, 0), new Vector3(2, 0.5f, 0), new Vector3(0, 1, 0) },
+            };
+            Vector2[] uv = { new Vector2(0, 0), new Vector2(0, 1), new Vector2(1, 0.5f) };
+            foreach (Vector3[] order in orders)
+                using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+                {
+                    ProgressBar bar = MakeBar(scene, 0, order, uv, new int[] { 0, 1, 2 });
+                    Assert.AreEqual(-1, bar.endVertexB);
+                    Assert.GreaterOrEqual(bar.endVertexA, 1);
+                    Frames.WatchLog();
+                    bar.SetFraction(0.5f);
+                    Assert.AreEqual(1, Frames.WatchedErrors(), Frames.WatchedMessages());
+                    Assert.AreEqual(order, bar.mesh.vertices, "the mesh is left as built");
+                }
+        }
+
+        static Bucket Pack(string name, int threshold, bool shown, bool locked)
+        {
+            Bucket pack = new Bucket();
+            pack.name = name;
+            pack.threshold = threshold;
+            pack.shown = shown;
+            pack.locked = locked;
+            pack.levels = new List<LevelInfo>();
+            return pack;
+        }
+
+        [Test]
+        public void CompletionCountsFromTheLastUnlockedPacksThresholdToTheNextLockedOnes()
+        {
+            // thresholds of the unlocked and the locked pack, completed levels -> text, fraction
+            object[,] cases =
+            {
+                { 0, 8, 5, "5/8", 0.625f },
+                { 4, 10, 6, "2/6", 1f / 3f },
+                { 4, 10, 4, "0/6", 0f },
+                // Two packs at one threshold: a full bar, never NaN.
+                { 5, 5, 5, "0/0", 1f },
+            };
+            for (int c = 0; c < cases.GetLength(0); ++c)
+                using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+                {
+                    ProgressBar bar = MakeBar(scene, 0, Plane(0), PlaneUV, PlaneTriangles);
+                    // A small first pack and a hidden one between: what counts are the thresholds.
+                    MenuSystem.BuiltInPacks = new List<Bucket>
+                    {
+                        Pack("First", 0, true, false), Pack("Second", (int)cases[c, 0], true, false), Pack("Hidden", 1, false, true),
+                        Pack("Locked", (int)cases[c, 1], true, true), Pack("Later", 99, true, true)
+                    };
+                    scene.SetPref(GameNames.Preferences.LevelsUnlocked, (int)cases[c, 2]);
+                    bar.ShowCompletion();
+                    Assert.AreEqual((string)cases[c, 3] + ProgressBar.ProgressSuffix, bar.progressText.text, "case " + c);
+                    Assert.AreEqual((float)cases[c, 4], bar.GetFraction(), 1e-6f, "case " + c);
+                    Assert.IsTrue(bar.frame.enabled && bar.progressText.renderer.enabled);
+                }
+
+            // Without a pack to unlock, or a locked pack to reach, the bar is hidden.
+            bool[] firstLocked = { true, false };
+            foreach (bool locked in firstLocked)
+                using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+                {
+                    ProgressBar bar = MakeBar(scene, 0, Plane(0), PlaneUV, PlaneTriangles);
+                    MenuSystem.BuiltInPacks = new List<Bucket> { Pack("Only", 3, true, locked) };
+                    bar.SetVisible(true);
+                    bar.ShowCompletion();
+                    Assert.IsFalse(bar.frame.enabled || bar.background.enabled || bar.progressText.renderer.enabled, "locked " + locked);
+                }
+        }
+
+        [Test]
+        public void TheInstanceIsFoundOnDemand()
+        {
+            using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+            {
+                ProgressBar bar = MakeBar(scene, 0, Plane(0), PlaneUV, PlaneTriangles);
+                Assert.AreSame(bar, ProgressBar.GetInstance());
+                ProgressBar.Instance = null;
+                Assert.AreSame(bar, ProgressBar.GetInstance());
+            }
+        }
+    }
+
+    // The menu's model: the pages told apart by identity, the selection slots of each page, the
+    // pack queries and the selected level's texts.
+    [TestFixture]
+    public class MenuModelTests
+    {
+        static Bucket Pack(string name, bool shown, bool locked)
+        {
+            Bucket pack = new Bucket();
+            pack.name = name;
+            pack.shown = shown;
+            pack.locked = locked;
+            return pack;
+        }
+
+        [Test]
+        public void ANewPackIsShownAndLockedWithNothingElse()
+        {
+            Bucket pack = new Bucket();
+            Assert.IsTrue(pack.shown && pack.locked);
+            Assert.IsNull(pack.name);
+            Assert.IsNull(pack.levels);
+            Assert.AreEqual(0, pack.threshold);
+        }
+
+        [Test]
+        public void PagesAreToldApartByIdentityAndTheOnlineListsByTheirFirstPack()
+        {
+            using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+            {
+                MenuSystem menu = scene.menu;
+                MenuSystem.BuiltInPacks = new List<Bucket> { Pack("A", true, false) };
+                MenuSystem.MyLevelsPage = new List<Bucket> { Pack(MenuSystem.MyLevelsPackName, true, false) };
+                MenuSystem.DownloadedPage = new List<Bucket> { Pack(MenuSystem.DownloadedPackName, true, false) };
+                MenuSystem.OnlinePage = new List<Bucket> { Pack(MenuSystem.OnlineListAName, true, false) };
+                // current page, last online list name -> A B C D, list B, list A, search
+                object[,] cases =
+                {
+                    { null, null, "0000000" },
+                    { MenuSystem.BuiltInPacks, null, "1000000" },
+                    { new List<Bucket>(MenuSystem.BuiltInPacks), null, "0000000" },
+                    { MenuSystem.MyLevelsPage, null, "0100000" },
+                    { MenuSystem.DownloadedPage, MenuSystem.OnlineListBName, "0010000" },
+                    { MenuSystem.OnlinePage, MenuSystem.OnlineListBName, "0001100" },
+                    { MenuSystem.OnlinePage, MenuSystem.OnlineListAName, "0001010" },
+                    { MenuSystem.OnlinePage, MenuSystem.SearchListName, "0001001" },
+                    { MenuSystem.OnlinePage, "Something Else", "0001000" },
+                    { MenuSystem.OnlinePage, null, "0001000" },
+                };
+                for (int c = 0; c < cases.GetLength(0); ++c)
+                {
+                    menu.currentPage = (List<Bucket>)cases[c, 0];
+                    menu.lastOnlinePage = cases[c, 1] == null ? null : new List<Bucket> { Pack((string)cases[c, 1], true, false) };
+                    string answers = (menu.IsOnPageA() ? "1" : "0") + (menu.IsOnPageB() ? "1" : "0") + (menu.IsOnPageC() ? "1" : "0") +
+                                     (menu.IsOnPageD() ? "1" : "0") + (menu.IsOnOnlineListB() ? "1" : "0") +
+                                     (menu.IsOnOnlineListA() ? "1" : "0") + (menu.IsOnSearchList() ? "1" : "0");
+                    Assert.AreEqual((string)cases[c, 2], answers, "case " + c);
+                    Assert.AreEqual(answers[2] == '1' || answers[3] == '1', menu.IsOnPageCOrD(), "case " + c);
+                }
+                menu.currentPage = MenuSystem.OnlinePage;
+                menu.lastOnlinePage = new List<Bucket>();
+                Assert.IsFalse(menu.IsOnOnlineListB() || menu.IsOnOnlineListA() || menu.IsOnSearchList(), "an empty last online page");
+            }
+        }
+
+        // The slot fields, in the order of the table's columns.
+        static int[] Slots(MenuSystem menu)
+        {
+            return new int[] { menu.selectedPackA, menu.selectedLevelA, menu.selectedPackB, menu.selectedLevelB, menu.selectedPackOnline,
+                               menu.selectedLevelDownloaded, menu.selectedLevelOnlineB, menu.selectedLevelOnlineA, menu.selectedLevelSearch };
+        }
+
+        [Test]
+        public void EachPageReadsAndWritesItsOwnSelectionSlots()
+        {
+            using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+            {
+                MenuSystem menu = scene.menu;
+                MenuSystem.BuiltInPacks = new List<Bucket>();
+                MenuSystem.MyLevelsPage = new List<Bucket>();
+                MenuSystem.DownloadedPage = new List<Bucket>();
+                MenuSystem.OnlinePage = new List<Bucket>();
+                // page, online list, slot index of the pack, of the level (-1: not written, read as the default)
+                object[,] cases =
+                {
+                    { MenuSystem.BuiltInPacks, null, 0, 1 },
+                    { MenuSystem.MyLevelsPage, null, 2, 3 },
+                    { MenuSystem.DownloadedPage, null, 4, 5 },
+                    { MenuSystem.OnlinePage, MenuSystem.OnlineListBName, 4, 6 },
+                    { MenuSystem.OnlinePage, MenuSystem.OnlineListAName, 4, 7 },
+                    { MenuSystem.OnlinePage, MenuSystem.SearchListName, 4, 8 },
+                    { MenuSystem.OnlinePage, "Unknown List", -1, -1 },
+                    { null, null, -1, -1 },
+                };
+                for (int c = 0; c < cases.GetLength(0); ++c)
+                {
+                    for (int slot = 0; slot < 9; ++slot)
+                        SetSlot(menu, slot, 10 + slot);
+                    menu.currentPage = (List<Bucket>)cases[c, 0];
+                    menu.lastOnlinePage = cases[c, 1] == null ? null : new List<Bucket> { Pack((string)cases[c, 1], true, false) };
+                    int packSlot = (int)cases[c, 2], levelSlot = (int)cases[c, 3];
+                    string what = "case " + c;
+                    // Reads: the row's slots; anything else reads the online pack slot and level 0.
+                    Assert.AreEqual(packSlot >= 0 ? 10 + packSlot : 14, menu.GetSelectionForMode(), what);
+                    Assert.AreEqual(levelSlot >= 0 ? 10 + levelSlot : 0, menu.GetLevelIndexForMode(), what);
+                    menu.SetSelectionForMode(77);
+                    menu.SetLevelIndexForMode(88);
+                    int[] slots = Slots(menu);
+                    for (int slot = 0; slot < 9; ++slot)
+                    {
+                        int expected = slot == packSlot ? 77 : slot == levelSlot ? 88 : 10 + slot;
+                        Assert.AreEqual(expected, slots[slot], what + " slot " + slot);
+                    }
+                }
+            }
+        }
+
+        static void SetSlot(MenuSystem menu, int slot, int value)
+        {
+            switch (slot)
+            {
+                case 0: menu.selectedPackA = value; break;
+                case 1: menu.selectedLevelA = value; break;
+                case 2: menu.selectedPackB = value; break;
+                case 3: menu.selectedLevelB = value; break;
+                case 4: menu.selectedPackOnline = value; break;
+                case 5: menu.selectedLevelDownloaded = value; break;
+                case 6: menu.selectedLevelOnlineB = value; break;
+                case 7: menu.selectedLevelOnlineA = value; break;
+                default: menu.selectedLevelSearch = value; break;
+            }
+        }
+
+        [Test]
+        public void ThePackToUnlockAndItsIndexNameTheSamePack()
+        {
+            using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+            {
+                MenuSystem menu = scene.menu;
+                // packs as shown/locked pairs ("s" shown unlocked, "l" shown locked, "h" hidden
+                // unlocked, "x" hidden locked) -> index of the pack to unlock, of the first locked
+                object[,] cases =
+                {
+                    { "shl", 0, 2 },
+                    { "sss", 2, -1 },
+                    { "ssh", 1, -1 },
+                    { "lss", -1, 0 },
+                    { "hxl", -1, 2 },
+                    { "xssl", 2, 3 },
+                    { "", -1, -1 },
+                };
+                for (int c = 0; c < cases.GetLength(0); ++c)
+                {
+                    string kinds = (string)cases[c, 0];
+                    MenuSystem.BuiltInPacks = new List<Bucket>();
+                    foreach (char kind in kinds)
+                        MenuSystem.BuiltInPacks.Add(Pack(kind.ToString(), kind == 's' || kind == 'l', kind == 'l' || kind == 'x'));
+                    int toUnlock = (int)cases[c, 1], firstLocked = (int)cases[c, 2];
+                    Assert.AreEqual(toUnlock, menu.GetPackToUnlockIndex(), kinds);
+                    Assert.AreSame(toUnlock < 0 ? null : MenuSystem.BuiltInPacks[toUnlock], menu.GetPackToUnlock(), kinds);
+                    Assert.AreSame(firstLocked < 0 ? null : MenuSystem.BuiltInPacks[firstLocked], menu.GetFirstLockedPack(), kinds);
+                }
+                MenuSystem.BuiltInPacks = null;
+                Assert.IsNull(menu.GetPackToUnlock());
+                Assert.IsNull(menu.GetFirstLockedPack());
+                Assert.AreEqual(-1, menu.GetPackToUnlockIndex());
+            }
+        }
+
+        [Test]
+        public void TheSelectedLevelsNameAndLeaderboardTextAreEmptyWithoutOne()
+        {
+            using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+            {
+                MenuSystem menu = scene.menu;
+                Assert.AreEqual("", menu.GetSelectedLevelName());
+                Assert.AreEqual("", menu.GetSelectedLevelText());
+                LevelInfo level = new LevelInfo();
+                level.name = "Board Level";
+                level.leaderboardId = "board.level";
+                menu.selectedLevel = level;
+                Assert.AreEqual("Board Level", menu.GetSelectedLevelName());
+                Assert.AreEqual("board.level", menu.GetSelectedLevelText());
+                Assert.AreSame(level, menu.GetSelectedLevel());
+                Assert.AreSame(menu, MenuSystem.Instance, "the recorded menu");
+            }
+        }
+
+        [Test]
+        public void WithoutAMenuOrItsPrefabTheInstanceIsNullAndSaysSo()
+        {
+            MenuSystem.instance = null;
+            Frames.WatchLog();
+            MenuSystem menu = MenuSystem.Instance;
+            int errors = Frames.WatchedErrors();
+            string messages = Frames.WatchedMessages();
+            Frames.UnwatchLog();
+            Assert.IsTrue(menu == null);
+            Assert.AreEqual(1, errors, messages);
+            StringAssert.Contains(MenuSystem.MenuPrefabName, messages);
+        }
+    }
 }
