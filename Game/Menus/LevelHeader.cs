@@ -51,7 +51,10 @@ public class LevelHeader : MonoBehaviour
 
     void OnEnable()
     {
-        GlobalNotifier.Instance.Notified += Refresh;
+        // A scene without the notifier's script gets none; the looks then stay as they are.
+        GlobalNotifier notifier = GlobalNotifier.Instance;
+        if (notifier != null)
+            notifier.Notified += Refresh;
     }
 
     void OnDisable()

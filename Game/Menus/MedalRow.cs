@@ -49,7 +49,10 @@ public class MedalRow : MonoBehaviour
 
     void OnEnable()
     {
-        GlobalNotifier.Instance.Notified += Refresh;
+        // A scene without the notifier's script gets none; the looks then stay as they are.
+        GlobalNotifier notifier = GlobalNotifier.Instance;
+        if (notifier != null)
+            notifier.Notified += Refresh;
         Refresh();
     }
 
