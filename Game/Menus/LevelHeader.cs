@@ -254,6 +254,8 @@ public class LevelHeader : MonoBehaviour
         yield return new WaitForSeconds(hold);
         TweenEngine.StartFadeToTweenWith(messageText.gameObject, 0f, fadeTime);
         yield return new WaitForSeconds(fadeTime);
+        // The fade may still owe its last step, which would write alpha 0 over the reset below.
+        TweenEngine.StopAll(messageText.gameObject);
         if (line != null)
         {
             line.enabled = false;

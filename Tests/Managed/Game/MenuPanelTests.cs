@@ -555,6 +555,45 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void AFlashedMessageShowsAfterItsDelayFadesOutAndGoesWithItsAlphaBack()
+        {
+            using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+            {
+                LevelHeader header = MakeHeader(scene, true).header;
+                Renderer line = header.messageText.renderer;
+                line.enabled = false;
+                // Shown at 0.2 s, held 0.3 s, faded over 0.4 s: gone at 0.9 s.
+                header.StartCoroutine(header.FlashMessage("Well done", 0.2f, true, 0.3f, 0.4f));
+                Frames.Run(5, 0.02);
+                Assert.IsFalse(line.enabled, "still waiting");
+                Frames.Run(10, 0.02);
+                Assert.IsTrue(line.enabled);
+                Assert.AreEqual("Well done", header.messageText.text);
+                Assert.AreEqual(1f, line.material.color.a, 1e-4f);
+                Frames.Run(25, 0.02);
+                Assert.Less(line.material.color.a, 0.9f, "fading");
+                Frames.Run(20, 0.02);
+                Assert.IsFalse(line.enabled, "gone once faded");
+                Assert.AreEqual(1f, line.material.color.a, 1e-4f, "alpha back for the next message");
+
+                // Without fading the message stays.
+                header.StartCoroutine(header.FlashMessage("Stays", 0f, false, 0.1f, 0.1f));
+                Frames.Run(30, 0.02);
+                Assert.IsTrue(line.enabled);
+                Assert.AreEqual("Stays", header.messageText.text);
+
+                // ShowForLevelAfter shows the selected level once its delay has passed.
+                Select(scene, "Later Level", 2, new LevelSubRecord(2, 4, 5));
+                header.titleText.text = "before";
+                header.StartCoroutine(header.ShowForLevelAfter(0.3f, "Later Level"));
+                Frames.Run(10, 0.02);
+                Assert.AreEqual("before", header.titleText.text);
+                Frames.Run(10, 0.02);
+                Assert.AreEqual(LevelHeader.TitlePrefix + LevelHeader.ShortNamesB[2], header.titleText.text);
+            }
+        }
+
+        [Test]
         public void ModesShowTheirIconAndTitle()
         {
             using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
