@@ -9,5 +9,10 @@ public class Bucket
     public bool locked;
     public bool shown;
 
-    public Bucket() { throw Unbuilt.Member("Bucket", "Bucket"); }
+    // A new pack is shown and locked until something unlocks it.
+    public Bucket()
+    {
+        locked = true;
+        shown = true;
+    }
 }

@@ -13,6 +13,14 @@ public partial class MenuSystem : MonoBehaviour
     public static Dictionary<string, DLCLevelPack> DlcCatalogue;
     public static MenuSystem instance;          // may be null
 
+    // The special packs are told apart by their names.
+    public const string MyLevelsPackName = "My Levels";
+    public const string DownloadedPackName = "Downloaded";
+    public const string OnlineListBName = "Top Rated";
+    public const string OnlineListAName = "Newest";
+    public const string SearchListName = "Search Results";
+    public const string MenuPrefabName = GameNames.Resources.MenuSystem;
+
     public LevelHeader levelHeader;
     public LevelRecordPanel recordPanel;
     public MedalRow medalRow;
@@ -45,6 +53,8 @@ public partial class MenuSystem : MonoBehaviour
     public Material gameCenterUnearnedMaterial;
     public Material plainEarnedMaterial;
     public Material plainUnearnedMaterial;
+    // Header icons by level category; entry 5 is the icon of a level without a category.
+    public Material[] categoryMaterials;
     public string[] rewardLabels;               // six
     public TextMesh titleText;
     public TextMesh descriptionText;
@@ -95,23 +105,107 @@ public partial class MenuSystem : MonoBehaviour
     public float lastInterstitialTime;          // real time
     public float interstitialInterval = 70f;    // seconds between interstitial ads
 
-    public static MenuSystem Instance { get { throw Unbuilt.Member("MenuSystem", "Instance"); } } // found, or made from its prefab
-    public bool IsOnPageA() { throw Unbuilt.Member("MenuSystem", "IsOnPageA"); }
-    public bool IsOnPageB() { throw Unbuilt.Member("MenuSystem", "IsOnPageB"); }
-    public bool IsOnPageC() { throw Unbuilt.Member("MenuSystem", "IsOnPageC"); }
-    public bool IsOnPageD() { throw Unbuilt.Member("MenuSystem", "IsOnPageD"); }
-    public bool IsOnPageCOrD() { throw Unbuilt.Member("MenuSystem", "IsOnPageCOrD"); }
-    public bool IsOnOnlineListB() { throw Unbuilt.Member("MenuSystem", "IsOnOnlineListB"); }
-    public bool IsOnOnlineListA() { throw Unbuilt.Member("MenuSystem", "IsOnOnlineListA"); }
-    public bool IsOnSearchList() { throw Unbuilt.Member("MenuSystem", "IsOnSearchList"); }
-    public int GetSelectionForMode() { throw Unbuilt.Member("MenuSystem", "GetSelectionForMode"); }
-    public void SetSelectionForMode(int pack) { throw Unbuilt.Member("MenuSystem", "SetSelectionForMode"); }
-    public int GetLevelIndexForMode() { throw Unbuilt.Member("MenuSystem", "GetLevelIndexForMode"); }
-    public void SetLevelIndexForMode(int level) { throw Unbuilt.Member("MenuSystem", "SetLevelIndexForMode"); }
-    public LevelInfo GetSelectedLevel() { throw Unbuilt.Member("MenuSystem", "GetSelectedLevel"); }
+    // The scene's menu, or one made from its prefab on first use; null, with a logged error, when
+    // the prefab is missing, since a menu without its panels could show nothing.
+    public static MenuSystem Instance
+    {
+        get
+        {
+            if (instance != null)
+                return instance;
+            instance = (MenuSystem)FindObjectOfType(typeof(MenuSystem));
+            if (instance != null)
+                return instance;
+            GameObject prefab = Resources.Load(MenuPrefabName, typeof(GameObject)) as GameObject;
+            if (prefab == null)
+            {
+                Debug.LogError("MenuSystem: no '" + MenuPrefabName + "' prefab among the resources");
+                return null;
+            }
+            GameObject made = (GameObject)Instantiate(prefab);
+            // Awake of the copy may already have recorded it.
+            if (instance == null)
+                instance = (MenuSystem)made.GetComponent(typeof(MenuSystem));
+            return instance;
+        }
+    }
+
+    // Pages are told apart by identity: two pages may hold equal packs.
+    public bool IsOnPageA() { return currentPage != null && (object)currentPage == BuiltInPacks; }
+    public bool IsOnPageB() { return currentPage != null && (object)currentPage == MyLevelsPage; }
+    public bool IsOnPageC() { return currentPage != null && (object)currentPage == DownloadedPage; }
+    public bool IsOnPageD() { return currentPage != null && (object)currentPage == OnlinePage; }
+    public bool IsOnPageCOrD() { return IsOnPageC() || IsOnPageD(); }
+    public bool IsOnOnlineListB() { return IsOnOnlineList(OnlineListBName); }
+    public bool IsOnOnlineListA() { return IsOnOnlineList(OnlineListAName); }
+    public bool IsOnSearchList() { return IsOnOnlineList(SearchListName); }
+
+    bool IsOnOnlineList(string listName)
+    {
+        if (!IsOnPageD() || lastOnlinePage == null || lastOnlinePage.Count == 0 || lastOnlinePage[0] == null)
+            return false;
+        return string.Equals(lastOnlinePage[0].name, listName, System.StringComparison.Ordinal);
+    }
+
+    // The selection slots of the open page: each page remembers its own pack and level, and the
+    // online lists share one pack slot.
+    public int GetSelectionForMode()
+    {
+        if (IsOnPageA())
+            return selectedPackA;
+        if (IsOnPageB())
+            return selectedPackB;
+        return selectedPackOnline;
+    }
+
+    public void SetSelectionForMode(int pack)
+    {
+        if (IsOnPageA())
+            selectedPackA = pack;
+        else if (IsOnPageB())
+            selectedPackB = pack;
+        else if (IsOnPageC() || IsOnOnlineListB() || IsOnOnlineListA() || IsOnSearchList())
+            selectedPackOnline = pack;
+    }
+
+    public int GetLevelIndexForMode()
+    {
+        if (IsOnPageA())
+            return selectedLevelA;
+        if (IsOnPageB())
+            return selectedLevelB;
+        if (IsOnPageC())
+            return selectedLevelDownloaded;
+        if (IsOnOnlineListB())
+            return selectedLevelOnlineB;
+        if (IsOnOnlineListA())
+            return selectedLevelOnlineA;
+        if (IsOnSearchList())
+            return selectedLevelSearch;
+        return 0;
+    }
+
+    public void SetLevelIndexForMode(int level)
+    {
+        if (IsOnPageA())
+            selectedLevelA = level;
+        else if (IsOnPageB())
+            selectedLevelB = level;
+        else if (IsOnPageC())
+            selectedLevelDownloaded = level;
+        else if (IsOnOnlineListB())
+            selectedLevelOnlineB = level;
+        else if (IsOnOnlineListA())
+            selectedLevelOnlineA = level;
+        else if (IsOnSearchList())
+            selectedLevelSearch = level;
+    }
+
+    public LevelInfo GetSelectedLevel() { return selectedLevel; }
     public void SetSelectedLevel(LevelInfo level) { throw Unbuilt.Member("MenuSystem", "SetSelectedLevel"); }
-    public string GetSelectedLevelName() { throw Unbuilt.Member("MenuSystem", "GetSelectedLevelName"); }
-    public string GetSelectedLevelText() { throw Unbuilt.Member("MenuSystem", "GetSelectedLevelText"); }
+    public string GetSelectedLevelName() { return selectedLevel != null ? selectedLevel.name ?? "" : ""; }
+    // The selected level's leaderboard identifier.
+    public string GetSelectedLevelText() { return selectedLevel != null ? selectedLevel.leaderboardId ?? "" : ""; }
     public bool SelectLevel(int packIndex, int levelIndex) { throw Unbuilt.Member("MenuSystem", "SelectLevel"); }
     public void SelectNextLevel() { throw Unbuilt.Member("MenuSystem", "SelectNextLevel"); }
     public void SelectPreviousLevel() { throw Unbuilt.Member("MenuSystem", "SelectPreviousLevel"); }

@@ -13,5 +13,12 @@ public partial class MenuSystem
     public IEnumerator PlayResultSequence() { throw Unbuilt.Member("MenuSystem", "PlayResultSequence"); }
     public IEnumerator AnimateUnlockProgress() { throw Unbuilt.Member("MenuSystem", "AnimateUnlockProgress"); }
     public IEnumerator AnimateProgress(float from, float to, int span) { throw Unbuilt.Member("MenuSystem", "AnimateProgress"); }
-    public IEnumerator SetScaleAfter(Transform target, float delay, Vector3 scale) { throw Unbuilt.Member("MenuSystem", "SetScaleAfter"); }
+
+    // Puts a scale back once a punch on it has run out; the header's icon uses it too.
+    public IEnumerator SetScaleAfter(Transform target, float delay, Vector3 scale)
+    {
+        yield return new WaitForSeconds(delay);
+        if (target != null)
+            target.localScale = scale;
+    }
 }
