@@ -58,6 +58,7 @@
 #include "Runtime/Player/PlayerLevels.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Screenshot.h"
+#include "Runtime/Social/GameCenter.h"
 #include "Runtime/Scripting/ScriptingLivenessMarker.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Serialize/EngineInitialization.h"
@@ -131,6 +132,7 @@ const Slot kSlots[] = {
     {"NativeMessageQueue::SetReceiver", [] { return GetNativeMessageQueue().GetReceiver() != nullptr; },
      [] { GetNativeMessageQueue().SetReceiver(nullptr, nullptr); }},
     STEP_SLOT(nativeMessageQueueDeliverAll),
+    STEP_SLOT(processGameCenterCallbacks),
     FUNCTION_SLOT(SetCollisionToScripting, GetCollisionToScripting),
     FUNCTION_SLOT(SetScriptingHost, GetScriptingHost),
     FUNCTION_SLOT(SetScriptReferenceMarker, GetScriptReferenceMarker),
@@ -274,6 +276,8 @@ const Line kWiring[] = {
     {"NativeMessageQueue::SetReceiver", "&ReceiveNativeMessage",
      [] { GetNativeMessageQueue().SetReceiver(&ReceiveNativeMessage, nullptr); }},
     WIRE_STEP(nativeMessageQueueDeliverAll, &DeliverAllNativeMessages),
+    // Game Center results reach the scripts on the main thread, at the frame's end.
+    WIRE_STEP(processGameCenterCallbacks, &ProcessGameCenterCallbacks, kManaged),
     // Collision messages hand scripts a managed Collision.
     WIRE(SetCollisionToScripting, &CollisionToScripting, kManaged),
     // The object model reaches scripts through the scripting host; unused-asset collection counts
