@@ -876,6 +876,11 @@ bool GameCenterLeaderboard::IsLive(const GameCenterLeaderboard* record)
     return false;
 }
 
+size_t GameCenterLeaderboard::GetLiveCount()
+{
+    return Social().records.size();
+}
+
 void GameCenterLeaderboard::Release(GameCenterLeaderboard* record)
 {
     if (!IsLive(record))

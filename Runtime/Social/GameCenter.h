@@ -62,6 +62,7 @@ public:
     static void Release(GameCenterLeaderboard* record);
     // True when the address is a record made here and not yet released.
     static bool IsLive(const GameCenterLeaderboard* record);
+    static size_t GetLiveCount();
 
     void LoadScores(const std::string& category, int timeScope, int playerScope, int rangeFrom, int rangeCount);
     bool IsLoading() const;
