@@ -1,7 +1,7 @@
 #include "Runtime/Social/GameCenter.h"
 
 #include "Platform/GameKit/GameKitLayer.h"
-#include "Platform/Shell/DeviceInfo.h"
+#include "Platform/Shell/ShellServices.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
