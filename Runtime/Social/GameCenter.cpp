@@ -224,6 +224,21 @@ public:
         return *this;
     }
 
+    // A 64-bit value: one 64-bit field, or two 32-bit fields, the low word first.
+    ManagedRecord& Integer64(int64_t value)
+    {
+        if (m_Next < m_Fields.size())
+        {
+            const int type = mono_type_get_type(mono_field_get_type(m_Fields[m_Next]));
+            if (type == MONO_TYPE_I4 || type == MONO_TYPE_U4)
+            {
+                Integer(int64_t(int32_t(uint32_t(uint64_t(value) & 0xffffffffu))));
+                return Integer(int64_t(int32_t(uint32_t(uint64_t(value) >> 32))));
+            }
+        }
+        return Integer(value);
+    }
+
     ManagedRecord& Double(double value)
     {
         if (MonoClassField* field = Next())
@@ -432,7 +447,7 @@ void LoadUsersWithCondition(const std::vector<std::string>& ids, int condition)
 ManagedRecord ScoreRecord(const GameKitScore& score)
 {
     ManagedRecord record(FindSocialClass("GcScoreData"));
-    record.String(score.category).Integer(score.value).Integer(int32_t(score.date)).String(score.formattedValue)
+    record.String(score.category).Integer64(score.value).Integer(int32_t(score.date)).String(score.formattedValue)
         .String(score.playerID).Integer(score.rank);
     return record;
 }

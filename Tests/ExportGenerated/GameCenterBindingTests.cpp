@@ -323,6 +323,25 @@ TEST_F(GameCenterBindings, UnavailableGameCenterAnswersFalseEmptyAndZeroAndWarns
     }
 }
 
+// The record's value in two 32-bit words, the low one first: each word reaches its field.
+TEST_F(GameCenterBindings, ScoreValuesReachTheRecordWholeAcrossTheTwoWords)
+{
+    const long long values[] = {2147483648LL, -1LL, 1LL << 40, -(1LL << 40) - 5, 4294967295LL};
+    std::string scores;
+    for (size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i)
+        scores += std::string(i == 0 ? "" : ", ") + R"({"player": "P)" + std::to_string(i) + R"(", "value": )" +
+                  std::to_string(values[i]) + R"(, "formatted": "v"})";
+    Configure(FixtureWith(R"("leaderboards": [{"category": "words", "scores": [)" + scores + "]}]"));
+    SignIn();
+    NewBoard("words");
+    LoadBoard("words", 1, 10);
+    const std::vector<std::string> calls = Frames(1);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ("words.SetScores([{words 1099511627776 'v' P2 #1}, {words 4294967295 'v' P4 #2}, {words 2147483648 'v' P0 #3}, "
+              "{words -1 'v' P1 #4}, {words -1099511627781 'v' P3 #5}]) @4",
+              calls[0]);
+}
+
 TEST_F(GameCenterBindings, ThreeSignalsQueuedInOneFrameArriveInThreeFramesInOrder)
 {
     Configure(FixtureWith(R"("failures": {"reportScore:broken": {"code": 1, "message": "no"}})"));

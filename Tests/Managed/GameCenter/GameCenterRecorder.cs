@@ -51,7 +51,7 @@ namespace MirelEngine.SocialPlatforms.GameCenter
 
         internal static string Describe(GcScoreData s)
         {
-            return "{" + s.m_Category + " " + s.m_Value + " '" + s.m_FormattedValue + "' " + s.m_PlayerID + " #" + s.m_Rank + "}";
+            return "{" + s.m_Category + " " + ((long)s.m_ValueHigh << 32 | (uint)s.m_ValueLow) + " '" + s.m_FormattedValue + "' " + s.m_PlayerID + " #" + s.m_Rank + "}";
         }
 
         internal static string Describe(GcScoreData[] scores)
@@ -193,7 +193,8 @@ namespace MirelEngine.SocialPlatforms.GameCenter
     public struct GcScoreData
     {
         public string m_Category;
-        public long m_Value;
+        public int m_ValueLow;
+        public int m_ValueHigh;
         public int m_Date;
         public string m_FormattedValue;
         public string m_PlayerID;
