@@ -155,6 +155,14 @@ void CallStaticInt(const char* method, int argument)
 {
     if (argument == kNoArgument)
     {
+        // A receiver declared with an integer it ignores is given the no-argument code.
+        if (!FindMethod(FindSocialClass("GameCenterPlatform"), method, 0) &&
+            FindMethod(FindSocialClass("GameCenterPlatform"), method, 1))
+        {
+            void* arguments[] = {&argument};
+            CallStatic(method, arguments, 1);
+            return;
+        }
         CallStatic(method, nullptr, 0);
         return;
     }

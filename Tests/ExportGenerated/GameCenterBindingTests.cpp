@@ -507,7 +507,7 @@ TEST_F(GameCenterBindings, UsersAndAchievementDescriptionsWithTheirImages)
         "SetUserImage(image 4x4, 1) @5",
         "SetAchievementDescriptionImage(image 16x16, 0) @5",
         "SetAchievementDescriptionImage(image 16x16, 1) @5",
-        "TriggerUsersCallbackWrapper() @5",
+        "TriggerUsersCallbackWrapper(-1000) @5",
         "TriggerAchievementDescriptionCallback() @6",
     };
     EXPECT_EQ(expected, Frames(3));
@@ -516,7 +516,7 @@ TEST_F(GameCenterBindings, UsersAndAchievementDescriptionsWithTheirImages)
     // Unknown players only: the list fails and still ends.
     void* unknown[] = {CreateScriptingString("G:999")};
     Probe("LoadUsers", unknown);
-    EXPECT_EQ(std::vector<std::string>{"TriggerUsersCallbackWrapper() @7"}, Frames(1));
+    EXPECT_EQ(std::vector<std::string>{"TriggerUsersCallbackWrapper(-1000) @7"}, Frames(1));
     ExpectConsoleHas("Error while loading user list\n");
 }
 

@@ -76,7 +76,7 @@ TEST(GameCenterScene, EveryInternalCallAndEveryAnswerInItsFrame)
         "call SetUser({Di G:400 friend 0 null}, 0) @15",
         "call LeaderboardCallbackWrapper(1) @15",
         "call SetUserImage(image 76x76, 0) @16",
-        "call TriggerUsersCallbackWrapper() @16",
+        "call TriggerUsersCallbackWrapper(-1000) @16",
         "call TriggerResetAchievementCallback(1) @18",
         "answer Loading False @20",
     };

@@ -92,7 +92,8 @@ namespace MirelEngine.SocialPlatforms.GameCenter
         static void SetFriendImage(Texture2D image, int index) { Record("SetFriendImage(" + Describe(image) + ", " + index + ")"); }
         static void SetUserImage(Texture2D image, int index) { Record("SetUserImage(" + Describe(image) + ", " + index + ")"); }
         static void TriggerFriendsCallbackWrapper(int result) { Record("TriggerFriendsCallbackWrapper(" + result + ")"); }
-        static void TriggerUsersCallbackWrapper() { Record("TriggerUsersCallbackWrapper()"); }
+        // Declared as the managed API declares it: with an integer it ignores.
+        static void TriggerUsersCallbackWrapper(int ignored) { Record("TriggerUsersCallbackWrapper(" + ignored + ")"); }
         static void ClearAchievementDescriptions(int count) { Record("ClearAchievementDescriptions(" + count + ")"); }
         static void SetAchievementDescription(GcAchievementDescriptionData data, int index)
         {
