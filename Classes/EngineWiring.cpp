@@ -61,6 +61,7 @@
 #include "Runtime/Player/PlayerLevels.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Screenshot.h"
+#include "Runtime/Social/GameCenter.h"
 #include "Runtime/Scripting/ScriptingLivenessMarker.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Serialize/EngineInitialization.h"
@@ -136,6 +137,7 @@ const Slot kSlots[] = {
      [] { GetNativeMessageQueue().SetReceiver(nullptr, nullptr); }},
     STEP_SLOT(nativeMessageQueueDeliverAll),
     STEP_SLOT(updateWebStreams),
+    STEP_SLOT(processGameCenterCallbacks),
     FUNCTION_SLOT(SetCollisionToScripting, GetCollisionToScripting),
     FUNCTION_SLOT(SetScriptingHost, GetScriptingHost),
     FUNCTION_SLOT(SetScriptReferenceMarker, GetScriptReferenceMarker),
@@ -287,6 +289,8 @@ const Line kWiring[] = {
     WIRE_STEP(nativeMessageQueueDeliverAll, &DeliverAllNativeMessages),
     // Downloads that carry a web-stream container mark their levels ready once per frame.
     WIRE_STEP(updateWebStreams, &UpdateAllWebStreams),
+    // Game Center results reach the scripts on the main thread, at the frame's end.
+    WIRE_STEP(processGameCenterCallbacks, &ProcessGameCenterCallbacks, kManaged),
     // Collision messages hand scripts a managed Collision.
     WIRE(SetCollisionToScripting, &CollisionToScripting, kManaged),
     // The object model reaches scripts through the scripting host; unused-asset collection counts

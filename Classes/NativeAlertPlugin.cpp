@@ -1,6 +1,7 @@
 #include "Classes/NativeAlertPlugin.h"
 
 #include "Classes/PluginEntryPoints.h"
+#include "Platform/GameKit/GameKitLayer.h"
 #include "Platform/Shell/NativeAlerts.h"
 #include "Platform/Shell/NotificationQueues.h"
 #include "Platform/Shell/ServiceScript.h"
@@ -36,12 +37,14 @@ void InstallShellServices(bool windowed)
     alerts.Reset();
     alerts.Configure(script.Section("alerts"));
     alerts.SetPresenter(windowed ? &ShowNativeAlertInMessageBox : nullptr, nullptr);
+    GetGameKitLayer().Configure(script.Section("gameKit"), script.Folder());
 }
 
 void UninstallShellServices()
 {
     GetNativeAlerts().SetPresenter(nullptr, nullptr);
     GetNativeAlerts().Reset();
+    GetGameKitLayer().Reset();
 }
 
 void TickShellServices()

@@ -9,7 +9,7 @@
 
 namespace
 {
-const char* const kSectionNames[] = {"alerts"};
+const char* const kSectionNames[] = {"alerts", "gameKit"};
 
 bool IsSectionName(const std::string& name)
 {
@@ -23,6 +23,7 @@ bool IsSectionName(const std::string& name)
 bool ServiceScript::Parse(const std::string& text, const std::string& fileName, std::string& error)
 {
     m_Sections.clear();
+    m_FileName = fileName;
     const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object())
     {
@@ -45,6 +46,14 @@ std::string ServiceScript::Section(const std::string& name) const
 {
     const auto found = m_Sections.find(name);
     return found == m_Sections.end() ? std::string() : found->second;
+}
+
+std::string ServiceScript::Folder() const
+{
+    const size_t slash = m_FileName.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : m_FileName.substr(0, slash);
 }
 
 bool LoadServiceScriptFromEnvironment(ServiceScript& script)

@@ -6,7 +6,7 @@
 //
 //   {"alerts": {"1": {"button": 2, "delay": 2}, "0": {"button": "cancel"}}}
 //
-// Sections: "alerts" (NativeAlerts.h).
+// Sections: "alerts" (NativeAlerts.h), "gameKit" (Platform/GameKit/GameKitLayer.h).
 
 #include <map>
 #include <string>
@@ -19,8 +19,12 @@ public:
     bool Parse(const std::string& text, const std::string& fileName, std::string& error);
     // The section's JSON text; empty when the script has none.
     std::string Section(const std::string& name) const;
+    // The folder of the script's file, that files a section names are relative to; "." when the
+    // script came from no file with a folder.
+    std::string Folder() const;
 
 private:
+    std::string m_FileName;
     std::map<std::string, std::string> m_Sections;
 };
 

@@ -48,6 +48,7 @@ std::vector<InternalCallEntry> BuildTable()
     AppendGradientBindings(table);
     AppendFontBindings(table);
     AppendCameraBindings(table);
+    AppendGameCenterBindings(table);
     return table;
 }
 

@@ -67,3 +67,4 @@ void AppendRendererBindings(std::vector<InternalCallEntry>& table);
 void AppendGradientBindings(std::vector<InternalCallEntry>& table);
 void AppendFontBindings(std::vector<InternalCallEntry>& table);
 void AppendCameraBindings(std::vector<InternalCallEntry>& table);
+void AppendGameCenterBindings(std::vector<InternalCallEntry>& table);

@@ -39,6 +39,7 @@ TEST(EngineWiring, AHostWithoutAGraphicsDeviceOrManagedRuntimeLeavesOnlyTheirSlo
         "PlayerServices.cleanupManagedRuntime", "SetScriptMessageHook", "PlayerLoopSteps.sendMouseEvents",
         "SetCollisionToScripting", "SetScriptingHost",
         "SetScriptReferenceMarker", "AddCleanupAfterLevelLoadFunction(CollectManagedHeapAfterLevelLoad)",
+        "PlayerLoopSteps.processGameCenterCallbacks",
     };
     ScopedEngineWiring wiring(kEngineWiringCore);
     for (const EngineWiringSlot& slot : ListEngineWiringSlots())
