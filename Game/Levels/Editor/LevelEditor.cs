@@ -109,11 +109,6 @@ public partial class LevelEditor : MonoBehaviour
     const KeyCode kDuplicateKey = KeyCode.D;
     const float kTouchInsertZoneHalfWidth = 45f;   // pixels
 
-    // Picking the editor's controls and showing its overlay camera's layer need both layers in
-    // the tag manager; without them the mask would wrap into layer 31 and pick something else.
-    bool m_PickLayerMissing;
-    bool m_OverlayLayerMissing;
-
     void Awake()
     {
         Instance = this;
@@ -152,18 +147,20 @@ public partial class LevelEditor : MonoBehaviour
         mainCamera = Camera.main;
         GameObject overlay = GameObject.Find(GameNames.Objects.EditorOverlayCamera);
         overlayCamera = overlay != null ? overlay.camera : null;
-        m_PickLayerMissing = Layers.EditorPick < 0;
-        m_OverlayLayerMissing = Layers.EditorOnly < 0;
-        if (m_PickLayerMissing || m_OverlayLayerMissing)
+        // Picking the editor's controls and showing them need both layers in the tag manager;
+        // a missing one is -1, whose mask would wrap into layer 31 and pick something else.
+        bool pickLayerMissing = Layers.EditorPick < 0;
+        bool overlayLayerMissing = Layers.EditorOnly < 0;
+        if (pickLayerMissing || overlayLayerMissing)
             Debug.LogError("LevelEditor.Init: the tag manager has no layer named" +
-                           (m_PickLayerMissing ? " \"" + GameNames.Layers.EditorPick + "\"" : "") +
-                           (m_PickLayerMissing && m_OverlayLayerMissing ? " and none named" : "") +
-                           (m_OverlayLayerMissing ? " \"" + GameNames.Layers.EditorOnly + "\"" : "") +
+                           (pickLayerMissing ? " \"" + GameNames.Layers.EditorPick + "\"" : "") +
+                           (pickLayerMissing && overlayLayerMissing ? " and none named" : "") +
+                           (overlayLayerMissing ? " \"" + GameNames.Layers.EditorOnly + "\"" : "") +
                            "; the editor's controls cannot be picked or shown");
         if (overlayCamera == null)
             Debug.LogError("LevelEditor.Init: the scene has no camera named \"" + GameNames.Objects.EditorOverlayCamera +
                            "\"; the editor's controls cannot be picked");
-        else if (!m_OverlayLayerMissing)
+        else if (!overlayLayerMissing)
             overlayCamera.cullingMask |= 1 << (Layers.EditorOnly % 32);
 
         if (levelBuilder != null)
