@@ -166,6 +166,9 @@ void Frames_SetPointer(bool held, float x, float y)
     input.SetKeyState(kKeyCodeMouse0, held);
 }
 
+// A key held or not; a change is the next frame's key down or up.
+void Frames_SetKey(int key, bool held) { GetInputManager().SetKeyState(KeyCode(key), held); }
+
 // The screen scripts read, resized in place.
 void Frames_SetScreen(int width, int height) { GetScreenManager().SetWidthAndHeight(width, height); }
 
@@ -305,7 +308,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(RegisterLayer),      FRAME_CALL(RegisterTag),    FRAME_CALL(SetLoadedLevelName),
         FRAME_CALL(SetRandomSeed),      FRAME_CALL(ResetGizmos),    FRAME_CALL(RecordedGizmos),
         FRAME_CALL(TextureLayout),      FRAME_CALL(TexturePixel),   FRAME_CALL(OneShotsOf),
-        FRAME_CALL(TextureOf),      FRAME_CALL(SetPointer),
+        FRAME_CALL(TextureOf),      FRAME_CALL(SetPointer),     FRAME_CALL(SetKey),
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},

@@ -24,6 +24,8 @@ namespace MirelGameTests
         // The primary pointer (mouse button 0, the first touch) held or not at a screen point; a
         // change of `held` is the next frame's down or up.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetPointer(bool held, float x, float y);
+        // A key (its KeyCode number) held or not; a change is the next frame's key down or up.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetKey(int key, bool held);
         // The platform code Application.platform answers and the model iPhone.generation reads.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetDevice(int platformCode, string model);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterLayer(int index, string name);
