@@ -238,6 +238,34 @@ namespace MirelTests
         }
 
         [Test]
+        public void FocusingANamedControlFocusesItsWindow()
+        {
+            bool focus = false;
+            GUI.WindowFunction function = Logging(id =>
+            {
+                GUI.SetNextControlName("inside " + id);
+                GUIUtility.GetControlID(FocusType.Keyboard);
+            });
+            AddScript(() =>
+            {
+                GUI.Window(1, new Rect(0, 0, 100, 100), function, "one", plain);
+                GUI.Window(2, new Rect(200, 0, 100, 100), function, "two", plain);
+                if (focus && Event.current.type == EventType.Repaint)
+                {
+                    GUI.FocusControl("inside 2");
+                    focus = false;
+                }
+            });
+            Native.GUIRepaint();
+            focus = true;
+            Native.GUIRepaint();
+            Log.Clear();
+            Native.GUISendEvent((int)EventType.KeyDown, 0, 0, 0, 'a', 0);
+            CollectionAssert.Contains(Log, "2 KeyDown", string.Join(",", Log.ToArray()));
+            CollectionAssert.DoesNotContain(Log, "1 KeyDown");
+        }
+
+        [Test]
         public void InputReachesWindowsWithTheFirstScriptOfDepthOneOrMoreAndRepaintDrawsThemAfterTheLastSuch()
         {
             GUI.WindowFunction function = Logging();
