@@ -265,6 +265,36 @@ namespace MirelTests
             CollectionAssert.DoesNotContain(Log, "1 KeyDown");
         }
 
+        static Rect LayoutRect(GUIStyle style, params GUILayoutOption[] options)
+        {
+            return (Rect)Layout.Static("GetLayoutRect", GUIContent.none, style, options);
+        }
+
+        [Test]
+        public void AWindowLaysItsControlsOutInItsOwnCacheAcrossItsWidth()
+        {
+            var rects = new List<string>();
+            GUI.WindowFunction function = id =>
+            {
+                Rect across = LayoutRect(plain, GUILayout.Height(12));
+                Rect small = LayoutRect(plain, GUILayout.Width(40), GUILayout.Height(10));
+                if (Event.current.type == EventType.Repaint)
+                    rects.Add("window " + across + " " + small);
+            };
+            AddScript(() =>
+            {
+                Rect mine = LayoutRect(plain, GUILayout.Width(20), GUILayout.Height(8));
+                GUI.Window(4, new Rect(30, 40, 200, 100), function, "layout", plain);
+                if (Event.current.type == EventType.Repaint)
+                    rects.Add("script " + mine);
+            });
+            Native.GUIRepaint();
+            Native.GUIRepaint();
+            CollectionAssert.Contains(rects, "window " + new Rect(0, 0, 200, 12) + " " + new Rect(0, 12, 40, 10),
+                                      "in window coordinates, the root as wide as the window: " + string.Join(",", rects.ToArray()));
+            CollectionAssert.Contains(rects, "script " + new Rect(0, 0, 20, 8));
+        }
+
         [Test]
         public void InputReachesWindowsWithTheFirstScriptOfDepthOneOrMoreAndRepaintDrawsThemAfterTheLastSuch()
         {
