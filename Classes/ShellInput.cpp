@@ -83,8 +83,21 @@ public:
     }
     void SetMouseDelta(float x, float y, float wheel) override
     {
-        if (InputManager* input = Input())
-            input->SetMouseDelta(Vector3f(x, y, wheel));
+        InputManager* input = Input();
+        if (!input)
+            return;
+        input->SetMouseDelta(Vector3f(x, y, wheel));
+        if (wheel == 0.0f)
+            return;
+        // The wheel scrolls GUI scroll views under the pointer: a turn away from the user (up)
+        // scrolls towards the top, so the GUI's delta points the other way.
+        InputEvent event;
+        event.type = InputEvent::kScrollWheel;
+        const ScreenManager* screen = GetScreenManagerPtr();
+        const float height = screen ? float(screen->GetHeight()) : 0.0f;
+        event.mousePosition = Vector2f(input->GetMousePosition().x, height - input->GetMousePosition().y);
+        event.delta = Vector2f(0.0f, -wheel);
+        QueueGUIEvent(event);
     }
     void OnTouches(const std::vector<ViewTouch>& touches, const std::vector<int64_t>& allTouches) override
     {

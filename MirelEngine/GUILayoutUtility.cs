@@ -10,7 +10,7 @@ namespace MirelEngine
     // each call takes the next record of its group and gets the rect placed for it. One cache per
     // script (by instance ID) and one per GUI window (by window id); the front end works on
     // `current`, into which SelectLayoutCache copies the selected cache's references.
-    internal static class GUILayoutUtility
+    internal static partial class GUILayoutUtility
     {
         internal sealed class LayoutCache
         {

@@ -6,11 +6,15 @@
 #include "Platform/Shell/ShellServices.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 #include "Runtime/ExportGenerated/GUIStyleServices.h"
 #include "Runtime/IMGUI/GUIClipMask.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
@@ -125,6 +129,62 @@ MonoBoolean GUI_INTERNAL_CALL_DoToggle(const Rectf* position, int id, MonoBoolea
 }
 void GUI_InitializeGUIClipTexture() { InitializeGUIClipTexture(); }
 MonoBoolean GUI_get_usePageScrollbars() { return true; }
+// The repeat timers' clock: the time manager's real time (monotonic; tests move it by hand).
+double GUI_Internal_GetRealtimeSinceStartup()
+{
+    TimeManager* time = GetTimeManagerPtrIfExists();
+    return time ? time->GetRealtimeSinceStartup() : GetTimeSinceStartup();
+}
+// No editor window hosts a GUI here.
+void GUI_InternalRepaintEditorWindow() {}
+
+// ---- windows ----
+// A window needs a function; without one (or outside a pass) the given rect comes back.
+void WindowCall(int id, const Rectf* clientRect, MonoObject* function, MonoObject* content, MonoObject* style,
+                GUIStyle* styleRecord, MonoObject* skin, bool forceRect, bool modal, Rectf* value)
+{
+    *value = *clientRect;
+    GUIState* state = State();
+    if (!state)
+        return;
+    if (!function)
+    {
+        ErrorString("A GUI window needs a window function");
+        return;
+    }
+    GUIContent* title = MonoGUIContentToTempNative(content);
+    if (!title)
+        return;
+    *value = IMGUI::DoWindow(*state, id, *clientRect, function, *title, style, styleRecord, skin, forceRect, modal);
+}
+void GUI_INTERNAL_CALL_DoWindow(int id, const Rectf* clientRect, MonoObject* function, MonoObject* content,
+                                MonoObject* style, GUIStyle* styleRecord, MonoObject* skin, MonoBoolean forceRect,
+                                Rectf* value)
+{
+    WindowCall(id, clientRect, function, content, style, styleRecord, skin, forceRect != 0, false, value);
+}
+void GUI_INTERNAL_CALL_DoModalWindow(int id, const Rectf* clientRect, MonoObject* function, MonoObject* content,
+                                     MonoObject* style, GUIStyle* styleRecord, MonoObject* skin, Rectf* value)
+{
+    WindowCall(id, clientRect, function, content, style, styleRecord, skin, true, true, value);
+}
+void GUI_INTERNAL_CALL_DragWindow(const Rectf* position) { STATE_OR(); IMGUI::DragWindow(*state, *position); }
+void GUI_BringWindowToFront(int id) { STATE_OR(); IMGUI::BringWindowToFront(*state, id); }
+void GUI_BringWindowToBack(int id) { STATE_OR(); IMGUI::BringWindowToBack(*state, id); }
+void GUI_FocusWindow(int id) { STATE_OR(); IMGUI::FocusWindow(*state, id); }
+void GUI_UnfocusWindow() { STATE_OR(); IMGUI::FocusWindow(*state, -1); }
+void GUI_Internal_BeginWindows() { STATE_OR(); IMGUI::BeginWindows(*state, false, true); }
+void GUI_Internal_EndWindows() { STATE_OR(); IMGUI::EndWindows(*state, true); }
+void GUILayoutUtility_Internal_GetWindowRect(int id, Rectf* value)
+{
+    GUIState* state = State();
+    *value = state ? IMGUI::GetWindowRect(*state, id) : Rectf(0, 0, 0, 0);
+}
+void GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(int id, const Rectf* rect)
+{
+    STATE_OR();
+    IMGUI::MoveWindowFromLayout(*state, id, *rect);
+}
 MonoObject* GUI_get_blendMaterial() { return ObjectToScriptingObject(GetGUIBlendMaterial()); }
 MonoObject* GUI_get_blitMaterial() { return ObjectToScriptingObject(GetGUIBlitMaterial()); }
 
@@ -156,8 +216,7 @@ void GUIUtility_Internal_ExitGUI() {}
 int GUIUtility_Internal_GetGUIDepth() { STATE_OR(0); return state->m_OnGUIDepth; }
 MonoBoolean GUIUtility_get_mouseUsed() { STATE_OR(false); return state->m_MouseUsed; }
 void GUIUtility_set_mouseUsed(MonoBoolean value) { STATE_OR(); state->m_MouseUsed = value != 0; }
-// No window list exists until windows do, so no modal window either.
-MonoBoolean GUIUtility_get_hasModalWindow() { return false; }
+MonoBoolean GUIUtility_get_hasModalWindow() { STATE_OR(false); return IMGUI::HasModalWindow(*state); }
 MonoBoolean GUIUtility_get_textFieldInput()
 {
     InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
@@ -238,6 +297,19 @@ void AppendGUIBindings(std::vector<InternalCallEntry>& table)
     GUI_CALL(GUI, get_blendMaterial);
     GUI_CALL(GUI, get_blitMaterial);
     GUI_CALL(GUI, get_usePageScrollbars);
+    GUI_CALL(GUI, Internal_GetRealtimeSinceStartup);
+    GUI_CALL(GUI, InternalRepaintEditorWindow);
+    GUI_CALL(GUI, INTERNAL_CALL_DoWindow);
+    GUI_CALL(GUI, INTERNAL_CALL_DoModalWindow);
+    GUI_CALL(GUI, INTERNAL_CALL_DragWindow);
+    GUI_CALL(GUI, BringWindowToFront);
+    GUI_CALL(GUI, BringWindowToBack);
+    GUI_CALL(GUI, FocusWindow);
+    GUI_CALL(GUI, UnfocusWindow);
+    GUI_CALL(GUI, Internal_BeginWindows);
+    GUI_CALL(GUI, Internal_EndWindows);
+    GUI_CALL(GUILayoutUtility, Internal_GetWindowRect);
+    GUI_CALL(GUILayoutUtility, INTERNAL_CALL_Internal_MoveWindow);
 
     GUI_CALL(GUIUtility, GetControlID);
     GUI_CALL(GUIUtility, INTERNAL_CALL_Internal_GetNextControlID2);

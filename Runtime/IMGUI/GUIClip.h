@@ -53,6 +53,8 @@ public:
     // The top entry's visible area in its own coordinates.
     const Rectf& GetVisibleRect() const { return m_VisibleRect; }
     bool IsMouseInsideClip() const { return m_MouseInsideClip; }
+    // The event's pointer in top-level coordinates, as it was when OnGUI began.
+    const Vector2f& GetAbsoluteMousePosition() const { return m_AbsoluteMousePosition; }
     size_t GetDepth() const { return m_Stack.size(); }
     const GUIClipEntry* GetTop() const { return m_Stack.empty() ? nullptr : &m_Stack.back(); }
     const GUIDeviceTransform& GetLastDeviceTransform() const { return m_DeviceTransform; }

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIUtils.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
@@ -178,7 +179,7 @@ void GUIManager::LoadKeyboardState()
     GUIState& state = GetGUIState();
     state.m_KeyboardControl = m_KeyboardControl;
     state.m_HasKeyboardFocus = m_HasKeyboardFocus;
-    state.m_WindowList = m_WindowList;
+    state.m_WindowList = m_WindowList.release();
     state.m_NamedControls = std::move(m_NamedControls);
 }
 
@@ -187,7 +188,7 @@ void GUIManager::SaveKeyboardState()
     GUIState& state = GetGUIState();
     m_KeyboardControl = state.m_KeyboardControl;
     m_HasKeyboardFocus = state.m_HasKeyboardFocus;
-    m_WindowList = state.m_WindowList;
+    m_WindowList.reset(state.m_WindowList);
     state.m_WindowList = nullptr;
     m_NamedControls = std::move(state.m_NamedControls);
 }
@@ -244,13 +245,15 @@ void GUIManager::DoGUIEvent(const InputEvent& source, bool isInputEvent)
         end.RemoveFromList();
     }
 
-    // Windows (the modal one first of all) join the passes once they exist.
+    // Windows take part in every pass at fixed points; with a modal window only it gets input.
+    const bool hasModalWindow = IMGUI::HasModalWindow(state);
     ClearDispatchList();
     if (!m_LayoutScripts.empty())
     {
         InputEvent& event = state.GetCurrentEvent();
         const int savedType = event.type;
         event.type = InputEvent::kLayout;
+        IMGUI::BeginWindows(state, true, !hasModalWindow);
         for (const LayoutScript& entry : m_LayoutScripts)
         {
             if (!m_Calls.isAlive(entry.script, entry.instanceID))
@@ -258,14 +261,39 @@ void GUIManager::DoGUIEvent(const InputEvent& source, bool isInputEvent)
             m_Calls.doGUI(*entry.script, 1, 0);
             InsertSorted(state.m_Depth, *entry.script, entry.instanceID);
         }
+        state.m_Clip.BeginOnGUI(state.GetCurrentEvent());
+        IMGUI::EndWindows(state, !hasModalWindow);
+        state.m_Clip.EndOnGUI(state.GetCurrentEvent());
         state.GetCurrentEvent().type = savedType;
     }
 
     if (isInputEvent)
     {
         state.m_MouseUsed = m_MouseUsed;
+        // The windows get the event around one script: the first with a modal window, else the
+        // first of depth 1 or more, else the last.
+        GUIDispatchNode* windowsNode = m_DispatchFirst;
+        if (!hasModalWindow)
+        {
+            windowsNode = m_DispatchLast;
+            for (GUIDispatchNode* node = m_DispatchFirst; node; node = node->next)
+                if (node->depth >= 1)
+                {
+                    windowsNode = node;
+                    break;
+                }
+        }
         for (GUIDispatchNode* node = m_DispatchFirst; node && !used; node = node->next)
+        {
+            if (node != windowsNode)
+            {
+                used = CallIfAlive(node->script, node->instanceID, 1);
+                continue;
+            }
+            IMGUI::BeginWindows(state, true, !hasModalWindow);
             used = CallIfAlive(node->script, node->instanceID, 1);
+            IMGUI::EndWindows(state, !hasModalWindow);
+        }
         if (entryType == InputEvent::kMouseDown && !used)
             state.m_KeyboardControl = 0; // clicking on nothing takes keyboard focus away
         if (entryType == InputEvent::kMouseDown || entryType == InputEvent::kMouseUp)
@@ -275,20 +303,42 @@ void GUIManager::DoGUIEvent(const InputEvent& source, bool isInputEvent)
     {
         state.m_MouseUsed = false;
         m_MouseUsed = false;
-        // Highest depth first, so that the lowest depth is drawn last, on top.
+        IMGUI::BeginWindows(state, true, !hasModalWindow);
+        // Highest depth first, so that the lowest depth is drawn last, on top. The windows go over
+        // every script of depth 1 or more (and always over the first one drawn).
+        bool windowsDrawn = false;
         for (GUIDispatchNode* node = m_DispatchLast; node; node = node->previous)
+        {
             CallIfAlive(node->script, node->instanceID, 1);
+            if (!windowsDrawn && (!node->previous || node->previous->depth <= 0))
+            {
+                windowsDrawn = true;
+                state.m_Clip.BeginOnGUI(state.GetCurrentEvent());
+                IMGUI::EndWindows(state, !hasModalWindow);
+                state.m_Clip.EndOnGUI(state.GetCurrentEvent());
+            }
+        }
+        if (hasModalWindow)
+        {
+            state.m_Clip.BeginOnGUI(state.GetCurrentEvent());
+            IMGUI::RepaintModalWindow(state);
+            state.m_Clip.EndOnGUI(state.GetCurrentEvent());
+        }
     }
 
     if (tabDirection != 0 && !used && m_DispatchFirst)
     {
         std::vector<ObjectGUIState*> candidates;
-        for (GUIDispatchNode* node = m_DispatchFirst; node; node = node->next)
-            if (m_Calls.isAlive(node->script, node->instanceID))
-                candidates.push_back(&m_Calls.objectGUIState(*node->script));
+        if (GUIWindow* focused = IMGUI::GetFocusedWindow(state))
+            candidates.push_back(&focused->controls);
+        else
+            for (GUIDispatchNode* node = m_DispatchFirst; node; node = node->next)
+                if (m_Calls.isAlive(node->script, node->instanceID))
+                    candidates.push_back(&m_Calls.objectGUIState(*node->script));
         state.CycleKeyboardControl(candidates, tabDirection > 0);
     }
 
+    IMGUI::ReleaseWindowScriptReferences(state);
     SaveKeyboardState();
     m_MouseUsed = state.m_MouseUsed;
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/InputEvent.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <deque>
@@ -70,6 +71,8 @@ public:
     const InputEvent& GetLastEvent() const { return m_LastEvent; }
     size_t GetQueuedEventCount() const { return m_EventQueue.size(); }
     int32_t GetKeyboardControl() const { return m_KeyboardControl; }
+    // The windows between passes (a pass lends them to the GUI state); null before the first.
+    const GUIWindowList* GetWindowList() const { return m_WindowList.get(); }
 
     void SetScriptCalls(const GUIScriptCalls& calls) { m_Calls = calls; }
     const GUIScriptCalls& GetScriptCalls() const { return m_Calls; }
@@ -103,7 +106,7 @@ private:
     // The keyboard state between passes: the GUI state holds it only while a pass runs.
     int32_t m_KeyboardControl = 0;
     bool m_HasKeyboardFocus = true;
-    GUIWindowList* m_WindowList = nullptr; // always null until windows exist
+    std::unique_ptr<GUIWindowList> m_WindowList; // made by the first window call
     std::unique_ptr<NamedControlMap> m_NamedControls;
     GUIScriptCalls m_Calls;
 };

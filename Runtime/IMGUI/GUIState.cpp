@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/GUIState.h"
 
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -178,17 +179,19 @@ std::string GUIState::GetNameOfFocusedControl() const
 
 void GUIState::FocusControl(const char* name)
 {
-    // Focusing the control's window comes with the windows.
+    // The control's window (or none, for a control outside windows) gets the focus with it.
     if (name && m_NamedControls)
     {
         auto found = m_NamedControls->find(name);
         if (found != m_NamedControls->end())
         {
             m_KeyboardControl = found->second.id;
+            IMGUI::FocusWindow(*this, found->second.windowID);
             return;
         }
     }
     m_KeyboardControl = 0;
+    IMGUI::FocusWindow(*this, -1);
 }
 
 void GUIState::CycleKeyboardControl(const std::vector<ObjectGUIState*>& states, bool forward)

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class GUIWindowList; // the windows' own record; none exist until windows do
+class GUIWindowList; // the windows, made by the first window call
 
 // What control-id requests say about focus; any other value counts as kKeyboard.
 enum FocusType
@@ -52,6 +52,9 @@ public:
     // values (white tints, enabled, unchanged, depth 1).
     void BeginOnGUI(ObjectGUIState& objectState);
     void EndOnGUI();
+    // The bound script's (or window's) state; windows bind their own and put the script's back.
+    ObjectGUIState* GetObjectGUIState() const { return m_ObjectGUIState; }
+    void SetObjectGUIState(ObjectGUIState* objectState) { m_ObjectGUIState = objectState; }
 
     // Points the state at another event record (a script-made Event); null points it back at
     // its own record.
@@ -84,7 +87,7 @@ public:
 
     int32_t m_KeyboardControl = 0;
     std::unique_ptr<NamedControlMap> m_NamedControls; // made on first use; lent by the manager during a pass
-    // Lent by the manager during a pass; always null until windows exist.
+    // Lent by the manager during a pass; null until a script shows a window.
     GUIWindowList* m_WindowList = nullptr;
     ColorRGBAf m_Color = ColorRGBAf(1, 1, 1, 1);
     ColorRGBAf m_BackgroundColor = ColorRGBAf(1, 1, 1, 1);

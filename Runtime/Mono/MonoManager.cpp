@@ -459,6 +459,7 @@ void MonoManager::InitializeCommonClassesAndStackTrace()
     common.endGUI = GetEngineMethod("GUIUtility", "EndGUI");
     common.endGUIFromException = GetEngineMethod("GUIUtility", "EndGUIFromException");
     common.makeMasterEventCurrent = GetEngineMethod("Event", "Internal_MakeMasterEventCurrent");
+    common.callWindowDelegate = GetEngineMethod("GUI", "CallWindowDelegate");
     common.collision = GetEngineClass("Collision", true);
     common.contactPoint = GetEngineClass("ContactPoint", true);
     common.raycastHit = GetEngineClass("RaycastHit", true);

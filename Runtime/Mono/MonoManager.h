@@ -50,6 +50,8 @@ struct CommonScriptingClasses
     MonoMethod* endGUI = nullptr;
     MonoMethod* endGUIFromException = nullptr;
     MonoMethod* makeMasterEventCurrent = nullptr;
+    // Runs a GUI window's function with the window's layout cache and skin.
+    MonoMethod* callWindowDelegate = nullptr;
     // The physics records that native code builds or fills.
     MonoClass* collision = nullptr;
     MonoClass* contactPoint = nullptr;

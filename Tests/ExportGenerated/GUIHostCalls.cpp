@@ -3,7 +3,9 @@
 #include "Tests/ExportGenerated/BindingsTestHost.h"
 
 #include "Runtime/ExportGenerated/GUIEventServices.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
@@ -52,6 +54,10 @@ void Native_GUISendEvent(int type, float x, float y, int button, int character, 
 void Native_GUIRepaint() { GetGUIManager()->Repaint(); }
 int Native_GUIKeyboardControl() { return GetGUIManager()->GetKeyboardControl(); }
 int Native_GUIClipDepth() { return int(GetGUIState().m_Clip.GetDepth()); }
+float Native_GUIClipVisibleWidth() { return GetGUIState().m_Clip.GetVisibleRect().width; }
+float Native_GUIClipVisibleHeight() { return GetGUIState().m_Clip.GetVisibleRect().height; }
+// A wheel's scroll amount for the stand-in pass's event.
+void Native_GUISetEventDelta(float x, float y) { GetGUIState().GetCurrentEvent().delta = Vector2f(x, y); }
 MonoBoolean Native_GUIMouseUsed() { return GetGUIManager()->GetMouseUsed(); }
 // Ends the authorization request the test opened (the dialog goes at the next pass).
 void Native_EndAuthorizationRequest() { GetUserAuthorizationManager().ReplyToUserAuthorizationRequest(false); }
@@ -106,6 +112,40 @@ void Native_GUIStyleSetFixedSize(MonoObject* style, float width, float height)
     }
 }
 
+void Native_GUIStyleSetNormalBackground(MonoObject* style, int textureInstanceID)
+{
+    if (GUIStyle* record = StyleRecord(style))
+        record->m_States[0].m_Background = textureInstanceID;
+}
+
+// How many script references the windows hold now (the pass's list while one runs).
+int Native_GUIWindowReferencesHeld()
+{
+    const GUIWindowList* list = GetGUIState().m_WindowList;
+    if (!list)
+        list = GetGUIManager()->GetWindowList();
+    if (!list)
+        return 0;
+    int held = 0;
+    std::vector<const GUIWindow*> windows(list->windows.begin(), list->windows.end());
+    if (list->modalWindow)
+        windows.push_back(list->modalWindow);
+    for (const GUIWindow* window : windows)
+        held += (window->function != 0) + (window->skin != 0) + (window->style != 0);
+    return held;
+}
+
+// Skins are scripted assets: their class needs a run-time script before scripts can make one.
+void Native_GUIPrepareSkinScript()
+{
+    static int scriptID = 0;
+    if (scriptID && FindObjectInIDMap(scriptID))
+        return;
+    MonoClass* klass = mono_class_from_name(EngineImage(), "MirelEngine", "GUISkin");
+    MonoScript* script = klass ? CreateMonoScriptForClass(klass) : nullptr;
+    scriptID = script ? script->GetInstanceID() : 0;
+}
+
 void Native_GUIStyleSetImagePosition(MonoObject* style, int position)
 {
     if (GUIStyle* record = StyleRecord(style))
@@ -122,6 +162,9 @@ const std::vector<InternalCallEntry>& GUIHostCalls()
         {"MirelTests.Native::GUIRepaint", reinterpret_cast<const void*>(&Native_GUIRepaint)},
         {"MirelTests.Native::GUIKeyboardControl", reinterpret_cast<const void*>(&Native_GUIKeyboardControl)},
         {"MirelTests.Native::GUIClipDepth", reinterpret_cast<const void*>(&Native_GUIClipDepth)},
+        {"MirelTests.Native::GUIClipVisibleWidth", reinterpret_cast<const void*>(&Native_GUIClipVisibleWidth)},
+        {"MirelTests.Native::GUIClipVisibleHeight", reinterpret_cast<const void*>(&Native_GUIClipVisibleHeight)},
+        {"MirelTests.Native::GUISetEventDelta", reinterpret_cast<const void*>(&Native_GUISetEventDelta)},
         {"MirelTests.Native::GUIMouseUsed", reinterpret_cast<const void*>(&Native_GUIMouseUsed)},
         {"MirelTests.Native::EndAuthorizationRequest", reinterpret_cast<const void*>(&Native_EndAuthorizationRequest)},
         {"MirelTests.Native::KeyboardType", reinterpret_cast<const void*>(&Native_KeyboardType)},
@@ -132,6 +175,9 @@ const std::vector<InternalCallEntry>& GUIHostCalls()
         {"MirelTests.Native::SetDeviceModel", reinterpret_cast<const void*>(&Native_SetDeviceModel)},
         {"MirelTests.Native::KeyboardView", reinterpret_cast<const void*>(&Native_KeyboardView)},
         {"MirelTests.Native::GUIStyleSetFixedSize", reinterpret_cast<const void*>(&Native_GUIStyleSetFixedSize)},
+        {"MirelTests.Native::GUIStyleSetNormalBackground", reinterpret_cast<const void*>(&Native_GUIStyleSetNormalBackground)},
+        {"MirelTests.Native::GUIWindowReferencesHeld", reinterpret_cast<const void*>(&Native_GUIWindowReferencesHeld)},
+        {"MirelTests.Native::GUIPrepareSkinScript", reinterpret_cast<const void*>(&Native_GUIPrepareSkinScript)},
         {"MirelTests.Native::GUIStyleSetImagePosition", reinterpret_cast<const void*>(&Native_GUIStyleSetImagePosition)},
     };
     return calls;

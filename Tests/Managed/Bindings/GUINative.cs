@@ -13,6 +13,9 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIRepaint();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GUIKeyboardControl();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GUIClipDepth();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float GUIClipVisibleWidth();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float GUIClipVisibleHeight();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUISetEventDelta(float x, float y);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool GUIMouseUsed();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EndAuthorizationRequest();
         // The shell's on-screen keyboard.
@@ -25,6 +28,9 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string KeyboardView();
         // Style settings without a script setter.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIStyleSetFixedSize(MirelEngine.GUIStyle style, float width, float height);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIPrepareSkinScript();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GUIWindowReferencesHeld();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIStyleSetNormalBackground(MirelEngine.GUIStyle style, int textureInstanceID);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIStyleSetImagePosition(MirelEngine.GUIStyle style, int position);
     }
 }
