@@ -3,6 +3,7 @@
 #include "Classes/AppController.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/GraphicsFrameSteps.h"
+#include "Classes/HardwareStatistics.h"
 #include "Classes/NativeMessageDelivery.h"
 #include "Classes/NativeMessageScriptReceiver.h"
 #include "Classes/RenderingFrameSteps.h"
@@ -136,6 +137,7 @@ const Slot kSlots[] = {
      [] { GetNativeMessageQueue().SetReceiver(nullptr, nullptr); }},
     STEP_SLOT(nativeMessageQueueDeliverAll),
     STEP_SLOT(updateWebStreams),
+    TABLE_SLOT(PlayerServices, GetPlayerServices, startHardwareStatisticsReport),
     FUNCTION_SLOT(SetCollisionToScripting, GetCollisionToScripting),
     FUNCTION_SLOT(SetScriptingHost, GetScriptingHost),
     FUNCTION_SLOT(SetScriptReferenceMarker, GetScriptReferenceMarker),
@@ -287,6 +289,7 @@ const Line kWiring[] = {
     WIRE_STEP(nativeMessageQueueDeliverAll, &DeliverAllNativeMessages),
     // Downloads that carry a web-stream container mark their levels ready once per frame.
     WIRE_STEP(updateWebStreams, &UpdateAllWebStreams),
+    WIRE_TABLE(PlayerServices, GetPlayerServices, startHardwareStatisticsReport, &StartHardwareStatisticsReport),
     // Collision messages hand scripts a managed Collision.
     WIRE(SetCollisionToScripting, &CollisionToScripting, kManaged),
     // The object model reaches scripts through the scripting host; unused-asset collection counts
