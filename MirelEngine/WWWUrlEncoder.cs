@@ -1,5 +1,4 @@
 using System;
-using System.IO;
 using System.Text;
 
 namespace MirelEngine
@@ -37,31 +36,38 @@ namespace MirelEngine
 
         static byte[] Encode(byte[] input, byte escape, byte space, byte[] reserved)
         {
-            MemoryStream output = new MemoryStream(input.Length * 2);
+            // Sized for common input up front; an input that is mostly escaped grows it once or twice.
+            byte[] output = new byte[Math.Max(input.Length * 2, 4)];
+            int used = 0;
             for (int i = 0; i < input.Length; ++i)
             {
+                if (output.Length - used < 3)
+                    Array.Resize(ref output, output.Length * 2);
                 byte b = input[i];
                 if (b == 32)
                 {
-                    output.WriteByte(space);
+                    output[used++] = space;
                 }
                 else if (b < 32 || b > 126 || Contains(reserved, b))
                 {
-                    output.WriteByte(escape);
-                    byte[] hex = ByteToHex(b);
-                    output.Write(hex, 0, 2);
+                    output[used++] = escape;
+                    ByteToHex(b, output, used);
+                    used += 2;
                 }
                 else
                 {
-                    output.WriteByte(b);
+                    output[used++] = b;
                 }
             }
-            return output.ToArray();
+            Array.Resize(ref output, used);
+            return output;
         }
 
-        static byte[] ByteToHex(byte b)
+        // The two lower-case hex digits of the byte, high four bits first, written at `at`.
+        static void ByteToHex(byte b, byte[] output, int at)
         {
-            return new byte[] { s_HexDigits[b >> 4], s_HexDigits[b & 15] };
+            output[at] = s_HexDigits[b >> 4];
+            output[at + 1] = s_HexDigits[b & 15];
         }
 
         static bool Contains(byte[] set, byte b)
