@@ -316,8 +316,9 @@ void SendHardwareStatisticsReport(WWW** handle)
         return;
     static bool s_ToldOff = false;
     auto tellOff = [] {
+        // A console line, not a log entry: being off is the normal case.
         if (!s_ToldOff)
-            LogString("statistics report off");
+            PrintfConsole("statistics report off\n");
         s_ToldOff = true;
     };
     PlayerSettings* player = GetPlayerSettingsPtrIfExists();

@@ -181,6 +181,8 @@ TEST(HardwareReportScene, OneInstallationSendsOneReportOverTwoRunsAndAFormIsEcho
     const std::string version = LineAfter(first.output, "Version:  ");
     EXPECT_EQ(0u, version.find(fields["gfxversion"])) << version;
     EXPECT_EQ("8", fields["platform"]);
+    EXPECT_NE(std::string::npos, fields["screen"].find(" x ")) << fields["screen"];
+    EXPECT_NE("0 x 0", fields["screen"]);
     EXPECT_EQ("com.mirel.truck", fields["appId"]);
     EXPECT_EQ("1.0.0f1", fields["build"]);
     EXPECT_EQ(32u, fields["uuid"].size());

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PlayerSettings.h"
 #include "Runtime/Misc/WWW.h"
+#include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 #include "Runtime/Utilities/PreferenceFlags.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
@@ -93,6 +96,23 @@ std::vector<std::pair<std::string, std::string>> DecodeForm(const std::string& b
         start = end + 1;
     }
     return fields;
+}
+
+std::vector<std::string> s_Console;
+
+void RecordConsole(int, const char* format, va_list arguments)
+{
+    char line[512];
+    std::vsnprintf(line, sizeof(line), format, arguments);
+    s_Console.push_back(line);
+}
+
+size_t ConsoleLinesWith(const std::string& text)
+{
+    size_t count = 0;
+    for (const std::string& line : s_Console)
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
 }
 
 // A switch, a fresh home (preferences, Library, settings file) and no StatsDone.
@@ -279,21 +299,26 @@ TEST_F(HardwareStatisticsReport, TheSwitchOffOrNoEndpointSendsNothingAndLeavesTh
     WriteSettings(server.Url("/HWStats.cgi"));
 
     LogCapture capture;
+    s_Console.clear();
+    SetConsoleOutputCallback(&RecordConsole);
     m_Player->enableHWStatistics = false;
     WWW* handle = nullptr;
     SendHardwareStatisticsReport(&handle);
     SendHardwareStatisticsReport(&handle);
     EXPECT_EQ(nullptr, handle);
     EXPECT_FALSE(PlayerPrefs::HasKey("StatsDone"));
-    EXPECT_LE(capture.CountMatching(kLogTypeLog, "statistics report off"), 1u);
+    // Said on the console (not logged), once per process however often and for whatever reason.
+    EXPECT_LE(ConsoleLinesWith("statistics report off"), 1u);
+    EXPECT_EQ(0u, capture.CountMatching(kLogTypeLog, "statistics report off"));
+    const size_t toldBefore = ConsoleLinesWith("statistics report off");
 
     m_Player->enableHWStatistics = true;
     WriteSettings("");
     SendHardwareStatisticsReport(&handle);
     EXPECT_EQ(nullptr, handle);
     EXPECT_FALSE(PlayerPrefs::HasKey("StatsDone"));
-    // Once per process, however many reasons there were.
-    EXPECT_LE(capture.CountMatching(kLogTypeLog, "statistics report off"), 1u);
+    EXPECT_EQ(toldBefore, ConsoleLinesWith("statistics report off"));
+    SetConsoleOutputCallback(nullptr);
 
     // Plain http to another host: refused, nothing sent, the key unset, the endpoint not logged.
     WriteSettings("http://stats.invalid/HWStats.cgi");
@@ -311,11 +336,13 @@ TEST_F(HardwareStatisticsReport, OneReportIsPostedAndTheKeyIsSetBeforeItStarts)
     std::mutex lock;
     std::vector<std::string> bodies;
     std::string contentType;
-    bool doneWhenAnswered = false;
+    std::string doneWhenItArrived;
     server->Post("/HWStats.cgi", [&](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard<std::mutex> guard(lock);
         bodies.push_back(request.body);
         contentType = request.get_header_value("Content-Type");
+        // The main thread only polls the request meanwhile.
+        doneWhenItArrived = GetPrefString("StatsDone");
         response.status = 500;
     });
     server.Start();
@@ -326,8 +353,6 @@ TEST_F(HardwareStatisticsReport, OneReportIsPostedAndTheKeyIsSetBeforeItStarts)
     WWW* handle = nullptr;
     SendHardwareStatisticsReport(&handle);
     ASSERT_NE(nullptr, handle);
-    doneWhenAnswered = GetPrefString("StatsDone") == "yes";
-    EXPECT_TRUE(doneWhenAnswered);
     ASSERT_TRUE(WaitUntil([&] { return handle->IsFinished(); }));
     EXPECT_STREQ("500 Internal Server Error", handle->GetError());
     handle->Release();
@@ -339,6 +364,7 @@ TEST_F(HardwareStatisticsReport, OneReportIsPostedAndTheKeyIsSetBeforeItStarts)
 
     std::lock_guard<std::mutex> guard(lock);
     ASSERT_EQ(1u, bodies.size());
+    EXPECT_EQ("yes", doneWhenItArrived);
     EXPECT_EQ("application/x-www-form-urlencoded", contentType);
     const auto fields = DecodeForm(bodies[0]);
     ASSERT_EQ(18u, fields.size());
@@ -356,4 +382,31 @@ TEST_F(HardwareStatisticsReport, OneReportIsPostedAndTheKeyIsSetBeforeItStarts)
         EXPECT_EQ(std::string::npos, entry.message.find(salt)) << entry.message;
         EXPECT_EQ(std::string::npos, entry.message.find(uuid)) << entry.message;
     }
+}
+
+TEST_F(HardwareStatisticsReport, ABatchOrAutomatedRunSendsNothing)
+{
+    HttpTestServer server;
+    std::atomic<int> posts{0};
+    server->Post("/HWStats.cgi", [&](const httplib::Request&, httplib::Response&) { ++posts; });
+    server.Start();
+    WriteSettings(server.Url("/HWStats.cgi"));
+    static const char* batch[] = {"mirel", "-batchmode"};
+    static const char* automated[] = {"mirel", "-AUTOMATED"};
+    static const char* plain[] = {"mirel"};
+    for (const char** arguments : {batch, automated})
+    {
+        SetupCommandLine(2, arguments);
+        WWW* handle = nullptr;
+        SendHardwareStatisticsReport(&handle);
+        EXPECT_EQ(nullptr, handle) << arguments[1];
+        EXPECT_FALSE(PlayerPrefs::HasKey("StatsDone")) << arguments[1];
+    }
+    SetupCommandLine(1, plain);
+    WWW* handle = nullptr;
+    SendHardwareStatisticsReport(&handle);
+    ASSERT_NE(nullptr, handle);
+    EXPECT_TRUE(WaitUntil([&] { return handle->IsFinished(); }));
+    handle->Release();
+    EXPECT_EQ(1, posts.load());
 }
