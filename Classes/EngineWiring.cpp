@@ -3,6 +3,7 @@
 #include "Classes/AppController.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/GraphicsFrameSteps.h"
+#include "Classes/HardwareStatistics.h"
 #include "Classes/NativeMessageDelivery.h"
 #include "Classes/NativeMessageScriptReceiver.h"
 #include "Classes/RenderingFrameSteps.h"
@@ -138,6 +139,7 @@ const Slot kSlots[] = {
     STEP_SLOT(nativeMessageQueueDeliverAll),
     STEP_SLOT(updateWebStreams),
     STEP_SLOT(processGameCenterCallbacks),
+    TABLE_SLOT(PlayerServices, GetPlayerServices, startHardwareStatisticsReport),
     FUNCTION_SLOT(SetCollisionToScripting, GetCollisionToScripting),
     FUNCTION_SLOT(SetScriptingHost, GetScriptingHost),
     FUNCTION_SLOT(SetScriptReferenceMarker, GetScriptReferenceMarker),
@@ -291,6 +293,7 @@ const Line kWiring[] = {
     WIRE_STEP(updateWebStreams, &UpdateAllWebStreams),
     // Game Center results reach the scripts on the main thread, at the frame's end.
     WIRE_STEP(processGameCenterCallbacks, &ProcessGameCenterCallbacks, kManaged),
+    WIRE_TABLE(PlayerServices, GetPlayerServices, startHardwareStatisticsReport, &StartHardwareStatisticsReport),
     // Collision messages hand scripts a managed Collision.
     WIRE(SetCollisionToScripting, &CollisionToScripting, kManaged),
     // The object model reaches scripts through the scripting host; unused-asset collection counts

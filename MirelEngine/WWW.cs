@@ -31,6 +31,15 @@ namespace MirelEngine
             InitWWW(url, postData, FlattenHeaders(headers));
         }
 
+        // Posts the form: its body first, then its headers (a form without fields posts nothing
+        // and so makes a GET).
+        public WWW(string url, WWWForm form)
+        {
+            byte[] postData = form.data;
+            Hashtable headers = form.headers;
+            InitWWW(url, postData, FlattenHeaders(headers));
+        }
+
         ~WWW()
         {
             DestroyWWW(false);
@@ -91,6 +100,24 @@ namespace MirelEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Texture2D GetTexture(bool markNonReadable);
+
+        // The text escaped for a URL or a form body from its UTF-8 bytes.
+        public static string EscapeURL(string s)
+        {
+            return EscapeURL(s, Encoding.UTF8);
+        }
+
+        // Never raises: a missing text or encoding gives null.
+        public static string EscapeURL(string s, Encoding e)
+        {
+            if (s == null)
+                return null;
+            if (s == "")
+                return "";
+            if (e == null)
+                return null;
+            return WWWUrlEncoder.UrlEncode(s, e);
+        }
 
         public static Encoding DefaultEncoding
         {

@@ -96,6 +96,10 @@ TEST_F(ContentSettings, SettingsManagersHoldTheProjectsValues)
     EXPECT_EQ(player->targetGlesGraphics, 1);
     EXPECT_EQ(player->defaultScreenWidth, 1024);
     EXPECT_EQ(player->defaultScreenHeight, 768);
+    // The hardware report stays off in the shipped game (its endpoint lives only in the player's
+    // settings file), and the bundle identifier is the names table's.
+    EXPECT_FALSE(player->enableHWStatistics);
+    EXPECT_EQ(player->iPhoneBundleIdentifier, "com.mirel.truck");
 
     const std::vector<InputAxis>& axes = input->GetAxes();
     EXPECT_EQ(axes.size(), 15u);
