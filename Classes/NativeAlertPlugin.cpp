@@ -1,6 +1,8 @@
 #include "Classes/NativeAlertPlugin.h"
 
 #include "Classes/PluginEntryPoints.h"
+#include "Platform/Services/LocalServiceFrame.h"
+#include "Platform/Shell/NativeMessageQueue.h"
 #include "Platform/Shell/NativeAlerts.h"
 #include "Platform/Shell/NotificationQueues.h"
 #include "Platform/Shell/ServiceScript.h"
@@ -36,17 +38,22 @@ void InstallShellServices(bool windowed)
     alerts.Reset();
     alerts.Configure(script.Section("alerts"));
     alerts.SetPresenter(windowed ? &ShowNativeAlertInMessageBox : nullptr, nullptr);
+    GetLocalServiceFrame().Reset();
+    GetLocalServiceFrame().InstallPost(&PluginSendMessage);
 }
 
 void UninstallShellServices()
 {
     GetNativeAlerts().SetPresenter(nullptr, nullptr);
     GetNativeAlerts().Reset();
+    GetLocalServiceFrame().InstallPost(nullptr);
+    GetLocalServiceFrame().Reset();
 }
 
 void TickShellServices()
 {
     GetNativeAlerts().Tick();
+    GetLocalServiceFrame().Tick();
 }
 
 int SupportedInterfaceOrientationsForWindow()
