@@ -2,17 +2,22 @@
 // PluginKit scene: the scene's script makes its manager through the kit, asks the test half in
 // its third update; the half answers with two messages two frames later through the local
 // services' frame; the native message queue delivers them to the manager by its name, whose
-// events reach the script's subscribers.
+// events reach the script's subscribers. A test credential in the home's services.json is read and
+// never printed.
 #include "Tests/Game/MirelProcessRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
 {
 namespace fs = std::filesystem;
+
+const char kTestSecret[] = "t3st-secret-0123456789";
 
 MirelRun RunPluginKitScene(int frames)
 {
@@ -33,6 +38,9 @@ MirelRun RunPluginKitScene(int frames)
     if (!fs::exists(data / "Managed"))
         fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
     const std::string folder = scratch;
+    fs::create_directories(folder + "/home");
+    std::ofstream(folder + "/home/services.json")
+        << "{\"credentials\": {\"PluginKitTest\": {\"ClientSecret\": \"" << kTestSecret << "\"}}}";
     run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_FRAME_TIME=0.02 MIREL_PROFILE=" +
                              TestProfileName() + " MIREL_HOME='" + folder + "/home' MIREL_SHOTS='" + folder +
                              "/shots' MIREL_DATA_PATH='" + data.string() + "' MIREL_FRAMES=" + std::to_string(frames) +
@@ -58,6 +66,14 @@ TEST(PluginKitScene, TheTestHalfsTwoAnswersReachTheManagersSubscribersTwoFramesL
     ASSERT_NE(std::string::npos, text) << out;
     EXPECT_LT(asked, bare);
     EXPECT_LT(bare, text);
+    // The credential was read from the settings file, once; the missing one is named once; the
+    // secret itself never shows.
+    EXPECT_NE(std::string::npos, out.find("PluginKit credential length " + std::to_string(std::strlen(kTestSecret)))) << out;
+    const size_t missing = out.find("PluginKitTest.Missing");
+    EXPECT_NE(std::string::npos, missing) << out;
+    EXPECT_EQ(std::string::npos, out.find("PluginKitTest.Missing", missing + 1)) << out;
+    EXPECT_EQ(std::string::npos, out.find("PluginKitTest.ClientSecret")) << out;
+    EXPECT_EQ(std::string::npos, out.find(kTestSecret)) << out;
     // Each answer arrives once.
     EXPECT_EQ(std::string::npos, out.find("PluginKit event Answered in", bare + 1));
 }

@@ -39,7 +39,8 @@ namespace MirelTests
 {
     // The script of the PluginKit scene: it makes the manager through the kit, subscribes to both
     // its events and, at its third update, asks the test host's plug-in half, which answers with
-    // two messages two frames later. Each event is logged with the update it came in.
+    // two messages two frames later. Each event is logged with the update it came in. It reads a
+    // credential of the test service, and one that is not set.
     public class PluginKitDirector : MonoBehaviour
     {
         [DllImport("__Internal")] static extern void PluginKitTestAsk(string text);
@@ -53,6 +54,10 @@ namespace MirelTests
             PluginKitSceneManager.AnsweredWithText += text => Log("event AnsweredWithText in update " + frame + " payload '" + text + "'");
             var manager = (PluginKitSceneManager)Object.FindObjectOfType(typeof(PluginKitSceneManager));
             Log("manager " + manager.gameObject.name + " below " + manager.transform.parent.gameObject.name);
+            // Credentials come from the settings file; only their length is shown here.
+            Log("credential length " + ServiceSettings.Get("PluginKitTest", "ClientSecret").Length);
+            ServiceSettings.Get("PluginKitTest", "ClientSecret");
+            ServiceSettings.Get("PluginKitTest", "Missing");
         }
 
         void Update()
