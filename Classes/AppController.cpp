@@ -18,6 +18,7 @@
 #include "Classes/ShellSettings.h"
 #include "Classes/ViewHierarchy.h"
 #include "Game/GameAOT.h"
+#include "Plugins/PluginsAOT.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Platform/EAGL/WindowPresent.h"
 #include "Platform/Input/InputLayer.h"
@@ -809,10 +810,12 @@ void RegisterManagedModules()
     // runtime starts; the class libraries run under the JIT.
     RegisterMirelEngineAOTModule();
     RegisterGameAOTModule();
+    RegisterPluginAOTModules();
     RegisterNativeAlertPlugin();
     RegisterNativeEntryPointsWithRuntime();
-    std::printf("-> registered mono modules MirelEngine %p MirelGame %p\n", mono_aot_module_MirelEngine_info,
-                mono_aot_module_MirelGame_info);
+    std::printf("-> registered mono modules MirelEngine %p MirelGame %p K74RestKit %p MirelPlugins %p\n",
+                mono_aot_module_MirelEngine_info, mono_aot_module_MirelGame_info, mono_aot_module_K74RestKit_info,
+                mono_aot_module_MirelPlugins_info);
     std::fflush(stdout);
 }
 

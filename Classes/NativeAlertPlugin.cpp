@@ -2,6 +2,8 @@
 
 #include "Classes/PluginEntryPoints.h"
 #include "Platform/GameKit/GameKitLayer.h"
+#include "Platform/Services/LocalServiceFrame.h"
+#include "Platform/Shell/NativeMessageQueue.h"
 #include "Platform/Shell/NativeAlerts.h"
 #include "Platform/Shell/NotificationQueues.h"
 #include "Platform/Shell/ServiceScript.h"
@@ -38,6 +40,8 @@ void InstallShellServices(bool windowed)
     alerts.Configure(script.Section("alerts"));
     alerts.SetPresenter(windowed ? &ShowNativeAlertInMessageBox : nullptr, nullptr);
     GetGameKitLayer().Configure(script.Section("gameKit"), script.Folder());
+    GetLocalServiceFrame().Reset();
+    GetLocalServiceFrame().InstallPost(&PluginSendMessage);
 }
 
 void UninstallShellServices()
@@ -45,11 +49,14 @@ void UninstallShellServices()
     GetNativeAlerts().SetPresenter(nullptr, nullptr);
     GetNativeAlerts().Reset();
     GetGameKitLayer().Reset();
+    GetLocalServiceFrame().InstallPost(nullptr);
+    GetLocalServiceFrame().Reset();
 }
 
 void TickShellServices()
 {
     GetNativeAlerts().Tick();
+    GetLocalServiceFrame().Tick();
 }
 
 int SupportedInterfaceOrientationsForWindow()

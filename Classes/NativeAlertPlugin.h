@@ -13,7 +13,8 @@ extern "C" void ext_LaunchGameCenter();
 void RegisterNativeAlertPlugin();
 
 // Reads the service script (MIREL_SERVICE_SCRIPT) once and hands the alerts their section; a
-// windowed run asks the person through a message box where the script gives no answer.
+// windowed run asks the person through a message box where the script gives no answer. The
+// plug-ins' local halves answer through the message queue from here on.
 void InstallShellServices(bool windowed);
 void UninstallShellServices();
 // Once a frame the shell starts, paused or not, before its player loop: the answers whose frame

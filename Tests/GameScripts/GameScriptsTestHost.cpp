@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
@@ -187,6 +188,10 @@ int main(int argc, char** argv)
     }
     RegisterScriptsOfImage(manager->GetImage(kGameImageSlot), manager->GetImage(0));
     RegisterScriptsOfImage(manager->GetImage(kTestImageSlot), manager->GetImage(0));
+    // The plug-in kit's scripts (the main-thread queue), which managers add to the kit's host.
+    const std::string kitPath = std::string(MIREL_GAME_TESTS_DATA_DIR) + "/Managed/K74RestKit.dll";
+    if (MonoAssembly* kit = mono_domain_assembly_open(mono_domain_get(), kitPath.c_str()))
+        RegisterScriptsOfImage(mono_assembly_get_image(kit), manager->GetImage(0));
     const int before = ::testing::UnitTest::GetInstance()->total_test_count();
     RegisterManagedTests(manager->GetImage(kTestImageSlot));
     if (::testing::UnitTest::GetInstance()->total_test_count() == before)

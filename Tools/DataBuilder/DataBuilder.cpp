@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -353,6 +354,39 @@ bool StartScriptingForBuilding(const std::string& dataFolder, std::string& error
     }
     error = failure;
     return state == 1;
+}
+
+// Credentials (client secrets, tokens, application keys and signatures) are settings of the
+// player's machine, read by the game from services.json; a scene that carries one would ship it.
+bool IsCredentialFieldName(std::string name)
+{
+    if (name.compare(0, 2, "m_") == 0)
+        name = name.substr(2);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    static const char* const kNames[] = {"apikey", "appkey", "applicationkey", "secretkey", "privatekey", "signature",
+                                         "appsignature", "applicationsignature", "password"};
+    for (const char* known : kNames)
+        if (name == known)
+            return true;
+    auto endsWith = [&name](const std::string& tail) {
+        return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith("secret") || endsWith("token");
+}
+
+void CheckNoBuiltInCredentials(const json& fields, const std::string& path, int depth = 0)
+{
+    if (!fields.is_object() || depth > 64)
+        return;
+    for (const auto& member : fields.items())
+    {
+        const std::string name = path.empty() ? member.key() : path + "." + member.key();
+        if (member.value().is_string() && !member.value().get<std::string>().empty() && IsCredentialFieldName(member.key()))
+            throw DescriptionError("field '" + name +
+                                   "': a credential is never content; it belongs in the player's services.json "
+                                   "(the value is not shown)");
+        CheckNoBuiltInCredentials(member.value(), name, depth + 1);
+    }
 }
 
 // A behaviour whose script names a class the assemblies do not hold would be filled without its
@@ -886,7 +920,10 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
                 continue;
             }
             if (item->classID == MonoBehaviour::GetClassIDStatic())
+            {
                 CheckBehaviourScriptClass(*item->fields, byName, described);
+                CheckNoBuiltInCredentials(*item->fields, "");
+            }
             JsonReadTransfer transfer(*item->fields, resolve);
             JsonFillers()[item->classID](*item->object, transfer);
             transfer.CheckAllFieldsUsed();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -243,3 +244,32 @@ TEST(DataBuilderScripts, BehavioursMayNameBehavioursDescribedAfterThemAndEachOth
                         "or is not a SceneLink"),
               std::string::npos);
 }
+namespace
+// Credentials are settings of the player's machine: a scene that holds one stops the build, naming
+// the file, the object and the field, never the value. An empty one is no credential.
+TEST(DataBuilderScripts, ACredentialInABehavioursFieldsStopsTheBuildWithoutShowingIt)
+    struct Case
+        const char* label;
+        const char* member;
+        json value;
+        const char* field;
+    };
+    const std::vector<Case> cases = {
+        {"client secret", "ClientSecret", "hidden-value-1", "field 'ClientSecret': a credential is never content"},
+        {"token", "m_AuthToken", "hidden-value-2", "field 'm_AuthToken': a credential is never content"},
+        {"secret in lower case", "secret", "hidden-value-3", "field 'secret': a credential"},
+        {"nested key", "m_Driver", json({{"ApiKey", "hidden-value-4"}}), "field 'm_Driver.ApiKey': a credential"},
+    };
+    for (const Case& test : cases)
+        SCOPED_TRACE(test.label);
+        json scene = SceneDescription();
+        ObjectNamed(scene, "Truck Script")["fields"][test.member] = test.value;
+        const std::string error = Build(scene, "databuilder-scripts-credential");
+        EXPECT_NE(error.find("scene.json: object 'Truck Script' (MonoBehaviour): " + std::string(test.field)), std::string::npos)
+            << error;
+        EXPECT_NE(error.find("services.json"), std::string::npos) << error;
+        EXPECT_EQ(error.find("hidden-value"), std::string::npos) << error;
+    json scene = SceneDescription();
+    ObjectNamed(scene, "Truck Script")["fields"]["ClientSecret"] = "";
+    EXPECT_EQ(Build(scene, "databuilder-scripts-credential").find("a credential is never content"), std::string::npos);
+} // namespace

@@ -1,0 +1,106 @@
+// Reads one input as JSON text through both modules of the bindings' assembly, JsonText.Parse and
+// JsonTable.Decode, in the managed runtime (started once, under the JIT). Whatever the text holds,
+// neither may overflow the stack or let out any exception but the ones they document (a format
+// exception for a bad \u escape or number, an overflow exception for a text cut off at a token or a
+// number too large); a value JsonTable decoded must encode again without an exception.
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Registration/ObjectModelStartup.h"
+#include "Tests/Fuzz/FuzzSupport.h"
+#include "Tests/TestSupport/ManagedHostSlots.h"
+
+#include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kPluginsImage = 2;
+
+struct JsonReaders
+{
+    MonoMethod* parse = nullptr;
+    MonoMethod* decode = nullptr;
+    MonoMethod* encode = nullptr;
+};
+
+MonoMethod* Method(MonoImage* image, const char* className, const char* name)
+{
+    MonoClass* klass = image ? mono_class_from_name(image, "", className) : nullptr;
+    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, name, 1) : nullptr;
+    if (!method)
+    {
+        std::fprintf(stderr, "jsonmodules fuzz: no %s.%s in the plug-in assembly from %s\n", className, name,
+                     MIREL_JSONMODULES_FUZZ_DATA_DIR);
+        std::abort();
+    }
+    return method;
+}
+
+JsonReaders* StartReaders()
+{
+    static JsonReaders* readers = [] {
+        StartObjectModel();
+        static ScopedManagedHostSlots managedHost;
+        std::string error;
+        MonoManager* manager = StartManagedRuntimeWithAssemblies(
+            {MIREL_JSONMODULES_FUZZ_DATA_DIR, {"MirelEngine.dll", "", "MirelPlugins.dll"}, &RegisterInternalCalls}, error);
+        MonoImage* plugins = manager ? manager->GetImage(kPluginsImage) : nullptr;
+        if (!plugins)
+            std::fprintf(stderr, "jsonmodules fuzz: %s\n", error.c_str());
+        JsonReaders* made = new JsonReaders();
+        made->parse = Method(plugins, "JsonText", "Parse");
+        made->decode = Method(plugins, "JsonTable", "Decode");
+        made->encode = Method(plugins, "JsonTable", "Encode");
+        return made;
+    }();
+    return readers;
+}
+
+// Only the exceptions the modules document may leave them.
+void CheckException(MonoObject* exception)
+{
+    if (!exception)
+        return;
+    const char* name = mono_class_get_name(mono_object_get_class(exception));
+    if (std::strcmp(name, "FormatException") != 0 && std::strcmp(name, "OverflowException") != 0)
+        __builtin_trap();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QuietFuzzConsole();
+    JsonReaders* readers = StartReaders();
+    std::vector<mono_unichar2> characters(data, data + size);
+    MonoString* text = mono_string_new_utf16(mono_domain_get(), characters.data(), int32_t(characters.size()));
+    void* arguments[] = {text};
+    MonoObject* exception = nullptr;
+    MonoObject* read = mono_runtime_invoke(readers->parse, nullptr, arguments, &exception);
+    CheckException(exception);
+    exception = nullptr;
+    MonoObject* decoded = mono_runtime_invoke(readers->decode, nullptr, arguments, &exception);
+    CheckException(exception);
+    if (decoded)
+    {
+        void* value[] = {decoded};
+        exception = nullptr;
+        mono_runtime_invoke(readers->encode, nullptr, value, &exception);
+        if (exception)
+            __builtin_trap();
+    }
+    if (read || decoded)
+        FuzzInputAccepted();
+    return 0;
+}
