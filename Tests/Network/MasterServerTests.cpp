@@ -5,12 +5,14 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Tests/TestSupport/LogCapture.h"
+#include "Tests/TestSupport/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace
 {
@@ -518,5 +520,34 @@ TEST(MasterServerSettings, TheHostComesFromTheServicesFile)
     EXPECT_EQ(ParseMasterServerSettings(R"({"masterServer": {"host": 5}})", "s").host, "");
     EXPECT_TRUE(log.ExactlyOneError("\"masterServer\".host must be a text"));
     EXPECT_EQ(ReadMasterServerSettings("/nonexistent/services.json").host, "");
+}
+} // namespace
+
+namespace
+{
+// The manager as the player makes it for slot 15: no hooks, the settings file of the player's
+// home. With no master-server host there, no operation sends anything.
+TEST(MasterServerInPlayer, TheClassListMakesTheRealManagerAndItSendsNothingWithoutAHost)
+{
+    TemporaryHome home;
+    {
+        std::ofstream settings(home.Path() + "/services.json");
+        settings << R"({"web": {"connectTimeout": 5}})";
+    }
+    Object* produced = Object::Produce(155, 0, kMemBaseObject, kCreateObjectDefault);
+    MasterServerInterface* manager = dynamic_cast<MasterServerInterface*>(produced);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetMasterServerAddress().port, 23466);
+    EXPECT_EQ(manager->GetUpdateRate(), 10.0f);
+    EXPECT_EQ(manager->GetHostIdentifier(), -1);
+    LogCapture log;
+    manager->NetworkUpdate();
+    EXPECT_TRUE(log.NothingLogged());
+    manager->QueryHostList("truck");
+    EXPECT_TRUE(log.ExactlyOneError("Cannot resolve master server address"));
+    EXPECT_FALSE(manager->GetQueryPeer().IsActive());
+    manager->NetworkUpdate();
+    EXPECT_EQ(log.Count(), 1u);
+    DestroySingleObject(produced);
 }
 } // namespace
