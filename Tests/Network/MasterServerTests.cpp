@@ -335,6 +335,24 @@ TEST_F(MasterServerTest, UnknownGameTypeAndIdleQueryPeer)
     EXPECT_FALSE(m_Client->GetQueryPeer().IsActive());
 }
 
+TEST_F(MasterServerTest, AQueryWhoseConnectionFailedDoesNotBlockTheNext)
+{
+    ASSERT_TRUE(m_Second.Start());
+    m_Second.GoSilent();
+    m_Client->SetMasterServerAddress("127.0.0.1", m_Second.Port());
+    LogCapture log;
+    m_Client->QueryHostList("truck");
+    Advance(6.5);
+    EXPECT_EQ(m_Messages, std::vector<Message>({Message("OnFailedToConnectToMasterServer", 15)}));
+    EXPECT_EQ(log.CountMatching(kLogTypeError, "Failed to connect to master server at 127.0.0.1:"), 1u);
+    // The next query is not ignored as if the failed one were still pending.
+    m_Server.AddHost("truck", HostCells("First", 1, 4, {"10.0.0.1"}, 7000));
+    m_Client->SetMasterServerAddress("127.0.0.1", m_Server.Port());
+    m_Client->QueryHostList("truck");
+    ASSERT_TRUE(Until([this] { return HasMessage("OnMasterServerEvent", 4); }));
+    EXPECT_EQ(m_Server.m_Queries, 1);
+}
+
 TEST_F(MasterServerTest, LostConnectionOfAServerResendsItsRow)
 {
     UseHost();
