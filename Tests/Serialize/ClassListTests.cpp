@@ -28,10 +28,10 @@ TEST(ClassList, EveryConcreteClassButTheRuntimeOnlyManagersHasATransfer)
         EXPECT_TRUE(Object::ClassIDExists(classID)) << classID;
 }
 
-TEST(ClassList, AStandInStreamsWhatItsBaseStreams)
+TEST(ClassList, AFieldlessGlobalManagerStreamsNothing)
 {
-    // MasterServerInterface (155) is a global-manager stand-in: its type tree is rooted at its own
-    // name and holds what its base streams, which is nothing.
+    // MasterServerInterface (155) keeps nothing in files: its type tree is rooted at its own name
+    // and holds what its base streams, which is nothing.
     Object* standIn = Object::Produce(155, 0, kMemBaseObject, kCreateObjectDefault);
     ASSERT_NE(standIn, nullptr);
     TypeTree tree;
