@@ -41,6 +41,17 @@ MonoClassField* RecordField(MonoObject* leaderboard)
     return nullptr;
 }
 
+// The address in the field, unchecked: only the main thread may ask the registry about it.
+GameCenterLeaderboard* RawRecord(MonoObject* leaderboard)
+{
+    MonoClassField* field = RecordField(leaderboard);
+    if (!field)
+        return nullptr;
+    void* address = nullptr;
+    mono_field_get_value(leaderboard, field, &address);
+    return static_cast<GameCenterLeaderboard*>(address);
+}
+
 GameCenterLeaderboard* GetRecord(MonoObject* leaderboard)
 {
     MonoClassField* field = RecordField(leaderboard);
@@ -182,9 +193,10 @@ MonoBoolean GcLeaderboard_Loading(MonoObject* self)
     return record && record->IsLoading();
 }
 
+// Also the finalizer's call, on the collector's thread.
 void GcLeaderboard_Dispose(MonoObject* self)
 {
-    GameCenterLeaderboard::Release(GetRecord(self));
+    GameCenterLeaderboard::ReleaseFromAnyThread(RawRecord(self));
     SetRecord(self, nullptr);
 }
 } // namespace

@@ -899,6 +899,18 @@ bool GameCenterLeaderboard::IsLive(const GameCenterLeaderboard* record)
     return false;
 }
 
+void GameCenterLeaderboard::ReleaseFromAnyThread(GameCenterLeaderboard* record)
+{
+    if (!record)
+        return;
+    if (CurrentThreadIsMainThread())
+    {
+        Release(record);
+        return;
+    }
+    QueueWork([record] { Release(record); });
+}
+
 size_t GameCenterLeaderboard::GetLiveCount()
 {
     return Social().records.size();

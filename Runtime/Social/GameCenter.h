@@ -60,6 +60,10 @@ public:
     static GameCenterLeaderboard* CreateWithPlayerIDs(MonoObject* managedLeaderboard, const std::vector<std::string>& playerIDs);
     // Frees the record; null and addresses that are no live record are ignored.
     static void Release(GameCenterLeaderboard* record);
+    // Release from any thread: off the main thread (a collected leaderboard's finalizer) the
+    // record is released in the next ProcessGameCenterCallbacks, as the registry is the main
+    // thread's.
+    static void ReleaseFromAnyThread(GameCenterLeaderboard* record);
     // True when the address is a record made here and not yet released.
     static bool IsLive(const GameCenterLeaderboard* record);
     static size_t GetLiveCount();

@@ -1,7 +1,7 @@
-// The engine's Game Center over the local layer, with the recording GameCenterPlatform of the
-// binding tests' assembly: what the scripts receive, in which frame, on which thread, and what
-// the console says. Each test's frames are ProcessGameCenterCallbacks calls; the recorder stamps
-// every call with the frame and marks calls that ran off the main thread.
+// The engine's Game Center over the local layer, seen through the engine assembly's
+// GameCenterPlatform: what a script's callbacks receive, in which frame, on which thread, and
+// what the console says. Each test's frames are ProcessGameCenterCallbacks calls; the probe
+// stamps every delivery with the frame and marks deliveries that ran off the main thread.
 #include "Tests/ExportGenerated/BindingsTestHost.h"
 
 #include "Platform/GameKit/GameKitLayer.h"
@@ -167,41 +167,51 @@ protected:
         return count;
     }
 
-    // Signs Ada in and runs the frames of her authentication to the end.
+    // A request through the platform's managed API (the probe's methods of that name).
+    void Request(const char* method) { Probe(method); }
+
+    void RequestWith(const char* method, const char* text)
+    {
+        void* arguments[] = {CreateScriptingString(text)};
+        Probe(method, arguments);
+    }
+
+    void ReportProgress(const char* identifier, double percent)
+    {
+        void* arguments[] = {CreateScriptingString(identifier), &percent};
+        Probe("ReportProgress", arguments);
+    }
+
+    void ReportScore(long long value, const char* category)
+    {
+        void* arguments[] = {&value, CreateScriptingString(category)};
+        Probe("ReportScore", arguments);
+    }
+
+    // Signs Ada in through the platform and runs the frames of her authentication to the end.
     void SignIn()
     {
-        GameCenterAuthenticateLocalUser();
+        Request("Authenticate");
         Frames(3);
         ASSERT_TRUE(GameCenterIsAuthenticated());
     }
 
-    void NewBoard(const char* name)
+    // A Leaderboard record loaded through the platform; ids: its comma-separated user filter.
+    void LoadBoard(const char* category, int from, int count, int userScope = 0, int timeScope = 2, const char* ids = "")
     {
-        void* arguments[] = {CreateScriptingString(name)};
-        Probe("NewBoard", arguments);
-    }
-
-    void LoadBoard(const char* category, int from, int count, int playerScope = 0, int timeScope = 2)
-    {
-        void* arguments[] = {CreateScriptingString(category), &from, &count, &playerScope, &timeScope};
+        void* arguments[] = {CreateScriptingString(category), &from, &count, &userScope, &timeScope, CreateScriptingString(ids)};
         Probe("LoadBoard", arguments);
     }
 
-    void LoadBoardWithUsers(const char* category, int timeScope, const char* ids)
+    bool ProbeBool(const char* method)
     {
-        void* arguments[] = {CreateScriptingString(category), &timeScope, CreateScriptingString(ids)};
-        Probe("LoadBoardWithUsers", arguments);
-    }
-
-    bool BoardLoading()
-    {
-        MonoObject* result = Probe("BoardLoading");
+        MonoObject* result = Probe(method);
         return result && *static_cast<MonoBoolean*>(mono_object_unbox(result));
     }
 
-    GameCenterLeaderboard* BoardRecord()
+    GameCenterLeaderboard* ProbeRecord(const char* method)
     {
-        MonoObject* result = Probe("BoardAddress");
+        MonoObject* result = Probe(method);
         return result ? reinterpret_cast<GameCenterLeaderboard*>(*static_cast<int64_t*>(mono_object_unbox(result))) : nullptr;
     }
 
@@ -214,16 +224,18 @@ protected:
 TEST_F(GameCenterBindings, AuthenticationLoadsThePhotoThenAnswersAndASecondAsksNobody)
 {
     Configure(FixtureSection());
-    GameCenterAuthenticateLocalUser();
+    EXPECT_EQ("False Uninitialized 0 False image 32x32", ProbeString("LocalUser")) << "the placeholder before";
+    Request("Authenticate");
     EXPECT_TRUE(Calls().empty()) << "nothing at once";
     // Frame 1 authenticates; the photo asked for then comes in frame 2 with the signal.
-    EXPECT_EQ(std::vector<std::string>{"AuthenticateCallbackWrapper(1) @2"}, Frames(3));
+    EXPECT_EQ(std::vector<std::string>{"Authenticate(True) @2"}, Frames(3));
     ExpectConsoleHas("User authenticated (>iOS5)\n");
     EXPECT_EQ(1, GetGameKitLayer().GetRequestCount("photo"));
     EXPECT_EQ("True 'Ada' 'G:100' False", ProbeString("Queries"));
+    EXPECT_EQ("True Ada G:100 False image 8x4", ProbeString("LocalUser")) << "filled from the engine, photo included";
 
-    GameCenterAuthenticateLocalUser();
-    EXPECT_EQ(std::vector<std::string>{"AuthenticateCallbackWrapper(1) @3"}, Calls()) << "at once";
+    Request("Authenticate");
+    EXPECT_EQ(std::vector<std::string>{"Authenticate(True) @3"}, Calls()) << "at once";
     EXPECT_EQ(1, GetGameKitLayer().GetRequestCount("authenticate")) << "the layer was not asked again";
     EXPECT_TRUE(Frames(2).empty());
     // The user image is Ada's photo (8 x 4), the same one each time.
@@ -243,22 +255,25 @@ TEST_F(GameCenterBindings, AuthenticationOutcomesByVersionAndFailure)
         std::vector<std::string> calls;
         const char* console;
         int photos;
+        const char* localUser;
     } cases[] = {
-        {"below 5.0: a blank image, no photo", FixtureSection(), "4.3", {"AuthenticateCallbackWrapper(1) @1"},
-         "User authenticated\n", 0},
+        {"below 5.0: a blank image, no photo", FixtureSection(), "4.3", {"Authenticate(True) @1"}, "User authenticated\n", 0,
+         "True Ada G:100 False image 76x76"},
         {"refused", FixtureWith(R"("failures": {"authenticate": {"code": 2, "message": "The user cancelled"}})"), "6.1",
-         {"AuthenticateCallbackWrapper(0) @1"}, "Failed to authenticate local user The user cancelled\n", 0},
+         {"Authenticate(False) @1"}, "Failed to authenticate local user The user cancelled\n", 0, "False Ada G:100 False image 76x76"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         ResetGameCenter();
+        Probe("Begin");
         Configure(c.section, c.version);
         m_Frame = 0;
-        GameCenterAuthenticateLocalUser();
+        Request("Authenticate");
         EXPECT_EQ(c.calls, Frames(3));
         ExpectConsoleHas(c.console);
         EXPECT_EQ(c.photos, GetGameKitLayer().GetRequestCount("photo"));
+        EXPECT_EQ(c.localUser, ProbeString("LocalUser"));
     }
     ExpectConsoleLacks("(>iOS5)");
 }
@@ -274,6 +289,7 @@ TEST_F(GameCenterBindings, APhotoErrorPrintsItsLinesAndGivesABlankImage)
     {
         SCOPED_TRACE(c.code);
         ResetGameCenter();
+        Probe("Begin");
         {
             std::lock_guard<std::mutex> lock(s_ConsoleMutex);
             s_Console.clear();
@@ -304,17 +320,20 @@ TEST_F(GameCenterBindings, UnavailableGameCenterAnswersFalseEmptyAndZeroAndWarns
     {
         SCOPED_TRACE(c.what);
         ResetGameCenter();
+        Probe("Begin");
         {
             std::lock_guard<std::mutex> lock(s_ConsoleMutex);
             s_Console.clear();
         }
         Configure(c.section, c.version);
         EXPECT_EQ("False '' '' False", ProbeString("Queries"));
-        GameCenterAuthenticateLocalUser();
-        EXPECT_EQ(std::vector<std::string>{"AuthenticateCallbackWrapper(0) @" + std::to_string(m_Frame)}, Calls());
-        GameCenterLoadFriends();
-        EXPECT_EQ(std::vector<std::string>{"FriendsCallbackWrapper(0) @" + std::to_string(m_Frame)}, Calls());
+        // Both answered before any frame ran.
+        Request("Authenticate");
+        EXPECT_EQ(std::vector<std::string>{"Authenticate(False) @0"}, Calls());
+        Request("LoadFriends");
+        EXPECT_EQ(std::vector<std::string>{"Friends(False) [] @0"}, Calls());
         ExpectConsoleHas("Must authenticate first\n");
+        // Straight to the engine, past the platform's own check: nothing happens there either.
         GameCenterLoadAchievements();
         GameCenterReportProgress("full_load", 90);
         EXPECT_TRUE(Frames(3).empty());
@@ -323,7 +342,52 @@ TEST_F(GameCenterBindings, UnavailableGameCenterAnswersFalseEmptyAndZeroAndWarns
     }
 }
 
-// The record's value in two 32-bit words, the low one first: each word reaches its field.
+// The platform's requests before anyone signed in: the callback runs before the request returns,
+// after one line, and nothing reaches the engine.
+TEST_F(GameCenterBindings, VerifiedRequestsBeforeAuthenticationAnswerAtOnce)
+{
+    Configure(FixtureSection());
+    struct Case
+    {
+        const char* request;
+        const char* argument;
+        std::string delivered;
+    } cases[] = {
+        {"LoadAchievementDescriptions", nullptr, "Descriptions([]) @0"},
+        {"LoadAchievements", nullptr, "Achievements([]) @0"},
+        {"LoadScores", "best_time", "Scores([]) @0"},
+        {"LoadUsers", "G:200", "Users([]) @0"},
+    };
+    size_t lines = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        if (c.argument)
+            RequestWith(c.request, c.argument);
+        else
+            Request(c.request);
+        EXPECT_EQ(std::vector<std::string>{c.delivered}, Calls());
+        EXPECT_EQ(++lines, ConsoleCount("the local user must authenticate first"));
+    }
+    ReportProgress("full_load", 90);
+    ReportScore(5, "best_time");
+    LoadBoard("best_time", 1, 10);
+    const std::vector<std::string> flags = {"Progress(False) @0", "Score(False) @0", "Leaderboard(False) best_time 'unnamed' max 0 [] local {unnamed 0 '' 0 #-1}"};
+    std::vector<std::string> got = Calls();
+    ASSERT_EQ(3u, got.size());
+    EXPECT_EQ(flags[0], got[0]);
+    EXPECT_EQ(flags[1], got[1]);
+    EXPECT_EQ(0u, got[2].rfind("Leaderboard(False)", 0)) << got[2];
+    EXPECT_EQ(lines + 3, ConsoleCount("the local user must authenticate first"));
+    EXPECT_FALSE(ProbeBool("BoardLoading"));
+    EXPECT_TRUE(ProbeString("Take").empty());
+    EXPECT_EQ(0, GetGameKitLayer().GetRequestCount("loadAchievements") + GetGameKitLayer().GetRequestCount("loadScores") +
+                     GetGameKitLayer().GetRequestCount("reportAchievement") + GetGameKitLayer().GetRequestCount("reportScore"));
+    EXPECT_TRUE(Frames(2).empty());
+}
+
+// The record's value in two 32-bit words, the low one first: each word reaches its field and
+// the platform puts the value back together.
 TEST_F(GameCenterBindings, ScoreValuesReachTheRecordWholeAcrossTheTwoWords)
 {
     const long long values[] = {2147483648LL, -1LL, 1LL << 40, -(1LL << 40) - 5, 4294967295LL};
@@ -333,25 +397,37 @@ TEST_F(GameCenterBindings, ScoreValuesReachTheRecordWholeAcrossTheTwoWords)
                   std::to_string(values[i]) + R"(, "formatted": "v"})";
     Configure(FixtureWith(R"("leaderboards": [{"category": "words", "scores": [)" + scores + "]}]"));
     SignIn();
-    NewBoard("words");
     LoadBoard("words", 1, 10);
     const std::vector<std::string> calls = Frames(1);
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ("words.SetScores([{words 1099511627776 'v' P2 #1}, {words 4294967295 'v' P4 #2}, {words 2147483648 'v' P0 #3}, "
-              "{words -1 'v' P1 #4}, {words -1099511627781 'v' P3 #5}]) @4",
-              calls[0]);
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(0u, calls[0].find("Leaderboard(True) words '' max 5 [{words 1099511627776 'v' P2 #1}, {words 4294967295 'v' P4 #2}, "
+                                "{words 2147483648 'v' P0 #3}, {words -1 'v' P1 #4}, {words -1099511627781 'v' P3 #5}]"))
+        << calls[0];
+}
+
+// A score reported through the platform reaches the layer whole.
+TEST_F(GameCenterBindings, AReportedScoreOfTwoToTheFortyReachesTheLayerWhole)
+{
+    Configure(FixtureSection());
+    SignIn();
+    ReportScore(1LL << 40, "best_time");
+    EXPECT_EQ(std::vector<std::string>{"Score(True) @4"}, Frames(1));
+    LoadBoard("best_time", 1, 1);
+    const std::vector<std::string> calls = Frames(1);
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_NE(std::string::npos, calls[0].find("[{best_time 1099511627776 ")) << calls[0];
+    EXPECT_NE(std::string::npos, calls[0].find("local {best_time 1099511627776 ")) << calls[0];
 }
 
 TEST_F(GameCenterBindings, ThreeSignalsQueuedInOneFrameArriveInThreeFramesInOrder)
 {
     Configure(FixtureWith(R"("failures": {"reportScore:broken": {"code": 1, "message": "no"}})"));
     SignIn();
-    GameCenterReportScore(1000, "best_time");
-    GameCenterReportScore(5, "broken");
-    GameCenterReportScore(2000, "best_time");
+    ReportScore(1000, "best_time");
+    ReportScore(5, "broken");
+    ReportScore(2000, "best_time");
     EXPECT_EQ(0u, Calls().size());
-    const std::vector<std::string> expected = {"ScoreCallbackWrapper(1) @4", "ScoreCallbackWrapper(0) @5",
-                                               "ScoreCallbackWrapper(1) @6"};
+    const std::vector<std::string> expected = {"Score(True) @4", "Score(False) @5", "Score(True) @6"};
     EXPECT_EQ(expected, Frames(4));
 }
 
@@ -372,17 +448,17 @@ TEST_F(GameCenterBindings, ProgressReportsAgainstTheCache)
     };
     Configure(FixtureSection());
     SignIn();
-    GameCenterLoadAchievements();
+    Request("LoadAchievements");
     Frames(1);
     ExpectConsoleHas("Achievements loaded 3\n");
     int reports = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.identifier) + " " + std::to_string(c.percent));
-        GameCenterReportProgress(c.identifier, c.percent);
+        ReportProgress(c.identifier, c.percent);
         const std::vector<std::string> calls = Frames(2);
         ASSERT_EQ(1u, calls.size());
-        EXPECT_EQ(std::string("ProgressCallbackWrapper(") + (c.reported ? "1" : "0") + ")", calls[0].substr(0, calls[0].find(" @")));
+        EXPECT_EQ(std::string("Progress(") + (c.reported ? "True" : "False") + ")", calls[0].substr(0, calls[0].find(" @")));
         reports += c.reported ? 1 : 0;
         EXPECT_EQ(reports, GetGameKitLayer().GetRequestCount("reportAchievement"));
     }
@@ -396,17 +472,18 @@ TEST_F(GameCenterBindings, AReportWithoutACacheFillsItFirstAndAFailedFillEndsWit
 {
     Configure(FixtureSection());
     SignIn();
-    GameCenterReportProgress("full_load", 90);
-    EXPECT_EQ(std::vector<std::string>{"ProgressCallbackWrapper(1) @5"}, Frames(3));
+    ReportProgress("full_load", 90);
+    EXPECT_EQ(std::vector<std::string>{"Progress(True) @5"}, Frames(3));
     ExpectConsoleHas("Adding to cache full_load - 75.000000\n");
     ExpectConsoleHas("Reporting achievement full_load, with 90.000000\n");
 
     ResetGameCenter();
     GetGameKitLayer().Reset();
+    Probe("Begin");
     Configure(FixtureWith(R"("failures": {"loadAchievements": {"code": 1, "message": "no"}})"));
     m_Frame = 0;
     SignIn();
-    GameCenterReportProgress("full_load", 90);
+    ReportProgress("full_load", 90);
     EXPECT_TRUE(Frames(4).empty());
     ExpectConsoleHas("Failed to populate achievement cache\n");
     EXPECT_EQ(0, GetGameKitLayer().GetRequestCount("reportAchievement"));
@@ -416,32 +493,20 @@ TEST_F(GameCenterBindings, FriendsWithPhotosOnFiveAndBlankImagesBelow)
 {
     Configure(FixtureSection());
     SignIn();
-    GameCenterLoadFriends();
-    // Frame 4: the friend list; 5: the players, their records at once; 6: both photos, then the end.
-    const std::vector<std::string> expected = {
-        "ClearFriends(2) @5",
-        "SetFriends({Bo G:200 friend 1 null}, 0) @5",
-        "SetFriends({Cy G:300 friend 1 null}, 1) @5",
-        "SetFriendImage(image 4x4, 0) @6",
-        "SetFriendImage(image 2x6, 1) @6",
-        "TriggerFriendsCallbackWrapper(1) @6",
-    };
-    EXPECT_EQ(expected, Frames(4));
+    Request("LoadFriends");
+    // Frame 4: the friend list; 5: the players; 6: both photos, then the end, with the local
+    // user's friends filled.
+    EXPECT_EQ(std::vector<std::string>{"Friends(True) [{Bo G:200 friend image 4x4}, {Cy G:300 friend image 2x6}] @6"}, Frames(4));
 
     ResetGameCenter();
     GetGameKitLayer().Reset();
+    Probe("Begin");
     Configure(FixtureSection(), "4.3");
     m_Frame = 0;
     SignIn();
     const int photosBefore = GetGameKitLayer().GetRequestCount("photo");
-    GameCenterLoadFriends();
-    const std::vector<std::string> old = {
-        "ClearFriends(2) @5",
-        "SetFriends({Bo G:200 friend 1 image 76x76}, 0) @5",
-        "SetFriends({Cy G:300 friend 1 image 76x76}, 1) @5",
-        "TriggerFriendsCallbackWrapper(1) @5",
-    };
-    EXPECT_EQ(old, Frames(4));
+    Request("LoadFriends");
+    EXPECT_EQ(std::vector<std::string>{"Friends(True) [{Bo G:200 friend image 76x76}, {Cy G:300 friend image 76x76}] @5"}, Frames(4));
     EXPECT_EQ(photosBefore, GetGameKitLayer().GetRequestCount("photo")) << "no photo asked below 5.0";
 }
 
@@ -452,71 +517,45 @@ TEST_F(GameCenterBindings, NoFriendsClearsTheListThenQueuesTheEnd)
     section.replace(friends, section.find(']', friends) + 1 - friends, "\"friends\": []");
     Configure(section);
     SignIn();
-    GameCenterLoadFriends();
-    const std::vector<std::string> expected = {"ClearFriends(0) @4", "TriggerFriendsCallbackWrapper(1) @4"};
-    EXPECT_EQ(expected, Frames(3));
+    Request("LoadFriends");
+    EXPECT_EQ(std::vector<std::string>{"Friends(True) [] @4"}, Frames(3));
 }
 
 TEST_F(GameCenterBindings, TwoFriendLoadsInFlightEachEndOnceWithTheirOwnCount)
 {
     // Bo's photo takes three frames, Cy's one: a count shared by the loads would reach 2 with the
-    // two Cy photos and end a load before any Bo photo is in.
+    // two Cy photos and end a load before any Bo photo is in (Bo then still without an image).
     Configure(FixtureWith(R"("delays": {"photo:G:200": 3})"));
     SignIn();
-    GameCenterLoadFriends();
-    GameCenterLoadFriends();
-    const std::vector<std::string> calls = Frames(8);
-    std::vector<std::string> ends, images;
-    size_t lastImage = 0, firstEnd = calls.size();
-    for (size_t i = 0; i < calls.size(); ++i)
-    {
-        if (calls[i].rfind("TriggerFriendsCallbackWrapper(1)", 0) == 0)
-        {
-            ends.push_back(calls[i]);
-            firstEnd = std::min(firstEnd, i);
-        }
-        if (calls[i].rfind("SetFriendImage", 0) == 0)
-        {
-            images.push_back(calls[i]);
-            lastImage = i;
-        }
-    }
-    EXPECT_EQ(4u, images.size());
-    ASSERT_EQ(2u, ends.size()) << ::testing::PrintToString(calls);
-    EXPECT_GT(firstEnd, lastImage) << "a load ended before its photos were in: " << ::testing::PrintToString(calls);
+    Request("LoadFriends");
+    Request("LoadFriends");
+    const std::vector<std::string> calls = Frames(9);
+    // Both loads end in frame 8; their two signals take one frame each.
+    const std::string whole = "Friends(True) [{Bo G:200 friend image 4x4}, {Cy G:300 friend image 2x6}]";
+    EXPECT_EQ((std::vector<std::string>{whole + " @8", whole + " @9"}), calls);
 }
 
 TEST_F(GameCenterBindings, UsersAndAchievementDescriptionsWithTheirImages)
 {
     Configure(FixtureWith(R"("failures": {"image:secret": {"code": 1, "message": "gone"}})"));
     SignIn();
-    void* ids[] = {CreateScriptingString("G:400,G:999,G:200")};
-    Probe("LoadUsers", ids);
-    GameCenterLoadAchievementDescriptions();
+    RequestWith("LoadUsers", "G:400,G:999,G:200");
+    Request("LoadAchievementDescriptions");
+    // Frame 4: the players and the descriptions; 5: photos and images, the users' end; 6: the
+    // descriptions' end (one signal a frame).
+    const std::string users = "Users([{Di G:400 stranger image 76x76}, {Bo G:200 friend image 4x4}])";
     const std::vector<std::string> expected = {
-        // frame 4: the players and the descriptions, each at once
-        "ClearUsers(2) @4",
-        "SetUser({Di G:400 friend 0 null}, 0) @4",
-        "SetUser({Bo G:200 friend 1 null}, 1) @4",
-        "ClearAchievementDescriptions(3) @4",
-        "SetAchievementDescription({first_drive 'First drive' null 'You drove' 'Drive once' hidden 0 points 10}, 0) @4",
-        "SetAchievementDescription({full_load 'Full load' null 'All aboard' 'Carry everyone' hidden 0 points 25}, 1) @4",
-        "SetAchievementDescription({secret 'Secret' null 'Found it' '?' hidden 1 points 50}, 2) @4",
-        // frame 5: photos and images; the two ends, one a frame
-        "SetUserImage(image 76x76, 0) @5",
-        "SetUserImage(image 4x4, 1) @5",
-        "SetAchievementDescriptionImage(image 16x16, 0) @5",
-        "SetAchievementDescriptionImage(image 16x16, 1) @5",
-        "TriggerUsersCallbackWrapper(-1000) @5",
-        "TriggerAchievementDescriptionCallback() @6",
+        users + " @5",
+        "Descriptions([{first_drive 'First drive' image 16x16 'You drove' 'Drive once' points 10}, "
+        "{full_load 'Full load' image 16x16 'All aboard' 'Carry everyone' points 25}, "
+        "{secret 'Secret' null 'Found it' '?' hidden points 50}]) @6",
     };
     EXPECT_EQ(expected, Frames(3));
     ExpectConsoleHas("Failed to load achievement image nr 2\n");
 
-    // Unknown players only: the list fails and still ends.
-    void* unknown[] = {CreateScriptingString("G:999")};
-    Probe("LoadUsers", unknown);
-    EXPECT_EQ(std::vector<std::string>{"TriggerUsersCallbackWrapper(-1000) @7"}, Frames(1));
+    // Unknown players only: the list fails and still ends, handing over the cache as it stands.
+    RequestWith("LoadUsers", "G:999");
+    EXPECT_EQ(std::vector<std::string>{users + " @7"}, Frames(1));
     ExpectConsoleHas("Error while loading user list\n");
 }
 
@@ -524,20 +563,34 @@ TEST_F(GameCenterBindings, AchievementsLoadedIntoRecordsOrAnEmptyArrayOnError)
 {
     Configure(FixtureSection());
     SignIn();
-    GameCenterLoadAchievements();
+    Request("LoadAchievements");
     const std::vector<std::string> expected = {
-        "AchievementCallbackWrapper([{first_drive 100% completed 1 hidden 0 date 1300000000}, "
-        "{full_load 75% completed 0 hidden 0 date 1300000100}, {secret 0% completed 0 hidden 1 date 0}]) @4"};
+        "Achievements([{first_drive 100% completed shown 2011-03-13 07:06:40}, {full_load 75% open shown 2011-03-13 07:08:20}, "
+        "{secret 0% open hidden 1970-01-01 00:00:00}]) @4"};
     EXPECT_EQ(expected, Frames(1));
     ExpectConsoleHas("Nr 1: full_load - 0 - 2011-03-13 07:08:20 +0000\n");
+    ExpectConsoleLacks("no achievements returned");
 
     GetGameKitLayer().Reset();
     Configure(FixtureWith(R"("failures": {"loadAchievements": {"code": 9, "message": "no"}})"));
     SignIn();
-    GameCenterLoadAchievements();
+    Request("LoadAchievements");
     const std::string next = std::to_string(m_Frame + 1);
-    EXPECT_EQ(std::vector<std::string>{"AchievementCallbackWrapper([]) @" + next}, Frames(1));
+    EXPECT_EQ(std::vector<std::string>{"Achievements([]) @" + next}, Frames(1));
     ExpectConsoleHas("Failed to load achievements Error Domain=GameKit Code=9 \"no\"\n");
+    ExpectConsoleHas("no achievements returned");
+}
+
+TEST_F(GameCenterBindings, AnEmptyDescriptionListIsLoggedAndDelivered)
+{
+    std::string section = FixtureSection();
+    const size_t descriptions = section.find("\"descriptions\"");
+    section.replace(descriptions, section.find(']', descriptions) + 1 - descriptions, "\"descriptions\": []");
+    Configure(section);
+    SignIn();
+    Request("LoadAchievementDescriptions");
+    EXPECT_EQ(std::vector<std::string>{"Descriptions([]) @4"}, Frames(2));
+    ExpectConsoleHas("no achievement descriptions returned");
 }
 
 TEST_F(GameCenterBindings, LocalScoreLoadsAndLeaderboardLoads)
@@ -547,41 +600,38 @@ TEST_F(GameCenterBindings, LocalScoreLoadsAndLeaderboardLoads)
          {"player": "G:200", "value": 900, "formatted": "0:09.00", "date": 1300000200},
          {"player": "G:100", "value": 800, "formatted": "0:08.00", "date": 1300000300}]}])"));
     SignIn();
-    GameCenterLoadLocalScore("best_time");
-    EXPECT_EQ(std::vector<std::string>{"ScoreLoaderCallbackWrapper([{best_time 900 '0:09.00' G:200 #1}]) @4"}, Frames(1));
+    RequestWith("LoadScores", "best_time");
+    EXPECT_EQ(std::vector<std::string>{"Scores([{best_time 900 '0:09.00' G:200 #1}]) @4"}, Frames(1));
     ExpectConsoleHas("Nr 0: G:200 - 0:09.00 - 2011-03-13 07:10:00 +0000\n");
 
-    NewBoard("empty");
     LoadBoard("empty", 1, 10);
-    const std::vector<std::string> none = {"empty.SetScores([]) @5", "empty.SetMaxRange(0) @5", "empty.SetTitle('Nobody yet') @5",
-                                           "LeaderboardCallbackWrapper(1) @5"};
-    EXPECT_EQ(none, Frames(1));
+    // No local score came: the record keeps its own (value 0, rank -1).
+    EXPECT_EQ(std::vector<std::string>{"Leaderboard(True) empty 'Nobody yet' max 0 [] local {unnamed 0 '' 0 #-1} @5"}, Frames(1));
     ExpectConsoleHas("No local player score found\n");
 
-    NewBoard("best");
     LoadBoard("best_time", 1, 10);
-    EXPECT_TRUE(BoardLoading());
+    EXPECT_TRUE(ProbeBool("BoardLoading"));
     const std::vector<std::string> two = {
-        "best.SetScores([{best_time 900 '0:09.00' G:200 #1}, {best_time 800 '0:08.00' G:100 #2}]) @6",
-        "best.SetLocalScore({best_time 800 '0:08.00' G:100 #2}) @6", "best.SetMaxRange(5) @6", "best.SetTitle('Best time') @6",
-        "LeaderboardCallbackWrapper(1) @6"};
+        "Leaderboard(True) best_time 'Best time' max 5 [{best_time 900 '0:09.00' G:200 #1}, {best_time 800 '0:08.00' G:100 #2}] "
+        "local {best_time 800 '0:08.00' G:100 #2} @6"};
     EXPECT_EQ(two, Frames(1));
-    EXPECT_FALSE(BoardLoading());
+    EXPECT_FALSE(ProbeBool("BoardLoading"));
 }
 
 TEST_F(GameCenterBindings, ALeaderboardLoadFailureAnswersZero)
 {
     Configure(FixtureWith(R"("failures": {"loadScores": {"code": 4, "message": "offline"}})"));
     SignIn();
-    NewBoard("best");
     LoadBoard("best_time", 1, 10);
-    GameCenterLoadLocalScore("best_time");
-    const std::vector<std::string> expected = {"ScoreLoaderCallbackWrapper([]) @4", "LeaderboardCallbackWrapper(0) @4"};
+    RequestWith("LoadScores", "best_time");
+    const std::vector<std::string> expected = {"Scores([]) @4", "Leaderboard(False) best_time 'unnamed' max 0 [] local {unnamed 0 '' 0 #-1} @4"};
     EXPECT_EQ(expected, Frames(2));
     ExpectConsoleHas("Failed to load scores Error Domain=GameKit Code=4 \"offline\"\n");
 }
 
-TEST_F(GameCenterBindings, LoadScoresWithUsersAsksRanksOneToTenOfEveryoneWhateverTheRange)
+// A leaderboard with a user filter takes the with-users call: ranks 1 to 10 of everyone, whatever
+// its own range and user scope.
+TEST_F(GameCenterBindings, ALeaderboardWithUsersTakesTheWithUsersCallAndIgnoresRangeAndScope)
 {
     std::string scores;
     for (int i = 1; i <= 12; ++i)
@@ -589,10 +639,8 @@ TEST_F(GameCenterBindings, LoadScoresWithUsersAsksRanksOneToTenOfEveryoneWhateve
                   std::to_string(1000 - i) + "}";
     Configure(FixtureWith(R"("leaderboards": [{"category": "many", "scores": [)" + scores + "]}]"));
     SignIn();
-    NewBoard("users");
-    LoadBoard("many", 3, 2, 1, 0); // a range and scope of its own first
-    LoadBoardWithUsers("many", 1, "P12,P1,P10,P11,P2");
-    GameCenterLeaderboard* record = BoardRecord();
+    LoadBoard("many", 3, 2, 1, 1, "P12,P1,P10,P11,P2");
+    GameCenterLeaderboard* record = ProbeRecord("LiveBoardAddress");
     ASSERT_TRUE(GameCenterLeaderboard::IsLive(record));
     const GameKitLeaderboardQuery& query = record->GetQuery()->query;
     EXPECT_EQ(1, query.rangeFrom);
@@ -601,34 +649,81 @@ TEST_F(GameCenterBindings, LoadScoresWithUsersAsksRanksOneToTenOfEveryoneWhateve
     EXPECT_EQ(1, query.timeScope);
     EXPECT_TRUE(query.forPlayerIDs);
     const std::vector<std::string> calls = Frames(1);
-    ASSERT_FALSE(calls.empty());
-    // Only the first load's replacement delivers; ranks 11 and 12 are out of 1..10.
-    EXPECT_EQ("users.SetScores([{many 999 '999' P1 #1}, {many 998 '998' P2 #2}, {many 990 '990' P10 #10}]) @4", calls[0]);
-    EXPECT_EQ(1u, std::count(calls.begin(), calls.end(), std::string("LeaderboardCallbackWrapper(1) @4")));
+    ASSERT_EQ(1u, calls.size());
+    // Ranks 11 and 12 are out of 1..10.
+    EXPECT_EQ(0u, calls[0].find("Leaderboard(True) many '' max 12 [{many 999 '999' P1 #1}, {many 998 '998' P2 #2}, "
+                                "{many 990 '990' P10 #10}]"))
+        << calls[0];
+}
+
+// A leaderboard record that is no Leaderboard cannot be loaded; GetLoading, with a load in the
+// platform's list, cannot look for it either.
+TEST_F(GameCenterBindings, ALeaderboardOfAnotherTypeRaisesAnInvalidCast)
+{
+    Configure(FixtureSection());
+    SignIn();
+    LoadBoard("best_time", 1, 2);
+    EXPECT_EQ("InvalidCastException InvalidCastException", ProbeString("LoadForeignBoards"));
+    EXPECT_EQ(2u, GameCenterLeaderboard::GetLiveCount()) << "the Leaderboard subclass loads; the other type reached nothing";
+    EXPECT_EQ(2u, Frames(2).size());
+}
+
+// The platform keeps a leaderboard load only while it runs: a thousand loads one after the
+// other, and a thousand in flight at once that then finish, leave nothing behind.
+TEST_F(GameCenterBindings, FinishedLoadsLeaveThePlatformAndTheEngine)
+{
+    Configure(FixtureSection());
+    SignIn();
+    for (int i = 0; i < 1000; ++i)
+    {
+        LoadBoard("best_time", 1, 2);
+        ASSERT_EQ(1u, Frames(1).size());
+        MonoObject* live = Probe("LiveLeaderboards");
+        ASSERT_TRUE(live);
+        ASSERT_EQ(0, *static_cast<int*>(mono_object_unbox(live))) << "after load " << i;
+    }
+    EXPECT_EQ(0u, GameCenterLeaderboard::GetLiveCount());
+    for (int i = 0; i < 1000; ++i)
+        LoadBoard("best_time", 1, 2);
+    EXPECT_EQ(1000, *static_cast<int*>(mono_object_unbox(Probe("LiveLeaderboards"))));
+    EXPECT_EQ(1000u, GameCenterLeaderboard::GetLiveCount());
+    Frames(1001); // one end a frame
+    LoadBoard("best_time", 1, 2);
+    EXPECT_EQ(1, *static_cast<int*>(mono_object_unbox(Probe("LiveLeaderboards")))) << "only the load in flight";
+    EXPECT_EQ(1u, GameCenterLeaderboard::GetLiveCount());
 }
 
 TEST_F(GameCenterBindings, ASecondLoadReleasesTheFirstRecordAndDisposeDropsResults)
 {
     Configure(FixtureSection());
     SignIn();
-    NewBoard("twice");
-    EXPECT_FALSE(BoardLoading()) << "never loaded";
-    LoadBoard("best_time", 1, 10);
+    Probe("ListenToLeaderboards");
+    Probe("NewRawBoard");
+    EXPECT_FALSE(ProbeBool("RawBoardLoading")) << "never loaded";
+    auto load = [this](int count) {
+        void* arguments[] = {CreateScriptingString("best_time"), nullptr, &count};
+        int from = 1;
+        arguments[1] = &from;
+        Probe("LoadRawBoard", arguments);
+    };
+    load(10);
     EXPECT_EQ(1u, GameCenterLeaderboard::GetLiveCount());
-    LoadBoard("best_time", 1, 2);
+    load(2);
     EXPECT_EQ(1u, GameCenterLeaderboard::GetLiveCount()) << "the first record was released";
-    EXPECT_TRUE(GameCenterLeaderboard::IsLive(BoardRecord()));
-    const std::vector<std::string> calls = Frames(1);
-    EXPECT_EQ(1u, std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.find(".SetScores(") != std::string::npos; }))
-        << ::testing::PrintToString(calls);
+    EXPECT_TRUE(GameCenterLeaderboard::IsLive(ProbeRecord("RawBoardAddress")));
+    const std::vector<std::string> calls = Frames(3);
+    ASSERT_EQ(1u, calls.size()) << "only the second load ends: " << ::testing::PrintToString(calls);
+    EXPECT_EQ(0u, calls[0].find("Leaderboard(True) unnamed 'Best time' max 5 [{best_time 900 '0:09.00' G:200 #1}, "
+                                "{best_time 800 '0:08.00' G:100 #2}]"))
+        << calls[0];
 
-    LoadBoard("best_time", 1, 10);
-    EXPECT_TRUE(BoardLoading());
-    Probe("DisposeBoard");
-    EXPECT_EQ(nullptr, BoardRecord());
-    EXPECT_FALSE(BoardLoading()) << "disposed";
-    Probe("DisposeBoard"); // finds no record: only clears the address
-    EXPECT_EQ(nullptr, BoardRecord());
+    load(10);
+    EXPECT_TRUE(ProbeBool("RawBoardLoading"));
+    Probe("DisposeRawBoard");
+    EXPECT_EQ(nullptr, ProbeRecord("RawBoardAddress"));
+    EXPECT_FALSE(ProbeBool("RawBoardLoading")) << "disposed";
+    Probe("DisposeRawBoard"); // finds no record: only clears the address
+    EXPECT_EQ(nullptr, ProbeRecord("RawBoardAddress"));
     EXPECT_TRUE(Frames(3).empty()) << "a disposed leaderboard takes no results";
 }
 
@@ -642,9 +737,13 @@ TEST_F(GameCenterBindings, ALoadingLeaderboardThatOnlyTheEngineHoldsSurvivesACol
     Frames(1);
     Probe("Collect");
     const std::vector<std::string> calls = Frames(1);
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(0u, calls[0].rfind("unreferenced.SetScores([{best_time 900", 0)) << calls[0];
-    EXPECT_EQ("LeaderboardCallbackWrapper(1) @5", calls.back());
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(0u, calls[0].find("Leaderboard(True) unnamed 'Best time' max 5 [{best_time 900 '0:09.00' G:200 #1}")) << calls[0];
+    EXPECT_NE(std::string::npos, calls[0].find(" @5")) << calls[0];
+    // Collected once delivered: its finalizer's release reaches the engine in the next frame.
+    Probe("Collect");
+    Frames(1);
+    EXPECT_EQ(0u, GameCenterLeaderboard::GetLiveCount());
 }
 
 TEST_F(GameCenterBindings, UserImagesUnauthenticatedAreNewBlankTexturesEachTime)
@@ -665,7 +764,7 @@ TEST_F(GameCenterBindings, ScreensAndTheResetAndTheBannerFlag)
     ExpectConsoleHas("-> Game Center achievements screen shown\n");
     ExpectConsoleHas("-> Game Center leaderboard 'best_time' (time scope 1) screen shown\n");
     GameCenterSetShowDefaultAchievementBanner(true);
-    GameCenterResetAllAchievements();
-    EXPECT_EQ(std::vector<std::string>{"TriggerResetAchievementCallback(1) @4"}, Frames(1));
+    Request("ResetAllAchievements");
+    EXPECT_EQ(std::vector<std::string>{"Reset(True) @4"}, Frames(1));
     ExpectConsoleHas("-> Game Center achievements screen closed\n");
 }

@@ -51,10 +51,6 @@ TEST(InternalCallRegistry, EveryRegisteredCallIsDeclaredByTheEngineAssembly)
         const std::string fullClass = name.substr(0, separator);
         const size_t dot = fullClass.rfind('.');
         MonoClass* klass = mono_class_from_name(EngineImage(), fullClass.substr(0, dot).c_str(), fullClass.substr(dot + 1).c_str());
-        // The social API's classes are declared by the binding tests' recorder until the engine
-        // assembly has its own.
-        if (!klass && fullClass.rfind("MirelEngine.SocialPlatforms.", 0) == 0)
-            klass = mono_class_from_name(BindingTestsImage(), fullClass.substr(0, dot).c_str(), fullClass.substr(dot + 1).c_str());
         ASSERT_NE(klass, nullptr);
         EXPECT_NE(mono_class_get_method_from_name(klass, name.substr(separator + 2).c_str(), -1), nullptr);
     }

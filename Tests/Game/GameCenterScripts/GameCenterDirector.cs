@@ -1,78 +1,132 @@
+using System.Threading;
 using MirelEngine;
+using MirelEngine.SocialPlatforms;
 using MirelEngine.SocialPlatforms.GameCenter;
 
 namespace MirelTests
 {
-    // The script of the GameCenter scene: over its updates it makes each of the 22 Game Center
-    // internal calls and logs what the queries answer; the recording GameCenterPlatform logs every
-    // call the engine makes back, with the update it came in.
+    // The script of the GameCenter scene: over its updates it signs in through the social
+    // platform, loads friends, achievement descriptions, achievements, scores and leaderboards,
+    // reports progress and a score, and logs every record its callbacks receive with the update
+    // they came in (and a mark when one ran off the main thread).
     public class GameCenterDirector : MonoBehaviour
     {
-        GcLeaderboard board = new GcLeaderboard("board");
-        GcLeaderboard friendsBoard = new GcLeaderboard("friendsBoard");
+        readonly GameCenterPlatform platform = new GameCenterPlatform();
+        ILeaderboard board;
+        ILeaderboard friendsBoard;
+        int frame;
+        int mainThread;
 
         void Start()
         {
-            GameCenterPlatform.MarkMainThread();
-            GameCenterPlatform.Print = true;
+            mainThread = Thread.CurrentThread.ManagedThreadId;
         }
 
         void Update()
         {
-            int frame = ++GameCenterPlatform.Frame;
-            switch (frame)
+            switch (++frame)
             {
             case 1:
-                Answer("Internal_Authenticated", GameCenterPlatform.Internal_Authenticated());
-                GameCenterPlatform.Internal_Authenticate();
+                Log("localUser " + LocalUserText());
+                platform.Authenticate(platform.localUser, ok => Log("authenticated " + ok + " " + LocalUserText()));
                 break;
             case 3:
-                Answer("Internal_Authenticated", GameCenterPlatform.Internal_Authenticated());
-                Answer("Internal_UserName", GameCenterPlatform.Internal_UserName());
-                Answer("Internal_UserID", GameCenterPlatform.Internal_UserID());
-                Answer("Internal_Underage", GameCenterPlatform.Internal_Underage());
-                Texture2D image = GameCenterPlatform.Internal_UserImage();
-                Answer("Internal_UserImage", image.width + "x" + image.height);
-                GameCenterPlatform.Internal_ShowDefaultAchievementBanner(true);
-                GameCenterPlatform.Internal_LoadFriends();
+                platform.LoadFriends(platform.localUser, ok => {
+                    Log("friends " + ok + " " + platform.localUser.friends.Length);
+                    foreach (IUserProfile friend in platform.localUser.friends)
+                        Log("friend " + Profile(friend));
+                });
                 break;
             case 6:
-                GameCenterPlatform.Internal_LoadAchievementDescriptions();
-                GameCenterPlatform.Internal_LoadAchievements();
+                platform.LoadAchievementDescriptions(descriptions => {
+                    Log("descriptions " + descriptions.Length);
+                    foreach (IAchievementDescription d in descriptions)
+                        Log("description " + d + " image " + Image(d.image));
+                });
+                platform.LoadAchievements(achievements => {
+                    Log("achievements " + achievements.Length);
+                    foreach (IAchievement a in achievements)
+                        Log("achievement " + a.id + " " + a.percentCompleted + " " + a.completed + " " + a.hidden + " " +
+                            a.lastReportedDate.ToString("yyyy-MM-dd HH:mm:ss"));
+                });
                 break;
             case 9:
-                GameCenterPlatform.Internal_ReportProgress("full_load", 50);
-                GameCenterPlatform.Internal_ReportProgress("full_load", 90);
-                GameCenterPlatform.Internal_ReportScore(1000, "best_time");
+                platform.ReportProgress("full_load", 90, ok => Log("progress reported " + ok));
+                break;
+            case 11:
+                platform.ReportScore(1000, "best_time", ok => Log("score reported " + ok));
                 break;
             case 13:
-                GameCenterPlatform.Internal_LoadScores("best_time");
-                board.Internal_LoadScores("best_time", 1, 3, 0, 2);
-                Answer("Loading", board.Loading());
+                platform.LoadScores("best_time", scores => {
+                    Log("scores " + scores.Length);
+                    foreach (IScore s in scores)
+                        Log("score " + Score(s));
+                });
+                board = platform.CreateLeaderboard();
+                board.id = "best_time";
+                board.range = new RankRange(1, 3);
+                platform.LoadScores(board, ok => LogBoard("board", board, ok));
+                Log("loading " + platform.GetLoading(board));
                 break;
             case 15:
-                friendsBoard.Internal_LoadScoresWithUsers("best_time", 2, new[] { "G:300", "G:200" });
-                GameCenterPlatform.Internal_LoadUsers(new[] { "G:400" });
+                friendsBoard = platform.CreateLeaderboard();
+                friendsBoard.id = "best_time";
+                friendsBoard.SetUserFilter(new[] { "G:300", "G:200" });
+                platform.LoadScores(friendsBoard, ok => LogBoard("friendsBoard", friendsBoard, ok));
                 break;
-            case 18:
-                GameCenterPlatform.Internal_ShowAchievementsUI();
-                GameCenterPlatform.Internal_ShowLeaderboardUI();
-                GameCenterPlatform.Internal_ShowSpecificLeaderboardUI("best_time", 1);
-                GameCenterPlatform.Internal_ResetAllAchievements();
+            case 17:
+                platform.LoadUsers(new[] { "G:400" }, users => {
+                    Log("users " + users.Length);
+                    foreach (IUserProfile user in users)
+                        Log("user " + Profile(user));
+                });
                 break;
-            case 20:
-                board.Internal_LoadScores("best_time", 1, 10, 0, 2);
-                board.Dispose();
-                Answer("Loading", board.Loading());
-                board.Dispose();
-                friendsBoard.Dispose();
+            case 19:
+                platform.ShowAchievementsUI();
+                platform.ShowLeaderboardUI();
+                GameCenterPlatform.ShowLeaderboardUI("best_time", 1);
+                GameCenterPlatform.ResetAllAchievements(ok => Log("achievements reset " + ok));
+                break;
+            case 21:
+                Log("loading " + platform.GetLoading(board));
                 break;
             }
         }
 
-        static void Answer(string call, object value)
+        string LocalUserText()
         {
-            Debug.Log("GameCenter answer " + call + " " + value + " @" + GameCenterPlatform.Frame);
+            ILocalUser user = platform.localUser;
+            return user.authenticated + " " + Profile(user) + " underage " + user.underage;
+        }
+
+        static string Profile(IUserProfile profile)
+        {
+            return profile + " image " + Image(profile.image);
+        }
+
+        static string Image(Texture2D image)
+        {
+            return image == null ? "none" : image.width + "x" + image.height;
+        }
+
+        static string Score(IScore s)
+        {
+            return "#" + s.rank + " " + s.userID + " " + s.value + " '" + s.formattedValue + "' " + s.leaderboardID + " " +
+                   s.date.ToString("yyyy-MM-dd HH:mm:ss");
+        }
+
+        void LogBoard(string name, ILeaderboard b, bool ok)
+        {
+            Log(name + " " + ok + " " + b);
+            foreach (IScore s in b.scores)
+                Log(name + " score " + Score(s));
+            Log(name + " local " + Score(b.localUserScore));
+        }
+
+        void Log(string line)
+        {
+            string mark = Thread.CurrentThread.ManagedThreadId == mainThread ? "" : " off-main-thread";
+            Debug.Log("GameCenter " + line + " @" + frame + mark);
         }
     }
 }
