@@ -31,7 +31,8 @@ public partial class PopupGUI
     {
         m_Frame = DialogCorner(size, Screen.width, Screen.height);
         m_Frame.y += yShift;
-        GUI.Box(At(0f, 0f, size.x, boxHeight), "", boxStyle);
+        // A layer made without its prefab has no box style; the skin's box stands in.
+        GUI.Box(At(0f, 0f, size.x, boxHeight), "", boxStyle != null ? boxStyle : GUI.skin.box);
     }
 
     // The title centred on the measured text; the rect's width is fixed per dialog.
