@@ -169,6 +169,9 @@ void Frames_SetPointer(bool held, float x, float y)
     input.SetKeyState(kKeyCodeMouse0, held);
 }
 
+// A key held or not; a change is this frame's down or up, as with the pointer.
+void Frames_SetKey(int key, bool held) { GetInputManager().SetKeyState(KeyCode(key), held); }
+
 // The screen scripts read, resized in place.
 void Frames_SetScreen(int width, int height) { GetScreenManager().SetWidthAndHeight(width, height); }
 
@@ -349,7 +352,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(SetRandomSeed),      FRAME_CALL(ResetGizmos),    FRAME_CALL(RecordedGizmos),
         FRAME_CALL(TextureLayout),      FRAME_CALL(TexturePixel),   FRAME_CALL(OneShotsOf),
         FRAME_CALL(TextureOf),      FRAME_CALL(SetPointer),     FRAME_CALL(GUIBeginPass),
-        FRAME_CALL(GUIEndPass),
+        FRAME_CALL(GUIEndPass),     FRAME_CALL(SetKey),
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},

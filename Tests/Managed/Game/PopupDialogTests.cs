@@ -192,5 +192,35 @@ namespace MirelGameTests
                 m_Popup.SetMessageVisible(false);
             }
         }
+
+        [Test]
+        public void EscapeCancelsACancellableBusyBoxOnlyAndItsCancelButtonDoesTheSame()
+        {
+            int cancelled = 0;
+            // (cancellable, by Escape or by the button at (20, 70) in the group at (422, 329))
+            object[][] rows = { new object[] { true, true }, new object[] { false, true }, new object[] { true, false } };
+            foreach (object[] row in rows)
+            {
+                bool cancellable = (bool)row[0], byEscape = (bool)row[1];
+                string what = "cancellable " + cancellable + (byEscape ? ", Escape" : ", button");
+                cancelled = 0;
+                m_Popup.ShowBusyTextWithCallback("Loading", cancellable, () => ++cancelled);
+                if (byEscape)
+                {
+                    Frames.SetKey((int)KeyCode.Escape, true);
+                    Pass(EventType.Repaint, 0, 0, () => s_OnGUI.Invoke(m_Popup, null));
+                    Frames.Run(1, 0.02);
+                    Frames.SetKey((int)KeyCode.Escape, false);
+                    Frames.Run(1, 0.02);
+                }
+                else
+                {
+                    ClickOnGUI(492, 411);
+                }
+                Assert.AreEqual(cancellable ? 1 : 0, cancelled, what);
+                Assert.AreEqual(!cancellable, m_Popup.IsBusyVisible(), what);
+                m_Popup.SetBusyVisible(false);
+            }
+        }
     }
 }

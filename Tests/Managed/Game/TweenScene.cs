@@ -42,6 +42,8 @@ namespace MirelGameTests
         public static extern bool TexturePixel(Texture2D texture, int x, int y, out Color color);
         // The texture a GUI texture draws.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern Texture2D TextureOf(GUITexture element);
+        // A key (a KeyCode) held or not; a change is the next frame's down or up.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetKey(int key, bool held);
         // A GUI pass of the event around the test's own code (a stand-in script's OnGUI).
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void GUIBeginPass(int type, float x, float y, int keyCode, int character);
