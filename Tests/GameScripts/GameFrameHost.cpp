@@ -2,6 +2,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/Shell/DeviceProfile.h"
+#include "Platform/Shell/TouchKeyboard.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/Tags.h"
@@ -171,6 +172,11 @@ void Frames_SetPointer(bool held, float x, float y)
 
 // A key held or not; a change is this frame's down or up, as with the pointer.
 void Frames_SetKey(int key, bool held) { GetInputManager().SetKeyState(KeyCode(key), held); }
+
+// The shell's one on-screen keyboard: text typed into it, and a fresh keyboard.
+void Frames_KeyboardType(MonoString* text) { TypeIntoTouchKeyboard(ScriptingStringToCppString(text)); }
+void Frames_KeyboardReset() { ResetTouchKeyboard(); }
+MonoBoolean Frames_KeyboardActive() { return GetTouchKeyboardView().active; }
 
 // The screen scripts read, resized in place.
 void Frames_SetScreen(int width, int height) { GetScreenManager().SetWidthAndHeight(width, height); }
@@ -353,6 +359,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(TextureLayout),      FRAME_CALL(TexturePixel),   FRAME_CALL(OneShotsOf),
         FRAME_CALL(TextureOf),      FRAME_CALL(SetPointer),     FRAME_CALL(GUIBeginPass),
         FRAME_CALL(GUIEndPass),     FRAME_CALL(SetKey),
+        FRAME_CALL(KeyboardType),   FRAME_CALL(KeyboardReset),  FRAME_CALL(KeyboardActive),
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},

@@ -222,5 +222,31 @@ namespace MirelGameTests
                 m_Popup.SetBusyVisible(false);
             }
         }
+
+        [Test]
+        public void AStrippedCharacterTypedIntoThePlayerNameLeavesTheFieldAsItWas()
+        {
+            Frames.KeyboardReset();
+            try
+            {
+                m_Popup.ShowDialogD();
+                m_Popup.playerName = "Ann";
+                Action draw = () => s_OnGUI.Invoke(m_Popup, null);
+                Click(500, 374, draw);   // the field (40, 40) in the group at (362, 324)
+                Assert.IsTrue(Frames.KeyboardActive(), "the field's keyboard is up");
+                // (typed, field afterwards)
+                string[][] rows = { new[] { "a", "Anna" }, new[] { "]", "Anna" }, new[] { "-", "Anna" }, new[] { "\\", "Anna" }, new[] { "b", "Annab" } };
+                foreach (string[] row in rows)
+                {
+                    Frames.KeyboardType(row[0]);
+                    Pass(EventType.Repaint, 0, 0, draw);
+                    Assert.AreEqual(row[1], m_Popup.playerName, "typed \"" + row[0] + "\"");
+                }
+            }
+            finally
+            {
+                Frames.KeyboardReset();
+            }
+        }
     }
 }
