@@ -2,6 +2,7 @@
 // 100 OnGUI scripts that each take twenty control ids, in microseconds and managed bytes per frame;
 // beside it a C# loop calling the same OnGUI methods as often through an interface.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/ExportGenerated/GUIEventServices.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/IMGUI/GUIManager.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
+#include "Runtime/Mono/MonoBehaviourScriptingHost.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -27,6 +29,8 @@ MonoManager* StartEngine()
 {
     static MonoManager* manager = []() -> MonoManager* {
         StartObjectModel();
+        // Without the scripting host the scripts never bind to their classes and no OnGUI runs.
+        SetScriptingHost(GetMonoBehaviourScriptingHost());
         RegisterMirelEngineAOTModule();
         std::string error;
         MonoManager* started = StartManagedRuntimeWithAssemblies(

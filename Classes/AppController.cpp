@@ -6,6 +6,7 @@
 #include "Classes/FixedFrameClock.h"
 #include "Classes/GraphicsFrameSteps.h"
 #include "Classes/MainSurfaceCheck.h"
+#include "Classes/NativeAlertPlugin.h"
 #include "Classes/NativeMessageDelivery.h"
 #include "Classes/NativeMessageScriptReceiver.h"
 #include "Classes/OsVersionFlags.h"
@@ -19,6 +20,8 @@
 #include "Game/GameAOT.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Platform/EAGL/WindowPresent.h"
+#include "Platform/Input/InputLayer.h"
+#include "Platform/Media/MediaHost.h"
 #include "Platform/Shell/DeviceInfo.h"
 #include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/FilePlayerPrefsStore.h"
@@ -50,6 +53,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
+#include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -79,6 +83,7 @@ struct ShellState
     bool multisampleExtension = false; // found by DetectGlExtensions
     bool ticking = false; // inside the display link's ticks (not the two frames before them)
     int tick = 0;         // display-link ticks so far
+    int shellFrames = 0;  // frames the shell started (Repaint), paused ones included
     int playerFrames = 0; // player loops run, the extra ones of a rebuilt surface or a turn included
     bool turning = false; // drawing the frames of a turn, after the tick's own frame
     int presented = 0;    // frames presented to the main display
@@ -428,6 +433,7 @@ void ShutdownEngine()
 [[noreturn]] void Quit()
 {
     ShellState& shell = *g_Shell;
+    UninstallShellServices();
     PlayerPrefs::Sync();
     if (shell.options.offscreen && shell.shotsWritten > 0)
         std::printf("-> %d screenshots in %s\n", shell.shotsWritten, shell.options.shotsFolder.c_str());
@@ -528,9 +534,15 @@ void BindMainFrameFramebuffer()
         BindFrameFramebuffer(*surface);
 }
 
+void ApplyScriptedShellEvents(int shellFrame);
+
 void Repaint()
 {
     ShellState& shell = *g_Shell;
+    ++shell.shellFrames;
+    ApplyScriptedShellEvents(shell.shellFrames);
+    TickShellServices();
+    RunMediaPass();
     if (shell.applicationPaused)
         return;
     BindMainFrameFramebuffer();
@@ -568,6 +580,81 @@ void ApplicationDidBecomeActive()
     if (g_Shell->applicationPaused)
         SetEnginePaused(false);
     g_Shell->applicationPaused = false;
+}
+
+// Going to the background and coming back only say so: resigning active paused the engine.
+void ApplicationDidEnterBackground()
+{
+    Line("-> applicationDidEnterBackground()");
+}
+
+void ApplicationWillEnterForeground()
+{
+    Line("-> applicationWillEnterForeground()");
+}
+
+// Nothing is unloaded for it.
+void ApplicationDidReceiveMemoryWarning()
+{
+    Line("WARNING -> applicationDidReceiveMemoryWarning()");
+}
+
+[[noreturn]] void ApplicationWillTerminate()
+{
+    Line("-> applicationWillTerminate()");
+    ShutdownEngine();
+    Quit();
+}
+
+void ApplyAppChange(ShellWindow::AppChange change)
+{
+    switch (change)
+    {
+    case ShellWindow::kAppDidEnterBackground: ApplicationDidEnterBackground(); break;
+    case ShellWindow::kAppWillEnterForeground: ApplicationWillEnterForeground(); break;
+    case ShellWindow::kAppLowMemory: ApplicationDidReceiveMemoryWarning(); break;
+    }
+}
+
+// The input script's app and notification lines of this shell frame, as the system would deliver
+// them to the application delegate between two display refreshes.
+void ApplyScriptedShellEvents(int shellFrame)
+{
+    for (const InputLayerEvent& event : TakeShellScriptEvents(shellFrame))
+    {
+        if (event.kind == InputLayerEvent::kNotification)
+        {
+            ForwardNotification(event.text);
+            continue;
+        }
+        if (event.text == "resign")
+            ApplicationWillResignActive();
+        else if (event.text == "active")
+            ApplicationDidBecomeActive();
+        else if (event.text == "background")
+            ApplicationDidEnterBackground();
+        else if (event.text == "foreground")
+            ApplicationWillEnterForeground();
+        else if (event.text == "memory")
+            ApplicationDidReceiveMemoryWarning();
+        else if (event.text == "terminate")
+            ApplicationWillTerminate();
+    }
+}
+
+void SetPlayerPauseFromMedia(int state)
+{
+    SetPlayerPause(state);
+}
+
+// What movies and ad views need of the shell. This machine has no movie player.
+void InstallMediaHost()
+{
+    MediaHost host;
+    host.setPlayerPause = &SetPlayerPauseFromMedia;
+    host.setEnginePaused = &SetEnginePaused;
+    host.realTime = &GetTimeSinceStartup;
+    SetMediaHost(host);
 }
 
 // The level the options name replaces the first scene before the first frame, as a script's load
@@ -627,17 +714,11 @@ void PrepareRunLoop()
     for (;;)
     {
         if (shell.options.maxFrames >= 0 && shell.tick >= shell.options.maxFrames)
-        {
-            Line("-> applicationWillTerminate()");
-            ShutdownEngine();
-            Quit();
-        }
+            ApplicationWillTerminate();
         if (!shell.window.PumpEvents())
-        {
-            Line("-> applicationWillTerminate()");
-            ShutdownEngine();
-            Quit();
-        }
+            ApplicationWillTerminate();
+        for (const ShellWindow::AppChange change : shell.window.TakeAppChanges())
+            ApplyAppChange(change);
         if (shell.window.TakeSizeChange())
             shell.viewResized = true;
         ApplyDisplayChanges();
@@ -728,6 +809,7 @@ void RegisterManagedModules()
     // runtime starts; the class libraries run under the JIT.
     RegisterMirelEngineAOTModule();
     RegisterGameAOTModule();
+    RegisterNativeAlertPlugin();
     RegisterNativeEntryPointsWithRuntime();
     std::printf("-> registered mono modules MirelEngine %p MirelGame %p\n", mono_aot_module_MirelEngine_info,
                 mono_aot_module_MirelGame_info);
@@ -744,6 +826,8 @@ void RunApplication(const AppOptions& options)
     InstallEngineWiring();
     InitEngineApplication();
     InstallInput();
+    InstallShellServices(!g_Shell->options.offscreen);
+    InstallMediaHost();
     DisplayManager::Instance().UpdateDisplayListInMirel();
     PrepareRunLoop();
     // Two frames before the first tick, as the display link's first refresh would find them.

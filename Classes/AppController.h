@@ -1,7 +1,8 @@
 #pragma once
 // The shell's application: engine start in its fixed order (ending the process with status 1 and
 // one of four fixed messages on failure), the first scene, the display-link frame loop with one
-// PlayerLoop per tick, the present handed back by the engine, pause on focus loss, and quit.
+// PlayerLoop per tick, the present handed back by the engine, the application's life cycle (focus,
+// minimising, low memory, the input script's app lines) and quit.
 
 #include <string>
 

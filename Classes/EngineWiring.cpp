@@ -14,6 +14,7 @@
 #include "Platform/Shell/NativeMessageQueue.h"
 #include "Platform/Shell/ScriptMessageHook.h"
 #include "Platform/Shell/TouchKeyboard.h"
+#include "Runtime/Utilities/WebStream.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -54,6 +55,7 @@
 #include "Runtime/Particles/MeshParticleEmitter.h"
 #include "Runtime/Particles/ParticleEmitter.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Player/PlayerLevels.h"
@@ -83,7 +85,8 @@
 // one library (the clip-changed hook of animations, the materials' texture-environment callback)
 // are that library's business, and so
 // is the batched draw a renderer class registers for its own kind with the batch renderer at its
-// set-up (MeshRenderer for kind 1). The engine's own test suites boot its classes without this
+// set-up (MeshRenderer for kind 1); the particle system renderer, whose class the program does not
+// register, has its kind wired here. The engine's own test suites boot its classes without this
 // program; each fills, for its scope, the few slots it needs (Tests/TestSupport/*Slots.h).
 
 namespace
@@ -132,6 +135,7 @@ const Slot kSlots[] = {
     {"NativeMessageQueue::SetReceiver", [] { return GetNativeMessageQueue().GetReceiver() != nullptr; },
      [] { GetNativeMessageQueue().SetReceiver(nullptr, nullptr); }},
     STEP_SLOT(nativeMessageQueueDeliverAll),
+    STEP_SLOT(updateWebStreams),
     FUNCTION_SLOT(SetCollisionToScripting, GetCollisionToScripting),
     FUNCTION_SLOT(SetScriptingHost, GetScriptingHost),
     FUNCTION_SLOT(SetScriptReferenceMarker, GetScriptReferenceMarker),
@@ -240,6 +244,11 @@ const Slot kSlots[] = {
      [] { return HasCleanupAfterLevelLoadFunction(&ParticleSystem::UpdateAllAfterLevelLoad); },
      [] { RemoveCleanupAfterLevelLoadFunction(&ParticleSystem::UpdateAllAfterLevelLoad); }},
     FUNCTION_SLOT(SetMeshEmitterMeshHook, GetMeshEmitterMeshHook),
+    {"SetParticleSystemRendererHooks", [] { return GetParticleSystemRendererHooks().find != nullptr; },
+     [] { SetParticleSystemRendererHooks(ParticleSystemRendererHooks()); }},
+    {"BatchRenderer::SetBatchedDraw(kRendererParticleSystem)",
+     [] { return BatchRenderer::GetBatchedDraw(kRendererParticleSystem) != nullptr; },
+     [] { BatchRenderer::SetBatchedDraw(kRendererParticleSystem, nullptr); }},
     // Immediate-mode GUI
     TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, initGUIManager),
     TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, cleanupGUIManager),
@@ -276,6 +285,8 @@ const Line kWiring[] = {
     {"NativeMessageQueue::SetReceiver", "&ReceiveNativeMessage",
      [] { GetNativeMessageQueue().SetReceiver(&ReceiveNativeMessage, nullptr); }},
     WIRE_STEP(nativeMessageQueueDeliverAll, &DeliverAllNativeMessages),
+    // Downloads that carry a web-stream container mark their levels ready once per frame.
+    WIRE_STEP(updateWebStreams, &UpdateAllWebStreams),
     // Collision messages hand scripts a managed Collision.
     WIRE(SetCollisionToScripting, &CollisionToScripting, kManaged),
     // The object model reaches scripts through the scripting host; unused-asset collection counts
@@ -394,6 +405,14 @@ const Line kWiring[] = {
     WIRE(SetRendererRefreshSyncFunction, &ParticleSystem::SyncJobs),
     {"AddCleanupAfterLevelLoadFunction(ParticleSystem::UpdateAllAfterLevelLoad)", "&ParticleSystem::UpdateAllAfterLevelLoad",
      [] { AddCleanupAfterLevelLoadFunction(&ParticleSystem::UpdateAllAfterLevelLoad); }},
+    // Particle system renderers: the systems find the renderer beside them and hand it their
+    // bounds; the render loops batch runs of billboard renderers (mesh-mode ones draw alone).
+    WIRE(SetParticleSystemRendererHooks, ParticleSystemRenderer::GetHooks()),
+    {"BatchRenderer::SetBatchedDraw(kRendererParticleSystem)", "&ParticleSystemRenderer::RenderMultiple",
+     [] {
+         BatchRenderer::SetBatchedDraw(kRendererParticleSystem, &ParticleSystemRenderer::RenderMultiple,
+                                       &ParticleSystemRenderer::MayBatch);
+     }},
     // Immediate-mode GUI: queued input once a frame, a repaint after the cameras; each pass makes
     // the scripts' master event current first.
     WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, initGUIManager, &InitGUIManager),

@@ -117,6 +117,8 @@ struct ShellInputState
     InputLayer layer;
     MotionSensors sensors;
     EngineInputReceiver receiver;
+    std::vector<InputLayerEvent> shellEvents; // the script's app and notification lines, by frame
+    size_t nextShellEvent = 0;
 };
 std::unique_ptr<ShellInputState> g_Input;
 
@@ -138,7 +140,10 @@ void InstallShellInput(ShellWindow& window, bool windowed)
     {
         InputScript script;
         if (LoadInputScript(scriptPath, script))
+        {
+            g_Input->shellEvents = SplitShellEvents(script);
             g_Input->layer.AddScript(script);
+        }
     }
     // A window's sensor samples on its own thread, as a device's does; a headless run samples once
     // a frame on the frame's clock, so that a scripted run repeats.
@@ -183,6 +188,17 @@ int TakeShellDeviceOrientation()
     const int orientation = g_Input->receiver.turnedTo;
     g_Input->receiver.turnedTo = 0;
     return orientation;
+}
+
+std::vector<InputLayerEvent> TakeShellScriptEvents(int shellFrame)
+{
+    std::vector<InputLayerEvent> due;
+    if (!g_Input)
+        return due;
+    while (g_Input->nextShellEvent < g_Input->shellEvents.size() &&
+           g_Input->shellEvents[g_Input->nextShellEvent].frame <= shellFrame)
+        due.push_back(g_Input->shellEvents[g_Input->nextShellEvent++]);
+    return due;
 }
 
 InputLayer* GetShellInputLayer()

@@ -5,6 +5,7 @@
 // input frame closes.
 
 #include <string>
+#include <vector>
 
 class InputLayer;
 class ShellWindow;
@@ -23,5 +24,9 @@ void ProcessShellInputFrame(int frame, int viewWidth, int viewHeight, int window
 // turns again. The shell turns the views between frames, outside the player loop, as a device
 // turns between display refreshes.
 int TakeShellDeviceOrientation();
+// The input script's app and notification lines whose frame is at most `shellFrame` (the frames
+// the shell started so far, paused ones included), in script order, each once.
+struct InputLayerEvent;
+std::vector<InputLayerEvent> TakeShellScriptEvents(int shellFrame);
 // The installed layer (tests queue events on it); null without one.
 InputLayer* GetShellInputLayer();

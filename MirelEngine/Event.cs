@@ -103,9 +103,14 @@ namespace MirelEngine
             }
         }
 
+        // Counts the events the engine has handed to the GUI; the layout caches use it to tell
+        // scripts that still take part in GUI passes from destroyed ones.
+        internal static int passSerial;
+
         // Called by the engine by name before every GUI pass.
         static void Internal_MakeMasterEventCurrent()
         {
+            unchecked { ++passSerial; }
             if (s_MasterEvent == null)
                 s_MasterEvent = new Event();
             s_Current = s_MasterEvent;

@@ -17,8 +17,13 @@ namespace MirelEngine
         {
             s_SkinMode = skinMode;
             s_OriginalID = instanceID;
-            // Every pass starts with the built-in skin; the layout caches come with the layout.
+            // Every pass starts with the built-in skin.
             GUI.DoSetSkin(null);
+            if (useGUILayout != 0)
+            {
+                GUILayoutUtility.SelectLayoutCache(instanceID, false);
+                GUILayoutUtility.BeginLayout(instanceID);
+            }
             GUI.changed = false;
         }
 
@@ -26,7 +31,15 @@ namespace MirelEngine
         {
             try
             {
-                // The layout passes come with automatic layout.
+                if (Event.current.type == EventType.Layout)
+                {
+                    if (layoutType == 1)
+                        GUILayoutUtility.LayoutRoot();
+                    else if (layoutType == 2)
+                        GUILayoutUtility.LayoutFullScreen();
+                }
+                // Windows run with their own caches inside the pass; the script's comes back.
+                GUILayoutUtility.SelectLayoutCache(s_OriginalID, false);
             }
             finally
             {

@@ -9,5 +9,10 @@ public class FontByDevice
     public Font font;
     public Material material;
 
-    public FontByDevice(int deviceType, Font font, Material material) { throw Unbuilt.Member("FontByDevice", "FontByDevice"); }
+    public FontByDevice(int deviceType, Font font, Material material)
+    {
+        this.deviceType = deviceType;
+        this.font = font;
+        this.material = material;
+    }
 }

@@ -8,5 +8,9 @@ public class MaterialByAspect
     public int aspectCode;
     public Material material;
 
-    public MaterialByAspect(int aspectCode, Material material) { throw Unbuilt.Member("MaterialByAspect", "MaterialByAspect"); }
+    public MaterialByAspect(int aspectCode, Material material)
+    {
+        this.aspectCode = aspectCode;
+        this.material = material;
+    }
 }

@@ -8,5 +8,9 @@ public class MaterialByDevice
     public int deviceType;
     public Material material;
 
-    public MaterialByDevice(int deviceType, Material material) { throw Unbuilt.Member("MaterialByDevice", "MaterialByDevice"); }
+    public MaterialByDevice(int deviceType, Material material)
+    {
+        this.deviceType = deviceType;
+        this.material = material;
+    }
 }

@@ -8,5 +8,9 @@ public class PositionByAspect
     public int aspectCode;
     public Vector3 position;
 
-    public PositionByAspect(int aspectCode, Vector3 position) { throw Unbuilt.Member("PositionByAspect", "PositionByAspect"); }
+    public PositionByAspect(int aspectCode, Vector3 position)
+    {
+        this.aspectCode = aspectCode;
+        this.position = position;
+    }
 }

@@ -8,5 +8,9 @@ public class PositionByDevice
     public int deviceType;
     public Vector3 position;
 
-    public PositionByDevice(int deviceType, Vector3 position) { throw Unbuilt.Member("PositionByDevice", "PositionByDevice"); }
+    public PositionByDevice(int deviceType, Vector3 position)
+    {
+        this.deviceType = deviceType;
+        this.position = position;
+    }
 }

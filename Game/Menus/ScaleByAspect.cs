@@ -8,5 +8,9 @@ public class ScaleByAspect
     public int aspectCode;
     public Vector3 scale;
 
-    public ScaleByAspect(int aspectCode, Vector3 scale) { throw Unbuilt.Member("ScaleByAspect", "ScaleByAspect"); }
+    public ScaleByAspect(int aspectCode, Vector3 scale)
+    {
+        this.aspectCode = aspectCode;
+        this.scale = scale;
+    }
 }

@@ -8,5 +8,9 @@ public class ScaleByDevice
     public int deviceType;
     public Vector3 scale;
 
-    public ScaleByDevice(int deviceType, Vector3 scale) { throw Unbuilt.Member("ScaleByDevice", "ScaleByDevice"); }
+    public ScaleByDevice(int deviceType, Vector3 scale)
+    {
+        this.deviceType = deviceType;
+        this.scale = scale;
+    }
 }

@@ -12,6 +12,17 @@ public class ShowToggle : MonoBehaviour
     public System.Collections.Generic.List<LevelItem> items;   // created on first use
     public int bucketIndex;
 
-    public bool IsShown() { throw Unbuilt.Member("ShowToggle", "IsShown"); }
-    public void SetShown(bool shown) { throw Unbuilt.Member("ShowToggle", "SetShown"); }
+    public bool IsShown() { return isShown; }
+
+    // The parts the level select has not filled in yet are passed over.
+    public void SetShown(bool shown)
+    {
+        isShown = shown;
+        if (rendererA != null)
+            rendererA.enabled = shown;
+        if (rendererB != null)
+            rendererB.enabled = shown;
+        if (linkedObject != null)
+            linkedObject.active = shown;
+    }
 }

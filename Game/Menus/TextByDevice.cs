@@ -8,5 +8,9 @@ public class TextByDevice
     public int deviceType;
     public string text;
 
-    public TextByDevice(int deviceType, string text) { throw Unbuilt.Member("TextByDevice", "TextByDevice"); }
+    public TextByDevice(int deviceType, string text)
+    {
+        this.deviceType = deviceType;
+        this.text = text;
+    }
 }

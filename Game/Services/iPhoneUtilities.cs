@@ -1,20 +1,27 @@
 using System.Globalization;
+using System.Runtime.InteropServices;
 using MirelEngine;
 
-// The game's native alerts: one open at a time, and the action of the button the player pressed
-// once the shell reports the dismissal. On this machine no shell alert exists; the alert is
-// recorded and waits for its answer message like the device's would.
+// The game's native alerts: one open at a time, shown by the shell, and the action of the button
+// the player pressed once the shell reports the dismissal by a native message to this object.
 public class iPhoneUtilities : MonoBehaviour
 {
     public const int ResetAlert = 0;
     public const int RateAlert = 1;
     public const int GameCenterAlert = 2;
-    public const string StoreAddressIPad = "https://store.invalid/app/mirel-truck-hd";
-    public const string StoreAddressIPhone = "https://store.invalid/app/mirel-truck";
+    public const string StoreAddressIPad = GameNames.StorePages.IPad;
+    public const string StoreAddressIPhone = GameNames.StorePages.IPhone;
+    // The object the shell posts the answers to.
+    public const string ObjectName = GameNames.Objects.iPhoneUtilities;
+    public const string RatePromptKey = GameNames.Preferences.RatePromptKey;
     const int RatePromptNever = int.MaxValue;
     const int RatePromptLater = 20;
 
-    public static readonly ServiceCallLog Calls = new ServiceCallLog();
+    [DllImport("__Internal")]
+    static extern void ext_ShowAlert(int kind);
+
+    [DllImport("__Internal")]
+    static extern void ext_LaunchGameCenter();
 
     static iPhoneUtilities instance;
 
@@ -26,7 +33,7 @@ public class iPhoneUtilities : MonoBehaviour
         get
         {
             if (instance == null)
-                instance = ServiceObject.FindOrCreate<iPhoneUtilities>(GameNames.Objects.iPhoneUtilities);
+                instance = ServiceObject.FindOrCreate<iPhoneUtilities>(ObjectName);
             return instance;
         }
     }
@@ -52,9 +59,16 @@ public class iPhoneUtilities : MonoBehaviour
         }
         if (!DeviceInfo.IsIOSDevice())
             return;
+        // The shell shows nothing for other kinds and so never answers: remembering one would
+        // refuse every later alert.
+        if (kind < ResetAlert || kind > GameCenterAlert)
+        {
+            Debug.Log("iPhoneUtilities.ShowAlert: there is no alert " + kind);
+            return;
+        }
         AlertShowing = true;
         CurrentAlert = kind;
-        Calls.Add("ShowAlert", kind);
+        ext_ShowAlert(kind);
     }
 
     public void AlertViewCanceled(string ignored)
@@ -72,8 +86,9 @@ public class iPhoneUtilities : MonoBehaviour
             return;
         }
         int button;
-        if (!int.TryParse(buttonText, NumberStyles.Integer, CultureInfo.InvariantCulture, out button))
+        if (!int.TryParse(buttonText, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out button))
         {
+            // The shell only ever sends decimal indices: this is its fault, and nothing is done.
             Debug.LogError("iPhoneUtilities.DidDismissWithButtonIndex: \"" + buttonText + "\" is no button index");
             AlertShowing = false;
             return;
@@ -87,38 +102,39 @@ public class iPhoneUtilities : MonoBehaviour
         switch (kind)
         {
         case ResetAlert:
-            if (button == 1 && PauseMenu.Instance != null)
-                PauseMenu.Instance.ResetProgress();
+            if (button == 1)
+                ResetGameData();
             break;
         case RateAlert:
             if (button == 0)
-                PlayerPrefs.SetInt(GameNames.Preferences.RatePromptCounter, RatePromptNever);
+                PlayerPrefs.SetInt(RatePromptKey, RatePromptNever);
             else if (button == 1)
                 OpenStorePage();
             else if (button == 2)
-                PlayerPrefs.SetInt(GameNames.Preferences.RatePromptCounter, RatePromptLater);
+                PlayerPrefs.SetInt(RatePromptKey, RatePromptLater);
             else
                 Debug.Log("iPhoneUtilities: button " + button + " of alert " + kind + " does nothing");
             break;
         case GameCenterAlert:
             if (button == 1)
-                LaunchGameCenter();
+                ext_LaunchGameCenter();
             break;
         }
     }
 
-    // The store page of the device's class; other devices have none.
-    void OpenStorePage()
+    // The pause menu's reset of the game data, when a pause menu exists: the reset alert is only
+    // shown from it. Without one the answer does nothing.
+    static void ResetGameData()
     {
-        string address = DeviceInfo.IsIPad() ? StoreAddressIPad : DeviceInfo.IsIPhone() ? StoreAddressIPhone : null;
-        Calls.Add("OpenStorePage", address);
-        if (address != null)
-            Application.OpenURL(address);
+        if (PauseMenu.Instance != null)
+            PauseMenu.Instance.ResetProgress();
     }
 
-    // The Game Center application is the shell's to open; none exists here.
-    void LaunchGameCenter()
+    // The store page of the device's class; other devices have none.
+    static void OpenStorePage()
     {
-        Calls.Add("LaunchGameCenter");
+        string address = DeviceInfo.IsIPad() ? StoreAddressIPad : DeviceInfo.IsIPhone() ? StoreAddressIPhone : null;
+        if (address != null)
+            Application.OpenURL(address);
     }
 }

@@ -23,6 +23,14 @@
 //   orientation O             the device turns to orientation O: 1 portrait, 2 upside down,
 //                             3 landscape right, 4 landscape left (the shell turns the views
 //                             after the frame, before the next one's input)
+//   app STATE                 the application's life cycle: resign, active, background,
+//                             foreground, memory (a low-memory warning) or terminate
+//   notification JSON         a notification reaches the application (the rest of the line, a
+//                             JSON object: {"remote": payload}, {"local": fields},
+//                             {"token": "hex digits"} or {"error": "description"})
+//                             app and notification lines are the shell's: it takes them out of
+//                             the script (SplitShellEvents) and counts their frames as the frames
+//                             it starts, paused ones included
 // Positions are screen pixels with the origin at the bottom left (a touch's reach the receiver as
 // the view points that map back to them). An accel line tilts the device until the next one, as
 // the game sees it. Events of one frame apply in
@@ -52,7 +60,9 @@ struct InputLayerEvent
         kKeyUp,
         kText,
         kAcceleration,
-        kOrientation
+        kOrientation,
+        kApp,         // text: the state word
+        kNotification // text: the JSON
     };
     Kind kind = kPointerMove;
     int frame = 0;          // script events: the frame they land on
@@ -106,6 +116,8 @@ struct InputScript
 InputScript ParseInputScript(const std::string& text, const std::string& fileName);
 // Reads and parses a file; false, with one logged error, when it cannot be read.
 bool LoadInputScript(const std::string& path, InputScript& script);
+// Moves the script's app and notification events, in frame order, out to the shell.
+std::vector<InputLayerEvent> SplitShellEvents(InputScript& script);
 
 class InputLayer
 {

@@ -55,6 +55,19 @@ bool ParseLine(const std::string& line, InputLayerEvent& event, std::string& rea
     }
     event.frame = int(frame);
     std::vector<std::string> args;
+    if (kind == "notification")
+    {
+        const size_t word = line.find("notification", frameWord.size());
+        const size_t start = line.find_first_not_of(" \t", word + 12);
+        event.kind = InputLayerEvent::kNotification;
+        event.text = start == std::string::npos ? std::string() : line.substr(start);
+        if (event.text.empty() || event.text[0] != '{')
+        {
+            reason = "notification takes a JSON object";
+            return false;
+        }
+        return true;
+    }
     if (kind == "text")
     {
         // The text is the rest of the line after the word and one blank, blanks inside it kept.
@@ -195,6 +208,19 @@ bool ParseLine(const std::string& line, InputLayerEvent& event, std::string& rea
         event.orientation = int(orientation);
         return true;
     }
+    if (kind == "app")
+    {
+        static const char* const kStates[] = {"resign", "active", "background", "foreground", "memory", "terminate"};
+        for (const char* state : kStates)
+            if (args.size() == 1 && args[0] == state)
+            {
+                event.kind = InputLayerEvent::kApp;
+                event.text = state;
+                return true;
+            }
+        reason = "app takes resign, active, background, foreground, memory or terminate";
+        return false;
+    }
     reason = kind.empty() ? "no event after the frame" : "unknown event '" + kind + "'";
     return false;
 }
@@ -239,4 +265,16 @@ bool LoadInputScript(const std::string& path, InputScript& script)
     }
     script = ParseInputScript(text, path);
     return true;
+}
+
+std::vector<InputLayerEvent> SplitShellEvents(InputScript& script)
+{
+    std::vector<InputLayerEvent> shell, rest;
+    for (InputLayerEvent& event : script.events)
+    {
+        const bool shellEvent = event.kind == InputLayerEvent::kApp || event.kind == InputLayerEvent::kNotification;
+        (shellEvent ? shell : rest).push_back(std::move(event));
+    }
+    script.events.swap(rest);
+    return shell;
 }

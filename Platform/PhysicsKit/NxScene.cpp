@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 namespace
 {
 const KitObjectInfo* InfoOf(const btCollisionObject* object)
@@ -115,6 +117,11 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
     NxShape* shape = nullptr;
     btVector3 normal, point;
     int triangle = 0;
+
+    // The default ray-versus-convex cast stops early on large boxes: a ray down onto a wide
+    // platform reported a hit most of a unit above its top with a tilted normal. The GJK cast
+    // lands on the surface, as shape-level casts already do.
+    KitRayCallback() { m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest; }
 
     NxShape* Accept(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* local) const
     {

@@ -114,6 +114,20 @@ bool ShellWindow::PumpEvents()
         else if (event.type == SDL_DISPLAYEVENT && (event.display.event == SDL_DISPLAYEVENT_CONNECTED ||
                                                     event.display.event == SDL_DISPLAYEVENT_DISCONNECTED))
             m_DisplayChanges.push_back({int(event.display.display), event.display.event == SDL_DISPLAYEVENT_CONNECTED});
+        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_MINIMIZED && !m_Minimized)
+        {
+            m_Minimized = true;
+            m_AppChanges.push_back(kAppDidEnterBackground);
+        }
+        // A minimised window comes back restored, or straight to maximised.
+        else if (event.type == SDL_WINDOWEVENT && m_Minimized &&
+                 (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_MAXIMIZED))
+        {
+            m_Minimized = false;
+            m_AppChanges.push_back(kAppWillEnterForeground);
+        }
+        else if (event.type == SDL_APP_LOWMEMORY)
+            m_AppChanges.push_back(kAppLowMemory);
     }
     return !m_CloseRequested;
 }
@@ -123,6 +137,13 @@ ShellWindow::FocusChange ShellWindow::TakeFocusChange()
     const FocusChange change = m_FocusChange;
     m_FocusChange = kFocusUnchanged;
     return change;
+}
+
+std::vector<ShellWindow::AppChange> ShellWindow::TakeAppChanges()
+{
+    std::vector<AppChange> changes;
+    changes.swap(m_AppChanges);
+    return changes;
 }
 
 bool ShellWindow::TakeSizeChange()

@@ -83,6 +83,17 @@ public:
     };
     std::vector<DisplayChange> TakeDisplayChanges();
 
+    // The application's state changes PumpEvents saw, in order, since the previous call; cleared
+    // by the call: the window minimised (the application goes to the background) or restored
+    // from that (it comes back to the foreground), and the system running low on memory.
+    enum AppChange
+    {
+        kAppDidEnterBackground,
+        kAppWillEnterForeground,
+        kAppLowMemory
+    };
+    std::vector<AppChange> TakeAppChanges();
+
 private:
     SDL_Window* m_Window = nullptr;
     std::string m_VideoDriver;
@@ -90,6 +101,8 @@ private:
     FocusChange m_FocusChange = kFocusUnchanged;
     bool m_SizeChanged = false;
     std::vector<DisplayChange> m_DisplayChanges;
+    std::vector<AppChange> m_AppChanges;
+    bool m_Minimized = false;
     EventListener m_Listener = nullptr; // may be null
     void* m_ListenerUser = nullptr;
 };

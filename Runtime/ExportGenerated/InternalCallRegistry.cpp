@@ -34,6 +34,7 @@ std::vector<InternalCallEntry> BuildTable()
     AppendBehaviourBindings(table);
     AppendMonoBehaviourBindings(table);
     AppendTextAssetBindings(table);
+    AppendWWWBindings(table);
     AppendGUIStyleBindings(table);
     AppendEventBindings(table);
     AppendGUIBindings(table);

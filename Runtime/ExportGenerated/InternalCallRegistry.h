@@ -52,6 +52,7 @@ void AppendTransformBindings(std::vector<InternalCallEntry>& table);
 void AppendBehaviourBindings(std::vector<InternalCallEntry>& table);
 void AppendMonoBehaviourBindings(std::vector<InternalCallEntry>& table);
 void AppendTextAssetBindings(std::vector<InternalCallEntry>& table);
+void AppendWWWBindings(std::vector<InternalCallEntry>& table);
 void AppendGUIStyleBindings(std::vector<InternalCallEntry>& table);
 void AppendEventBindings(std::vector<InternalCallEntry>& table);
 void AppendGUIBindings(std::vector<InternalCallEntry>& table);

@@ -30,9 +30,28 @@
 
 namespace
 {
+// The field lookup by name costs more than most property calls themselves, and a layout pass
+// makes thousands of them: the last few classes' fields are kept per thread (classes are never
+// unloaded while the runtime runs; finalisers call in from their own thread).
 MonoClassField* RecordField(MonoObject* self)
 {
-    return self ? mono_class_get_field_from_name(mono_object_get_class(self), "m_Ptr") : nullptr;
+    if (!self)
+        return nullptr;
+    struct Known
+    {
+        MonoClass* klass;
+        MonoClassField* field;
+    };
+    thread_local Known known[4] = {};
+    thread_local unsigned next = 0;
+    MonoClass* klass = mono_object_get_class(self);
+    for (const Known& entry : known)
+        if (entry.klass == klass)
+            return entry.field;
+    MonoClassField* field = mono_class_get_field_from_name(klass, "m_Ptr");
+    known[next] = Known{klass, field};
+    next = (next + 1) % 4;
+    return field;
 }
 
 template<class Record>

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/Coroutine.h"
@@ -982,7 +983,7 @@ void MonoBehaviour::StopAllCoroutines()
     if (!m_FirstCoroutine)
         return;
     if (DelayedCallManager* calls = DelayedCalls())
-        calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine);
+        calls->CancelCallDelayedEither(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &WaitForWWWDone);
     while (Coroutine* coroutine = m_FirstCoroutine)
     {
         UnlinkCoroutine(coroutine);

@@ -437,6 +437,7 @@ void MonoManager::InitializeCommonClassesAndStackTrace()
     common.waitForFixedUpdate = GetEngineClass("WaitForFixedUpdate");
     common.waitForEndOfFrame = GetEngineClass("WaitForEndOfFrame");
     common.asyncOperation = GetEngineClass("AsyncOperation");
+    common.www = GetEngineClass("WWW");
     common.coroutine = GetEngineClass("Coroutine");
     common.enumerator = mono_class_from_name(mono_get_corlib(), "System.Collections", "IEnumerator");
     common.enumeratorMoveNext = common.enumerator ? mono_class_get_method_from_name(common.enumerator, "MoveNext", 0) : nullptr;

@@ -31,6 +31,7 @@ struct CommonScriptingClasses
     MonoClass* waitForEndOfFrame = nullptr;
     MonoClass* coroutine = nullptr;
     MonoClass* asyncOperation = nullptr;
+    MonoClass* www = nullptr; // null while the engine assembly has no WWW class
     MonoClass* enumerator = nullptr;
     MonoMethod* enumeratorMoveNext = nullptr;
     MonoMethod* enumeratorGetCurrent = nullptr;

@@ -74,6 +74,7 @@ void ClearFrameScratch(ParticleRuntimeState& state)
 } // namespace
 
 void SetParticleSystemRendererHooks(const ParticleSystemRendererHooks& hooks) { gRendererHooks = hooks; }
+const ParticleSystemRendererHooks& GetParticleSystemRendererHooks() { return gRendererHooks; }
 
 void ParticleSystem::SetJobSchedulerForTests(JobScheduler* scheduler)
 {

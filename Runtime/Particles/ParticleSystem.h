@@ -16,6 +16,7 @@
 
 class JobScheduler;
 class Transform;
+struct ParticleRenderData;
 
 // The settings the core reads; shared, never written by the update.
 struct ParticleSystemSettings
@@ -96,6 +97,7 @@ struct ParticleSystemRendererHooks
     void (*setBounds)(GameObject& gameObject, const AABB& bounds) = nullptr;
 };
 void SetParticleSystemRendererHooks(const ParticleSystemRendererHooks& hooks);
+const ParticleSystemRendererHooks& GetParticleSystemRendererHooks();
 
 class ParticleSystem : public Component
 {
@@ -179,6 +181,24 @@ public:
     bool UseProceduralBounds() const;
     // Grows box (min, max) by this system's box in its renderer's space, and by its children's.
     void GetRendererBounds(MinMaxAABB& box, bool isRoot) const;
+
+    // ---- what a renderer draws (main thread, after SyncJobs) ----
+    // Adds to total the particles a renderer on system draws: its own and those of descendants
+    // without a renderer of their own (isRoot: system is the renderer's own).
+    static void CountRenderedParticles(int& total, const ParticleSystem& system, bool isRoot);
+    // Copies those particles into destination from offset on, in world space, and applies each
+    // system's render-time modules to its own range of renderData.
+    static void GatherRenderedParticles(size_t& offset, ParticleBuffer& destination, ParticleRenderData& renderData,
+                                        const ParticleSystem& system, bool isRoot, bool withAxis);
+    // colors and sizes of particles first .. end − 1 from the buffer, then the system's colour,
+    // size and texture-sheet modules.
+    static void ApplyRenderModules(const ParticleSystem& system, const ParticleBuffer& buffer,
+                                   ParticleRenderData& renderData, size_t first, size_t end);
+    // (1, 1), or the texture-sheet module's grid when it is on.
+    static void GetTextureSheetTiles(const ParticleSystem& system, int& tilesX, int& tilesY);
+    bool HasOwnRenderer() const;
+    // The Transform's position and rotation without scale (identity without a Transform).
+    Matrix4x4f GetPositionAndRotationMatrix() const;
 
     void EnableAxis();
     void EnableAngularVelocity();

@@ -102,10 +102,27 @@ void ParticleSystem::GetRendererBounds(MinMaxAABB& box, bool isRoot) const
     GetRendererBoundsInSpaceOf(GetTransformIfExists(), box, isRoot);
 }
 
-// The root renderer's box is in its Transform's space. A child without a renderer of its own is
-// drawn by the root, so a child simulating in world space is turned into the root renderer's space
-// too (the child has no renderer whose Transform could convert it); a child in local space is
-// merged unchanged.
+namespace
+{
+// The box turned by a rigid matrix: the centre moved, the extent rotated with the matrix's absolute
+// entries, so the result holds every point of the box.
+AABB TransformBoxRigid(const AABB& box, const Matrix4x4f& m)
+{
+    const Vector3f c = m.MultiplyPoint3(box.m_Center);
+    Vector3f e;
+    for (int row = 0; row < 3; ++row)
+        e[row] = std::fabs(m.Get(row, 0)) * box.m_Extent.x + std::fabs(m.Get(row, 1)) * box.m_Extent.y +
+                 std::fabs(m.Get(row, 2)) * box.m_Extent.z;
+    return AABB(c, e);
+}
+} // namespace
+
+// The root renderer's box is in its Transform's position and rotation (no scale). A child without a
+// renderer of its own is drawn by the root, so its box is turned into that space too: a child
+// simulating in world space by the inverse of the renderer's position and rotation, a child in
+// local space by its own position and rotation first, as its particles are moved into world space
+// when they are gathered for drawing. A local-space system placed exactly where the renderer is
+// keeps its box as it is.
 void ParticleSystem::GetRendererBoundsInSpaceOf(const Transform* rendererTransform, MinMaxAABB& box, bool isRoot) const
 {
     ParticleSystemRendererInfo renderer;
@@ -113,21 +130,27 @@ void ParticleSystem::GetRendererBoundsInSpaceOf(const Transform* rendererTransfo
         return; // that child draws, and bounds, itself
     const ParticleRuntimeState& s = *state;
     AABB own((s.boundsMin + s.boundsMax) * 0.5f, (s.boundsMax - s.boundsMin) * 0.5f);
-    if (!settings->localSpace && rendererTransform)
+    if (rendererTransform)
     {
-        // The inverse of the renderer's position and rotation; the extent turned with the
-        // matrix's absolute entries.
-        Vector3f position;
-        Quaternionf rotation;
-        rendererTransform->GetPositionAndRotation(position, rotation);
+        Vector3f rendererPosition;
+        Quaternionf rendererRotation;
+        rendererTransform->GetPositionAndRotation(rendererPosition, rendererRotation);
         Matrix4x4f toRenderer;
-        toRenderer.SetTRInverse(position, rotation);
-        const Vector3f c = toRenderer.MultiplyPoint3(own.m_Center);
-        Vector3f e;
-        for (int row = 0; row < 3; ++row)
-            e[row] = std::fabs(toRenderer.Get(row, 0)) * own.m_Extent.x + std::fabs(toRenderer.Get(row, 1)) * own.m_Extent.y +
-                     std::fabs(toRenderer.Get(row, 2)) * own.m_Extent.z;
-        own = AABB(c, e);
+        toRenderer.SetTRInverse(rendererPosition, rendererRotation);
+        if (!settings->localSpace)
+            own = TransformBoxRigid(own, toRenderer);
+        else if (const Transform* transform = GetTransformIfExists(); transform && transform != rendererTransform)
+        {
+            Vector3f position;
+            Quaternionf rotation;
+            transform->GetPositionAndRotation(position, rotation);
+            if (!(position == rendererPosition && rotation == rendererRotation))
+            {
+                Matrix4x4f toWorld;
+                toWorld.SetTR(position, rotation);
+                own = TransformBoxRigid(own, toRenderer * toWorld);
+            }
+        }
     }
     if (isRoot)
     {

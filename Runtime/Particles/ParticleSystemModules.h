@@ -155,12 +155,72 @@ struct EmissionModule : ParticleSystemModule
     int CountBursts(float from, float to) const;
 };
 
-// The render-time modules; the simulation only tests their switches.
-struct SizeOverLifetimeModule : ParticleSystemModule {};
-struct ColorOverLifetimeModule : ParticleSystemModule {};
-struct TextureSheetAnimationModule : ParticleSystemModule {};
-struct SizeBySpeedModule : ParticleSystemModule {};
-struct ColorBySpeedModule : ParticleSystemModule {};
+// ---- the render-time modules ----
+// They run when a renderer gathers particles for drawing, on its copies of the colours and sizes
+// (and its frames array); the particles themselves are never changed, so each frame starts again
+// from the start colour and size. The simulation only tests their switches.
+
+// (scale, offset) with speed × scale + offset giving 0 at range[0] and 1 at range[1].
+void GetSpeedRemap(const float speedRange[2], float& scale, float& offset);
+
+// Tints each particle by a gradient over its normalized age.
+struct ColorOverLifetimeModule : ParticleSystemModule
+{
+    MinMaxGradient color;
+
+    void Apply(const ParticleBuffer& particles, ColorRGBA32* colors, size_t first, size_t end) const;
+};
+
+// Tints each particle by a gradient over its speed mapped from speedRange onto 0..1.
+struct ColorBySpeedModule : ParticleSystemModule
+{
+    MinMaxGradient color;
+    float speedRange[2] = {0.0f, 1.0f}; // must differ
+
+    void Apply(const ParticleBuffer& particles, ColorRGBA32* colors, size_t first, size_t end) const;
+};
+
+// Scales each particle's size by a curve over its normalized age; never below 0.
+struct SizeOverLifetimeModule : ParticleSystemModule
+{
+    MinMaxCurve size;
+
+    void Apply(const ParticleBuffer& particles, float* sizes, size_t first, size_t end) const;
+};
+
+// Scales each particle's size by a curve over its speed mapped from speedRange onto 0..1.
+struct SizeBySpeedModule : ParticleSystemModule
+{
+    MinMaxCurve size;
+    float speedRange[2] = {0.0f, 1.0f}; // must differ
+
+    void Apply(const ParticleBuffer& particles, float* sizes, size_t first, size_t end) const;
+};
+
+// Shows one tile of a tilesX × tilesY sheet per particle, stepping through the whole sheet or
+// along one row (fixed, or random per particle) over the particle's life. Writes each particle's
+// position in the sheet, 0 the start of the first tile in reading order, normally below 1.
+struct TextureSheetAnimationModule : ParticleSystemModule
+{
+    enum { kWholeSheet = 0, kSingleRow = 1 };
+
+    MinMaxCurve frameOverTime; // fraction of one cycle over normalized age
+    int32_t tilesX = 1;
+    int32_t tilesY = 1;
+    int32_t animationType = kWholeSheet; // other values write nothing
+    int32_t rowIndex = 0;
+    float cycles = 1.0f;
+    uint8_t randomRow = 0; // bit 0
+
+    TextureSheetAnimationModule();
+    // The grid; a count below 1 (a script's bad value) counts as 1, so no tile size divides by 0.
+    void GetTiles(int& x, int& y) const
+    {
+        x = tilesX > 1 ? tilesX : 1;
+        y = tilesY > 1 ? tilesY : 1;
+    }
+    void Apply(const ParticleBuffer& particles, float* frames, size_t first, size_t end) const;
+};
 
 // The matrix that takes a module's vectors into the simulation's frame: identity (apply false)
 // when both agree, the system's position and rotation for a local module on a world system, the

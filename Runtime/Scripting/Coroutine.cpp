@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingAsyncOperation.h"
@@ -233,6 +234,19 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(Coroutine* coroutine, MonoOb
         coroutine->awaitedCoroutine = awaited;
         return;
     }
+    if (common->www && IsInstanceOf(yielded, common->www))
+    {
+        // A disposed request has no native side: the coroutine ends here.
+        WWW* www = nullptr;
+        if (MonoClassField* field = PointerField(common->www, "m_Ptr"))
+            std::memcpy(&www, reinterpret_cast<char*>(yielded) + mono_field_get_offset(field), sizeof(www));
+        if (!www)
+            return;
+        ++coroutine->refCount;
+        ScheduleCallWhenWWWDone(www, &Coroutine::ContinueCoroutine, coroutine->behaviour, coroutine,
+                                &Coroutine::CleanupCoroutine);
+        return;
+    }
     if (common->asyncOperation && IsInstanceOf(yielded, common->asyncOperation))
     {
         ScriptingAsyncOperationAccess access(yielded);
@@ -257,7 +271,7 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(Coroutine* coroutine, MonoOb
                               "asynchronous operation can only be yielded once.",
                               BehaviourInstanceID(coroutine));
     }
-    // Anything else (downloads have no native side in this host yet) resumes in the next frame.
+    // Anything else resumes in the next frame.
     Schedule(coroutine, 0.0f, kNextFrameMode);
 }
 

@@ -62,7 +62,8 @@ protected:
 TEST_F(ContentSettings, GlobalManagersSitAtSlotPlusOne)
 {
     // Slot -> class ID of the managers the content provides; the other global slots get defaults.
-    const std::pair<int, int> expected[] = {{0, 129}, {1, 13}, {2, 78}, {3, 11}, {4, 94}, {5, 116}, {6, 30}, {7, 5}, {8, 71}, {10, 55}, {11, 141}, {12, 47}, {16, 126}};
+    // Slot 13 is the resource manager listing the game's resources (the catalogue and the levels).
+    const std::pair<int, int> expected[] = {{0, 129}, {1, 13}, {2, 78}, {3, 11}, {4, 94}, {5, 116}, {6, 30}, {7, 5}, {8, 71}, {10, 55}, {11, 141}, {12, 47}, {13, 147}, {16, 126}};
     for (int slot = 0; slot <= 16; ++slot)
     {
         SCOPED_TRACE(slot);

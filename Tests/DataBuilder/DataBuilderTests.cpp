@@ -14,6 +14,7 @@
 #include "Runtime/Filters/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
+#include "Runtime/Serialize/ResourceManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -583,3 +584,105 @@ TEST(DataBuilder, BuiltinResourcesHoldTheDefaultDiffuseShaderAndMaterial)
     EXPECT_EQ(94, mainData.GetClassID(5)) << "the ScriptMapper sits at its slot (4) + 1";
 }
 } // namespace
+
+TEST(DataBuilder, AResourceFileIsBuiltThroughTheDescriptionThatNamesItAndListsItsResourcesThere)
+{
+    std::string folder = FreshFolder("databuilder-resource-files");
+    fs::create_directories(folder + "/shared/Resources/Levels");
+    fs::create_directories(folder + "/scene");
+    std::ofstream(folder + "/shared/Resources/Levels/One.xml") << "<Level Name=\"One\" />";
+    std::ofstream(folder + "/shared/Resources/Game.resources.json") << R"({"output": "game.assets",
+        "resources": [{"path": "Levels/One", "object": {"ref": "One Text"}},
+                      {"path": "Props/Box", "object": {"ref": "Box"}, "dependencies": [{"ref": "One Text"}]}],
+        "objects": [{"name": "Filler", "class": "GameObject", "localID": 3},
+                    {"name": "One Text", "class": "TextAsset", "localID": 5, "fields": {"m_Name": "One"},
+                     "source": "Levels/One.xml"},
+                    {"gameObject": "Box"}]})";
+    std::ofstream(folder + "/scene/mainData.json") << R"({"output": "mainData", "externals": ["other.assets"],
+        "resourceFiles": ["Resources/Game.resources.json"],
+        "resources": [{"path": "Own", "object": {"ref": "Own"}}],
+        "objects": [{"name": "Own", "class": "GameObject", "localID": 20}]})";
+
+    DataBuilder builder;
+    builder.SetSharedContentFolder(folder + "/shared");
+    ASSERT_TRUE(builder.BuildFolder(folder + "/scene", folder + "/out")) << builder.Error();
+    EXPECT_EQ(builder.WrittenFiles(), (std::vector<std::string>{folder + "/out/game.assets", folder + "/out/mainData"}));
+
+    SerializedFile game;
+    ASSERT_TRUE(game.InitializeRead(folder + "/out/game.assets", SerializedFile::kFileCacheBlockSize, 4, 0));
+    std::vector<int> gameIDs;
+    game.GetAllFileIDs(gameIDs);
+    std::sort(gameIDs.begin(), gameIDs.end());
+    // The filler, the text, and the nested box's GameObject and Transform after the highest own ID;
+    // a resource file holds no resource manager of its own.
+    EXPECT_EQ(gameIDs, (std::vector<int>{3, 5, 6, 7}));
+
+    SerializedFile scene;
+    ASSERT_TRUE(scene.InitializeRead(folder + "/out/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
+    ASSERT_EQ(2u, scene.GetExternalRefs().size());
+    EXPECT_EQ("other.assets", scene.GetExternalRefs()[0].pathName);
+    EXPECT_EQ("game.assets", scene.GetExternalRefs()[1].pathName);
+    // The resource list points into the resource file (its second external, file 2).
+    ReferenceTablePersistentManager references;
+    references.Add(50000, 2, 5);
+    references.Add(50002, 2, 6);
+    references.Add(50004, 0, 20);
+    const int kResourceManagerLocalID = 14; // the resource manager's slot in a scene's first file
+    Object* object = scene.ReadObject(kResourceManagerLocalID, 50006, kCreateObjectDefault, true);
+    ResourceManager* resources = dynamic_pptr_cast<ResourceManager>(object);
+    ASSERT_NE(nullptr, resources);
+    const struct
+    {
+        const char* path;
+        int instanceID;
+    } expected[] = {{"own", 50004}, {"levels/one", 50000}, {"props/box", 50002}};
+    for (const auto& e : expected)
+    {
+        ResourceManager::Range range = resources->GetPathRange(e.path);
+        ASSERT_NE(range.first, range.second) << e.path;
+        EXPECT_EQ(e.instanceID, range.first->second.GetInstanceID()) << e.path;
+    }
+    ASSERT_EQ(1u, resources->GetDependentAssets().size());
+    EXPECT_EQ(50002, resources->GetDependentAssets()[0].m_Object.GetInstanceID());
+    ASSERT_EQ(1u, resources->GetDependentAssets()[0].m_Dependencies.size());
+    EXPECT_EQ(50000, resources->GetDependentAssets()[0].m_Dependencies[0].GetInstanceID());
+    DestroySingleObject(object);
+
+    // Faults: each names the resource file and what is wrong with it.
+    struct Case
+    {
+        const char* resourceFile; // the resource file's description, written as Bad.resources.json
+        const char* named;        // what the scene names
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"output": "bad.assets", "resources": [{"path": "X", "object": {"ref": "Nobody"}}], "objects": []})",
+         "Bad.resources.json", "resources[0]: 'object': no object named 'Nobody'"},
+        {R"({"output": "bad.assets", "resources": [{"path": "X", "object": {"file": 1, "pathID": 2}}], "objects": []})",
+         "Bad.resources.json", "a resource file names its objects as {\"ref\": name}"},
+        {R"({"output": "bad.assets", "resourceFiles": ["Other.resources.json"], "objects": []})", "Bad.resources.json",
+         "a resource file cannot name resource files of its own"},
+        {R"({"output": "bad.assets", "objects": []})", "Missing.resources.json", "cannot be opened"},
+        {R"({"output": "bad.assets", "objects": []})", "Bad.include.json", "is no resource file description"},
+        {R"({"output": "bad.assets", "objects": []})", "../Bad.resources.json", "is no resource file description"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.named);
+        const std::string bad = FreshFolder("databuilder-resource-file-fault");
+        std::ofstream(bad + "/Bad.resources.json") << c.resourceFile;
+        std::ofstream(bad + "/mainData.json") << "{\"output\": \"mainData\", \"resourceFiles\": [\"" << c.named
+                                              << "\"], \"objects\": []}";
+        DataBuilder faulty;
+        EXPECT_FALSE(faulty.BuildFolder(bad, bad + "/out"));
+        EXPECT_NE(faulty.Error().find("resourceFiles[0]: "), std::string::npos) << faulty.Error();
+        EXPECT_NE(faulty.Error().find(c.error), std::string::npos) << faulty.Error();
+    }
+
+    // Alone, a resource file is never built: a folder holding only one has no descriptions.
+    const std::string alone = FreshFolder("databuilder-resource-file-alone");
+    std::ofstream(alone + "/Game.resources.json") << R"({"output": "game.assets", "objects": []})";
+    DataBuilder lone;
+    EXPECT_FALSE(lone.BuildFolder(alone, alone + "/out"));
+    EXPECT_NE(lone.Error().find("holds no descriptions"), std::string::npos) << lone.Error();
+}

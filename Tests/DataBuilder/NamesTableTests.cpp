@@ -88,6 +88,9 @@ TEST(NamesTable, TablesThatCannotBeOneSetOfConstantsAreRefusedNamingTheEntry)
         {R"({"groups": {"Tags": {"Number": 5}}})", "entry 'Tags.Number': must be a text"},
         {R"({"names": {}})", "must hold only a 'groups' object"},
         {R"({"groups": )", "is not valid JSON"},
+        {R"({"groups": {"StorePages": {"IPad": "javascript:void"}}})",
+         "entry 'StorePages.IPad': a store page must be an http:// or https:// address"},
+        {R"({"groups": {"StorePages": {"IPhone": "file:///etc/passwd"}}})", "entry 'StorePages.IPhone': a store page must be"},
     };
     const std::string folder = FreshFolder("names-table-bad");
     for (const Case& c : cases)

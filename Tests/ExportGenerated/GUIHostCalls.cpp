@@ -5,6 +5,7 @@
 #include "Runtime/ExportGenerated/GUIEventServices.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Platform/Shell/DeviceProfile.h"
@@ -85,6 +86,31 @@ MonoString* Native_KeyboardView()
     line += std::to_string(view.requests) + "|" + view.text + "|" + view.placeholder;
     return CreateScriptingStringFromStdString(line);
 }
+// The native record of a managed style (null for a null style or one without a record).
+GUIStyle* StyleRecord(MonoObject* style)
+{
+    MonoClassField* field = style ? mono_class_get_field_from_name(mono_object_get_class(style), "m_Ptr") : nullptr;
+    void* record = nullptr;
+    if (field)
+        mono_field_get_value(style, field, &record);
+    return static_cast<GUIStyle*>(record);
+}
+
+// The style settings scripts cannot write but layouts read: fixed sizes and the image position.
+void Native_GUIStyleSetFixedSize(MonoObject* style, float width, float height)
+{
+    if (GUIStyle* record = StyleRecord(style))
+    {
+        record->m_FixedWidth = width;
+        record->m_FixedHeight = height;
+    }
+}
+
+void Native_GUIStyleSetImagePosition(MonoObject* style, int position)
+{
+    if (GUIStyle* record = StyleRecord(style))
+        record->m_ImagePosition = position;
+}
 } // namespace
 
 const std::vector<InternalCallEntry>& GUIHostCalls()
@@ -105,6 +131,8 @@ const std::vector<InternalCallEntry>& GUIHostCalls()
         {"MirelTests.Native::KeyboardReset", reinterpret_cast<const void*>(&Native_KeyboardReset)},
         {"MirelTests.Native::SetDeviceModel", reinterpret_cast<const void*>(&Native_SetDeviceModel)},
         {"MirelTests.Native::KeyboardView", reinterpret_cast<const void*>(&Native_KeyboardView)},
+        {"MirelTests.Native::GUIStyleSetFixedSize", reinterpret_cast<const void*>(&Native_GUIStyleSetFixedSize)},
+        {"MirelTests.Native::GUIStyleSetImagePosition", reinterpret_cast<const void*>(&Native_GUIStyleSetImagePosition)},
     };
     return calls;
 }

@@ -192,3 +192,16 @@ TEST_F(MirelProcessTest, ARunWithStandardOutputClosedStillPresentsAndExitsWith0)
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_EQ(3u, Shots().size());
 }
+
+// The shipped program installs the particle system renderer's path (the systems' renderer query
+// and the batched draw of its kind) although no scene of its data holds a particle system: the
+// frames with nothing to draw log nothing and the run ends as usual.
+TEST_F(MirelProcessTest, WithTheParticleSystemRendererInstalledAndNothingToDrawTheRunIsClean)
+{
+    const RunResult result = Run(MIREL_BUILT_DATA, 30);
+    ASSERT_EQ(0, result.status) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("-> presented 32 frames")) << result.output;
+    // Every engine log entry ends in its "(Filename: ...)" line: there is none.
+    EXPECT_EQ(std::string::npos, result.output.find("(Filename:")) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("Particle system")) << result.output;
+}

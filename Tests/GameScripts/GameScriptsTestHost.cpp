@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 #include "Tests/GameScripts/GameFrameHost.h"
+#include "Tests/GameScripts/PresentationHost.h"
 #include "Tests/TestSupport/ManagedTestRegistration.h"
 #include "Tests/TestSupport/ManualClock.h"
 #include "Tests/TestSupport/TemporaryHome.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -49,20 +51,56 @@ MonoString* Native_RunCulture()
     return CreateScriptingStringFromStdString(culture ? culture : "");
 }
 
+// The game's alert entry points as this host's native half: each call is recorded, in order, for
+// the tests to take.
+std::string& NativeAlertCalls()
+{
+    static std::string calls;
+    return calls;
+}
+
+MonoString* Native_TakeNativeAlertCalls()
+{
+    MonoString* taken = CreateScriptingStringFromStdString(NativeAlertCalls());
+    NativeAlertCalls().clear();
+    return taken;
+}
+} // namespace
+
+// Found by the runtime as "__Internal" symbols of this program.
+extern "C" __attribute__((visibility("default"))) void ext_ShowAlert(int kind)
+{
+    NativeAlertCalls() += (NativeAlertCalls().empty() ? "" : ";") + std::string("ShowAlert(") + std::to_string(kind) + ")";
+}
+
+extern "C" __attribute__((visibility("default"))) void ext_LaunchGameCenter()
+{
+    NativeAlertCalls() += (NativeAlertCalls().empty() ? "" : ";") + std::string("LaunchGameCenter");
+}
+
+namespace
+{
 void RegisterHostInternalCalls()
 {
     RegisterInternalCalls();
     mono_add_internal_call("MirelGameTests.Native::NewTextAsset", reinterpret_cast<const void*>(&Native_NewTextAsset));
     mono_add_internal_call("MirelGameTests.Native::RunCulture", reinterpret_cast<const void*>(&Native_RunCulture));
+    mono_add_internal_call("MirelGameTests.Native::TakeNativeAlertCalls",
+                           reinterpret_cast<const void*>(&Native_TakeNativeAlertCalls));
     for (const InternalCallEntry& call : GameFrameHostCalls())
+        mono_add_internal_call(call.name, call.function);
+    for (const InternalCallEntry& call : PresentationHostCalls())
         mono_add_internal_call(call.name, call.function);
 }
 
 const std::vector<std::string>& HostInternalCallNames()
 {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> list = {"MirelGameTests.Native::NewTextAsset", "MirelGameTests.Native::RunCulture"};
+        std::vector<std::string> list = {"MirelGameTests.Native::NewTextAsset", "MirelGameTests.Native::RunCulture",
+                                         "MirelGameTests.Native::TakeNativeAlertCalls"};
         for (const InternalCallEntry& call : GameFrameHostCalls())
+            list.push_back(call.name);
+        for (const InternalCallEntry& call : PresentationHostCalls())
             list.push_back(call.name);
         return list;
     }();
@@ -157,6 +195,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int result = RUN_ALL_TESTS();
+    StopPresentationHost();
     StopGameFrameHost();
     SetMonoManager(nullptr);
     delete manager;

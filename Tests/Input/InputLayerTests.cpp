@@ -115,6 +115,11 @@ TEST(InputScript, MalformedLinesAreRefusedWithFileLineAndReasonAndTheRestIsKept)
         {"4 orientation 3.0", "orientation takes one of 1-4"},
         {"4 orientation", "orientation takes one of 1-4"},
         {"4 orientation 3 4", "orientation takes one of 1-4"},
+        {"4 app sleep", "app takes resign, active, background, foreground, memory or terminate"},
+        {"4 app", "app takes resign, active, background, foreground, memory or terminate"},
+        {"4 app resign active", "app takes resign, active, background, foreground, memory or terminate"},
+        {"4 notification", "notification takes a JSON object"},
+        {"4 notification [1, 2]", "notification takes a JSON object"},
     };
     for (const auto& c : cases)
     {
@@ -154,6 +159,38 @@ TEST(InputScript, EachKindOfLineGivesItsEvent)
     EXPECT_FLOAT_EQ(384.5f, script.events[3].y);
     EXPECT_EQ(InputLayerEvent::kWheel, script.events[4].kind);
     EXPECT_FLOAT_EQ(-2.0f, script.events[4].x);
+}
+
+// App and notification lines are the shell's: split out in frame order, the rest left to the layer.
+TEST(InputScript, AppAndNotificationLinesGoToTheShellInFrameOrder)
+{
+    LogCapture log;
+    InputScript script = ParseInputScript("7 app active\n"
+                                          "3 app resign\n"
+                                          "3 key down 13\n"
+                                          "5 notification   {\"remote\": {\"aps\": {\"alert\": \"hi there\"}}}\n"
+                                          "9 app terminate\n",
+                                          "x");
+    EXPECT_EQ(0u, log.Count());
+    const std::vector<InputLayerEvent> shell = SplitShellEvents(script);
+    ASSERT_EQ(4u, shell.size());
+    const struct
+    {
+        int frame;
+        InputLayerEvent::Kind kind;
+        const char* text;
+    } expected[] = {{3, InputLayerEvent::kApp, "resign"},
+                    {5, InputLayerEvent::kNotification, "{\"remote\": {\"aps\": {\"alert\": \"hi there\"}}}"},
+                    {7, InputLayerEvent::kApp, "active"},
+                    {9, InputLayerEvent::kApp, "terminate"}};
+    for (size_t i = 0; i < shell.size(); ++i)
+    {
+        EXPECT_EQ(expected[i].frame, shell[i].frame) << i;
+        EXPECT_EQ(expected[i].kind, shell[i].kind) << i;
+        EXPECT_EQ(expected[i].text, shell[i].text) << i;
+    }
+    ASSERT_EQ(1u, script.events.size());
+    EXPECT_EQ(InputLayerEvent::kKeyDown, script.events[0].kind);
 }
 
 TEST(InputScript, AFileThatCannotBeReadIsReportedOnce)

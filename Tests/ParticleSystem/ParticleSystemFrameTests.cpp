@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "Classes/EngineWiring.h"
 #include "Runtime/BaseClasses/QualitySettings.h"
 #include "Runtime/Camera/RenderingLevelHook.h"
@@ -295,7 +299,7 @@ TEST_F(ParticleSystemFrameTest, TheRenderersBoundsJoinItsSystemAndTheChildrenItD
     localChild.GetGameObject()->QueryComponent<Transform>()->SetParent(root.GetGameObject()->QueryComponent<Transform>());
     localChild.settings->localSpace = true;
     // World boxes: the root's around (10, 2, 0), the child's around (10, 0, 5); the local child's
-    // box is already in the root's space.
+    // box is in its own space, which sits at the root's position but keeps the world's rotation.
     root.state->boundsMin = Vector3f(9, 1, -1);
     root.state->boundsMax = Vector3f(11, 3, 1);
     child.state->boundsMin = Vector3f(10, 0, 4);
@@ -313,13 +317,157 @@ TEST_F(ParticleSystemFrameTest, TheRenderersBoundsJoinItsSystemAndTheChildrenItD
     SetParticleSystemRendererHooks(ParticleSystemRendererHooks());
     ASSERT_EQ(1, gBoundsStores);
     // Into the root's space: p' = R⁻¹(p − (10, 0, 0)) with R a quarter turn about z, so
-    // (x, y, z) → (y, −x, z). Root: (1..3, −1..1, −1..1); child: (0, 0, 4..6); local child as is.
+    // (x, y, z) → (y, −x, z). Root: (1..3, −1..1, −1..1); child: (0, 0, 4..6); the local child's
+    // box, at the root's origin and unrotated in the world, turns to (0, 6..7, 0).
     const Vector3f min = gStoredBounds.GetMin(), max = gStoredBounds.GetMax();
-    const Vector3f expectedMin(-7.0f, -1.0f, -1.0f), expectedMax(3.0f, 1.0f, 6.0f);
+    const Vector3f expectedMin(0.0f, -1.0f, -1.0f), expectedMax(3.0f, 7.0f, 6.0f);
     for (int axis = 0; axis < 3; ++axis)
     {
         EXPECT_NEAR(expectedMin[axis], min[axis], 1e-5f) << axis;
         EXPECT_NEAR(expectedMax[axis], max[axis], 1e-5f) << axis;
+    }
+}
+
+namespace
+{
+struct ChildBoundsCase
+{
+    const char* name;
+    Vector3f rootPosition;
+    Vector3f rootAxis;
+    float rootAngle;
+    Vector3f rootScale;
+    Vector3f childLocalPosition;
+    Vector3f childAxis;
+    float childAngle;
+    Vector3f childLocalScale;
+    bool childLocalSpace;
+    bool oldBoxMisses; // a box merged without turning it into the root's space leaves particles out
+};
+
+glm::vec3 ToGlm(const Vector3f& v) { return glm::vec3(v.x, v.y, v.z); }
+Quaternionf FromGlm(const glm::quat& q) { return Quaternionf(q.x, q.y, q.z, q.w); }
+} // namespace
+
+// A child drawn by the root renderer is gathered into world space and then drawn by the root, so
+// the root renderer's box (in the root's position and rotation) must hold every one of the child's
+// particles wherever the child sits. The positions in the root's space come from GLM, composing
+// the Transforms' local values on their own.
+TEST_F(ParticleSystemFrameTest, TheRenderersBoundsHoldEveryParticleOfTheChildrenItDraws)
+{
+    const Vector3f one(1.0f, 1.0f, 1.0f), zAxis(0.0f, 0.0f, 1.0f);
+    const ChildBoundsCase cases[] = {
+        {"offset local child", Vector3f(10, 0, 0), zAxis, 0.0f, one, Vector3f(6, -5, 4), zAxis, 0.0f, one, true, true},
+        {"rotated local child", Vector3f(10, 0, 0), zAxis, float(M_PI) / 2.0f, one, Vector3f(1, 2, 0),
+         Vector3f(1, 0, 0), float(M_PI) / 3.0f, one, true, true},
+        // Scale moves the child but never stretches the particles: they are placed by position and
+        // rotation alone.
+        {"scaled local child", Vector3f(-3, 2, 1), Vector3f(0, 1, 0), 0.7f, Vector3f(2, 1, 3), Vector3f(1, 1, 1),
+         Vector3f(1, 1, 0), 0.5f, Vector3f(3, 0.5f, 2), true, true},
+        {"world-space child", Vector3f(10, 0, 0), Vector3f(1, 2, 3), 1.1f, Vector3f(2, 2, 2), Vector3f(4, -1, 2),
+         Vector3f(0, 1, 0), 2.0f, one, false, false},
+        {"local child where the root is", Vector3f(5, 6, 7), Vector3f(1, 0, 1), 0.9f, Vector3f(2, 2, 2),
+         Vector3f(0, 0, 0), zAxis, 0.0f, Vector3f(4, 4, 4), true, false},
+    };
+    const Vector3f localParticles[] = {Vector3f(2.0f, 0.5f, 1.0f), Vector3f(-1.5f, 3.0f, -1.0f),
+                                       Vector3f(0.5f, -2.0f, 2.5f), Vector3f(0.0f, 0.0f, -3.0f)};
+    const size_t count = sizeof(localParticles) / sizeof(localParticles[0]);
+    for (const ChildBoundsCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& root = NewSystem("Root");
+        ParticleSystem& child = NewSystem("Child");
+        Transform& rootTransform = *root.GetGameObject()->QueryComponent<Transform>();
+        Transform& childTransform = *child.GetGameObject()->QueryComponent<Transform>();
+        const glm::quat rootRotation = glm::angleAxis(c.rootAngle, glm::normalize(ToGlm(c.rootAxis)));
+        const glm::quat childLocalRotation = glm::angleAxis(c.childAngle, glm::normalize(ToGlm(c.childAxis)));
+        rootTransform.SetPosition(c.rootPosition);
+        rootTransform.SetRotation(FromGlm(rootRotation));
+        rootTransform.SetLocalScale(c.rootScale);
+        childTransform.SetParent(&rootTransform);
+        childTransform.SetLocalPosition(c.childLocalPosition);
+        childTransform.SetLocalRotation(FromGlm(childLocalRotation));
+        childTransform.SetLocalScale(c.childLocalScale);
+        root.settings->localSpace = true;
+        child.settings->localSpace = c.childLocalSpace;
+
+        // The child's place in the world, and the root's space, from the local values.
+        const glm::mat4 rootMatrix = glm::translate(glm::mat4(1.0f), ToGlm(c.rootPosition)) * glm::mat4_cast(rootRotation) *
+                                     glm::scale(glm::mat4(1.0f), ToGlm(c.rootScale));
+        const glm::vec3 childPosition = glm::vec3(rootMatrix * glm::vec4(ToGlm(c.childLocalPosition), 1.0f));
+        const glm::quat childRotation = rootRotation * childLocalRotation;
+        const glm::mat4 childToWorld = glm::translate(glm::mat4(1.0f), childPosition) * glm::mat4_cast(childRotation);
+        const glm::mat4 worldToRoot = glm::inverse(glm::translate(glm::mat4(1.0f), ToGlm(c.rootPosition)) *
+                                                   glm::mat4_cast(rootRotation));
+
+        child.EmitCount(child.particles, 0.0f, 0.0f, 0, int(count), 0.0f);
+        ASSERT_EQ(count, child.particles.GetCount());
+        std::vector<glm::vec3> inRoot;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const glm::vec4 world = childToWorld * glm::vec4(ToGlm(localParticles[i]), 1.0f);
+            const glm::vec4 stored = c.childLocalSpace ? glm::vec4(ToGlm(localParticles[i]), 1.0f) : world;
+            child.particles.position[i] = Vector3f(stored.x, stored.y, stored.z);
+            inRoot.push_back(glm::vec3(worldToRoot * world));
+        }
+        child.state->proceduralBoundsAllowed = false;
+        child.state->minBoundsMargin = 0.0f;
+        child.UpdateBounds(child.particles);
+        root.state->boundsMin = root.state->boundsMax = Vector3f(0.0f, 0.0f, 0.0f);
+
+        gRendererObject = root.GetGameObject();
+        gBoundsStores = 0;
+        ParticleSystemRendererHooks hooks;
+        hooks.find = &FindRootRenderer;
+        hooks.setBounds = &StoreBounds;
+        SetParticleSystemRendererHooks(hooks);
+        root.FinishUpdate();
+        SetParticleSystemRendererHooks(ParticleSystemRendererHooks());
+        ASSERT_EQ(1, gBoundsStores);
+        const Vector3f min = gStoredBounds.GetMin(), max = gStoredBounds.GetMax();
+
+        const float tolerance = 1e-4f;
+        for (size_t i = 0; i < count; ++i)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_LE(min[axis], inRoot[i][axis] + tolerance) << "particle " << i << " axis " << axis;
+                EXPECT_GE(max[axis], inRoot[i][axis] - tolerance) << "particle " << i << " axis " << axis;
+            }
+
+        // Not merely large: the box is the root's (a point at its origin) joined with the eight
+        // corners of the child's box carried into the root's space.
+        const Vector3f lo = child.state->boundsMin, hi = child.state->boundsMax;
+        const glm::mat4 childToRoot = c.childLocalSpace ? worldToRoot * childToWorld : worldToRoot;
+        glm::vec3 expectedMin(0.0f), expectedMax(0.0f);
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const glm::vec4 p(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z, 1.0f);
+            const glm::vec3 q = glm::vec3(childToRoot * p);
+            expectedMin = glm::min(expectedMin, q);
+            expectedMax = glm::max(expectedMax, q);
+        }
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(expectedMin[axis], min[axis], tolerance) << axis;
+            EXPECT_NEAR(expectedMax[axis], max[axis], tolerance) << axis;
+        }
+
+        // Merging the child's own box unchanged, as if its space were the root's.
+        const Vector3f oldMin = Min(Vector3f(0.0f, 0.0f, 0.0f), lo), oldMax = Max(Vector3f(0.0f, 0.0f, 0.0f), hi);
+        bool missed = false;
+        for (size_t i = 0; i < count; ++i)
+            for (int axis = 0; axis < 3; ++axis)
+                missed = missed || inRoot[i][axis] < oldMin[axis] || inRoot[i][axis] > oldMax[axis];
+        if (c.childLocalSpace)
+        {
+            EXPECT_EQ(c.oldBoxMisses, missed);
+        }
+        if (c.childLocalSpace && !c.oldBoxMisses)
+        {
+            // Where the child is placed exactly on the root, its box is taken as it is.
+            EXPECT_EQ(oldMin, min);
+            EXPECT_EQ(oldMax, max);
+        }
     }
 }
 

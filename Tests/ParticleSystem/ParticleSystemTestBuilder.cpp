@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Player/Rand.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Serialize/EngineInitialization.h"
 #include "Tests/TestSupport/LogCapture.h"
@@ -33,6 +34,7 @@ const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvir
 void RegisterParticleSystemClassForTests()
 {
     MIREL_REGISTER_CLASS(ParticleSystem);
+    MIREL_REGISTER_CLASS(ParticleSystemRenderer);
 }
 
 void ParticleSystemTest::SetUp()

@@ -14,8 +14,9 @@
 namespace
 {
 // The FNV-1a hash of every actor's final pose, in actor order.
-// Recorded again when the scenes began to honour the skin width and the bounce threshold.
-const uint64_t kStoredFinalStateHash = 16487184933563517734ull;
+// Recorded again when the scenes began to honour the skin width and the bounce threshold, and when
+// rays against convex shapes (the wheels' among them) began to land on the surface.
+const uint64_t kStoredFinalStateHash = 11587847019361274464ull;
 
 const int kSceneCopies = 4;
 const int kSteps = 200;

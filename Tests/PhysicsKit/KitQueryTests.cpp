@@ -20,6 +20,8 @@ TEST_F(PhysicsKitTest, RaycastClosestReportsPointNormalAndDistance)
 {
     NxActor* box = Box(Vector3f(0, 0, 10), Vector3f(1, 1, 1), 1.0f, 0, NX_BF_DISABLE_GRAVITY);
     NxActor* sphere = Sphere(Vector3f(5, 0, 0), 0.5f, false);
+    // A wide, thin platform far from the others: a long ray down onto it must land on its top.
+    NxActor* platform = Box(Vector3f(0, -50, 0), Vector3f(10, 5, 1000), 1.0f, 0, NX_BF_DISABLE_GRAVITY);
     NxCapsuleShapeDesc capsule;
     capsule.radius = 0.5f;
     capsule.height = 2.0f;
@@ -38,6 +40,7 @@ TEST_F(PhysicsKitTest, RaycastClosestReportsPointNormalAndDistance)
         {"sphere", Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(4.5f, 0, 0), Vector3f(-1, 0, 0), 4.5f, sphere},
         {"capsule cap", Vector3f(0, 10, -6), Vector3f(0, -1, 0), Vector3f(0, 1.5f, -6), Vector3f(0, 1, 0), 8.5f, capsuleBody},
         {"capsule side", Vector3f(3, 0.5f, -6), Vector3f(-1, 0, 0), Vector3f(0.5f, 0.5f, -6), Vector3f(1, 0, 0), 2.5f, capsuleBody},
+        {"long slab top", Vector3f(3, -20, 617), Vector3f(0, -1, 0), Vector3f(3, -45, 617), Vector3f(0, 1, 0), 25.0f, platform},
     };
     for (const auto& c : cases)
     {

@@ -216,7 +216,14 @@ TEST_F(PhysicsKitWheelTest, WheelsPushDynamicGroundAndRideWithIt)
     NxActor* platform = Box(Vector3f(0, 100, 0), Vector3f(5, 0.5f, 5), 1000.0f, 0, NX_BF_DISABLE_GRAVITY);  // far above the ground
     ASSERT_NE(platform, nullptr);
     Truck truck = MakeTruck(*scene, TruckSetup(), Vector3f(0, 100.95f, 0));
-    Step(1);
+    // Let the suspension settle on the platform first, so the fall below measures the pair and not
+    // the springs' first swing.
+    for (int i = 0; i < 50; ++i)
+    {
+        Step(1);
+        platform->setLinearVelocity(Vector3f(0, 0, 0));
+        platform->setAngularVelocity(Vector3f(0, 0, 0));
+    }
     platform->setLinearVelocity(Vector3f(0, 0, 0));
     truck.body->setLinearVelocity(Vector3f(0, 0, 0));
     Step(25);  // 0.5 s

@@ -98,6 +98,44 @@ TEST(ShellWindow, ReportsTheLastFocusChangeOnceAndKeepsRunning)
     EXPECT_FALSE(window.PumpEvents());
 }
 
+// Minimising is going to the background, restoring (or maximising) from there coming back; a
+// restore without a minimise before it, and a second minimise, say nothing. Low memory is said
+// each time.
+TEST(ShellWindow, ReportsMinimiseRestoreAndLowMemoryInOrderOnce)
+{
+    ShellWindow window;
+    ASSERT_TRUE(window.Create("Mirel", 64, 64, ShellWindow::kDriverOffscreen));
+    window.PumpEvents();
+    window.TakeAppChanges();
+    auto pushWindow = [&](SDL_WindowEventID id) {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = window.GetWindowID();
+        event.window.event = id;
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    };
+    auto pushLowMemory = [] {
+        SDL_Event event = {};
+        event.type = SDL_APP_LOWMEMORY;
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    };
+    pushWindow(SDL_WINDOWEVENT_RESTORED);
+    pushWindow(SDL_WINDOWEVENT_MINIMIZED);
+    pushWindow(SDL_WINDOWEVENT_MINIMIZED);
+    pushLowMemory();
+    pushWindow(SDL_WINDOWEVENT_RESTORED);
+    pushWindow(SDL_WINDOWEVENT_RESTORED);
+    pushWindow(SDL_WINDOWEVENT_MINIMIZED);
+    pushWindow(SDL_WINDOWEVENT_MAXIMIZED);
+    EXPECT_TRUE(window.PumpEvents());
+    const std::vector<ShellWindow::AppChange> expected = {
+        ShellWindow::kAppDidEnterBackground, ShellWindow::kAppLowMemory, ShellWindow::kAppWillEnterForeground,
+        ShellWindow::kAppDidEnterBackground, ShellWindow::kAppWillEnterForeground};
+    EXPECT_EQ(expected, window.TakeAppChanges());
+    EXPECT_TRUE(window.TakeAppChanges().empty());
+    EXPECT_EQ(ShellWindow::kFocusUnchanged, window.TakeFocusChange());
+}
+
 // A frame read back from GL (rows bottom to top) shows upright, scaled over the window.
 TEST(ShellWindow, ShowsReadBackPixelsUprightAndRefusesBadOnes)
 {

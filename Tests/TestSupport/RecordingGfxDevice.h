@@ -62,11 +62,12 @@ public:
         bool GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t maxIndices, int renderMode, void** outVertices,
                       void** outIndices) override
         {
+            ++requests;
             if (refuseChunks)
                 return false;
             m_Pending = Chunk{channelMask, renderMode, 0, {}, Matrix4x4f::identity, {}, Matrix4x4f::identity,
                               Matrix4x4f::identity};
-            m_Storage.assign(size_t(maxVertices == 0 ? 8 : maxVertices) * 64, 0);
+            m_Storage.assign(size_t(maxVertices == 0 ? 8 : maxVertices) * 64, chunkFill);
             m_IndexStorage.assign(maxIndices, 0);
             *outVertices = m_Storage.data();
             if (outIndices)
@@ -88,6 +89,8 @@ public:
             drawn.push_back(m_Pending);
         }
         bool refuseChunks = false;
+        int requests = 0; // GetChunk calls, refused ones too
+        uint8_t chunkFill = 0; // what a new chunk holds before the caller writes it
         std::vector<Chunk> drawn;
 
     private:

@@ -427,6 +427,28 @@ bool IsIncludedPiece(const fs::path& path)
     const std::string suffix = ".include.json";
     return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+
+// A resource file's description ("*.resources.json"), built only through the description that
+// names it in its "resourceFiles".
+bool IsResourceFileDescription(const fs::path& path)
+{
+    const std::string name = path.filename().string();
+    const std::string suffix = ".resources.json";
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The local ID of the object a resource file's entry names by {"ref": name}.
+bool ResourceFileLocalID(const json& reference, const std::map<std::string, int>& localIDs, const std::string& where,
+                         int& localID, std::string& error)
+{
+    if (!reference.is_object() || reference.size() != 1 || !reference.contains("ref") || !reference["ref"].is_string())
+        return Refuse(error, where + ": a resource file names its objects as {\"ref\": name}, got " + reference.dump());
+    auto found = localIDs.find(reference["ref"].get<std::string>());
+    if (found == localIDs.end())
+        return Refuse(error, where + ": no object named '" + reference["ref"].get<std::string>() + "' in this description");
+    localID = found->second;
+    return true;
+}
 } // namespace
 
 void DataBuilder::InitializeEngineForBuilding()
@@ -516,6 +538,72 @@ bool DataBuilder::PlaceScriptAssemblies(const std::string& inputFolder)
     return true;
 }
 
+// "resourceFiles": ["<name>.resources.json", ...]: each resource file's description, beside the
+// description or else in the shared content folder (as an "include" is found), is built into the
+// same output folder first; its output becomes one more external file of this description, and
+// the resources it lists join this description's "resources" as references into it. So the
+// game's resources are described once and every scene that names them can load them.
+bool DataBuilder::AddResourceFiles(const std::string& descriptionPath, json& description, json& externals,
+                                   const std::string& outputFolder, std::string& error)
+{
+    const json& files = description["resourceFiles"];
+    if (!files.is_array())
+        return Refuse(error, "'resourceFiles' must be an array of resource file descriptions");
+    json resources = description.value("resources", json::array());
+    if (!resources.is_array())
+        return Refuse(error, "'resources' must be an array");
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const std::string where = "resourceFiles[" + std::to_string(i) + "]";
+        if (!files[i].is_string())
+            return Refuse(error, where + ": must be the name of a resource file description");
+        const std::string name = files[i].get<std::string>();
+        if (!IsResourceFileDescription(name) || fs::path(name).is_absolute() || name.find("..") != std::string::npos)
+            return Refuse(error, where + ": '" + name + "' is no resource file description (\"<name>.resources.json\" inside the folder)");
+        fs::path path = fs::path(descriptionPath).parent_path() / name;
+        std::error_code ignored;
+        if (!fs::exists(path, ignored) && !m_SharedContentFolder.empty() && fs::exists(fs::path(m_SharedContentFolder) / name, ignored))
+            path = fs::path(m_SharedContentFolder) / name;
+        json fileDescription;
+        {
+            std::ifstream input(path);
+            if (!input)
+                return Refuse(error, where + ": resource file '" + path.string() + "' cannot be opened");
+            try
+            {
+                input >> fileDescription;
+            }
+            catch (const json::exception&)
+            {
+                // Its own build names the fault.
+            }
+        }
+        const std::string keptError = m_Error;
+        if (!BuildDescription(path.string(), outputFolder))
+        {
+            error = where + ": " + m_Error;
+            return false;
+        }
+        m_Error = keptError;
+        externals.push_back(fileDescription["output"]);
+        const int fileID = int(externals.size());
+        for (const json& exported : m_ResourceFileExports)
+        {
+            json entry = {{"path", exported["path"]}, {"object", {{"file", fileID}, {"pathID", exported["localID"]}}}};
+            if (!exported["dependencies"].empty())
+            {
+                entry["dependencies"] = json::array();
+                for (const json& dependency : exported["dependencies"])
+                    entry["dependencies"].push_back({{"file", fileID}, {"pathID", dependency}});
+            }
+            resources.push_back(entry);
+        }
+    }
+    description["resources"] = resources;
+    description.erase("resourceFiles");
+    return true;
+}
+
 bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std::string& outputFolderGiven)
 {
     InitializeEngineForBuilding();
@@ -548,13 +636,36 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         return fail("'output' must be a plain name inside the output folder, got '" + output + "'");
     for (const auto& member : description.items())
         if (member.key() != "output" && member.key() != "externals" && member.key() != "objects" &&
-            member.key() != "resources" && member.key() != "preload" && member.key() != "include")
+            member.key() != "resources" && member.key() != "preload" && member.key() != "include" &&
+            member.key() != "resourceFiles")
             return fail("unknown member '" + member.key() + "'");
 
     SerializedFileWriter writer;
-    const json externals = description.value("externals", json::array());
+    json externals = description.value("externals", json::array());
     if (!externals.is_array())
         return fail("'externals' must be an array");
+    const bool resourceFile = IsResourceFileDescription(descriptionPath);
+    // A resource file lists its resources for the description that names it; it has no
+    // resource manager of its own.
+    json resourceFileEntries = json::array();
+    if (resourceFile)
+    {
+        if (description.contains("resourceFiles"))
+            return fail("a resource file cannot name resource files of its own");
+        if (description.contains("resources"))
+        {
+            if (!description["resources"].is_array())
+                return fail("'resources' must be an array");
+            resourceFileEntries = description["resources"];
+            description.erase("resources");
+        }
+    }
+    else if (description.contains("resourceFiles"))
+    {
+        std::string error;
+        if (!AddResourceFiles(descriptionPath, description, externals, outputFolder, error))
+            return fail(error);
+    }
     for (size_t i = 0; i < externals.size(); ++i)
     {
         if (!externals[i].is_string())
@@ -634,6 +745,34 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         byName[item.name] = described.size();
         byLocalID[item.localID] = described.size();
         described.push_back(item);
+    }
+
+    m_ResourceFileExports = json::array();
+    if (resourceFile)
+    {
+        std::map<std::string, int> localIDs;
+        for (const DescribedObject& item : described)
+            localIDs[item.name] = item.localID;
+        for (size_t i = 0; i < resourceFileEntries.size(); ++i)
+        {
+            const json& entry = resourceFileEntries[i];
+            const std::string where = "resources[" + std::to_string(i) + "]";
+            std::string error;
+            int localID = 0;
+            if (!entry.is_object() || !entry.contains("path") || !entry["path"].is_string() || !entry.contains("object"))
+                return fail(where + ": needs a string 'path' and a reference 'object'");
+            if (!ResourceFileLocalID(entry["object"], localIDs, where + ": 'object'", localID, error))
+                return fail(error);
+            json exported = {{"path", entry["path"]}, {"localID", localID}, {"dependencies", json::array()}};
+            for (const json& dependency : entry.value("dependencies", json::array()))
+            {
+                int dependencyID = 0;
+                if (!ResourceFileLocalID(dependency, localIDs, where + ": 'dependencies'", dependencyID, error))
+                    return fail(error);
+                exported["dependencies"].push_back(dependencyID);
+            }
+            m_ResourceFileExports.push_back(exported);
+        }
     }
 
     const bool hasScripts = std::any_of(described.begin(), described.end(), [](const DescribedObject& item) {
@@ -794,7 +933,7 @@ bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::st
         if (it->is_directory() && it->path().filename() == "Examples")
             it.disable_recursion_pending();
         else if (it->is_regular_file() && it->path().extension() == ".json" && !IsIncludedPiece(it->path()) &&
-                 !IsPrefabDescription(it->path().filename().string()) && it->path().filename() != NamesTable::kFileName &&
+                 !IsResourceFileDescription(it->path()) && !IsPrefabDescription(it->path().filename().string()) && it->path().filename() != NamesTable::kFileName &&
                  !IsApplicationInfo(inputFolder, it->path()))
             descriptions.push_back(it->path().string());
     }

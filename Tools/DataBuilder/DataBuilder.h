@@ -55,6 +55,8 @@ public:
 private:
     bool PlaceScriptAssemblies(const std::string& inputFolder);
     bool ReadFolderNames(const std::string& inputFolder, const std::vector<std::string>& descriptions);
+    bool AddResourceFiles(const std::string& descriptionPath, nlohmann::json& description, nlohmann::json& externals,
+                          const std::string& outputFolder, std::string& error);
 
     std::string m_Error;
     std::string m_ManagedDataFolder;
@@ -62,6 +64,8 @@ private:
     std::string m_EngineAssembly;
     std::vector<std::string> m_Written;
     std::vector<std::string> m_Notes;
+    // What the last resource file built lists: [{"path", "localID", "dependencies": [local IDs]}].
+    nlohmann::json m_ResourceFileExports;
     NamesTable m_Names;              // empty when the folder has no names table
     TagAndLayerNumbers m_TagNumbers; // of the folder's tag manager, for nested objects' tags and layers
 };

@@ -10,6 +10,7 @@
 using nlohmann::json;
 
 const char* const NamesTable::kFileName = "names.json";
+const char* const NamesTable::kStorePagesGroup = "StorePages";
 
 namespace
 {
@@ -104,6 +105,10 @@ bool NamesTable::Read(const std::string& path, std::string& error)
                 entry.text = value.get<std::string>();
                 if (entry.text.empty())
                     return fail(where + ": the text is empty");
+                // The game opens these addresses in the system's browser: web pages only.
+                if (groupName == kStorePagesGroup && entry.text.rfind("https://", 0) != 0 &&
+                    entry.text.rfind("http://", 0) != 0)
+                    return fail(where + ": a store page must be an http:// or https:// address, got '" + entry.text + "'");
                 auto owner = ownerOfText.find(entry.text);
                 if (owner != ownerOfText.end())
                     return fail(where + ": the text '" + entry.text + "' is already the text of '" + owner->second +

@@ -18,6 +18,8 @@ class NamesTable
 {
 public:
     static const char* const kFileName; // "names.json", at the top of a data folder's input
+    // The group of the game's store-page addresses: each must be an http:// or https:// address.
+    static const char* const kStorePagesGroup; // "StorePages"
 
     // Reads and checks the table; false with `error` naming the file, the entry and the reason.
     bool Read(const std::string& path, std::string& error);

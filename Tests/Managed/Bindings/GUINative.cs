@@ -23,5 +23,8 @@ namespace MirelTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardReset();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetDeviceModel(string model);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string KeyboardView();
+        // Style settings without a script setter.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIStyleSetFixedSize(MirelEngine.GUIStyle style, float width, float height);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIStyleSetImagePosition(MirelEngine.GUIStyle style, int position);
     }
 }

@@ -9,6 +9,9 @@ namespace MirelGameTests
     {
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern MirelEngine.TextAsset NewTextAsset(string text);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string RunCulture();
+        // The game's alert entry points called since the last take, ";"-separated: "ShowAlert(1)",
+        // "LaunchGameCenter".
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string TakeNativeAlertCalls();
     }
 
     // The host puts the whole run in one culture before the tests, as a player's device would be.

@@ -45,7 +45,7 @@ namespace MirelGameTests
             VideoRecorder.Calls.Clear();
             Clipcast.Calls.Clear();
             Analytics.Calls.Clear();
-            iPhoneUtilities.Calls.Clear();
+            Native.TakeNativeAlertCalls();
             GameCenterController.Calls.Clear();
             KilnLeaderboards.Calls.Clear();
             KilnLinkHook.Calls.Clear();
@@ -134,30 +134,131 @@ namespace MirelGameTests
             Assert.AreEqual("LevelStart", analytics.EventName);
         }
 
+        // The shell's calls so far, one string each.
+        static string[] AlertCalls()
+        {
+            string calls = Native.TakeNativeAlertCalls();
+            return calls.Length == 0 ? new string[0] : calls.Split(';');
+        }
+
         [Test]
         public void AnAlertAnsweredWithButtonOneRunsItsActionOnce()
         {
             iPhoneUtilities alerts = Make<iPhoneUtilities>();
-            alerts.ShowAlert(iPhoneUtilities.GameCenterAlert);
-            alerts.ShowAlert(iPhoneUtilities.RateAlert);   // refused: one alert at a time
-            Assert.IsTrue(alerts.AlertShowing);
-            alerts.DidDismissWithButtonIndex("1");
-            alerts.DidDismissWithButtonIndex("1");   // a stray second answer
-            Assert.IsFalse(alerts.AlertShowing);
-            CollectionAssert.AreEqual(new[] { "ShowAlert(2)", "LaunchGameCenter" }, iPhoneUtilities.Calls.ToArray());
+            Frames.WatchLog();
+            try
+            {
+                alerts.ShowAlert(iPhoneUtilities.GameCenterAlert);
+                alerts.ShowAlert(iPhoneUtilities.RateAlert);   // refused: one alert at a time
+                Assert.IsTrue(alerts.AlertShowing);
+                Assert.AreEqual(iPhoneUtilities.GameCenterAlert, alerts.CurrentAlert, "the refused alert is not remembered");
+                StringAssert.Contains("alert 1 refused: alert 2 is open", Frames.WatchedMessages());
+                alerts.DidDismissWithButtonIndex("1");
+                alerts.DidDismissWithButtonIndex("1");   // a stray second answer
+                Assert.IsFalse(alerts.AlertShowing);
+                CollectionAssert.AreEqual(new[] { "ShowAlert(2)", "LaunchGameCenter" }, AlertCalls(),
+                                          "one alert shown, and Sign in opens the Game Center application once");
+            }
+            finally
+            {
+                Frames.UnwatchLog();
+            }
 
-            // The rating prompt's other buttons: never again, or later.
-            var cases = new[] { new { button = "0", counter = int.MaxValue }, new { button = "2", counter = 20 } };
+            // The rating prompt's other buttons: never again, or later; and Game Center's Cancel.
+            var cases = new[]
+            {
+                new { kind = iPhoneUtilities.RateAlert, button = "0", counter = int.MaxValue },
+                new { kind = iPhoneUtilities.RateAlert, button = "2", counter = 20 },
+                new { kind = iPhoneUtilities.GameCenterAlert, button = "0", counter = 20 },
+                new { kind = iPhoneUtilities.GameCenterAlert, button = "2", counter = 20 },
+            };
             foreach (var c in cases)
             {
-                alerts.ShowAlert(iPhoneUtilities.RateAlert);
+                alerts.ShowAlert(c.kind);
                 alerts.DidDismissWithButtonIndex(c.button);
-                Assert.AreEqual(c.counter, PlayerPrefs.GetInt(GameNames.Preferences.RatePromptCounter, -1), "button " + c.button);
+                string what = "alert " + c.kind + " button " + c.button;
+                Assert.IsFalse(alerts.AlertShowing, what);
+                Assert.AreEqual(c.counter, PlayerPrefs.GetInt(iPhoneUtilities.RatePromptKey, -1), what);
+                CollectionAssert.AreEqual(new[] { "ShowAlert(" + c.kind + ")" }, AlertCalls(), what);
+            }
+            // A cancel after any alert closes it without an action.
+            foreach (int kind in new[] { iPhoneUtilities.ResetAlert, iPhoneUtilities.RateAlert, iPhoneUtilities.GameCenterAlert })
+            {
+                alerts.ShowAlert(kind);
+                alerts.AlertViewCanceled("");
+                Assert.IsFalse(alerts.AlertShowing, "alert " + kind);
+                alerts.DidDismissWithButtonIndex("0");   // after a cancel nothing is open
+                CollectionAssert.AreEqual(new[] { "ShowAlert(" + kind + ")" }, AlertCalls(), "alert " + kind);
+            }
+            Assert.AreEqual(20, PlayerPrefs.GetInt(iPhoneUtilities.RatePromptKey, -1));
+            Assert.AreEqual(GameNames.Preferences.RatePromptCounter, iPhoneUtilities.RatePromptKey);
+
+            // A kind the shell has no alert for is not shown, so nothing waits for its answer and
+            // the next alert still opens.
+            foreach (int kind in new[] { -1, 3, 99 })
+            {
+                alerts.ShowAlert(kind);
+                Assert.IsFalse(alerts.AlertShowing, "alert " + kind);
+                CollectionAssert.IsEmpty(AlertCalls(), "alert " + kind);
             }
             alerts.ShowAlert(iPhoneUtilities.RateAlert);
+            Assert.IsTrue(alerts.AlertShowing);
+            CollectionAssert.AreEqual(new[] { "ShowAlert(1)" }, AlertCalls());
             alerts.AlertViewCanceled("");
-            alerts.DidDismissWithButtonIndex("0");   // after a cancel nothing is open
-            Assert.AreEqual(20, PlayerPrefs.GetInt(GameNames.Preferences.RatePromptCounter, -1));
+        }
+
+        // The reset alert's button 1 runs the pause menu's reset only when a pause menu exists;
+        // without one it does nothing. Texts that are no decimal index act on nothing, with one error.
+        [Test]
+        public void TheResetWithoutAPauseMenuAndAnswersThatAreNoIndexDoNothing()
+        {
+            iPhoneUtilities alerts = Make<iPhoneUtilities>();
+            Assert.IsNull(PauseMenu.Instance, "no pause menu in this scene");
+            PlayerPrefs.SetInt(iPhoneUtilities.RatePromptKey, 7);
+            Frames.WatchLog();
+            try
+            {
+                alerts.ShowAlert(iPhoneUtilities.ResetAlert);
+                alerts.DidDismissWithButtonIndex("1");
+                Assert.IsFalse(alerts.AlertShowing);
+                Assert.AreEqual(0, Frames.WatchedErrors(), Frames.WatchedMessages());
+
+                foreach (string text in new[] { "", "two", "1.5", "0x1", " 1", "99999999999" })
+                {
+                    alerts.ShowAlert(iPhoneUtilities.RateAlert);
+                    Frames.UnwatchLog();
+                    Frames.WatchLog();
+                    alerts.DidDismissWithButtonIndex(text);
+                    Assert.AreEqual(1, Frames.WatchedErrors(), "\"" + text + "\": " + Frames.WatchedMessages());
+                    StringAssert.Contains("is no button index", Frames.WatchedMessages());
+                    Assert.IsFalse(alerts.AlertShowing, "\"" + text + "\" closes the alert");
+                    Assert.AreEqual(7, PlayerPrefs.GetInt(iPhoneUtilities.RatePromptKey, -1), "\"" + text + "\" acts on nothing");
+                }
+                // Button 3 of the rating prompt is only named.
+                alerts.ShowAlert(iPhoneUtilities.RateAlert);
+                Frames.UnwatchLog();
+                Frames.WatchLog();
+                alerts.DidDismissWithButtonIndex("3");
+                Assert.AreEqual(0, Frames.WatchedErrors());
+                StringAssert.Contains("button 3 of alert 1 does nothing", Frames.WatchedMessages());
+                Assert.AreEqual(7, PlayerPrefs.GetInt(iPhoneUtilities.RatePromptKey, -1));
+            }
+            finally
+            {
+                Frames.UnwatchLog();
+                AlertCalls();
+            }
+        }
+
+        // The persistent instance answers to the name the shell posts to.
+        [Test]
+        public void TheInstanceIsTheObjectTheShellPostsTo()
+        {
+            iPhoneUtilities instance = iPhoneUtilities.Instance;
+            created.Add(instance.gameObject);
+            Assert.AreEqual("iPhoneUtilities", instance.gameObject.name);
+            Assert.AreSame(instance, iPhoneUtilities.Instance);
+            Assert.AreSame(instance, ((GameObject)GameObject.Find("iPhoneUtilities")).GetComponent(typeof(iPhoneUtilities)));
         }
 
         // One front's requests, what each call log must then hold, in order, and what the front
@@ -348,20 +449,20 @@ namespace MirelGameTests
             typeof(DeviceInfo).GetField("s_DeviceType", flags).SetValue(null, 0);
         }
 
-        // The device class decides: alerts only on iOS devices, and the store page of the device's
-        // class behind the rating prompt's button 1.
+        // The device class decides: alerts only on iOS devices (elsewhere nothing is shown or
+        // remembered), and the store page of the device's class behind the rating prompt's button 1.
         [Test]
         public void TheRatingPromptOpensTheStorePageOfTheDeviceClass()
         {
             var cases = new[]
             {
-                new { platform = 8, width = 1024, height = 768, address = iPhoneUtilities.StoreAddressIPad },
-                new { platform = 8, width = 2048, height = 1536, address = iPhoneUtilities.StoreAddressIPad },
-                new { platform = 8, width = 480, height = 320, address = iPhoneUtilities.StoreAddressIPhone },
-                new { platform = 8, width = 960, height = 640, address = iPhoneUtilities.StoreAddressIPhone },
-                new { platform = 8, width = 1136, height = 640, address = iPhoneUtilities.StoreAddressIPhone },
-                new { platform = 11, width = 1280, height = 800, address = (string)null },   // Android: no alert at all
-                new { platform = 2, width = 1024, height = 768, address = (string)null },    // desktop
+                new { platform = 8, width = 1024, height = 768, type = 3, address = iPhoneUtilities.StoreAddressIPad },
+                new { platform = 8, width = 2048, height = 1536, type = 3, address = iPhoneUtilities.StoreAddressIPad },
+                new { platform = 8, width = 480, height = 320, type = 1, address = iPhoneUtilities.StoreAddressIPhone },
+                new { platform = 8, width = 960, height = 640, type = 4, address = iPhoneUtilities.StoreAddressIPhone },
+                new { platform = 8, width = 1136, height = 640, type = 7, address = iPhoneUtilities.StoreAddressIPhone },
+                new { platform = 11, width = 1280, height = 800, type = 6, address = (string)null },   // Android
+                new { platform = 2, width = 1024, height = 768, type = 5, address = (string)null },    // desktop
             };
             iPhoneUtilities alerts = Make<iPhoneUtilities>();
             try
@@ -372,13 +473,31 @@ namespace MirelGameTests
                     ForgetDevice();
                     Frames.SetDevice(c.platform, "iPad3,4");
                     Frames.SetScreen(c.width, c.height);
-                    iPhoneUtilities.Calls.Clear();
+                    Assert.AreEqual(c.type, DeviceInfo.GetDeviceType(), what);
+                    AlertCalls();
+                    alerts.CurrentAlert = iPhoneUtilities.GameCenterAlert;
                     alerts.ShowAlert(iPhoneUtilities.RateAlert);
                     Assert.AreEqual(c.address != null, alerts.AlertShowing, what + ": alert open");
-                    alerts.DidDismissWithButtonIndex("1");
-                    string[] expected = c.address == null ? new string[0]
-                                      : new[] { "ShowAlert(1)", "OpenStorePage(" + c.address + ")" };
-                    CollectionAssert.AreEqual(expected, iPhoneUtilities.Calls.ToArray(), what);
+                    Assert.AreEqual(c.address != null ? iPhoneUtilities.RateAlert : iPhoneUtilities.GameCenterAlert,
+                                    alerts.CurrentAlert, what + ": what is remembered");
+                    CollectionAssert.AreEqual(c.address != null ? new[] { "ShowAlert(1)" } : new string[0], AlertCalls(), what);
+                    // The answer as the shell would give it, on any device: only iOS classes have a page.
+                    alerts.AlertShowing = true;
+                    alerts.CurrentAlert = iPhoneUtilities.RateAlert;
+                    Frames.WatchLog();
+                    try
+                    {
+                        alerts.DidDismissWithButtonIndex("1");
+                        string log = Frames.WatchedMessages();
+                        if (c.address != null)
+                            StringAssert.Contains("'" + c.address + "' is not opened", log, what);
+                        else
+                            StringAssert.DoesNotContain("OpenURL", log, what);
+                    }
+                    finally
+                    {
+                        Frames.UnwatchLog();
+                    }
                     Assert.IsFalse(alerts.AlertShowing, what + ": closed");
                     Assert.IsTrue(GameCenterSettings.IsSupported(), what + ": Game Center looks everywhere");
                 }

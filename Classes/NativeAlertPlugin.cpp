@@ -1,0 +1,134 @@
+#include "Classes/NativeAlertPlugin.h"
+
+#include "Classes/PluginEntryPoints.h"
+#include "Platform/Shell/NativeAlerts.h"
+#include "Platform/Shell/NotificationQueues.h"
+#include "Platform/Shell/ServiceScript.h"
+#include "Platform/Shell/SystemInfo.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <climits>
+
+extern "C" void ext_ShowAlert(int kind)
+{
+    GetNativeAlerts().Show(kind);
+}
+
+extern "C" void ext_LaunchGameCenter()
+{
+    OpenURL("gamecenter:");
+}
+
+void RegisterNativeAlertPlugin()
+{
+    RegisterPluginEntryPoint("ext_ShowAlert", reinterpret_cast<void*>(&ext_ShowAlert));
+    RegisterPluginEntryPoint("ext_LaunchGameCenter", reinterpret_cast<void*>(&ext_LaunchGameCenter));
+}
+
+void InstallShellServices(bool windowed)
+{
+    ServiceScript script;
+    LoadServiceScriptFromEnvironment(script);
+    NativeAlerts& alerts = GetNativeAlerts();
+    alerts.Reset();
+    alerts.Configure(script.Section("alerts"));
+    alerts.SetPresenter(windowed ? &ShowNativeAlertInMessageBox : nullptr, nullptr);
+}
+
+void UninstallShellServices()
+{
+    GetNativeAlerts().SetPresenter(nullptr, nullptr);
+    GetNativeAlerts().Reset();
+}
+
+void TickShellServices()
+{
+    GetNativeAlerts().Tick();
+}
+
+int SupportedInterfaceOrientationsForWindow()
+{
+    return 2 | 4 | 8 | 16;
+}
+
+namespace
+{
+bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& bytes)
+{
+    if (text.empty() || text.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (size_t i = 0; i < text.size(); i += 2)
+    {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])) || !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
+            return false;
+        bytes.push_back(uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
+    }
+    return true;
+}
+
+std::string TextOr(const nlohmann::json& object, const char* key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+int32_t IntOr(const nlohmann::json& object, const char* key, int32_t fallback)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_number_integer())
+        return fallback;
+    const long long value = found->get<long long>();
+    return value < INT32_MIN || value > INT32_MAX ? fallback : int32_t(value);
+}
+} // namespace
+
+bool ForwardNotification(const std::string& json)
+{
+    const nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
+    std::string reason;
+    if (root.is_discarded() || !root.is_object() || root.size() != 1)
+        reason = "is not an object of one member";
+    else if (root.contains("remote"))
+    {
+        OnRemoteNotificationReceived(root["remote"].dump());
+        return true;
+    }
+    else if (root.contains("local") && root["local"].is_object())
+    {
+        const nlohmann::json& fields = root["local"];
+        LocalNotificationRecord local;
+        local.alertBody = TextOr(fields, "alertBody");
+        local.alertAction = TextOr(fields, "alertAction");
+        local.badge = IntOr(fields, "applicationIconBadgeNumber", 0);
+        local.sound = TextOr(fields, "soundName");
+        local.repeatCalendar = IntOr(fields, "repeatCalendar", -1);
+        if (fields.contains("userInfo") && fields["userInfo"].is_object())
+            local.userInfo = fields["userInfo"].dump();
+        OnLocalNotificationReceived(local);
+        return true;
+    }
+    else if (root.contains("token"))
+    {
+        std::vector<uint8_t> token;
+        if (root["token"].is_string() && ParseHexBytes(root["token"].get<std::string>(), token))
+        {
+            OnDeviceTokenReceived(token);
+            return true;
+        }
+        reason = "has a token that is not an even count of hex digits"; // the token itself stays out of the log
+    }
+    else if (root.contains("error"))
+    {
+        const std::string description = root["error"].is_string() ? root["error"].get<std::string>() : std::string();
+        OnRemoteNotificationRegistrationFailed(description.c_str());
+        return true;
+    }
+    else
+        reason = "is none of remote, local, token or error";
+    ErrorString("ForwardNotification: the notification " + reason + "; ignored");
+    return false;
+}

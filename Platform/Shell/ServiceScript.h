@@ -1,0 +1,30 @@
+#pragma once
+// The service script (MIREL_SERVICE_SCRIPT=<file>): a JSON object whose top-level members are
+// sections, one per layer that answers in place of a person or an outside service. The shell
+// reads it once at start-up and hands each layer its own section as JSON text; a layer parses
+// only what it understands.
+//
+//   {"alerts": {"1": {"button": 2, "delay": 2}, "0": {"button": "cancel"}}}
+//
+// Sections: "alerts" (NativeAlerts.h).
+
+#include <map>
+#include <string>
+
+class ServiceScript
+{
+public:
+    // Parses script text; false, with `error` saying why, when it is not a JSON object. Members
+    // that are not sections of this build are logged once each as warnings and kept out.
+    bool Parse(const std::string& text, const std::string& fileName, std::string& error);
+    // The section's JSON text; empty when the script has none.
+    std::string Section(const std::string& name) const;
+
+private:
+    std::map<std::string, std::string> m_Sections;
+};
+
+// Reads the file MIREL_SERVICE_SCRIPT names into `script`: nothing (true) without the variable;
+// false, with one logged error, when the file cannot be read or parsed: the run then goes on as
+// without a script.
+bool LoadServiceScriptFromEnvironment(ServiceScript& script);
