@@ -42,10 +42,12 @@ public partial class PopupGUI
             callback();
     }
 
+    // The event's own type: while a message box above disables dialog B, its type reads as
+    // Ignore, and the dialog must still answer Return and Escape.
     static bool IsKeyUp(int keyCode)
     {
         Event current = Event.current;
-        return current != null && current.type == kKeyUp && (int)current.keyCode == keyCode;
+        return current != null && current.rawType == kKeyUp && (int)current.keyCode == keyCode;
     }
 
     public void DrawMessage()

@@ -248,5 +248,87 @@ namespace MirelGameTests
                 Frames.KeyboardReset();
             }
         }
+
+        void KeyPass(EventType type, KeyCode key, Action body)
+        {
+            Frames.GUIBeginPass((int)type, 0, 0, (int)key, 0);
+            try
+            {
+                GUI.skin = m_Skin;
+                body();
+            }
+            finally
+            {
+                Frames.GUIEndPass();
+            }
+        }
+
+        // The search dialog's menu calls are not built yet: each key that reaches one raises the
+        // menu system's unbuilt member after the dialog has done its own part.
+        static string RaisedBy(Action body)
+        {
+            try
+            {
+                body();
+                return "nothing";
+            }
+            catch (TargetInvocationException raised)
+            {
+                return raised.InnerException.GetType().Name + ": " + raised.InnerException.Message;
+            }
+        }
+
+        static void ExpectTheUnbuiltMenuSystem(Action body, string what)
+        {
+            string raised = RaisedBy(body);
+            Assert.IsTrue(raised.StartsWith("NotImplementedException") && raised.Contains("MenuSystem"), what + ": " + raised);
+        }
+
+        [Test]
+        public void TheSearchKeyboardOpensOncePerOpeningAndKeyUpsUnderAMessageBoxStillReachTheDialog()
+        {
+            Frames.KeyboardReset();
+            try
+            {
+                m_Popup.SetDialogBVisible(true);
+                Action draw = () => s_OnGUI.Invoke(m_Popup, null);
+                Click(507, 374, draw);   // the field (20, 65, 250, 40) in the group at (362, 289)
+                Assert.IsTrue(m_Popup.searchKeyboardOpen);
+                iPhoneKeyboard opened = m_Popup.keyboard;
+                Assert.IsNotNull(opened);
+                Assert.IsTrue(Frames.KeyboardActive(), "the search keyboard is up");
+                // Put away while the field keeps the focus: later passes do not open it again.
+                opened.active = false;
+                for (int i = 0; i < 3; ++i)
+                    Pass(EventType.Repaint, 0, 0, draw);
+                Assert.AreSame(opened, m_Popup.keyboard);
+                Assert.IsFalse(Frames.KeyboardActive(), "not reopened in the same opening");
+
+                // Under a message box the dialog is drawn disabled; a key going down does nothing,
+                // Return's release confirms (the keyboard flag drops before the search request).
+                m_Popup.ShowMessage("Busy", "Wait");
+                KeyPass(EventType.KeyDown, KeyCode.Return, draw);
+                KeyPass(EventType.KeyDown, KeyCode.Escape, draw);
+                Assert.IsTrue(m_Popup.searchVisible && m_Popup.searchKeyboardOpen, "nothing on a key going down");
+                ExpectTheUnbuiltMenuSystem(() => KeyPass(EventType.KeyUp, KeyCode.Return, draw), "Return released");
+                Assert.IsFalse(m_Popup.searchKeyboardOpen, "Return's release reached the confirm");
+                Assert.IsTrue(m_Popup.searchVisible, "the search request comes before the dialog closes");
+                // Escape's release cancels: the dialog closes before the menu list is reopened.
+                ExpectTheUnbuiltMenuSystem(() => KeyPass(EventType.KeyUp, KeyCode.Escape, draw), "Escape released");
+                Assert.IsFalse(m_Popup.searchVisible, "Escape's release reached the cancel");
+                Assert.IsTrue(m_Popup.messageVisible, "the message box above stays");
+
+                // A new opening opens the keyboard again.
+                m_Popup.SetMessageVisible(false);
+                m_Popup.SetDialogBVisible(true);
+                Click(507, 374, draw);
+                Assert.IsTrue(m_Popup.searchKeyboardOpen);
+                Assert.AreNotSame(opened, m_Popup.keyboard);
+            }
+            finally
+            {
+                Frames.KeyboardReset();
+            }
+        }
     }
 }
