@@ -186,6 +186,24 @@ TEST(PopupRunScene, BusyBoxThenAMessageOverItThenThePlayerNameDialogOverTheDimme
     (void)screen;
 }
 
+// The reset dialog's place comes from a height of 210 but its box is 190 high: below the box,
+// inside its group, the dimmed scene shows.
+TEST(PopupRunScene, TheResetDialogsBoxStopsTwentyPixelsAboveTheHeightItIsPlacedBy)
+{
+    Shot reset;
+    ASSERT_TRUE(RunPopupScene(24, reset, "POPUPRUN_DIALOG=reset")) << reset.output;
+    EXPECT_EQ(std::string::npos, reset.output.find("Exception")) << reset.output;
+    ASSERT_FALSE(reset.states.empty()) << reset.output;
+    const State& state = reset.states.back();
+    ASSERT_TRUE(state.frame >= 23) << reset.output;
+    EXPECT_EQ("True", state.modal);
+    EXPECT_EQ("False", state.allowB);
+    const GuiPoint corner = DialogCorner(250, 210);
+    ExpectPixel(reset.full, {corner.x + 125, corner.y + 170}, BoxOver(Dimmed(state.dimmer)), "the box below the buttons");
+    ExpectPixel(reset.full, {corner.x + 125, corner.y + 200}, Dimmed(state.dimmer), "below the 190-pixel box");
+    ExpectNearGolden(reset.picture, "PopupRun/Reset-" + TestProfileName() + ".png", 0.01);
+}
+
 namespace
 {
 // A press and a release of the first touch (the iPad) or the left button (the desktop) at a GUI

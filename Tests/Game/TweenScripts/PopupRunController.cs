@@ -4,7 +4,8 @@ using MirelEngine;
 namespace MirelTests
 {
     // The PopupRun scene's controller: opens the busy box on frame 2, a two-button message over
-    // it on frame 12, and on frame 22 closes both and opens the player-name dialog. After each
+    // it on frame 12, and on frame 22 closes both and opens the player-name dialog (or, with
+    // POPUPRUN_DIALOG=reset in the environment, the reset dialog). After each
     // frame's updates it logs "PopupRun frame <n> modal <isModal> allowB <gate> dimmer <alpha>
     // spinner <degrees> name '<player name>' message <visible>" for the frames of the shots and
     // from frame 22 on, so the test can check what each shot must show. Frames are counted as
@@ -33,7 +34,11 @@ namespace MirelTests
             {
                 popup.SetMessageVisible(false);
                 popup.SetBusyVisible(false);
-                popup.ShowDialogD();
+                // POPUPRUN_DIALOG=reset opens the reset dialog in its place.
+                if (System.Environment.GetEnvironmentVariable("POPUPRUN_DIALOG") == "reset")
+                    popup.SetDialogEVisible(true);
+                else
+                    popup.ShowDialogD();
             }
         }
 
