@@ -84,9 +84,9 @@ public partial class PopupGUI : MonoBehaviour
     public const string BadNameTitle = "Player name";
     public const string BadNameText = "A player name has 3 to 14 characters.";
     public const string ResetQuestion = "Erase all progress?";
-    public const string PopupPrefab = "PopupGUI";
+    public const string PopupPrefab = GameNames.Resources.PopupGUI;
     public const string WebPageScript = "if (window.mirelPlayerReady) { window.mirelPlayerReady(); }";
-    public const string WebPageScriptDone = "WebPageScriptDone";
+    public const string WebPageScriptDone = GameNames.Preferences.WebPageScriptDone;
     // Characters a player name may not hold; four of them are special inside a regex class.
     public const string NameStripCharacters = "<>&\"\\]^-";
 

@@ -585,6 +585,32 @@ TEST(DataBuilder, BuiltinResourcesHoldTheDefaultDiffuseShaderAndMaterial)
 }
 } // namespace
 
+// A nested game object has no local ID until it is expanded after the highest flat one: in the
+// fourteenth place of a description it must not count as holding the resource manager's slot.
+TEST(DataBuilder, ANestedObjectInTheResourceManagersPlaceDoesNotRefuseTheResourceList)
+{
+    std::string folder = FreshFolder("databuilder-nested-resource-slot");
+    fs::create_directories(folder + "/scene");
+    std::string objects;
+    for (int i = 0; i < 13; ++i)
+        objects += "{\"name\": \"Filler" + std::to_string(i) + "\", \"class\": \"GameObject\", \"localID\": " +
+                   std::to_string(20 + i) + "}, ";
+    std::ofstream(folder + "/scene/mainData.json")
+        << "{\"output\": \"mainData\", \"resources\": [{\"path\": \"Box\", \"object\": {\"ref\": \"Box\"}}], \"objects\": ["
+        << objects << "{\"gameObject\": \"Box\"}]}";
+    DataBuilder builder;
+    ASSERT_TRUE(builder.BuildFolder(folder + "/scene", folder + "/out")) << builder.Error();
+    SerializedFile scene;
+    ASSERT_TRUE(scene.InitializeRead(folder + "/out/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
+    std::vector<int> ids;
+    scene.GetAllFileIDs(ids);
+    std::sort(ids.begin(), ids.end());
+    // The resource manager in its slot, the fillers, and the box's GameObject and Transform after them.
+    EXPECT_EQ(14, ids.front());
+    EXPECT_EQ(33, ids[ids.size() - 2]);
+    EXPECT_EQ(34, ids.back());
+}
+
 TEST(DataBuilder, AResourceFileIsBuiltThroughTheDescriptionThatNamesItAndListsItsResourcesThere)
 {
     std::string folder = FreshFolder("databuilder-resource-files");

@@ -158,6 +158,9 @@ bool LocalIDTaken(const json& objects, int localID)
     for (size_t i = 0; i < objects.size(); ++i)
     {
         const json& entry = objects[i];
+        // A nested game object takes its IDs after the highest flat one, never its position.
+        if (IsNestedEntry(entry))
+            continue;
         int id = int(i + 1);
         if (entry.is_object() && entry.contains("localID") && entry["localID"].is_number_integer())
             id = entry["localID"].get<int>();

@@ -487,6 +487,78 @@ TEST(WindowedRun, AClickOnATapButtonFiresItOnce)
     std::system((std::string("rm -rf '") + scratch + "'").c_str());
 }
 
+// A real click on the Cancel button of the PopupRun scene's player-name dialog (opened on its
+// frame 22 over the busy box and a message, both closed then): the dialog closes, the tap gate
+// opens again and the click does not reach the scene behind it.
+TEST(WindowedRun, AClickOnThePlayerNameDialogsCancelClosesItAndOpensTheTapGate)
+{
+    Display* display = OpenTestDisplay();
+    if (!display)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
+    char scratch[] = "/tmp/mirel-popupclick-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratch));
+    const std::string data = std::string(scratch) + "/Data";
+    const std::string scene = std::string(MIREL_TEST_DATA) + "/PopupRun";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
+                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed' && ln -s '" + MIREL_TEST_DATA +
+                              "/DefaultResources/mirel default resources' '" + data + "/mirel default resources'")
+                                 .c_str()));
+    {
+        WindowedGame game(data);
+        ASSERT_TRUE(game.Started());
+        Window window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
+        ASSERT_TRUE(WaitFor([&] { return game.Output().find("-> applicationDidBecomeActive()") != std::string::npos; }))
+            << game.Output();
+        // Long enough for frame 22 even at a few frames a second of software drawing.
+        usleep(4000 * 1000);
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+        // The dialog is 300 x 120 about the screen's centre (halves by integer division); Cancel
+        // is (60, 80, 80, 30) in it. The window shows the screen stretched to its own size.
+        const bool desktop = std::string(std::getenv("MIREL_PROFILE") ? std::getenv("MIREL_PROFILE") : "") == "desktop";
+        const int screenWidth = desktop ? 1280 : 2048, screenHeight = desktop ? 720 : 1536;
+        const double guiX = screenWidth / 2 - 150.0 + 100.0, guiY = screenHeight / 2 - 60.0 + 95.0;
+        const int clickX = int(guiX * attributes.width / screenWidth);
+        const int clickY = int(guiY * attributes.height / screenHeight);
+        XWarpPointer(display, None, window, 0, 0, 0, 0, clickX, clickY);
+        XSync(display, False);
+        usleep(300 * 1000);
+        auto sendButton = [&](int type) {
+            XEvent event = {};
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow(display);
+            event.xbutton.x = clickX;
+            event.xbutton.y = clickY;
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.same_screen = True;
+            event.xbutton.time = CurrentTime;
+            XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+            XSync(display, False);
+        };
+        sendButton(ButtonPress);
+        usleep(1000 * 1000);
+        sendButton(ButtonRelease);
+        usleep(1000 * 1000);
+        XCloseDisplay(display);
+        EXPECT_EQ(0, game.Terminate());
+
+        const std::string output = game.Output();
+        // While the dialog was open the gate was closed; after the click it is open and the layer
+        // is no longer modal.
+        EXPECT_NE(std::string::npos, output.find(" modal True allowB False ")) << output;
+        const size_t closed = output.find(" modal False allowB True ");
+        ASSERT_NE(std::string::npos, closed) << output;
+        EXPECT_EQ(std::string::npos, output.find(" modal True ", closed)) << output;
+        EXPECT_EQ(0u, CountOf(output, "PopupRun tap reached the scene")) << output;
+        EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    }
+    std::system((std::string("rm -rf '") + scratch + "'").c_str());
+}
+
 // Key presses through the X test extension, as a keyboard makes them: the held arrows tilt the
 // device by half a g, which the sensor thread's samples bring to the FrameInput probe's
 // Input.acceleration; letting go puts it back at rest.
