@@ -2,6 +2,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/Shell/DeviceProfile.h"
+#include "Platform/Shell/TouchKeyboard.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/Tags.h"
@@ -11,7 +12,10 @@
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUITexture.h"
+#include "Runtime/ExportGenerated/GUIEventServices.h"
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/ExportGenerated/ScriptingRandom.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -166,6 +170,14 @@ void Frames_SetPointer(bool held, float x, float y)
     input.SetKeyState(kKeyCodeMouse0, held);
 }
 
+// A key held or not; a change is this frame's down or up, as with the pointer.
+void Frames_SetKey(int key, bool held) { GetInputManager().SetKeyState(KeyCode(key), held); }
+
+// The shell's one on-screen keyboard: text typed into it, and a fresh keyboard.
+void Frames_KeyboardType(MonoString* text) { TypeIntoTouchKeyboard(ScriptingStringToCppString(text)); }
+void Frames_KeyboardReset() { ResetTouchKeyboard(); }
+MonoBoolean Frames_KeyboardActive() { return GetTouchKeyboardView().active; }
+
 // The screen scripts read, resized in place.
 void Frames_SetScreen(int width, int height) { GetScreenManager().SetWidthAndHeight(width, height); }
 
@@ -218,6 +230,30 @@ void Gizmos_RecordColor(const ColorRGBAf* color)
 void Frames_ResetGizmos() { s_Gizmos.clear(); }
 MonoString* Frames_RecordedGizmos() { return CreateScriptingStringFromStdString(s_Gizmos); }
 
+// A pass of one stand-in script around the test's own code, as a script's OnGUI sees the event:
+// the test calls a dialog's drawer between the two calls.
+ObjectGUIState* s_PassState = nullptr;
+
+void Frames_GUIBeginPass(int type, float x, float y, int keyCode, int character)
+{
+    InputEvent event;
+    event.type = type;
+    event.mousePosition = Vector2f(x, y);
+    event.keyCode = uint16_t(keyCode);
+    event.character = uint16_t(character);
+    GUIState& state = GetGUIState();
+    state.SetCurrentEvent(event);
+    state.m_Clip.BeginOnGUI(state.GetCurrentEvent());
+    state.BeginOnGUI(*s_PassState);
+}
+
+void Frames_GUIEndPass()
+{
+    GUIState& state = GetGUIState();
+    state.EndOnGUI();
+    state.m_Clip.EndOnGUI(state.GetCurrentEvent());
+}
+
 const char kShaderSource[] =
     "Shader \"Test/TweenColours\" { Properties { _Color (\"Main Color\", Color) = (1,1,1,1) "
     "_SpecColor (\"Spec Color\", Color) = (1,1,1,1) } "
@@ -250,6 +286,9 @@ void StartGameFrameHost(ManualClock& clock)
     s_Shader->Parse(kShaderSource);
     for (const Prismal::ParserError& error : s_Shader->GetMessages().Items())
         ErrorString("GameFrameHost: " + error.message);
+    InitGUIManager();
+    SetMakeMasterEventCurrentFunction(&MakeScriptingMasterEventCurrent);
+    s_PassState = new ObjectGUIState();
 }
 
 void RegisterScriptsOfImage(MonoImage* image, MonoImage* engine)
@@ -264,6 +303,15 @@ void RegisterScriptsOfImage(MonoImage* image, MonoImage* engine)
         if (MonoScript* script = CreateMonoScriptForClass(klass))
             s_Scripts.push_back(script->GetInstanceID());
     }
+    // The skin tests give the GUI passes, which the engine makes as a script object.
+    static bool skinRegistered = false;
+    MonoClass* skin = mono_class_from_name(engine, "MirelEngine", "GUISkin");
+    if (!skinRegistered && skin)
+        if (MonoScript* script = CreateMonoScriptForClass(skin))
+        {
+            s_Scripts.push_back(script->GetInstanceID());
+            skinRegistered = true;
+        }
 }
 
 void StopGameFrameHost()
@@ -289,6 +337,10 @@ void StopGameFrameHost()
     DestroySingleObject(s_Physics);
     DestroySingleObject(s_Audio);
     DestroySingleObject(s_Calls);
+    SetMakeMasterEventCurrentFunction(nullptr);
+    CleanupGUIManager();
+    delete s_PassState;
+    s_PassState = nullptr;
     s_Device.reset();
     s_HostSlots.reset();
     SetScreenManager(nullptr);
@@ -305,7 +357,9 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(RegisterLayer),      FRAME_CALL(RegisterTag),    FRAME_CALL(SetLoadedLevelName),
         FRAME_CALL(SetRandomSeed),      FRAME_CALL(ResetGizmos),    FRAME_CALL(RecordedGizmos),
         FRAME_CALL(TextureLayout),      FRAME_CALL(TexturePixel),   FRAME_CALL(OneShotsOf),
-        FRAME_CALL(TextureOf),      FRAME_CALL(SetPointer),
+        FRAME_CALL(TextureOf),      FRAME_CALL(SetPointer),     FRAME_CALL(GUIBeginPass),
+        FRAME_CALL(GUIEndPass),     FRAME_CALL(SetKey),
+        FRAME_CALL(KeyboardType),   FRAME_CALL(KeyboardReset),  FRAME_CALL(KeyboardActive),
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},

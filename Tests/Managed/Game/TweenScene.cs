@@ -42,6 +42,16 @@ namespace MirelGameTests
         public static extern bool TexturePixel(Texture2D texture, int x, int y, out Color color);
         // The texture a GUI texture draws.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern Texture2D TextureOf(GUITexture element);
+        // A key (a KeyCode) held or not; a change is the next frame's down or up.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetKey(int key, bool held);
+        // The shell's one on-screen keyboard.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardType(string text);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeyboardReset();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool KeyboardActive();
+        // A GUI pass of the event around the test's own code (a stand-in script's OnGUI).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void GUIBeginPass(int type, float x, float y, int keyCode, int character);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIEndPass();
         // The one-shot sounds a source has playing.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int OneShotsOf(AudioSource source);
     }
