@@ -509,6 +509,13 @@ bool PathNamePersistentManager::ReloadFromDisk(Object* object)
 // ---------------------------------------------------------------------------------------------
 // Loading-thread reads
 
+void PathNamePersistentManager::PublishProducedObject(Object& object, void* userData)
+{
+    PublishTarget& target = *static_cast<PublishTarget*>(userData);
+    Mutex::AutoLock integration(target.manager->m_IntegrationMutex);
+    target.record->object = &object;
+}
+
 bool PathNamePersistentManager::ReadThreadedRecord(SerializedFile& file, int fileIndex, int localID, int instanceID,
                                                    bool persistent, bool unlessAlreadyReading)
 {
@@ -521,7 +528,13 @@ bool PathNamePersistentManager::ReadThreadedRecord(SerializedFile& file, int fil
         record = m_IntegrationList.insert(m_IntegrationList.end(), IntegrationRecord{instanceID, nullptr, false});
         m_IntegrationIndex[instanceID] = record;
     }
-    Object* object = file.ReadObject(localID, instanceID, kCreateObjectFromNonMainThread, persistent);
+    // The record holds the object from its production on: a reference among the fields that loads
+    // another object on demand, whose own fields refer back to this one, then finds it here (two
+    // script components that refer to each other both get their reference). A read that fails
+    // destroys the object, and the record is cleared below before anything else can look.
+    PublishTarget target{this, &*record};
+    Object* object = file.ReadObject(localID, instanceID, kCreateObjectFromNonMainThread, persistent, nullptr,
+                                     &PublishProducedObject, &target);
     if (object)
         object->AwakeFromLoadThreaded();
     else

@@ -143,6 +143,13 @@ private:
     // (false).
     bool ReadThreadedRecord(SerializedFile& file, int fileIndex, int localID, int instanceID, bool persistent,
                             bool unlessAlreadyReading);
+    // Stores an object just produced by a threaded read in its record, before its fields are read.
+    struct PublishTarget
+    {
+        PathNamePersistentManager* manager;
+        IntegrationRecord* record;
+    };
+    static void PublishProducedObject(Object& object, void* userData);
     IntegrateResult IntegrateThreadedObject(int instanceID, Object*& result);
     void EraseRecord(IntegrationList::iterator record);
 

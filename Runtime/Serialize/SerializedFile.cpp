@@ -374,7 +374,8 @@ int SerializedFile::AddExternalRef(const FileIdentifier& reference)
     return int(m_Externals.size());
 }
 
-Object* SerializedFile::ReadObject(int localID, int instanceID, ObjectCreationMode mode, bool persistent, Object* object)
+Object* SerializedFile::ReadObject(int localID, int instanceID, ObjectCreationMode mode, bool persistent, Object* object,
+                                   ObjectProducedCallback* producedCallback, void* userData)
 {
     const ObjectInfo* info = Find(localID);
     if (!info || info->isDestroyed)
@@ -391,6 +392,8 @@ Object* SerializedFile::ReadObject(int localID, int instanceID, ObjectCreationMo
         produced = true;
     }
     object->SetIsPersistent(persistent);
+    if (produced && producedCallback)
+        producedCallback(*object, userData);
 
     int options = int(m_Options) | kReadWriteFromSerializedFile;
     if (mode == kCreateObjectFromNonMainThread)

@@ -39,10 +39,16 @@ public:
     int GetHighestID() const;
     bool DestroyObject(int localID);
 
+    // Told of an object the read has just produced, before any of its fields are read.
+    typedef void ObjectProducedCallback(Object& object, void* userData);
+
     // Reads the object stored under localID. Without an object passed in, produces one of the
-    // record's class with the instance ID and creation mode. Null when there is nothing to read or
-    // the data is corrupt (a produced object is then destroyed again, so nothing half-read stays).
-    Object* ReadObject(int localID, int instanceID, ObjectCreationMode mode, bool persistent, Object* object = nullptr);
+    // record's class with the instance ID and creation mode, and tells `produced` of it before
+    // reading its fields (so that what those fields load on demand can find it while it is being
+    // read). Null when there is nothing to read or the data is corrupt (a produced object is then
+    // destroyed again, so nothing half-read stays).
+    Object* ReadObject(int localID, int instanceID, ObjectCreationMode mode, bool persistent, Object* object = nullptr,
+                       ObjectProducedCallback* produced = nullptr, void* userData = nullptr);
 
     // The side files handed to every object read (borrowed; they must outlive the file).
     void SetResourceImages(const ResourceImageGroup& images) { m_ResourceImages = images; }

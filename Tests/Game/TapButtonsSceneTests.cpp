@@ -141,8 +141,11 @@ TEST(TapButtonsScene, OnlyTheTapsThatFireReachTheControllerOnTheirFramesAndTheHe
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
 
     EXPECT_EQ((std::vector<std::string>{"6 A", "12 B"}), TaggedLines(output, "TapButtons fired")) << output;
-    // The first view at Init: x and y from its anchor at (0, 0, 40), z kept from the camera.
+    // The first view at Init: x and y from its anchor at (0, 0, 40), z kept from the camera. The
+    // controller reads it through its own tapInput reference, and the tap input names it back: the
+    // scene's two behaviours that refer to each other both came back set.
     EXPECT_EQ(std::vector<std::string>{"Front camera 0 0 -10"}, TaggedLines(output, "TapButtons view")) << output;
+    EXPECT_EQ(std::string::npos, output.find("TapButtons tap input names another controller")) << output;
 
     // What the unlit materials of the description give, before the golden.
     ASSERT_EQ(screen.width, shot.GetWidth());

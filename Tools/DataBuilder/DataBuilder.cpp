@@ -375,6 +375,30 @@ void CheckBehaviourScriptClass(const json& fields, const std::map<std::string, s
                                "' in assembly '" + script->GetAssemblyName() + "'");
 }
 
+// Gives every described behaviour the instance of its script before any behaviour's fields are
+// read: a script field holds the referenced behaviour's instance, so a behaviour described after
+// the one that refers to it, or two that refer to each other, must have theirs already. A
+// reference that names no script of this description, or a script whose class gives no instance,
+// is left to the fill, which reports it.
+void CreateBehaviourInstances(std::vector<DescribedObject>& described, const std::map<std::string, size_t>& byName)
+{
+    for (DescribedObject& item : described)
+    {
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(item.object);
+        if (!behaviour || !item.fields->is_object() || !item.fields->contains("m_Script"))
+            continue;
+        const json& reference = (*item.fields)["m_Script"];
+        if (!reference.is_object() || reference.size() != 1 || !reference.contains("ref") || !reference["ref"].is_string())
+            continue;
+        auto found = byName.find(reference["ref"].get<std::string>());
+        if (found == byName.end())
+            continue;
+        MonoScript* script = dynamic_pptr_cast<MonoScript>(described[found->second].object);
+        if (script && script->GetScriptType() >= 0)
+            behaviour->SetScript(script);
+    }
+}
+
 // Slot 1 of the assembly list belongs to the engine's first-pass assembly, and the player loads
 // script assemblies only from slot 2 on: a script assembly listed right after the engine's would
 // never load. Such a list gets its empty slot 1 back; the note says so, empty when nothing moved.
@@ -826,7 +850,8 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
     };
 
     // Second pass: produce every object, so that script fields can hold any of them; then fill
-    // the scripts first (a behaviour's fields come from its script's class), then the rest.
+    // the scripts first (a behaviour's fields come from its script's class), give every behaviour
+    // its script instance, then fill the rest.
     for (DescribedObject& item : described)
     {
         item.object = Object::Produce(item.classID, item.instanceID, kMemBaseObject, kCreateObjectDefault);
@@ -844,8 +869,14 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
     for (DescribedObject& item : described)
         if (item.classID != MonoScript::GetClassIDStatic())
             fillOrder.push_back(&item);
+    bool instancesCreated = false;
     for (DescribedObject* item : fillOrder)
     {
+        if (!instancesCreated && item->classID != MonoScript::GetClassIDStatic())
+        {
+            CreateBehaviourInstances(described, byName);
+            instancesCreated = true;
+        }
         try
         {
             auto fieldsImporter = FieldsImporters().find(item->classID);

@@ -9,6 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingObjectHelpers.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tests/TestSupport/LogCapture.h"
 #include "Tests/TestSupport/UniqueTempPath.h"
@@ -174,4 +178,68 @@ TEST(DataBuilderScripts, AnAssemblyListWithoutTheFirstPassSlotGetsItBackWithANot
                      : std::vector<std::string>{};
         EXPECT_EQ(expected, builder.Notes());
     }
+}
+
+// A pair and a ring of three behaviours whose script fields name the next of their group (the last
+// naming the first): every link but the last points forward in the description.
+json LinkedDescription()
+{
+    json objects = json::array();
+    objects.push_back({{"name", "Link Script"},
+                       {"class", "MonoScript"},
+                       {"localID", 1},
+                       {"fields",
+                        {{"m_Name", "SceneLink"},
+                         {"m_ClassName", "SceneLink"},
+                         {"m_Namespace", "MirelTests"},
+                         {"m_AssemblyName", "MirelTestScripts.dll"}}}});
+    int localID = 2;
+    for (const auto& group : {std::make_pair("Pair", 2), std::make_pair("Ring", 3)})
+        for (int member = 0; member < group.second; ++member)
+            objects.push_back({{"name", std::string(group.first) + " " + std::to_string(member)},
+                               {"class", "MonoBehaviour"},
+                               {"localID", localID++},
+                               {"fields",
+                                {{"m_Enabled", 1},
+                                 {"m_Script", {{"ref", "Link Script"}}},
+                                 {"next", {{"ref", std::string(group.first) + " " + std::to_string((member + 1) % group.second)}}}}}});
+    return {{"output", "level0"}, {"objects", objects}};
+}
+
+TEST(DataBuilderScripts, BehavioursMayNameBehavioursDescribedAfterThemAndEachOther)
+{
+    const fs::path out = UniqueTempPath("databuilder-scripts-links");
+    ASSERT_EQ(Build(LinkedDescription(), "databuilder-scripts-links"), "");
+
+    // Read back on demand: each behaviour's field names the behaviour the description gave it.
+    const std::string path = (out / "out" / "level0").string();
+    {
+        PathNamePersistentManager files;
+        // Local IDs: the script 1, the pair 2 and 3, the ring 4 to 6.
+        const std::vector<std::pair<int, int>> links = {{2, 3}, {3, 2}, {4, 5}, {5, 6}, {6, 4}};
+        for (const auto& link : links)
+        {
+            SCOPED_TRACE(link.first);
+            MonoBehaviour* behaviour =
+                dynamic_pptr_cast<MonoBehaviour>(ResolveInstanceID(files.GetInstanceIDFromPathAndLocalID(path, link.first)));
+            ASSERT_NE(nullptr, behaviour);
+            ASSERT_NE(nullptr, behaviour->GetInstance()) << behaviour->GetScriptFullClassName();
+            MonoObject* next = nullptr;
+            mono_field_get_value(behaviour->GetInstance(),
+                                 mono_class_get_field_from_name(mono_object_get_class(behaviour->GetInstance()), "next"), &next);
+            EXPECT_EQ(files.GetInstanceIDFromPathAndLocalID(path, link.second), next ? GetInstanceIDFromScriptingWrapper(next) : 0);
+        }
+        for (int localID = 6; localID >= 1; --localID)
+            if (Object* object = FindObjectInIDMap(files.GetInstanceIDFromPathAndLocalID(path, localID)))
+                DestroySingleObject(object);
+    }
+
+    // A reference to an object of this description that is not of the field's class still stops
+    // the build, forward or not.
+    json bad = LinkedDescription();
+    bad["objects"][2]["fields"]["next"] = {{"ref", "Link Script"}};
+    EXPECT_NE(Build(bad, "databuilder-scripts-badlink")
+                  .find("object 'Pair 1' (MonoBehaviour): field 'next': the referenced object is missing from this description "
+                        "or is not a SceneLink"),
+              std::string::npos);
 }

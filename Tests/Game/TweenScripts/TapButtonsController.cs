@@ -4,10 +4,12 @@ using MirelEngine;
 namespace MirelTests
 {
     // The TapButtons scene's controller: logs every id it receives with the frame it came on
-    // ("TapButtons fired <frame> <id>"), and after the first frame the view the tap input shows
-    // ("TapButtons view <name> camera <x y z>"). The scene leaves its tapInput unset: the builder
-    // fills script components in file order, so two that refer to each other cannot both be set. The clock has no frame counter, so it keeps its own: its
-    // LateUpdates so far, plus one, which is the player frame whatever the order of the Updates.
+    // ("TapButtons fired <frame> <id>"), and after the first frame the view its tap input shows
+    // ("TapButtons view <name> camera <x y z>", "none" without a tap input). The scene sets its
+    // tapInput and the tap input's controller to each other, as a game scene does; a tap input
+    // that does not name this controller back is logged ("TapButtons tap input names another
+    // controller"). The clock has no frame counter, so it keeps its own: its LateUpdates so far,
+    // plus one, which is the player frame whatever the order of the Updates.
     public class TapButtonsController : SceneControllerBase
     {
         int m_FramesDone;
@@ -17,7 +19,9 @@ namespace MirelTests
         {
             if (++m_FramesDone != 1)
                 return;
-            TapInput tap = (TapInput)Object.FindObjectOfType(typeof(TapInput));
+            TapInput tap = tapInput;
+            if (tap != null && tap.controller != this)
+                Debug.Log("TapButtons tap input names another controller");
             Debug.Log("TapButtons view " + (tap != null ? tap.currentViewName : "none") + " camera " +
                       (tap != null && tap.cameraTransform != null ? Text(tap.cameraTransform.position) : "none"));
         }
