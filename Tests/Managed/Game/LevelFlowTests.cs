@@ -471,4 +471,42 @@ namespace MirelGameTests
             Assert.AreEqual(0, Shown());
         }
     }
+
+    // Depth through the z scale, and text meshes re-applied under the object.
+    [TestFixture]
+    public class ScaleHelperTests
+    {
+        [Test]
+        public void DepthIsTheFactorTimesTheZScaleAndSettingItKeepsXAndY()
+        {
+            TweenScene scene = new TweenScene();
+            try
+            {
+                GameObject tile = scene.Make("Tile");
+                tile.transform.localScale = new Vector3(2, 3, 4);
+                ScaleHelper helper = (ScaleHelper)tile.AddComponent(typeof(ScaleHelper));
+                helper.depthFactor = 2.5f;
+                Assert.AreEqual(10f, helper.GetDepth(), 1e-6f);
+                helper.SetDepth(5f);
+                Assert.AreEqual(new Vector3(2, 3, 2), tile.transform.localScale);
+                Frames.WatchLog();
+                helper.depthFactor = 0f;
+                helper.SetDepth(7f);
+                Assert.AreEqual(new Vector3(2, 3, 2), tile.transform.localScale, "a zero factor changes nothing");
+                Assert.AreEqual(1, Frames.WatchedErrors());
+
+                GameObject label = scene.Make("Label");
+                label.transform.parent = tile.transform;
+                TextMesh text = (TextMesh)label.AddComponent(typeof(TextMesh));
+                text.text = "12";
+                label.AddComponent(typeof(TextMeshUV));
+                helper.RefreshTextMeshes();
+                Assert.AreEqual("12", text.text);
+            }
+            finally
+            {
+                scene.Dispose();
+            }
+        }
+    }
 }
