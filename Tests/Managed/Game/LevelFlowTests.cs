@@ -470,6 +470,43 @@ namespace MirelGameTests
             Assert.AreEqual("3", m_Counter.text);
             Assert.AreEqual(0, Shown());
         }
+
+        [Test]
+        public void ThePanelsSlideToTheLargeScreensPlacesAndTheirCompanionsFollow()
+        {
+            GameObject pause = m_Scene.Make("Pause panel");
+            GameObject a = m_Scene.Make("A");
+            GameObject b = m_Scene.Make("B");
+            a.transform.localPosition = new Vector3(1, 2, 3);
+            b.transform.localPosition = new Vector3(4, 5, 6);
+            m_Hud.pausePanel = pause;
+            m_Hud.panelA = a;
+            m_Hud.panelB = b.transform;
+            m_Hud.panelAStartPosition = a.transform.localPosition;
+            m_Hud.panelBStartPosition = b.transform.localPosition;
+            m_Hud.largeShownPosition = new Vector3(0, 0, 5);
+            m_Hud.largeHiddenPosition = new Vector3(0, 40, 5);
+            m_Hud.phoneShownPosition = new Vector3(0, 0, 9);
+            m_Hud.panelTweenTime = 0.2f;
+            // The test bed's small screen is device type 1: the phone's places.
+            Assert.AreEqual(1, DeviceInfo.GetDeviceType());
+            m_Hud.ShowPausePanel(true);
+            Frames.Run(20, 0.02);
+            Assert.AreEqual(0f, Vector3.Distance(m_Hud.phoneShownPosition, pause.transform.localPosition), 1e-4f, "a phone slides to its place");
+            LevelScene.ForgetDevice();
+            Frames.SetScreen(1024, 768);
+            Assert.AreEqual(3, DeviceInfo.GetDeviceType());
+            m_Hud.ShowPausePanel(true);
+            Assert.AreEqual(m_Hud.panelAShownPosition, a.transform.localPosition);
+            Assert.AreEqual(m_Hud.panelBShownPosition, b.transform.localPosition);
+            Frames.Run(20, 0.02);
+            Assert.AreEqual(0f, Vector3.Distance(m_Hud.largeShownPosition, pause.transform.localPosition), 1e-4f, "an iPad slides to the large place");
+            m_Hud.ShowPausePanel(false);
+            Frames.Run(20, 0.02);
+            Assert.AreEqual(0f, Vector3.Distance(m_Hud.largeHiddenPosition, pause.transform.localPosition), 1e-4f);
+            Assert.AreEqual(new Vector3(1, 2, 3), a.transform.localPosition);
+            Assert.AreEqual(new Vector3(4, 5, 6), b.transform.localPosition);
+        }
     }
 
     // Depth through the z scale, and text meshes re-applied under the object.
