@@ -50,7 +50,7 @@ public class LevelController : SceneControllerBase
     public const string EntryAName = "Credits";
     public const string EntryBName = "Extras";
     public const string OverlayName = "Overlay";
-    public const string HiddenMaterialObject = "LevelShade";
+    public const string HiddenMaterialObject = GameNames.Objects.FadeCover;   // blanked at start when present
     // The built-in levels a scene started without a chosen level falls back to.
     public const string FallbackPlayLevel = GameNames.Resources.Tutorial01;
     public const string FallbackOtherLevel = GameNames.Resources.MenuLevel;
@@ -149,7 +149,8 @@ public class LevelController : SceneControllerBase
         if (musicSource != null && musicSource.clip != null && GameCenterSettings.GetEnabled())
             musicSource.Play();
 
-        storedResult = LevelResult.Parse(PlayerPrefs.GetString(ResultKey(), ""));
+        // A stored text that does not read counts as no result, logged, rather than stopping the level.
+        storedResult = LevelResult.ReadStored(CurrentLevel);
 
         if (GameUtil.IsSceneA())
         {
@@ -487,7 +488,7 @@ public class LevelController : SceneControllerBase
         LevelResult result = LevelResult.Evaluate(CurrentLevel, hundredths, OnBoardNow());
         LevelResult best = LevelResult.CopyFrom(result);
         string key = ResultKey();
-        LevelResult old = LevelResult.Parse(PlayerPrefs.GetString(key, ""));
+        LevelResult old = LevelResult.ReadStored(CurrentLevel);
         best.MergeBest(old);
         MenuSystem menu = MenuSystem.instance;
         if (menu != null && menu.IsOnPageA())

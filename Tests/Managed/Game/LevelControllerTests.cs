@@ -281,6 +281,16 @@ namespace MirelGameTests
             Assert.AreEqual(0, PlayerPrefs.GetInt(GameNames.Preferences.RecordingEnabled, 0), "recording stays off");
             PlayerPrefs.DeleteKey(key);
             PlayerPrefs.DeleteKey(GameNames.Preferences.SpecialLevelFlag);
+
+            // A stored text that does not read is replaced by this play's result, and the level's
+            // state is computed from what was just stored.
+            LevelController.CurrentLevel.id = "FlowTestLevel";
+            PlayerPrefs.SetString(key, "not a result");
+            LevelController.CurrentLevel.state = 9;
+            controller.SaveLevelResult();
+            Assert.AreEqual(1, LevelResult.Parse(PlayerPrefs.GetString(key, "")).count);
+            Assert.AreEqual(-1, LevelController.CurrentLevel.state, "no goal met: no medal");
+            PlayerPrefs.DeleteKey(key);
         }
 
         [Test]
