@@ -320,6 +320,45 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void TestPlayAndEditingSwitchTheControlsTheCursorAndTheController()
+        {
+            m_Scene = new LevelScene(8, GameNames.Scenes.Editor, true);
+            LevelController controller = m_Scene.controller;
+            controller.OnPlayModeChanged(true);
+            Assert.IsFalse(controller.controlsActive || controller.pauseAllowed || controller.enabled);
+            Assert.AreEqual("1", Frames.TakeCursorSteps());
+            Time.timeScale = 0.5f;
+            controller.OnPlayModeChanged(false);
+            Assert.IsTrue(controller.controlsActive && controller.pauseAllowed && controller.enabled);
+            Assert.AreEqual("0", Frames.TakeCursorSteps());
+            Assert.AreEqual(0.5f, Time.timeScale, "test play keeps the scale; editing resets it");
+            controller.OnPlayModeChanged(true);
+            Assert.AreEqual(1f, Time.timeScale);
+        }
+
+        [Test]
+        public void APlaySceneCompletionStoresReportsAndHandsOverToTheMenu()
+        {
+            LevelController controller = Play(8);
+            GameObject world = m_Scene.Make(GameNames.Objects.World);
+            controller.worldRoot = world.transform;
+            int heard = 0;
+            controller.LevelEvent += delegate { ++heard; };
+            controller.LevelComplete();
+            Assert.AreEqual(1, heard);
+            Assert.IsFalse(controller.restartKeyAllowed, "the sequence began");
+            Assert.AreNotEqual("", PlayerPrefs.GetString(LevelResult.KeyFor(LevelController.CurrentLevel), ""));
+            Assert.AreEqual(1, CallsTo(VideoRecorder.Calls, "SetMetadata"));
+            // Time comes to a stop, then the reports reset it; the world and the progress go at
+            // the end of the sequence, whose waits do not depend on the time scale.
+            Frames.Run(400, 0.02);
+            Assert.AreEqual(1f, Time.timeScale);
+            Assert.IsTrue(world == null, "the world root is destroyed");
+            Assert.IsTrue(m_Scene.progress == null, "the level progress is destroyed");
+            PlayerPrefs.DeleteKey(LevelResult.KeyFor(LevelController.CurrentLevel));
+        }
+
+        [Test]
         public void AnEmptyPendingTextReportsAndSubscribesNothing()
         {
             LevelController controller = Play(8);
