@@ -52,8 +52,8 @@ public class LevelController : SceneControllerBase
     public const string OverlayName = "Overlay";
     public const string HiddenMaterialObject = GameNames.Objects.FadeCover;   // blanked at start when present
     // The built-in levels a scene started without a chosen level falls back to.
-    public const string FallbackPlayLevel = GameNames.Resources.Tutorial01;
-    public const string FallbackOtherLevel = GameNames.Resources.MenuLevel;
+    public const string FallbackPlayLevel = GameNames.Levels.Tutorial01;
+    public const string FallbackOtherLevel = GameNames.Levels.MenuLevel;
     // Preferences of the player's progress.
     public const string LevelsCompletedKey = "LevelsCompleted";
     public const string QuitFlagKey = "QuitToMenuFlag";

@@ -359,6 +359,37 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void AControllerWithoutAChosenLevelFallsBackToTheBuiltInOneOfItsScene()
+        {
+            // scene, the built-in level asked for
+            string[][] cases = { new[] { GameNames.Scenes.Play, GameNames.Levels.Tutorial01 },
+                                 new[] { GameNames.Scenes.Menu, GameNames.Levels.MenuLevel } };
+            foreach (string[] c in cases)
+            {
+                if (m_Scene != null)
+                    m_Scene.Dispose();
+                m_Scene = new LevelScene(8, c[0], false);
+                LevelController.Instance = null;
+                LevelController.CurrentLevel = null;
+                Frames.WatchLog();
+                LevelController controller = (LevelController)m_Scene.Make(GameNames.Objects.GameController).AddComponent(typeof(LevelController));
+                m_Scene.Adopt(LevelController.Builder.levelRoot);
+                // The test bed has no level resources: the builder says which one it looked for.
+                StringAssert.Contains("Level '" + c[1] + "' is not among the built-in level resources", Frames.WatchedMessages(), c[0]);
+                StringAssert.Contains("no level chosen", Frames.WatchedMessages(), c[0]);
+                Assert.IsNotNull(LevelController.CurrentLevel, c[0]);
+                Assert.AreEqual(-10f, controller.fallLimitY, c[0]);
+                Assert.AreSame(controller, LevelController.Instance, c[0]);
+            }
+            // A second controller replaces the first, with a warning.
+            Frames.WatchLog();
+            LevelController second = (LevelController)m_Scene.Make("Second").AddComponent(typeof(LevelController));
+            m_Scene.Adopt(LevelController.Builder.levelRoot);
+            Assert.AreSame(second, LevelController.Instance);
+            StringAssert.Contains("replaces the first", Frames.WatchedMessages());
+        }
+
+        [Test]
         public void AnEmptyPendingTextReportsAndSubscribesNothing()
         {
             LevelController controller = Play(8);
