@@ -163,9 +163,17 @@ void Graphics_DrawTexture(const char* record)
                    material);
 }
 
-// This platform has no cursor to show or hide.
-MonoBoolean Screen_get_showCursor() { return true; }
-void Screen_set_showCursor(MonoBoolean) {}
+// The screen manager answers for the cursor; the base one has none to show or hide.
+MonoBoolean Screen_get_showCursor()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen ? screen->GetShowCursor() : true;
+}
+void Screen_set_showCursor(MonoBoolean shown)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetShowCursor(shown != 0);
+}
 int Screen_get_width()
 {
     ScreenManager* screen = GetScreenManagerPtr();

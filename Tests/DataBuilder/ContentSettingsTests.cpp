@@ -141,5 +141,18 @@ TEST_F(ContentSettings, ThePhysicsManagerHoldsTheProjectsGravitySolverAndLayerMa
     EXPECT_EQ(0u, matrix[19]);
     EXPECT_NE(0u, matrix[11] & (1u << 17)) << "wheels roll on the ground";
     EXPECT_NE(0u, matrix[10] & (1u << 13));
+    // A freshly spawned body (SwitchedOff, 14) passes through the truck and the passengers but
+    // lands on the ground; the pairs hold both ways round.
+    for (int other : {10, 13})
+    {
+        EXPECT_EQ(0u, matrix[14] & (1u << other)) << other;
+        EXPECT_EQ(0u, matrix[other] & (1u << 14)) << other;
+    }
+    EXPECT_NE(0u, matrix[14] & (1u << 11));
+    for (int layer = 0; layer < 32; ++layer)
+    {
+        EXPECT_EQ(0u, matrix[layer] & ((1u << 19) | (1u << 20))) << "the editor's layers, against " << layer;
+        EXPECT_EQ(0u, matrix[20] & (1u << layer)) << layer;
+    }
 }
 } // namespace

@@ -20,6 +20,8 @@
 #include "Runtime/ExportGenerated/ScriptingRandom.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Physics/ConfigurableJoint.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Player/PlayerLevels.h"
@@ -258,6 +260,49 @@ const char kShaderSource[] =
     "Shader \"Test/TweenColours\" { Properties { _Color (\"Main Color\", Color) = (1,1,1,1) "
     "_SpecColor (\"Spec Color\", Color) = (1,1,1,1) } "
     "SubShader { Tags { \"ForceSupported\" = \"True\" } Pass { } } }";
+// A screen that keeps every cursor change scripts ask for: "1" shown, "0" hidden, in order.
+class CursorRecordingScreen : public ScreenManager
+{
+public:
+    bool GetShowCursor() const override { return m_Shown; }
+    void SetShowCursor(bool shown) override
+    {
+        m_Shown = shown;
+        steps += shown ? '1' : '0';
+    }
+    std::string steps;
+
+private:
+    bool m_Shown = true;
+};
+CursorRecordingScreen* s_Screen = nullptr;
+
+// The cursor changes since the last take.
+MonoString* Frames_TakeCursorSteps()
+{
+    std::string steps = s_Screen ? s_Screen->steps : std::string();
+    if (s_Screen)
+        s_Screen->steps.clear();
+    return CreateScriptingStringFromStdString(steps);
+}
+
+// What scripts may only write: a joint's angular X drive as "mode spring damper", and a
+// constant force's force.
+MonoString* Frames_AngularXDriveOf(MonoObject* joint)
+{
+    ConfigurableJoint* native = ScriptingObjectToObjectOfClass<ConfigurableJoint>(joint);
+    if (!native)
+        return CreateScriptingStringFromStdString("none");
+    const JointDrive& drive = native->GetAngularXDrive();
+    char line[96];
+    std::snprintf(line, sizeof(line), "%d %g %g", drive.mode, double(drive.positionSpring), double(drive.positionDamper));
+    return CreateScriptingStringFromStdString(line);
+}
+void Frames_ForceOf(MonoObject* push, Vector3f* force)
+{
+    ConstantForce* native = ScriptingObjectToObjectOfClass<ConstantForce>(push);
+    *force = native ? native->GetForce() : Vector3f(-999.0f, -999.0f, -999.0f);
+}
 } // namespace
 
 void StartGameFrameHost(ManualClock& clock)
@@ -265,7 +310,8 @@ void StartGameFrameHost(ManualClock& clock)
     s_Clock = &clock;
     s_HostSlots.reset(new ScopedManagedHostSlots());
     // A small screen, so that what scripts size to the screen has a size.
-    ScreenManager* screen = new ScreenManager();
+    CursorRecordingScreen* screen = new CursorRecordingScreen();
+    s_Screen = screen;
     screen->SetWidthAndHeight(kScreenWidth, kScreenHeight);
     SetScreenManager(screen);
     s_Device.reset(new ScopedRecordingGfxDevice());
@@ -344,6 +390,7 @@ void StopGameFrameHost()
     s_Device.reset();
     s_HostSlots.reset();
     SetScreenManager(nullptr);
+    s_Screen = nullptr;
     s_Clock = nullptr;
 }
 
@@ -360,6 +407,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(TextureOf),      FRAME_CALL(SetPointer),     FRAME_CALL(GUIBeginPass),
         FRAME_CALL(GUIEndPass),     FRAME_CALL(SetKey),
         FRAME_CALL(KeyboardType),   FRAME_CALL(KeyboardReset),  FRAME_CALL(KeyboardActive),
+        FRAME_CALL(TakeCursorSteps), FRAME_CALL(AngularXDriveOf), FRAME_CALL(ForceOf),
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},

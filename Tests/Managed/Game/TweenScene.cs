@@ -11,6 +11,11 @@ namespace MirelGameTests
     // the native objects scripts cannot make themselves.
     internal static class Frames
     {
+        // The cursor changes scripts asked for since the last take: "1" shown, "0" hidden.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string TakeCursorSteps();
+        // A joint's angular X drive as "mode spring damper", "none" without a joint.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string AngularXDriveOf(ConfigurableJoint joint);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ForceOf(ConstantForce push, out Vector3 force);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Run(int count, double seconds);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void WatchLog();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnwatchLog();
