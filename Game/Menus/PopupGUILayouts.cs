@@ -156,14 +156,18 @@ public partial class PopupGUI
     {
         CloseSearchKeyboard();
         SetDialogBVisible(false);
-        MenuSystem.Instance.ReopenLastOnlineList();
+        MenuSystem menu = MenuSystem.Instance;
+        if (menu != null)
+            menu.ReopenLastOnlineList();
         PlayClick();
     }
 
     public void ConfirmDialogB()
     {
         CloseSearchKeyboard();
-        MenuSystem.Instance.SearchLevels(searchText);
+        MenuSystem menu = MenuSystem.Instance;
+        if (menu != null)
+            menu.SearchLevels(searchText);
         CancelDialogB();
     }
 
@@ -204,7 +208,9 @@ public partial class PopupGUI
 
     void ChooseKind(string kind)
     {
-        MenuSystem.Instance.AddNewLevel(kind);
+        MenuSystem menu = MenuSystem.Instance;
+        if (menu != null)
+            menu.AddNewLevel(kind);
         PlayClick();
         SetDialogCVisible(false);
     }

@@ -288,6 +288,9 @@ namespace MirelGameTests
         public void TheSearchKeyboardOpensOncePerOpeningAndKeyUpsUnderAMessageBoxStillReachTheDialog()
         {
             Frames.KeyboardReset();
+            // A menu for the dialog's requests to reach; its operations are not built yet.
+            GameObject menu = new GameObject("Menu");
+            menu.AddComponent(typeof(MenuSystem));
             try
             {
                 m_Popup.SetDialogBVisible(true);
@@ -328,7 +331,21 @@ namespace MirelGameTests
             finally
             {
                 Frames.KeyboardReset();
+                MirelEngine.Object.DestroyImmediate(menu);
             }
+        }
+
+        [Test]
+        public void TheSearchDialogClosesWhenThereIsNoMenuToAsk()
+        {
+            // No menu and no menu prefab: the request is dropped (the menu logs why) and the
+            // dialog still closes instead of stopping half-way on a missing menu.
+            m_Popup.SetDialogBVisible(true);
+            Assert.AreEqual("nothing", RaisedBy(() => m_Popup.ConfirmDialogB()));
+            Assert.IsFalse(m_Popup.searchVisible);
+            m_Popup.SetDialogBVisible(true);
+            Assert.AreEqual("nothing", RaisedBy(() => m_Popup.CancelDialogB()));
+            Assert.IsFalse(m_Popup.searchVisible);
         }
     }
 }
