@@ -244,11 +244,15 @@ TEST(DataBuilderScripts, BehavioursMayNameBehavioursDescribedAfterThemAndEachOth
                         "or is not a SceneLink"),
               std::string::npos);
 }
+
 namespace
+{
 // Credentials are settings of the player's machine: a scene that holds one stops the build, naming
 // the file, the object and the field, never the value. An empty one is no credential.
 TEST(DataBuilderScripts, ACredentialInABehavioursFieldsStopsTheBuildWithoutShowingIt)
+{
     struct Case
+    {
         const char* label;
         const char* member;
         json value;
@@ -261,6 +265,7 @@ TEST(DataBuilderScripts, ACredentialInABehavioursFieldsStopsTheBuildWithoutShowi
         {"nested key", "m_Driver", json({{"ApiKey", "hidden-value-4"}}), "field 'm_Driver.ApiKey': a credential"},
     };
     for (const Case& test : cases)
+    {
         SCOPED_TRACE(test.label);
         json scene = SceneDescription();
         ObjectNamed(scene, "Truck Script")["fields"][test.member] = test.value;
@@ -269,7 +274,9 @@ TEST(DataBuilderScripts, ACredentialInABehavioursFieldsStopsTheBuildWithoutShowi
             << error;
         EXPECT_NE(error.find("services.json"), std::string::npos) << error;
         EXPECT_EQ(error.find("hidden-value"), std::string::npos) << error;
+    }
     json scene = SceneDescription();
     ObjectNamed(scene, "Truck Script")["fields"]["ClientSecret"] = "";
     EXPECT_EQ(Build(scene, "databuilder-scripts-credential").find("a credential is never content"), std::string::npos);
+}
 } // namespace
