@@ -1,6 +1,7 @@
-// Decode and encode of plug-in-shaped JSON texts of 1 KB and 100 KB: JsonTable ("mirel", what the
-// bindings use), JsonText and the class library's System.Json on the same text, in MB/s of text
-// and the managed heap's growth per call (a rough figure: a collection during the call hides it).
+// Decode and encode of plug-in-shaped JSON texts of 1 KB and 100 KB, and of one cross-promotion event:
+// JsonTable ("mirel", what the bindings use), JsonText, LitJson (what the cross-promotion binding
+// reads its events with) and the class library's System.Json on the same text, in MB/s of text and
+// the managed heap's growth per call (a rough figure: a collection during the call hides it).
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
@@ -98,11 +99,16 @@ void Decode_SystemJson(benchmark::State& state) { Run(state, "DecodeSystemJson")
 void Encode_Mirel(benchmark::State& state) { Run(state, "EncodeJsonTable"); }
 void Encode_JsonText(benchmark::State& state) { Run(state, "EncodeJsonText"); }
 void Encode_SystemJson(benchmark::State& state) { Run(state, "EncodeSystemJson"); }
+void Decode_LitJson(benchmark::State& state) { Run(state, "DecodeLitJson"); }
+void Encode_LitJson(benchmark::State& state) { Run(state, "EncodeLitJson"); }
 } // namespace
 
-BENCHMARK(Decode_Mirel)->Name("decode@mirel")->Arg(1024)->Arg(100 * 1024);
+// Size 0 is one cross-promotion event text (the time per call is the time per event).
+BENCHMARK(Decode_Mirel)->Name("decode@mirel")->Arg(0)->Arg(1024)->Arg(100 * 1024);
 BENCHMARK(Decode_JsonText)->Name("decode@JsonText")->Arg(1024)->Arg(100 * 1024);
 BENCHMARK(Decode_SystemJson)->Name("decode@System.Json")->Arg(1024)->Arg(100 * 1024);
-BENCHMARK(Encode_Mirel)->Name("encode@mirel")->Arg(1024)->Arg(100 * 1024);
+BENCHMARK(Encode_Mirel)->Name("encode@mirel")->Arg(0)->Arg(1024)->Arg(100 * 1024);
 BENCHMARK(Encode_JsonText)->Name("encode@JsonText")->Arg(1024)->Arg(100 * 1024);
 BENCHMARK(Encode_SystemJson)->Name("encode@System.Json")->Arg(1024)->Arg(100 * 1024);
+BENCHMARK(Decode_LitJson)->Name("decode@LitJson")->Arg(0)->Arg(1024)->Arg(100 * 1024);
+BENCHMARK(Encode_LitJson)->Name("encode@LitJson")->Arg(0)->Arg(1024)->Arg(100 * 1024);

@@ -813,9 +813,9 @@ void RegisterManagedModules()
     RegisterPluginAOTModules();
     RegisterNativeAlertPlugin();
     RegisterNativeEntryPointsWithRuntime();
-    std::printf("-> registered mono modules MirelEngine %p MirelGame %p K74RestKit %p MirelPlugins %p\n",
+    std::printf("-> registered mono modules MirelEngine %p MirelGame %p K74RestKit %p MirelPlugins %p LitJson %p\n",
                 mono_aot_module_MirelEngine_info, mono_aot_module_MirelGame_info, mono_aot_module_K74RestKit_info,
-                mono_aot_module_MirelPlugins_info);
+                mono_aot_module_MirelPlugins_info, mono_aot_module_LitJson_info);
     std::fflush(stdout);
 }
 

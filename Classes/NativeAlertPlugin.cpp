@@ -3,6 +3,7 @@
 #include "Classes/PluginEntryPoints.h"
 #include "Platform/GameKit/GameKitLayer.h"
 #include "Platform/Services/LocalServiceFrame.h"
+#include "Platform/Services/PromoNestHalf.h"
 #include "Platform/Shell/NativeMessageQueue.h"
 #include "Platform/Shell/NativeAlerts.h"
 #include "Platform/Shell/NotificationQueues.h"
@@ -29,6 +30,14 @@ void RegisterNativeAlertPlugin()
 {
     RegisterPluginEntryPoint("ext_ShowAlert", reinterpret_cast<void*>(&ext_ShowAlert));
     RegisterPluginEntryPoint("ext_LaunchGameCenter", reinterpret_cast<void*>(&ext_LaunchGameCenter));
+    // The cross-promotion service's local half.
+    RegisterPluginEntryPoint("_PromoNestOpenRequest", reinterpret_cast<void*>(&PromoNestHalfOpenRequest));
+    RegisterPluginEntryPoint("_PromoNestMetadataRequest", reinterpret_cast<void*>(&PromoNestHalfMetadataRequest));
+    RegisterPluginEntryPoint("_PromoNestContentRequest", reinterpret_cast<void*>(&PromoNestHalfContentRequest));
+    RegisterPluginEntryPoint("_PromoNestPreloadRequest", reinterpret_cast<void*>(&PromoNestHalfPreloadRequest));
+    RegisterPluginEntryPoint("_PromoNestCancelRequest", reinterpret_cast<void*>(&PromoNestHalfCancelRequest));
+    RegisterPluginEntryPoint("_PromoNestOptOutStatus", reinterpret_cast<void*>(&PromoNestHalfOptOutStatus));
+    RegisterPluginEntryPoint("_PromoNestSetOptOutStatus", reinterpret_cast<void*>(&PromoNestHalfSetOptOutStatus));
 }
 
 void InstallShellServices(bool windowed)
@@ -42,6 +51,7 @@ void InstallShellServices(bool windowed)
     GetGameKitLayer().Configure(script.Section("gameKit"), script.Folder());
     GetLocalServiceFrame().Reset();
     GetLocalServiceFrame().InstallPost(&PluginSendMessage);
+    GetPromoNestHalf().Configure(script.Section("promoNest"));
 }
 
 void UninstallShellServices()
@@ -51,6 +61,7 @@ void UninstallShellServices()
     GetGameKitLayer().Reset();
     GetLocalServiceFrame().InstallPost(nullptr);
     GetLocalServiceFrame().Reset();
+    GetPromoNestHalf().Reset();
 }
 
 void TickShellServices()

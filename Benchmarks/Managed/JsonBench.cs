@@ -3,17 +3,25 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.Json;
 using System.Text;
+using LitJson;
 
 // The managed half of bench_json: texts shaped like what the plug-ins exchange (objects of short
 // texts, numbers and flags, and one long text), read and written by both of the bindings' JSON
-// modules and by the class library's System.Json.
+// modules, by the cross-promotion binding's LitJson mapper and by the class library's System.Json.
 public static class JsonBench
 {
     static object s_TextValue, s_TableValue;
     static JsonValue s_SystemValue;
+    static JsonData s_LitValue;
+
+    // Size 0: one cross-promotion event as the native half sends it (a reward).
+    const string EventText =
+        "{\"hash\": 12, \"name\": \"reward\", \"data\": {\"name\": \"Coins\", \"quantity\": 5, \"receipt\": \"r-2026-0001\"}}";
 
     public static string MakeText(int bytes)
     {
+        if (bytes <= 0)
+            return EventText;
         var text = new StringBuilder("{\"note\": \"");
         for (int i = 0; i < bytes / 4; ++i)
             text.Append((char)('a' + i % 26));
@@ -36,6 +44,7 @@ public static class JsonBench
         s_TextValue = JsonText.Parse(text);
         s_TableValue = JsonTable.Decode(text);
         s_SystemValue = JsonValue.Parse(text);
+        s_LitValue = JsonMapper.ToObject(text);
     }
 
     public static int DecodeJsonText(string text) { return JsonText.Parse(text) != null ? 1 : 0; }
@@ -45,4 +54,6 @@ public static class JsonBench
     public static int EncodeJsonText(string unused) { return JsonText.Write(s_TextValue).Length; }
     public static int EncodeJsonTable(string unused) { return JsonTable.Encode(s_TableValue).Length; }
     public static int EncodeSystemJson(string unused) { return s_SystemValue.ToString().Length; }
+    public static int DecodeLitJson(string text) { return JsonMapper.ToObject(text) != null ? 1 : 0; }
+    public static int EncodeLitJson(string unused) { return JsonMapper.ToJson(s_LitValue).Length; }
 }

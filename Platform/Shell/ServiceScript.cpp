@@ -9,7 +9,7 @@
 
 namespace
 {
-const char* const kSectionNames[] = {"alerts", "gameKit"};
+const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest"};
 
 bool IsSectionName(const std::string& name)
 {

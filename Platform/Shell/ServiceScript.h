@@ -6,7 +6,8 @@
 //
 //   {"alerts": {"1": {"button": 2, "delay": 2}, "0": {"button": "cancel"}}}
 //
-// Sections: "alerts" (NativeAlerts.h), "gameKit" (Platform/GameKit/GameKitLayer.h).
+// Sections: "alerts" (NativeAlerts.h), "gameKit" (Platform/GameKit/GameKitLayer.h),
+// "promoNest" (Platform/Services/PromoNestHalf.h).
 
 #include <map>
 #include <string>

@@ -79,8 +79,92 @@ extern "C" __attribute__((visibility("default"))) void ext_LaunchGameCenter()
     NativeAlertCalls() += (NativeAlertCalls().empty() ? "" : ";") + std::string("LaunchGameCenter");
 }
 
+// The cross-promotion service's entry points as this host's native half: each call is recorded
+// with its arguments ("|"-separated), in order, for the tests to take; the opt-out status is kept.
+std::string& PromoNestCalls()
+{
+    static std::string calls;
+    return calls;
+}
+
+void RecordPromoNest(const std::string& call)
+{
+    PromoNestCalls() += (PromoNestCalls().empty() ? "" : ";") + call;
+}
+
+std::string PromoNestText(const char* text)
+{
+    return text ? text : "(null)";
+}
+
+bool g_PromoNestOptOut = false;
+bool g_AnswerEditor = false;
+
+extern "C" __attribute__((visibility("default"))) void _PromoNestOpenRequest(int hash, const char* token, const char* secret,
+                                                                             const char* udid)
+{
+    RecordPromoNest("Open|" + std::to_string(hash) + "|" + PromoNestText(token) + "|" + PromoNestText(secret) + "|" +
+                    PromoNestText(udid));
+}
+
+extern "C" __attribute__((visibility("default"))) void _PromoNestMetadataRequest(int hash, const char* token,
+                                                                                 const char* secret, const char* placement)
+{
+    RecordPromoNest("Metadata|" + std::to_string(hash) + "|" + PromoNestText(token) + "|" + PromoNestText(secret) + "|" +
+                    PromoNestText(placement));
+}
+
+extern "C" __attribute__((visibility("default"))) void _PromoNestContentRequest(int hash, const char* token,
+                                                                                const char* secret, const char* placement,
+                                                                                int immediately)
+{
+    RecordPromoNest("Content|" + std::to_string(hash) + "|" + PromoNestText(token) + "|" + PromoNestText(secret) + "|" +
+                    PromoNestText(placement) + "|" + std::to_string(immediately));
+}
+
+extern "C" __attribute__((visibility("default"))) void _PromoNestPreloadRequest(int hash, const char* token,
+                                                                                const char* secret, const char* placement)
+{
+    RecordPromoNest("Preload|" + std::to_string(hash) + "|" + PromoNestText(token) + "|" + PromoNestText(secret) + "|" +
+                    PromoNestText(placement));
+}
+
+extern "C" __attribute__((visibility("default"))) void _PromoNestCancelRequest(int hash)
+{
+    RecordPromoNest("Cancel|" + std::to_string(hash));
+}
+
+extern "C" __attribute__((visibility("default"))) int _PromoNestOptOutStatus()
+{
+    return g_PromoNestOptOut ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) void _PromoNestSetOptOutStatus(int optOut)
+{
+    g_PromoNestOptOut = optOut != 0;
+    RecordPromoNest("SetOptOut|" + std::to_string(optOut));
+}
+
 namespace
 {
+MonoString* Native_TakePromoNestCalls()
+{
+    MonoString* taken = CreateScriptingStringFromStdString(PromoNestCalls());
+    PromoNestCalls().clear();
+    return taken;
+}
+
+// The editor test answers as the tests ask, so the binding's editor paths run here too.
+void Native_AnswerEditor(bool editor)
+{
+    g_AnswerEditor = editor;
+}
+
+bool Host_get_isEditor()
+{
+    return g_AnswerEditor;
+}
+
 void RegisterHostInternalCalls()
 {
     RegisterInternalCalls();
@@ -88,6 +172,11 @@ void RegisterHostInternalCalls()
     mono_add_internal_call("MirelGameTests.Native::RunCulture", reinterpret_cast<const void*>(&Native_RunCulture));
     mono_add_internal_call("MirelGameTests.Native::TakeNativeAlertCalls",
                            reinterpret_cast<const void*>(&Native_TakeNativeAlertCalls));
+    mono_add_internal_call("MirelGameTests.Native::TakePromoNestCalls",
+                           reinterpret_cast<const void*>(&Native_TakePromoNestCalls));
+    mono_add_internal_call("MirelGameTests.Native::AnswerEditor", reinterpret_cast<const void*>(&Native_AnswerEditor));
+    // Replaces the engine's answer (always false) with the one the tests choose.
+    mono_add_internal_call("MirelEngine.Application::get_isEditor", reinterpret_cast<const void*>(&Host_get_isEditor));
     for (const InternalCallEntry& call : GameFrameHostCalls())
         mono_add_internal_call(call.name, call.function);
     for (const InternalCallEntry& call : PresentationHostCalls())
@@ -98,7 +187,8 @@ const std::vector<std::string>& HostInternalCallNames()
 {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> list = {"MirelGameTests.Native::NewTextAsset", "MirelGameTests.Native::RunCulture",
-                                         "MirelGameTests.Native::TakeNativeAlertCalls"};
+                                         "MirelGameTests.Native::TakeNativeAlertCalls", "MirelGameTests.Native::TakePromoNestCalls",
+                                         "MirelGameTests.Native::AnswerEditor"};
         for (const InternalCallEntry& call : GameFrameHostCalls())
             list.push_back(call.name);
         for (const InternalCallEntry& call : PresentationHostCalls())

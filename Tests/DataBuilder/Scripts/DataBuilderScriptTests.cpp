@@ -244,6 +244,7 @@ TEST(DataBuilderScripts, BehavioursMayNameBehavioursDescribedAfterThemAndEachOth
                         "or is not a SceneLink"),
               std::string::npos);
 }
+
 namespace
 {
 // Credentials are settings of the player's machine: a scene that holds one stops the build, naming

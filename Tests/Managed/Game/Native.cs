@@ -12,6 +12,12 @@ namespace MirelGameTests
         // The game's alert entry points called since the last take, ";"-separated: "ShowAlert(1)",
         // "LaunchGameCenter".
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string TakeNativeAlertCalls();
+        // The cross-promotion entry points called since the last take, ";"-separated, arguments
+        // "|"-separated: "Open|<hash>|<token>|<secret>|<udid>", "Content|...|<placement>|<flag>",
+        // "Cancel|<hash>", "SetOptOut|<0 or 1>".
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string TakePromoNestCalls();
+        // What Application.isEditor answers from now on (false at the start).
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void AnswerEditor(bool editor);
     }
 
     // The host puts the whole run in one culture before the tests, as a player's device would be.
