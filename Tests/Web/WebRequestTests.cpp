@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 
@@ -61,7 +62,8 @@ std::string Base64(const std::string& text)
 {
     static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
-    int value = 0, bits = -6;
+    uint32_t value = 0;  // only its low bits are read; the high ones may wrap
+    int bits = -6;
     for (unsigned char c : text)
     {
         value = (value << 8) + c;
