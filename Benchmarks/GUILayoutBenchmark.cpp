@@ -26,6 +26,8 @@
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Benchmarks/GUIScriptScene.h"
+
 #include <benchmark/benchmark.h>
 #include <imgui/imgui.h>
 
@@ -40,31 +42,6 @@ namespace
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 constexpr int kGroups = 10, kLabelsPerGroup = 5, kButtonsPerGroup = 20;
 
-void Silent(int, const char*, va_list) {}
-
-// A font of 7 x 13 cells for every printable character: what measuring needs of a font.
-Font* MakeMeasuringFont()
-{
-    Font* font = static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    font->Reset();
-    font->SetFontSize(13);
-    font->SetLineSpacing(13);
-    font->SetAscent(13);
-    font->SetPixelScale(1);
-    std::vector<CharacterInfo> cells;
-    for (int c = 32; c < 127; ++c)
-    {
-        CharacterInfo cell;
-        cell.index = c;
-        cell.uv = Rectf(0, 0, 1, 1);
-        cell.vert = Rectf(0, 0, 7, -13);
-        cell.width = 7;
-        cells.push_back(cell);
-    }
-    font->SetCharacterRects(cells);
-    return font;
-}
-
 // The engine with the managed runtime, the GUI manager, a measuring font and one layout script.
 struct LayoutScene
 {
@@ -72,28 +49,7 @@ struct LayoutScene
 
     LayoutScene()
     {
-        SetConsoleOutputCallback(&Silent);
-        StartObjectModel();
-        // Scripts are bound to their classes through the scripting host, as in the program.
-        SetScriptingHost(GetMonoBehaviourScriptingHost());
-        RegisterMirelEngineAOTModule();
-        std::string error;
-        MonoManager* manager = StartManagedRuntimeWithAssemblies(
-            {MIREL_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelBenchLayoutScripts.dll"}, &RegisterInternalCalls}, error);
-        if (!manager || !manager->GetImage(2))
-            return;
-        InitGUIManager();
-        SetMakeMasterEventCurrentFunction(&MakeScriptingMasterEventCurrent);
-        GUIStyle::SetDefaultFont(MakeMeasuringFont());
-        // The skin is a scripted asset: its class needs a script before the menu makes one.
-        MonoScript* skinScript = CreateMonoScriptForClass(mono_class_from_name(manager->GetImage(0), "MirelEngine", "GUISkin"));
-        MonoClass* menu = mono_class_from_name(manager->GetImage(2), "MirelBench", "LayoutMenu");
-        if (!skinScript || !menu || !CreateMonoScriptForClass(menu))
-            return;
-        // Added from managed code, as a script adds a component.
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(mono_class_get_method_from_name(menu, "Create", 0), nullptr, nullptr, &exception);
-        if (exception)
+        if (!gui_bench::StartScriptScene("MirelBenchLayoutScripts.dll", "LayoutMenu"))
             return;
         Frame(); // the skin, the styles' wrappers and the texts made before timing
         ready = true;
