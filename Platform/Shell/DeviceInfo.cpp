@@ -127,6 +127,11 @@ int DetectSystemLanguage()
 
 int GetInternetReachability()
 {
+    // MIREL_REACHABILITY ("0", "1" or "2") answers in place of the interfaces, read on every call
+    // so that a run can go offline and back; any other value is ignored.
+    const std::string forced = Environment("MIREL_REACHABILITY");
+    if (forced.size() == 1 && forced[0] >= '0' && forced[0] <= '2')
+        return forced[0] - '0';
     ifaddrs* interfaces = nullptr;
     if (getifaddrs(&interfaces) != 0)
         return 0;

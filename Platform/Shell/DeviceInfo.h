@@ -19,7 +19,8 @@ int SystemLanguageFromCode(const std::string& code);
 int DetectSystemLanguage();
 
 // 0 not reachable, 2 reachable through a local network (an interface other than loopback is up);
-// this machine has no carrier network, so 1 never occurs.
+// this machine has no carrier network, so 1 never occurs. MIREL_REACHABILITY (0, 1 or 2) answers
+// in its place (tests, an offline run).
 int GetInternetReachability();
 
 const std::string& GetMachineModel();

@@ -282,6 +282,10 @@ int main(int argc, char** argv)
     const std::string kitPath = std::string(MIREL_GAME_TESTS_DATA_DIR) + "/Managed/K74RestKit.dll";
     if (MonoAssembly* kit = mono_domain_assembly_open(mono_domain_get(), kitPath.c_str()))
         RegisterScriptsOfImage(mono_assembly_get_image(kit), manager->GetImage(0));
+    // The bindings' scripts (the cross-promotion manager and placement requester).
+    const std::string pluginsPath = std::string(MIREL_GAME_TESTS_DATA_DIR) + "/Managed/MirelPlugins.dll";
+    if (MonoAssembly* plugins = mono_domain_assembly_open(mono_domain_get(), pluginsPath.c_str()))
+        RegisterScriptsOfImage(mono_assembly_get_image(plugins), manager->GetImage(0));
     const int before = ::testing::UnitTest::GetInstance()->total_test_count();
     RegisterManagedTests(manager->GetImage(kTestImageSlot));
     if (::testing::UnitTest::GetInstance()->total_test_count() == before)
