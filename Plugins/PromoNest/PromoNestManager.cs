@@ -206,7 +206,7 @@ namespace PromoNest
         {
             if (s_Instance == this)
                 s_Instance = null;
-            if (PromoNestBinding.Listener == this)
+            if (ReferenceEquals(PromoNestBinding.Listener, this))
                 PromoNestBinding.Listener = null;
         }
 
@@ -230,11 +230,12 @@ namespace PromoNest
             return Sent(PromoNestBinding.Open(customUDID));
         }
 
+        // The identifier is kept even offline: the next open carries it.
         public int OpenNotification(string identifier)
         {
+            customUDID = identifier ?? "";
             if (!m_IsReachable)
                 return 0;
-            customUDID = identifier ?? "";
             return Sent(PromoNestBinding.Open(customUDID));
         }
 
