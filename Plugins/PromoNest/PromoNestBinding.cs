@@ -94,61 +94,48 @@ namespace PromoNest
 
         public static int SendRequest(int type, string placement) { return SendRequest(type, placement, false); }
 
+        // What each request type is made of: its class and the static handlers on its events
+        // (none where the type has no such event, or its event is ignored).
+        sealed class RequestKind
+        {
+            public Func<string, IPromoNestRequest> Make;
+            public PromoNestRequestDataHandler Success, Error, Dismiss, Reward;
+            public PromoNestRequestHandler WillDisplay, DidDisplay;
+        }
+
+        static readonly RequestKind[] RequestKinds =
+        {
+            new RequestKind { Make = p => new OpenRequest(p), Success = OpenSucceeded, Error = OpenFailed },
+            new RequestKind { Make = p => new MetadataRequest(p), Success = MetadataSucceeded, Error = MetadataFailed,
+                              WillDisplay = ContentWillShow, DidDisplay = ContentShown },
+            new RequestKind { Make = p => new ContentRequest(p), Error = ContentFailed, Dismiss = ContentClosed,
+                              Reward = RewardUnlocked, WillDisplay = ContentWillShow, DidDisplay = ContentShown },
+            new RequestKind { Make = p => new ContentPreloadRequest(p), Success = PreloadSucceeded, Error = ContentFailed },
+            // The widget: a content request for the manager's default placement.
+            new RequestKind { Make = p => new ContentRequest(WidgetPlacement), Error = WidgetFailed, Dismiss = WidgetClosed,
+                              WillDisplay = ContentWillShow, DidDisplay = ContentShown },
+        };
+
+        // The placement of the cross-promotion widget: the manager's default placement, set in its Awake.
+        static string widgetPlacement = DefaultPlacement;
+        public static string WidgetPlacement
+        {
+            get { return widgetPlacement; }
+            set { widgetPlacement = string.IsNullOrEmpty(value) ? DefaultPlacement : value; }
+        }
+
         public static int SendRequest(int type, string placement, bool showsOverlayImmediately)
         {
-            IPromoNestRequest request;
-            switch (type)
-            {
-                case 0:
-                {
-                    OpenRequest open = new OpenRequest(placement);
-                    open.OnSuccess += OpenSucceeded;
-                    open.OnError += OpenFailed;
-                    request = open;
-                    break;
-                }
-                case 1:
-                {
-                    MetadataRequest metadata = new MetadataRequest(placement);
-                    metadata.OnSuccess += MetadataSucceeded;
-                    metadata.OnError += MetadataFailed;
-                    metadata.OnWillDisplay += ContentWillShow;
-                    metadata.OnDidDisplay += ContentShown;
-                    request = metadata;
-                    break;
-                }
-                case 2:
-                {
-                    ContentRequest content = new ContentRequest(placement);
-                    content.OnError += ContentFailed;
-                    content.OnDismiss += ContentClosed;
-                    content.OnReward += RewardUnlocked;
-                    content.OnWillDisplay += ContentWillShow;
-                    content.OnDidDisplay += ContentShown;
-                    request = content;
-                    break;
-                }
-                case 3:
-                {
-                    ContentPreloadRequest preload = new ContentPreloadRequest(placement);
-                    preload.OnError += ContentFailed;
-                    preload.OnSuccess += PreloadSucceeded;
-                    request = preload;
-                    break;
-                }
-                case 4:
-                {
-                    ContentRequest widget = new ContentRequest(DefaultPlacement);
-                    widget.OnError += WidgetFailed;
-                    widget.OnDismiss += WidgetClosed;
-                    widget.OnWillDisplay += ContentWillShow;
-                    widget.OnDidDisplay += ContentShown;
-                    request = widget;
-                    break;
-                }
-                default:
-                    return 0;
-            }
+            if (type < 0 || type >= RequestKinds.Length)
+                return 0;
+            RequestKind kind = RequestKinds[type];
+            IPromoNestRequest request = kind.Make(placement);
+            if (kind.Success != null) request.OnSuccess += kind.Success;
+            if (kind.Error != null) request.OnError += kind.Error;
+            if (kind.Dismiss != null) request.OnDismiss += kind.Dismiss;
+            if (kind.Reward != null) request.OnReward += kind.Reward;
+            if (kind.WillDisplay != null) request.OnWillDisplay += kind.WillDisplay;
+            if (kind.DidDisplay != null) request.OnDidDisplay += kind.DidDisplay;
             request.Send(showsOverlayImmediately);
             return request.HashCode;
         }

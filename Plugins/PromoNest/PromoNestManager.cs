@@ -151,6 +151,7 @@ namespace PromoNest
                 Debug.LogError("PromoNest: the service secret is not set");
             PromoNestBinding.SetKeys(token, secret);
             PromoNestBinding.Listener = this;
+            PromoNestBinding.WidgetPlacement = DefaultPlacement;
             if (WhenToOpen == 0)
                 OpenNotification();
             if (WhenToGetNotifications == 1)

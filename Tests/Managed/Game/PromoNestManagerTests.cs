@@ -47,6 +47,7 @@ namespace MirelGameTests
                 if (made != null)
                     Object.DestroyImmediate(made);
             Binding.Listener = null;
+            Binding.WidgetPlacement = null;
             PlayerPrefs.DeleteKey(PromoNestManager.LaunchCountKey);
             SetReachability(-1);
             ServiceSettings.Forget();
@@ -320,7 +321,7 @@ namespace MirelGameTests
         [Test]
         public void EachEventReachesItsManagerEventAndTheFinalOnesLeaveThePendingList()
         {
-            PromoNestManager manager = bed.Manager();
+            PromoNestManager manager = bed.Manager(m => m.DefaultPlacement = "games_list");
             var seen = new List<string>();
             manager.RequestFinished += h => seen.Add("finished");
             manager.OpenSucceeded += h => seen.Add("open ok");
@@ -342,7 +343,7 @@ namespace MirelGameTests
             int metadata = manager.RequestMetadata("main_menu");
             int widget = manager.ShowWidget();
             CollectionAssert.AreEqual(new[] { "Open device-9", "Open device-9", "Preload level_start", "Content level_end 0",
-                                              "Metadata main_menu", "Content " + manager.DefaultPlacement + " 0" },
+                                              "Metadata main_menu", "Content games_list 0" },
                                       PromoNestBed.Calls(), "the identifier is kept for later opens");
             Assert.AreEqual(6, manager.PendingCount);
             object[][] steps =
