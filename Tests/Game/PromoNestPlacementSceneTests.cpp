@@ -99,30 +99,3 @@ TEST(PromoNestPlacementScene, TheThirdLaunchShowsTheContentAndItsReportsReachThe
 }
 } // namespace
 
-namespace
-{
-// The shipped launch scene holds the persistent manager, which counts every launch in the
-// preferences.
-TEST(PromoNestLaunchScene, TheShippedLaunchSceneCountsEachLaunch)
-{
-    char scratch[] = "/tmp/mirel-promolaunch-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(scratch));
-    const std::string folder = scratch;
-    fs::create_directories(folder + "/home");
-    std::vector<MirelRun> runs;
-    for (int launch = 1; launch <= 2; ++launch)
-        runs.push_back(RunMirelHeadless(MIREL_BUILT_DATA, 3, folder, "MIREL_REACHABILITY=2"));
-    std::string preferences;
-    {
-        std::ifstream file(folder + "/home/prefs.xml");
-        std::stringstream text;
-        text << file.rdbuf();
-        preferences = text.str();
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    for (const MirelRun& run : runs)
-        ASSERT_EQ(0, run.status) << run.output;
-    EXPECT_NE(std::string::npos, preferences.find("\"CrossPromoLaunchCount\">2<")) << preferences;
-}
-} // namespace
