@@ -217,9 +217,11 @@ namespace PromoNest
             m_IsReachable = (reachability == 1 || reachability == 2) && !OfflineBlocked;
         }
 
+        // A request that has already ended when its operation returns (the editor answers at once)
+        // is not pending: its finish came before it could be listed.
         int Sent(int hashCode)
         {
-            if (hashCode != 0)
+            if (hashCode != 0 && PromoNestBinding.GetRequestWithHash(hashCode) != null)
                 m_Pending.Add(hashCode);
             return hashCode;
         }

@@ -555,6 +555,56 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void TheInstanceIsTheLiveManagerAndItsAbsenceIsWarnedOnce()
+        {
+            typeof(PromoNestManager).GetField("s_MissingWarned", System.Reflection.BindingFlags.NonPublic |
+                                              System.Reflection.BindingFlags.Static).SetValue(null, false);
+            int warnings = Frames.WatchedWarnings();
+            Assert.IsNull(PromoNestManager.Instance);
+            Assert.IsNull(PromoNestManager.Instance);
+            Assert.AreEqual(warnings + 1, Frames.WatchedWarnings(), "warned once per process");
+
+            PromoNestManager manager = bed.Manager();
+            Assert.AreSame(manager, PromoNestManager.Instance);
+            PromoNestBed.Drop(manager);
+            Assert.IsNull(PromoNestManager.Instance, "a destroyed manager is not handed out");
+            Assert.IsNull(Binding.Listener, "nor left as the binding's listener");
+            PromoNestManager next = bed.Manager();
+            Assert.AreSame(next, PromoNestManager.Instance);
+            Assert.AreEqual(warnings + 1, Frames.WatchedWarnings());
+        }
+
+        [Test]
+        public void InTheEditorEveryRequestEndsAtOnceThroughTheManager()
+        {
+            Native.AnswerEditor(true);
+            PromoNestManager manager = bed.Manager();
+            var seen = new List<string>();
+            manager.OpenSucceeded += h => seen.Add("open " + (h != 0));
+            manager.BadgeChanged += (h, badge) => seen.Add("badge " + badge);
+            manager.ContentClosed += (h, type) => seen.Add("closed " + (int)type);
+            manager.CancelSucceeded += h => seen.Add("cancelled " + (h != 0));
+            int open = manager.OpenNotification();
+            int badgeRequest = manager.RequestBadge();
+            int content = manager.RequestContent("level_end");
+            int preload = manager.PreloadContent("level_start");
+            CollectionAssert.AreEqual(new[] { "open True", "badge 3", "closed 0" }, seen);
+            Assert.AreEqual("", Native.TakePromoNestCalls(), "no native call in the editor");
+            // The preload ignores its simulated "dismiss", so it ends without an event.
+            foreach (int hash in new[] { open, badgeRequest, content, preload })
+                Assert.IsNull(Binding.GetRequestWithHash(hash), "ended at once");
+            Assert.AreEqual(0, manager.PendingCount, "a request ended before its operation returned is not pending");
+            seen.Clear();
+            manager.CancelAllPendingRequests();
+            Assert.AreEqual(0, seen.Count, "nothing left to cancel");
+            // A cancel is confirmed at once.
+            int late = manager.ShowWidget();
+            Binding.CancelRequest(late);
+            CollectionAssert.AreEqual(new[] { "cancelled True" }, seen);
+            Assert.AreEqual(0, manager.PendingCount);
+        }
+
+        [Test]
         public void MissingCredentialsAreLoggedByNameAndTheLastPairStays()
         {
             PromoNestManager first = bed.Manager();
