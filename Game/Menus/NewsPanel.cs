@@ -194,11 +194,10 @@ public class NewsPanel : MonoBehaviour
             Debug.Log("NewsPanel: the news record is empty");
             return;
         }
-        string[] parts = text.Split(RecordEnd);
-        if (parts.Length != 4)
+        string[] parts = SplitRecord(text);
+        if (parts == null)
         {
-            Debug.Log("NewsPanel: the news record has " + parts.Length.ToString(CultureInfo.InvariantCulture)
-                      + " fields instead of 4; it is ignored");
+            Debug.Log("NewsPanel: the news record does not have 4 fields; it is ignored");
             return;
         }
         if (titleText != null)
@@ -207,7 +206,7 @@ public class NewsPanel : MonoBehaviour
             bodyText.text = Wrap(parts[1], WrapWidth);
         link = parts[2];
         int id;
-        if (!int.TryParse(parts[3], NumberStyles.Integer, CultureInfo.InvariantCulture, out id))
+        if (!TryReadId(parts[3], out id))
         {
             Debug.LogError("NewsPanel: the news id is not a decimal integer; the badge stays as it is");
             return;
@@ -220,6 +219,20 @@ public class NewsPanel : MonoBehaviour
                 newBadge.enabled = true;
             PlayerPrefs.SetInt(GameNames.Preferences.NewsSeenId, id);
         }
+    }
+
+    // Title, body, link and id of a record; null unless the text has exactly four fields.
+    public static string[] SplitRecord(string text)
+    {
+        if (string.IsNullOrEmpty(text))
+            return null;
+        string[] parts = text.Split(RecordEnd);
+        return parts.Length == 4 ? parts : null;
+    }
+
+    public static bool TryReadId(string field, out int id)
+    {
+        return int.TryParse(field, NumberStyles.Integer, CultureInfo.InvariantCulture, out id);
     }
 
     // Lines of at most `width` characters, each broken after its last WrapBreak; a run without one
