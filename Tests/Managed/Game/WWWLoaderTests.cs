@@ -1,7 +1,5 @@
 using System;
 using System.Collections.Generic;
-using System.Net.Sockets;
-using System.Text;
 using System.Threading;
 using MirelEngine;
 using NUnit.Framework;
@@ -17,78 +15,6 @@ namespace MirelGameTests
         public override void OnFinished()
         {
             hookSaw.Add(text + "|" + busy);
-        }
-    }
-
-    // A server whose held connections answer only when the test says so: the answer is written
-    // from the test's thread, so no server thread ever waits.
-    internal sealed class HeldTestServer : IDisposable
-    {
-        readonly TcpListener m_Listener = new TcpListener(System.Net.IPAddress.Loopback, 0);
-        readonly Thread m_Thread;
-        readonly List<Socket> m_Held = new List<Socket>();
-        public readonly int port;
-
-        public HeldTestServer()
-        {
-            m_Listener.Start();
-            port = ((System.Net.IPEndPoint)m_Listener.LocalEndpoint).Port;
-            m_Thread = new Thread(() =>
-            {
-                while (true)
-                {
-                    Socket socket;
-                    try { socket = m_Listener.AcceptSocket(); }
-                    catch (Exception) { return; }
-                    lock (m_Held)
-                        m_Held.Add(socket);
-                }
-            });
-            m_Thread.IsBackground = true;
-            m_Thread.Start();
-        }
-
-        public string Url(string path) { return "http://127.0.0.1:" + port + path; }
-
-        // True once `count` connections have sent their request.
-        public bool HasRequests(int count)
-        {
-            lock (m_Held)
-            {
-                int sent = 0;
-                foreach (Socket socket in m_Held)
-                    if (socket.Available > 0)
-                        ++sent;
-                return sent >= count;
-            }
-        }
-
-        public void AnswerAll(string body)
-        {
-            byte[] payload = Encoding.ASCII.GetBytes("HTTP/1.1 200 OK\r\nContent-Length: " + body.Length
-                                                     + "\r\nConnection: close\r\n\r\n" + body);
-            lock (m_Held)
-            {
-                foreach (Socket socket in m_Held)
-                {
-                    socket.Send(payload);
-                    socket.Shutdown(SocketShutdown.Both);
-                    socket.Close();
-                }
-                m_Held.Clear();
-            }
-        }
-
-        public void Dispose()
-        {
-            m_Listener.Stop();
-            m_Thread.Join(5000);
-            lock (m_Held)
-            {
-                foreach (Socket socket in m_Held)
-                    socket.Close();
-                m_Held.Clear();
-            }
         }
     }
 
@@ -212,7 +138,7 @@ namespace MirelGameTests
         [Test]
         public void SideBySideRequestsEachCompleteWithTheirOwnResult()
         {
-            using (HeldTestServer held = new HeldTestServer())
+            using (SilentTestServer held = new SilentTestServer())
             {
                 WWWLoader loader = Make<WWWLoader>();
                 Watch(loader);
@@ -232,7 +158,7 @@ namespace MirelGameTests
         [Test]
         public void ADestroyedLoaderRaisesNothing()
         {
-            using (HeldTestServer held = new HeldTestServer())
+            using (SilentTestServer held = new SilentTestServer())
             {
                 WWWLoaderB loader = Make<WWWLoaderB>();
                 Watch(loader);

@@ -13,7 +13,8 @@ namespace MirelGameTests
 {
     // A loopback web server for the game's request users: each path answers a fixed status and
     // body at once (nothing is ever held back), and every request it saw is kept. Unknown paths
-    // answer 404. Dispose stops it, bounded.
+    // answer 404. It speaks HTTP/1.1 over plain sockets, one connection at a time, each closed
+    // after its reply; a client that goes away early costs it nothing. Dispose stops it, bounded.
     internal sealed class WebTestServer : IDisposable
     {
         public sealed class Seen
@@ -23,7 +24,7 @@ namespace MirelGameTests
             public string body;
         }
 
-        readonly HttpListener m_Listener = new HttpListener();
+        readonly TcpListener m_Listener = new TcpListener(IPAddress.Loopback, 0);
         readonly Thread m_Thread;
         readonly Dictionary<string, KeyValuePair<int, byte[]>> m_Replies = new Dictionary<string, KeyValuePair<int, byte[]>>();
         readonly List<Seen> m_Seen = new List<Seen>();
@@ -31,21 +32,11 @@ namespace MirelGameTests
 
         public WebTestServer()
         {
-            port = FreePort();
-            m_Listener.Prefixes.Add("http://127.0.0.1:" + port + "/");
             m_Listener.Start();
+            port = ((IPEndPoint)m_Listener.LocalEndpoint).Port;
             m_Thread = new Thread(Serve);
             m_Thread.IsBackground = true;
             m_Thread.Start();
-        }
-
-        public static int FreePort()
-        {
-            TcpListener probe = new TcpListener(IPAddress.Loopback, 0);
-            probe.Start();
-            int free = ((IPEndPoint)probe.LocalEndpoint).Port;
-            probe.Stop();
-            return free;
         }
 
         public string Url(string path) { return "http://127.0.0.1:" + port + path; }
@@ -68,43 +59,83 @@ namespace MirelGameTests
         {
             while (true)
             {
-                HttpListenerContext context;
-                try { context = m_Listener.GetContext(); }
+                Socket client;
+                try { client = m_Listener.AcceptSocket(); }
                 catch (Exception) { return; }
                 try
                 {
-                    Seen seen = new Seen();
-                    seen.method = context.Request.HttpMethod;
-                    seen.pathAndQuery = context.Request.Url.PathAndQuery;
-                    using (StreamReader reader = new StreamReader(context.Request.InputStream, Encoding.ASCII))
-                        seen.body = reader.ReadToEnd();
+                    client.ReceiveTimeout = 2000;
+                    client.SendTimeout = 2000;
+                    Seen seen = ReadRequest(client);
+                    if (seen == null)
+                        continue;
                     lock (m_Seen)
                         m_Seen.Add(seen);
+                    int query = seen.pathAndQuery.IndexOf('?');
+                    string path = query < 0 ? seen.pathAndQuery : seen.pathAndQuery.Substring(0, query);
                     KeyValuePair<int, byte[]> reply;
                     bool known;
                     lock (m_Replies)
-                        known = m_Replies.TryGetValue(context.Request.Url.AbsolutePath, out reply);
+                        known = m_Replies.TryGetValue(path, out reply);
                     if (!known)
                         reply = new KeyValuePair<int, byte[]>(404, new byte[0]);
-                    context.Response.StatusCode = reply.Key;
-                    context.Response.ContentLength64 = reply.Value.Length;
-                    context.Response.OutputStream.Write(reply.Value, 0, reply.Value.Length);
-                    context.Response.Close();
+                    string head = "HTTP/1.1 " + reply.Key + (reply.Key == 200 ? " OK" : reply.Key == 404 ? " Not Found" : " Error")
+                                  + "\r\nContent-Length: " + reply.Value.Length + "\r\nConnection: close\r\n\r\n";
+                    client.Send(Encoding.ASCII.GetBytes(head));
+                    if (reply.Value.Length > 0)
+                        client.Send(reply.Value);
+                    client.Shutdown(SocketShutdown.Both);
                 }
                 catch (Exception) { }
+                finally
+                {
+                    client.Close();
+                }
             }
+        }
+
+        // The request line, headers and a body of its Content-Length; null when the client went
+        // away first.
+        static Seen ReadRequest(Socket client)
+        {
+            MemoryStream received = new MemoryStream();
+            byte[] buffer = new byte[4096];
+            int headEnd = -1, length = 0;
+            while (headEnd < 0 || received.Length < headEnd + 4 + length)
+            {
+                int got = client.Receive(buffer);
+                if (got <= 0)
+                    return null;
+                received.Write(buffer, 0, got);
+                if (headEnd < 0)
+                {
+                    string sofar = Encoding.ASCII.GetString(received.ToArray());
+                    headEnd = sofar.IndexOf("\r\n\r\n", StringComparison.Ordinal);
+                    if (headEnd >= 0)
+                        foreach (string line in sofar.Substring(0, headEnd).Split(new[] { "\r\n" }, StringSplitOptions.None))
+                            if (line.StartsWith("Content-Length:", StringComparison.OrdinalIgnoreCase))
+                                length = int.Parse(line.Substring(15).Trim(), System.Globalization.CultureInfo.InvariantCulture);
+                }
+            }
+            string text = Encoding.ASCII.GetString(received.ToArray());
+            string[] requestLine = text.Substring(0, text.IndexOf("\r\n", StringComparison.Ordinal)).Split(' ');
+            Seen seen = new Seen();
+            seen.method = requestLine[0];
+            seen.pathAndQuery = requestLine.Length > 1 ? requestLine[1] : "";
+            seen.body = text.Substring(headEnd + 4, length);
+            return seen;
         }
 
         public void Dispose()
         {
             m_Listener.Stop();
-            m_Listener.Close();
             m_Thread.Join(5000);
         }
     }
 
     // A server that takes every connection and never answers, as a dead service behind a live
-    // address does. Its connections close when it goes.
+    // address does, until the test has it answer: the answer is written from the test's thread,
+    // so no server thread ever waits. Its connections close when it goes.
     internal sealed class SilentTestServer : IDisposable
     {
         readonly TcpListener m_Listener;
@@ -125,6 +156,36 @@ namespace MirelGameTests
         public string Url(string path) { return "http://127.0.0.1:" + port + path; }
 
         public int Accepted { get { lock (m_Held) return m_Held.Count; } }
+
+        // True once `count` held connections have sent their request.
+        public bool HasRequests(int count)
+        {
+            lock (m_Held)
+            {
+                int sent = 0;
+                foreach (Socket socket in m_Held)
+                    if (socket.Available > 0)
+                        ++sent;
+                return sent >= count;
+            }
+        }
+
+        // Every held connection gets a 200 reply with the body, and closes.
+        public void AnswerAll(string body)
+        {
+            byte[] payload = Encoding.ASCII.GetBytes("HTTP/1.1 200 OK\r\nContent-Length: " + body.Length
+                                                     + "\r\nConnection: close\r\n\r\n" + body);
+            lock (m_Held)
+            {
+                foreach (Socket socket in m_Held)
+                {
+                    socket.Send(payload);
+                    socket.Shutdown(SocketShutdown.Both);
+                    socket.Close();
+                }
+                m_Held.Clear();
+            }
+        }
 
         void Accept()
         {
