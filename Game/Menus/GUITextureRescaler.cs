@@ -42,6 +42,13 @@ public class GUITextureRescaler : MonoBehaviour
             Debug.Log("GUITextureRescaler: the screen has the design resolution; nothing to rescale");
             return;
         }
+        // A design size of 0 (or less) in either axis would give every inset an infinite or
+        // negative factor: refused, the insets stay as laid out.
+        if (!(designResolution.x > 0) || !(designResolution.y > 0))
+        {
+            Debug.LogError("GUITextureRescaler: " + name + " has no design resolution; the GUI textures keep their insets");
+            return;
+        }
         Debug.Log("GUITextureRescaler: rescaling from " + designResolution.x + "x" + designResolution.y + " to "
                   + screen.x + "x" + screen.y);
         Vector2 factor = new Vector2(screen.x / designResolution.x, screen.y / designResolution.y);

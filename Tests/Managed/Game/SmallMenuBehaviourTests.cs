@@ -216,13 +216,18 @@ namespace MirelGameTests
         public void OneInstanceLivesAndASecondRemovesOnlyItsComponent()
         {
             using (SmallScene scene = new SmallScene())
+            using (WebTestServer server = new WebTestServer())
             {
-                RemoteSwitch first = MakeSwitch(scene, "http://127.0.0.1:9/");
+                server.Answer("/first", "on");
+                RemoteSwitch first = MakeSwitch(scene, server.Url("/first"));
                 Assert.AreSame(first, RemoteSwitch.Instance);
                 Assert.AreEqual(1, first.value, "1 until a fetch answers");
-                RemoteSwitch second = MakeSwitch(scene, "http://127.0.0.1:9/");
+                RemoteSwitch second = MakeSwitch(scene, server.Url("/second"));
                 GameObject secondObject = second.gameObject;
-                Frames.Run(1, 0.02);
+                WebFrames.RunUntil(() => server.Requests().Count > 0, 0.02, "the first switch's fetch");
+                Frames.Run(5, 0.02);
+                Assert.AreEqual(1, server.Requests().Count, "one fetch per run");
+                StringAssert.StartsWith("/first?", server.Requests()[0].pathAndQuery);
                 Assert.IsTrue(second == null, "the second component went");
                 Assert.IsTrue(secondObject != null, "its object stayed");
                 Assert.AreSame(first, RemoteSwitch.Instance);
@@ -340,6 +345,14 @@ namespace MirelGameTests
                 Rescaler(scene, new Vector2(64, 48), false, 0, null);
                 Frames.Run(1, 0.02);
                 Assert.AreEqual(inset, shown.pixelInset, "the design resolution: nothing to do");
+
+                // A design size of 0 would make every factor infinite: refused with an error.
+                Frames.WatchLog();
+                Rescaler(scene, new Vector2(0, 48), false, 0, null);
+                Frames.Run(1, 0.02);
+                Frames.UnwatchLog();
+                Assert.AreEqual(1, Frames.WatchedErrors());
+                Assert.AreEqual(inset, shown.pixelInset, "no design size: left as laid out");
 
                 Rescaler(scene, new Vector2(32, 16), false, 0, null);
                 Frames.Run(1, 0.02);
