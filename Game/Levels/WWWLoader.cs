@@ -1,21 +1,64 @@
 using System.Collections;
 using MirelEngine;
 
-// Fetches one web request at a time and raises Completed when it has finished.
+// Fetches web requests in coroutines and raises Completed when each has finished. Handlers read
+// `text` and `failed` while Completed runs: both then belong to the request that just ended, even
+// when several requests run on one loader side by side.
 public class WWWLoader : MonoBehaviour
 {
     public delegate void CompletedHandler();
 
     public string text;
-#pragma warning disable 0067 // raised by operations not built yet
     public event CompletedHandler Completed;
-#pragma warning restore 0067
     public bool busy;
     public bool failed;
 
-    public string Text { get { throw Unbuilt.Member("WWWLoader", "Text"); } }
-    public bool Busy { get { throw Unbuilt.Member("WWWLoader", "Busy"); } }
-    public bool Failed { get { throw Unbuilt.Member("WWWLoader", "Failed"); } }
-    public void Load(string url) { throw Unbuilt.Member("WWWLoader", "Load"); }
-    public virtual void OnFinished() { throw Unbuilt.Member("WWWLoader", "OnFinished"); }
+    // Requests started on this loader whose coroutine has not finished yet.
+    int m_Running;
+
+    public string Text { get { return text; } }
+    public bool Busy { get { return busy; } }
+    public bool Failed { get { return failed; } }
+
+    public void Load(string url)
+    {
+        Begin(new WWW(url));
+    }
+
+    public void LoadWithForm(string url, WWWForm form)
+    {
+        Begin(new WWW(url, form));
+    }
+
+    void Begin(WWW request)
+    {
+        failed = false;
+        StartCoroutine(Fetch(request));
+    }
+
+    public IEnumerator Fetch(WWW request)
+    {
+        ++m_Running;
+        busy = true;
+        yield return request;
+        string error = request.error;
+        // Each request decides `failed` for itself: a failure of another request running beside
+        // this one must not reach this one's handlers.
+        failed = error != null;
+        if (failed)
+            Debug.Log("WWWLoader: the request failed: " + error);
+        text = request.text;
+        request.Dispose();
+        OnFinished();
+        --m_Running;
+        busy = m_Running > 0;
+        CompletedHandler handlers = Completed;
+        if (handlers != null)
+            handlers();
+    }
+
+    // Called after `text` is set and before Completed is raised.
+    public virtual void OnFinished()
+    {
+    }
 }
