@@ -5,27 +5,19 @@
 // in front of a 1280 x 720 camera, one strip update and the frame's deferred destructions per
 // frame; it reports the live segments, the segment objects in the scene and the managed heap
 // (after a full collection) once the first screen is built and at the end: they stay flat.
-#include "Game/GameAOT.h"
+#include "Benchmarks/GameScriptsBench.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/TimeManager.h"
-#include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Misc/ScreenManager.h"
-#include "Runtime/Mono/ManagedRuntimeStartup.h"
-#include "Runtime/Mono/MirelEngineAOT.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Registration/ObjectModelStartup.h"
-#include "Tests/TestSupport/ManagedHostSlots.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
 
 #include <benchmark/benchmark.h>
 
 #include <mono/metadata/mono-gc.h>
-#include <mono/metadata/tokentype.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,34 +30,21 @@ constexpr int kSegments = 50;
 constexpr int kSoakFrames = 30000;  // 600 s of 0.02 s frames
 constexpr float kSoakStep = 0.6f;   // 30 units a second
 constexpr int kFirstScreenFrames = 50;
-const int kGameImage = 2, kBenchImage = 3;
+using namespace GameScriptsBench;
 
-void RegisterScripts(MonoImage* image, MonoImage* engine)
+void SilentAudioAndRecordedDrawing()
 {
-    MonoClass* behaviour = mono_class_from_name(engine, "MirelEngine", "MonoBehaviour");
-    const int types = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
-    for (int row = 1; row <= types; ++row)
-        if (MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | row))
-            if (klass != behaviour && mono_class_is_subclass_of(klass, behaviour, false))
-                CreateMonoScriptForClass(klass);
+    AudioKit::SetDriverCountOverride(0);
+    AudioKit::SetStepLockedNoSound(true);
+    static ScopedRecordingGfxDevice device;
 }
 
 MonoManager* StartEngine()
 {
     static MonoManager* engine = [] {
-        AudioKit::SetDriverCountOverride(0);
-        AudioKit::SetStepLockedNoSound(true);
-        StartObjectModel();
-        RegisterMirelEngineAOTModule();
-        RegisterGameAOTModule();
-        static ScopedManagedHostSlots managedHost;
-        static ScopedRecordingGfxDevice device;
-        std::string error;
-        MonoManager* manager = StartManagedRuntimeWithAssemblies(
-            {MIREL_STRIP_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelGame.dll", "MirelGroundStripBench.dll"}, &RegisterInternalCalls},
-            error);
-        if (!manager || !manager->GetImage(kGameImage) || !manager->GetImage(kBenchImage))
-            return static_cast<MonoManager*>(nullptr);
+        MonoManager* manager = StartRuntime(MIREL_STRIP_BENCH_DATA_DIR, "MirelGroundStripBench.dll", &SilentAudioAndRecordedDrawing);
+        if (!manager)
+            return manager;
         ScreenManager* screen = new ScreenManager();
         screen->SetWidthAndHeight(1280, 720);
         SetScreenManager(screen);
@@ -73,7 +52,7 @@ MonoManager* StartEngine()
         SetGameManager(kDelayedCallManager, Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
         SetGameManager(kPhysicsManager, Object::Produce(PhysicsManager::kClassID, 0, kMemManager, kCreateObjectDefault));
         RegisterTag(5, "MainCamera"); // Camera.main finds the soak's camera by it
-        RegisterScripts(manager->GetImage(kGameImage), manager->GetImage(0));
+        RegisterBehaviourScripts(*manager, kGameImage);
         return manager;
     }();
     return engine;
@@ -81,25 +60,12 @@ MonoManager* StartEngine()
 
 MonoMethod* BenchMethod(MonoManager& manager, const char* method)
 {
-    MonoClass* found = mono_class_from_name(manager.GetImage(kBenchImage), "MirelBench", "GroundStripScenes");
-    return found ? mono_class_get_method_from_name(found, method, -1) : nullptr;
+    return GameScriptsBench::BenchMethod(manager, "GroundStripScenes", method);
 }
 
 bool Invoke(MonoMethod* method, void** arguments, MonoObject** result = nullptr)
 {
-    MonoObject* exception = nullptr;
-    MonoObject* returned = mono_runtime_invoke(method, nullptr, arguments, &exception);
-    if (exception)
-    {
-        MonoObject* nested = nullptr;
-        MonoString* text = mono_object_to_string(exception, &nested);
-        char* utf8 = text && !nested ? mono_string_to_utf8(text) : nullptr;
-        std::fprintf(stderr, "bench_ground_strip: %s\n", utf8 ? utf8 : "an exception that could not be described");
-        mono_free(utf8);
-    }
-    if (result)
-        *result = returned;
-    return exception == nullptr;
+    return InvokeStatic(method, arguments, result);
 }
 
 template<class T>

@@ -2,24 +2,16 @@
 // into a record, run in C# as the game runs them, beside 200 plain Instantiate calls of the same
 // prefabs under one root: what the builder's own work (lookups, scaling, lists, the markers' sort,
 // the capture) costs over the copies it must make anyway.
-#include "Game/GameAOT.h"
-#include "Runtime/ExportGenerated/InternalCallRegistry.h"
-#include "Runtime/Mono/ManagedRuntimeStartup.h"
-#include "Runtime/Mono/MirelEngineAOT.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Registration/ObjectModelStartup.h"
-#include "Tests/TestSupport/ManagedHostSlots.h"
+#include "Benchmarks/GameScriptsBench.h"
 
 #include <benchmark/benchmark.h>
-
-#include <mono/metadata/object.h>
 
 #include <string>
 
 namespace
 {
 constexpr int kPieces = 200;
-const int kBenchImage = 3;
+using namespace GameScriptsBench;
 
 struct Bench
 {
@@ -30,14 +22,7 @@ struct Bench
 Bench* StartBench()
 {
     static Bench* bench = [] {
-        StartObjectModel();
-        RegisterMirelEngineAOTModule();
-        RegisterGameAOTModule();
-        static ScopedManagedHostSlots managedHost;
-        std::string error;
-        MonoManager* manager = StartManagedRuntimeWithAssemblies(
-            {MIREL_LEVELBUILD_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelGame.dll", "MirelLevelBuildBench.dll"}, &RegisterInternalCalls},
-            error);
+        MonoManager* manager = StartRuntime(MIREL_LEVELBUILD_BENCH_DATA_DIR, "MirelLevelBuildBench.dll");
         MonoImage* image = manager ? manager->GetImage(kBenchImage) : nullptr;
         MonoClass* builds = image ? mono_class_from_name(image, "MirelBench", "LevelBuilds") : nullptr;
         if (!builds)
@@ -56,12 +41,10 @@ Bench* StartBench()
     return bench;
 }
 
-long long InvokeCount(MonoMethod* method, int count)
+long long InvokeCountOf(MonoMethod* method, int count)
 {
     void* arguments[] = {&count};
-    MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
-    return exception || !result ? -1 : *static_cast<long long*>(mono_object_unbox(result));
+    return InvokeCount(method, arguments);
 }
 
 void Run(benchmark::State& state, MonoMethod* Bench::*method, const char* what)
@@ -75,7 +58,7 @@ void Run(benchmark::State& state, MonoMethod* Bench::*method, const char* what)
     long long placed = 0;
     for (auto _ : state)
     {
-        placed = InvokeCount(bench->*method, 1);
+        placed = InvokeCountOf(bench->*method, 1);
         if (placed != kPieces)
         {
             state.SkipWithError(what);

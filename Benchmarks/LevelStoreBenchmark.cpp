@@ -3,18 +3,10 @@
 // reading the same level texts into the same values in C++ (what the store's load costs above
 // the text parsing a native reader would do), and ServerResponse.ParseA of a reply of 100 level
 // records. Each C# run reports the managed bytes one pass allocates ("managed_bytes").
-#include "Game/GameAOT.h"
-#include "Runtime/ExportGenerated/InternalCallRegistry.h"
-#include "Runtime/Mono/ManagedRuntimeStartup.h"
-#include "Runtime/Mono/MirelEngineAOT.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Registration/ObjectModelStartup.h"
-#include "Tests/TestSupport/ManagedHostSlots.h"
+#include "Benchmarks/GameScriptsBench.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
-
-#include <mono/metadata/object.h>
 
 #include <cstdlib>
 #include <string>
@@ -24,7 +16,7 @@ namespace
 {
 constexpr int kPieces = 200;
 constexpr int kReplyLevels = 100;
-const int kBenchImage = 3;
+using namespace GameScriptsBench;
 
 struct Bench
 {
@@ -39,14 +31,7 @@ struct Bench
 Bench* StartBench()
 {
     static Bench* bench = [] {
-        StartObjectModel();
-        RegisterMirelEngineAOTModule();
-        RegisterGameAOTModule();
-        static ScopedManagedHostSlots managedHost;
-        std::string error;
-        MonoManager* manager = StartManagedRuntimeWithAssemblies(
-            {MIREL_LEVELSTORE_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelGame.dll", "MirelLevelStoreBench.dll"}, &RegisterInternalCalls},
-            error);
+        MonoManager* manager = StartRuntime(MIREL_LEVELSTORE_BENCH_DATA_DIR, "MirelLevelStoreBench.dll");
         MonoImage* image = manager ? manager->GetImage(kBenchImage) : nullptr;
         MonoClass* store = image ? mono_class_from_name(image, "MirelBench", "LevelStoreBench") : nullptr;
         if (!store)
@@ -83,13 +68,6 @@ bool Fill(Bench* bench, int levels)
     }
     bench->filled = levels;
     return int(bench->texts.size()) == levels;
-}
-
-long long InvokeCount(MonoMethod* method, void** arguments)
-{
-    MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
-    return exception || !result ? -1 : *static_cast<long long*>(mono_object_unbox(result));
 }
 
 void LoadMirel(benchmark::State& state)

@@ -2,18 +2,10 @@
 // a 200-piece level, run in C# as the game runs them, beside pugixml writing and reading the same
 // text into the same values in C++. Each C# run also reports the managed bytes one text costs
 // (counter "managed_bytes"), which the collector must later reclaim.
-#include "Game/GameAOT.h"
-#include "Runtime/ExportGenerated/InternalCallRegistry.h"
-#include "Runtime/Mono/ManagedRuntimeStartup.h"
-#include "Runtime/Mono/MirelEngineAOT.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Registration/ObjectModelStartup.h"
-#include "Tests/TestSupport/ManagedHostSlots.h"
+#include "Benchmarks/GameScriptsBench.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
-
-#include <mono/metadata/object.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +17,7 @@
 namespace
 {
 constexpr int kPieces = 200;
-const int kBenchImage = 3;
+using namespace GameScriptsBench;
 
 struct Bench
 {
@@ -38,14 +30,7 @@ struct Bench
 Bench* StartBench()
 {
     static Bench* bench = [] {
-        StartObjectModel();
-        RegisterMirelEngineAOTModule();
-        RegisterGameAOTModule();
-        static ScopedManagedHostSlots managedHost;
-        std::string error;
-        MonoManager* manager = StartManagedRuntimeWithAssemblies(
-            {MIREL_LEVELXML_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelGame.dll", "MirelLevelXmlBench.dll"}, &RegisterInternalCalls},
-            error);
+        MonoManager* manager = StartRuntime(MIREL_LEVELXML_BENCH_DATA_DIR, "MirelLevelXmlBench.dll");
         MonoImage* image = manager ? manager->GetImage(kBenchImage) : nullptr;
         MonoClass* texts = image ? mono_class_from_name(image, "MirelBench", "LevelTexts") : nullptr;
         if (!texts)
@@ -67,13 +52,6 @@ Bench* StartBench()
         return made;
     }();
     return bench;
-}
-
-long long InvokeCount(MonoMethod* method, void** arguments)
-{
-    MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
-    return exception || !result ? -1 : *static_cast<long long*>(mono_object_unbox(result));
 }
 
 void BuildMirel(benchmark::State& state)

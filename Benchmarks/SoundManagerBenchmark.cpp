@@ -2,56 +2,34 @@
 // playing by a linear scan. With pools of 1 to 64 sources, all busy but the last, µs per play
 // (the play's source is stopped again, so every play scans as far) beside AudioSource.Play and
 // Stop on one fixed source.
-#include "Game/GameAOT.h"
+#include "Benchmarks/GameScriptsBench.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
-#include "Runtime/ExportGenerated/InternalCallRegistry.h"
-#include "Runtime/Mono/ManagedRuntimeStartup.h"
-#include "Runtime/Mono/MirelEngineAOT.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Registration/ObjectModelStartup.h"
-#include "Tests/TestSupport/ManagedHostSlots.h"
 
 #include <benchmark/benchmark.h>
-
-#include <mono/metadata/tokentype.h>
 
 #include <string>
 
 namespace
 {
 constexpr int kPlays = 100;
-const int kGameImage = 2, kBenchImage = 3;
+using namespace GameScriptsBench;
 
-void RegisterScripts(MonoImage* image, MonoImage* engine)
+void SilenceAudio()
 {
-    MonoClass* behaviour = mono_class_from_name(engine, "MirelEngine", "MonoBehaviour");
-    const int types = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
-    for (int row = 1; row <= types; ++row)
-        if (MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | row))
-            if (klass != behaviour && mono_class_is_subclass_of(klass, behaviour, false))
-                CreateMonoScriptForClass(klass);
+    AudioKit::SetDriverCountOverride(0);
+    AudioKit::SetStepLockedNoSound(true);
 }
 
 MonoManager* StartEngine()
 {
     static MonoManager* engine = [] {
-        AudioKit::SetDriverCountOverride(0);
-        AudioKit::SetStepLockedNoSound(true);
-        StartObjectModel();
-        RegisterMirelEngineAOTModule();
-        RegisterGameAOTModule();
-        static ScopedManagedHostSlots managedHost;
-        std::string error;
-        MonoManager* manager = StartManagedRuntimeWithAssemblies(
-            {MIREL_SOUND_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelGame.dll", "MirelSoundBench.dll"}, &RegisterInternalCalls},
-            error);
-        if (!manager || !manager->GetImage(kGameImage) || !manager->GetImage(kBenchImage))
-            return static_cast<MonoManager*>(nullptr);
+        MonoManager* manager = StartRuntime(MIREL_SOUND_BENCH_DATA_DIR, "MirelSoundBench.dll", &SilenceAudio);
+        if (!manager)
+            return manager;
         SetGameManager(kTimeManager, Object::Produce(TimeManager::kClassID, 0, kMemManager, kCreateObjectDefault));
         SetGameManager(kDelayedCallManager, Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
         AudioManager* audio =
@@ -59,8 +37,8 @@ MonoManager* StartEngine()
         audio->Reset();
         SetGameManager(kAudioManager, audio);
         audio->AwakeFromLoad(kDefaultAwakeFromLoad);
-        RegisterScripts(manager->GetImage(kGameImage), manager->GetImage(0));
-        RegisterScripts(manager->GetImage(kBenchImage), manager->GetImage(0));
+        RegisterBehaviourScripts(*manager, kGameImage);
+        RegisterBehaviourScripts(*manager, kBenchImage);
         return manager;
     }();
     return engine;
@@ -68,15 +46,13 @@ MonoManager* StartEngine()
 
 MonoMethod* BenchMethod(MonoManager& manager, const char* method)
 {
-    MonoClass* found = mono_class_from_name(manager.GetImage(kBenchImage), "MirelBench", "SoundManagerScenes");
-    return found ? mono_class_get_method_from_name(found, method, -1) : nullptr;
+    return GameScriptsBench::BenchMethod(manager, "SoundManagerScenes", method);
 }
 
 MonoObject* Invoke(MonoMethod* method, void** arguments)
 {
-    MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
-    return exception ? nullptr : result;
+    MonoObject* result = nullptr;
+    return InvokeStatic(method, arguments, &result) ? result : nullptr;
 }
 
 void PooledPlay(benchmark::State& state)
