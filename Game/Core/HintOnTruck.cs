@@ -9,5 +9,15 @@ public class HintOnTruck : MonoBehaviour
     public GameObject pointer;
     public bool fired;
 
-    public IEnumerator WaitRealtime(float seconds) { throw Unbuilt.Member("HintOnTruck", "WaitRealtime"); }
+    void OnTriggerEnter(Collider other)
+    {
+        if (fired || other.gameObject.layer != Layers.Truck)
+            return;
+        fired = true;
+        TimeScaleControl.Pause();
+        card.Show();
+        HintPlacement.PlacePointer(pointer, HintPlacement.CameraPosition());
+    }
+
+    public IEnumerator WaitRealtime(float seconds) { return GameUtil.WaitRealtime(seconds); }
 }
