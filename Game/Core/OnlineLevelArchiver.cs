@@ -46,6 +46,11 @@ public class OnlineLevelArchiver : MonoBehaviour
             tap.ShowView(GameNames.Views.LevelSelectView);
         yield return null;
         MenuSystem menu = MenuSystem.Instance;
+        if (menu == null)
+        {
+            Debug.LogError("OnlineLevelArchiver: this scene has no menu system to fetch levels through; nothing is archived");
+            yield break;
+        }
         yield return StartCoroutine(menu.ShowOnlineLevels());
         menu.SearchLevels("");
         yield return null;

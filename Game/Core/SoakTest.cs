@@ -44,6 +44,11 @@ public class SoakTest : MonoBehaviour
     {
         Debug.Log(Prefix + "choosing a level");
         MenuSystem menu = MenuSystem.Instance;
+        if (menu == null)
+        {
+            Debug.LogError(Prefix + "this scene has no menu system to choose a level from; the round ends");
+            yield break;
+        }
         yield return StartCoroutine(menu.ShowBuiltInLevels());
         yield return new WaitForSeconds(2.5f);
         List<LevelInfo> levels = MenuSystem.BuiltInPacks != null && MenuSystem.BuiltInPacks.Count > 0 ?

@@ -19,7 +19,8 @@ namespace MirelGameTests
             Time.timeScale = 1;
             OnScreenLog.Instance = null;
             m_Log = (OnScreenLog)Make("Log").AddComponent(typeof(OnScreenLog));
-            Frames.Run(1, 0.0);
+            // Lets the clock's first frames pass, so that each frame below is as long as asked.
+            Frames.Run(3, 0.1);
         }
 
         [TearDown]
@@ -96,13 +97,14 @@ namespace MirelGameTests
             }
             Assert.AreEqual(new Rect(0, 540, 300, 60), OnScreenLog.BoxRect(3, height));
 
-            // A pass over three lines leaves the GUI colour at the newest line's strength.
+            // A layout pass over three lines leaves the GUI colour at the newest line's strength.
             OnScreenLog.Log("one", 8f);
             OnScreenLog.Log("two", 8f);
             OnScreenLog.Log("three", 1.75f);
             Assert.AreEqual("three", m_Log.messages[2].text);
             GUISkin skin = (GUISkin)ScriptableObject.CreateInstance(typeof(GUISkin));
-            Frames.GUIBeginPass((int)EventType.Repaint, 0, 0, 0, 0);
+            skin.font = null;   // builds the skin's styles
+            Frames.GUIBeginPass((int)EventType.Layout, 0, 0, 0, 0);
             try
             {
                 GUI.skin = skin;
@@ -189,7 +191,7 @@ namespace MirelGameTests
                 new[] { "C:level", "C_level" },
                 new[] { "..", null },
                 new[] { "", null },
-                new[] { null, null },
+                new string[] { null, null },
                 new[] { "-_-", null },
                 new[] { "lev\u00e9l", "lev_l" },
                 new[] { "a\0b", "a_b" },

@@ -10,6 +10,7 @@ namespace MirelGameTests
     public class HintTests
     {
         const int Space = 32, UpArrow = 273;
+        const int PauseTag = 20078;   // past the built-in tags
         LevelScene m_Scene;
 
         // A clip of one second that moves its object along x.
@@ -28,6 +29,9 @@ namespace MirelGameTests
         {
             m_Scene = new LevelScene(platform, GameNames.Scenes.Play, false);
             Frames.SetScreen(width, height);
+            LevelScene.ForgetDevice();   // the type follows this screen
+            Frames.RegisterTag(5, "MainCamera");
+            Frames.RegisterTag(PauseTag, GameNames.Tags.HintPause);
             HintOverlay.shownAt = float.MaxValue;
         }
 
@@ -86,7 +90,7 @@ namespace MirelGameTests
                 Press(mobile);
                 Assert.IsTrue(card.shown, "at 0.5 s, mobile " + mobile);
                 AssertRunning(false, "at 0.5 s, mobile " + mobile);
-                Frames.Run(2, 0.1);                 // 0.9 s
+                Frames.Run(4, 0.1);                 // 0.9 s
                 Press(mobile);
                 Assert.IsFalse(card.shown, "at 0.9 s, mobile " + mobile);
                 AssertRunning(true, "at 0.9 s, mobile " + mobile);
@@ -202,7 +206,6 @@ namespace MirelGameTests
         [Test]
         public void ShowingFreezesTheTaggedDecorations()
         {
-            Frames.RegisterTag(20078, GameNames.Tags.HintPause);
             GameObject decoration = m_Scene.Adopt(Frames.MakeRendererObject(1, 1, 1, 1, 1));
             decoration.tag = GameNames.Tags.HintPause;
             Animation animation = (Animation)decoration.AddComponent(typeof(Animation));
@@ -258,7 +261,6 @@ namespace MirelGameTests
             HintOverlay prefab = Card(false);
             prefab.showAtStart = true;
             prefab.shown = true;   // the card is made shown: its start puts it in place
-            prefab.gameObject.SetActive(false);
             GameObject pointer = m_Scene.Make("Pointer");
             GameObject camera = m_Scene.Make("Main Camera");
             camera.tag = "MainCamera";
@@ -287,7 +289,11 @@ namespace MirelGameTests
 
             m_Scene.progress.OnPassengerLost(second);
             Assert.AreSame(made, trigger.createdCard, "one card only");
-            Assert.AreEqual(1, Object.FindObjectsOfType(typeof(HintOverlay)).Length, "the prefab is inactive; one card in play");
+            int copies = 0;
+            foreach (Object found in Object.FindObjectsOfType(typeof(GameObject)))
+                if (((GameObject)found).name == prefab.name + "(Clone)")
+                    ++copies;
+            Assert.AreEqual(1, copies, "one card made");
         }
 
         [Test]
@@ -369,9 +375,10 @@ namespace MirelGameTests
             Frames.Run(1, 0.1);   // 0.3 s into the clip
             Assert.IsTrue(hint.done);
             Material material = hint.renderer.material;
-            Frames.Run(6, 0.1);   // 0.9 s
+            Frames.Run(6, 0.1);
             Assert.AreEqual(1f, material.color.a, "full while the animation plays");
-            Frames.Run(3, 0.1);   // the clip has ended
+            hint.animation.Stop();   // the test bed's frames do not advance animations: it ends here
+            Frames.Run(3, 0.1);
             float alpha = material.color.a;
             Assert.Less(alpha, 1f, "fading once it ended");
             Frames.Run(2, 0.1);

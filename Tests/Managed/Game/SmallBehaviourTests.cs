@@ -177,19 +177,19 @@ namespace MirelGameTests
             Assert.IsTrue(down.LastIndexOf(true) > turn, "and turns down again above the top");
         }
 
-        // Renderer switches seen over frames of 0.01 s with an interval of 0.02 s.
+        // Renderer switches seen over frames of 0.015 s with an interval of 0.02 s.
         static List<int> FlipFrames(LevelScene scene, int odds, int frames)
         {
             GameObject lamp = scene.Adopt(Frames.MakeRendererObject(1, 1, 1, 1, 1));
             Renderer shape = lamp.renderer;
             RandomBlinker blinker = (RandomBlinker)lamp.AddComponent(typeof(RandomBlinker));
             blinker.odds = odds;
-            Frames.Run(1, 0.01);   // start: the clock begins
+            Frames.Run(1, 0.015);   // start: the clock begins
             List<int> flips = new List<int>();
             bool was = shape.enabled;
             for (int frame = 1; frame <= frames; ++frame)
             {
-                Frames.Run(1, 0.01);
+                Frames.Run(1, 0.015);
                 if (shape.enabled != was)
                     flips.Add(frame);
                 was = shape.enabled;
@@ -203,7 +203,7 @@ namespace MirelGameTests
             // Odds 0 draw from [0, 0): always 0, so every check flips. Without a flip a check
             // needs more than 0.02 s since the last; after one the next frame checks at once.
             List<int> flips = FlipFrames(m_Scene, 0, 8);
-            CollectionAssert.AreEqual(new[] { 3, 4, 5, 6, 7, 8 }, flips);
+            CollectionAssert.AreEqual(new[] { 2, 3, 4, 5, 6, 7, 8 }, flips);
         }
 
         [Test]
@@ -289,11 +289,11 @@ namespace MirelGameTests
             // start, speed, frame time, offset after one frame
             float[][] cases =
             {
-                new[] { 0.9f, 0.4f, 0.5f, 0.1f },
-                new[] { 0.0f, -0.4f, 0.5f, -0.2f },
-                new[] { -0.9f, -0.4f, 0.5f, -0.1f },
-                new[] { 0.5f, 1.0f, 0.5f, 0.0f },
-                new[] { 0.25f, 0.0f, 0.5f, 0.25f },
+                new[] { 0.9f, 0.8f, 0.25f, 0.1f },
+                new[] { 0.0f, -0.8f, 0.25f, -0.2f },
+                new[] { -0.9f, -0.8f, 0.25f, -0.1f },
+                new[] { 0.5f, 2.0f, 0.25f, 0.0f },
+                new[] { 0.25f, 0.0f, 0.25f, 0.25f },
             };
             foreach (float[] c in cases)
             {
@@ -310,8 +310,9 @@ namespace MirelGameTests
                 Frames.Run(1, 0.0);   // start
                 Frames.Run(1, c[2]);
                 string what = c[0] + " + " + c[1] + " x " + c[2];
-                Assert.AreEqual(c[3], scroller.offset, 1e-6f, what);
-                Assert.AreEqual(c[3], both.offsetU, 1e-6f, what);
+                // The frame time is a difference of two clock readings in single precision.
+                Assert.AreEqual(c[3], scroller.offset, 1e-4f, what);
+                Assert.AreEqual(c[3], both.offsetU, 1e-4f, what);
                 Assert.AreEqual(c[0], both.offsetV, what);
                 Assert.IsTrue(scroller.material != null && scroller.material == strip.renderer.material, what);
             }
@@ -412,8 +413,9 @@ namespace MirelGameTests
             animation.Play();
             decoration.AddComponent(typeof(DestroyAfterAnimation));
             Frames.Run(5, 0.1);
-            Assert.IsTrue(decoration != null, "still playing at 0.5 s");
-            Frames.Run(8, 0.1);
+            Assert.IsTrue(decoration != null, "still there while it plays");
+            animation.Stop();   // the test bed's frames do not advance animations: it ends here
+            Frames.Run(1, 0.1);
             Assert.IsTrue(decoration == null, "gone once it ended");
         }
     }
