@@ -58,8 +58,11 @@ namespace MirelBench
                 }
                 default:
                 {
-                    GameObject lamp = Make("Blinker", i);
-                    Renderer shape = (Renderer)lamp.AddComponent(typeof(MeshRenderer));
+                    GameObject lamp = GameObject.CreatePrimitive(PrimitiveType.Cube);
+                    lamp.name = "Blinker";
+                    lamp.transform.position = new Vector3(0, 5, 3 * i);
+                    s_Made.Add(lamp);
+                    Renderer shape = lamp.renderer;
                     if (components)
                         lamp.AddComponent(typeof(RandomBlinker));
                     s_Lamps.Add(shape);
