@@ -60,7 +60,7 @@ public class HintOverlay : MonoBehaviour
     {
         string caption = IsTouchPlatform() ? mobileText : desktopText;
         Transform parent = transform.parent;
-        if (GameCenterSettings.IsSupported() && parent != null && parent.name == GameNames.Objects.HintOnlineParent)
+        if (GameCenterSettings.IsSupported() && parent != null && parent.name == GameNames.Objects.GameCenterHint)
             caption = onlineText;
         if (textMesh != null)
             textMesh.text = caption;

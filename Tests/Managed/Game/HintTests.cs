@@ -190,7 +190,7 @@ namespace MirelGameTests
             Assert.AreEqual("Press Space", hidden.textMesh.text, "the desktop's text");
 
             // Under the online hints' parent the third text wins, wherever it runs.
-            GameObject parent = m_Scene.Make(GameNames.Objects.HintOnlineParent);
+            GameObject parent = m_Scene.Make(GameNames.Objects.GameCenterHint);
             HintOverlay online = Card(false);
             online.transform.parent = parent.transform;
             Frames.Run(1, 0.02);
@@ -253,6 +253,29 @@ namespace MirelGameTests
             Messages.Send(trigger, "OnTriggerEnter", truck);
             Assert.IsFalse(card.shown, "the second entry shows nothing");
             AssertRunning(true, "nor pauses");
+        }
+
+        [Test]
+        public void APlacedTriggerTakesTheScenesCardAndWithoutOneNeverPauses()
+        {
+            // A trigger without a card in the scene: the truck's entry must not hold the game.
+            HintOnTruck lonely = (HintOnTruck)m_Scene.Make("LonelyTrigger").AddComponent(typeof(HintOnTruck));
+            Frames.Run(1, 0.02);
+            Frames.WatchLog();
+            Collider truck = Messages.Visitor(m_Scene, "Truck", Layers.Truck, Vector3.zero);
+            Messages.Send(lonely, "OnTriggerEnter", truck);
+            AssertRunning(true, "no card, no pause");
+            Assert.AreEqual(1, Frames.WatchedErrors());
+            Frames.UnwatchLog();
+
+            // A piece the level builder placed names no card: it takes the one in the scene.
+            HintOverlay card = Card(false);
+            HintOnTruck placed = (HintOnTruck)m_Scene.Make("PlacedTrigger").AddComponent(typeof(HintOnTruck));
+            Frames.Run(1, 0.02);
+            Assert.AreSame(card, placed.card);
+            Messages.Send(placed, "OnTriggerEnter", truck);
+            Assert.IsTrue(card.shown);
+            AssertRunning(false, "paused under the card");
         }
 
         [Test]
