@@ -24,7 +24,7 @@ public class HintOnTruck : MonoBehaviour
         // Pausing with no card to dismiss would hold the game for good.
         if (card == null)
         {
-            Debug.LogError("HintOnTruck: the scene has no hint card; the game is not paused");
+            Debug.LogWarning("HintOnTruck: the scene has no hint card; the game is not paused");
             return;
         }
         TimeScaleControl.Pause();

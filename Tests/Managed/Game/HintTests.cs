@@ -265,7 +265,7 @@ namespace MirelGameTests
             Collider truck = Messages.Visitor(m_Scene, "Truck", Layers.Truck, Vector3.zero);
             Messages.Send(lonely, "OnTriggerEnter", truck);
             AssertRunning(true, "no card, no pause");
-            Assert.AreEqual(1, Frames.WatchedErrors());
+            Assert.AreEqual(1, Frames.WatchedWarnings());
             Frames.UnwatchLog();
 
             // A piece the level builder placed names no card: it takes the one in the scene.

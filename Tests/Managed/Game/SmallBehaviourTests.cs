@@ -420,6 +420,150 @@ namespace MirelGameTests
         }
     }
 
+    // The behaviours that act once or follow the level's events: the pulse, the mobile pieces,
+    // the rotation lock and the finished-level counter.
+    [TestFixture]
+    public class LevelEventBehaviourTests
+    {
+        LevelScene m_Scene;
+
+        [TearDown]
+        public void TearDown()
+        {
+            PlayerPrefs.DeleteKey(GameNames.Preferences.LevelCounter);
+            if (m_Scene != null)
+                m_Scene.Dispose();
+            m_Scene = null;
+        }
+
+        [Test]
+        public void APulseGrowsByItsFactorInHalfASecondAndComesBack()
+        {
+            m_Scene = new LevelScene(8, GameNames.Scenes.Play, false);
+            GameObject pulsing = m_Scene.Make("Pulse");
+            pulsing.transform.localScale = new Vector3(2, 2, 2);
+            pulsing.AddComponent(typeof(PulseScale));
+            Frames.Run(1, 0.0);
+            float largest = 0, smallestAfter = float.MaxValue;
+            for (int frame = 1; frame <= 40; ++frame)   // 1 s in frames of 0.025 s
+            {
+                Frames.Run(1, 0.025);
+                float x = pulsing.transform.localScale.x;
+                largest = Mathf.Max(largest, x);
+                if (frame > 20)
+                    smallestAfter = Mathf.Min(smallestAfter, x);
+                Assert.GreaterOrEqual(x, 2f - 1e-4f);
+                Assert.LessOrEqual(x, 2.2f + 1e-4f);
+            }
+            Assert.AreEqual(2.2f, largest, 0.01f, "up to 1.1 times its scale");
+            Assert.AreEqual(2f, smallestAfter, 0.02f, "and back in the next half second");
+        }
+
+        [Test]
+        public void MobilePiecesComeAfterAPauseOnlyOnTouchDevices()
+        {
+            // platform, copies made
+            int[][] cases = { new[] { 8, 2 }, new[] { 11, 2 }, new[] { 2, 0 } };
+            foreach (int[] c in cases)
+            {
+                TearDown();
+                m_Scene = new LevelScene(c[0], GameNames.Scenes.Play, false);
+                GameObject a = m_Scene.Make("MobileA");
+                a.transform.position = new Vector3(1, 2, 3);
+                GameObject b = m_Scene.Make("MobileB");
+                b.transform.position = new Vector3(-4, 5, 6);
+                GameObject holder = m_Scene.Make("Spawner");
+                MobileSpawner spawner = (MobileSpawner)holder.AddComponent(typeof(MobileSpawner));
+                spawner.prefabA = a;
+                spawner.prefabB = b;
+                Frames.Run(5, 0.1);
+                Assert.AreEqual(0, Clones().Count, "nothing before 0.6 s, platform " + c[0]);
+                Frames.Run(3, 0.1);
+                List<GameObject> made = Clones();
+                Assert.AreEqual(c[1], made.Count, "platform " + c[0]);
+                foreach (GameObject copy in made)
+                    Assert.AreEqual(copy.name == "MobileA(Clone)" ? a.transform.position : b.transform.position, copy.transform.position);
+                Assert.IsTrue(holder.GetComponent(typeof(MobileSpawner)) == null, "removed itself, platform " + c[0]);
+            }
+        }
+
+        List<GameObject> Clones()
+        {
+            List<GameObject> found = new List<GameObject>();
+            foreach (Object o in Object.FindObjectsOfType(typeof(GameObject)))
+            {
+                GameObject candidate = (GameObject)o;
+                if (candidate.name == "MobileA(Clone)" || candidate.name == "MobileB(Clone)")
+                {
+                    found.Add(candidate);
+                    if (!m_Scene.made.Contains(candidate))
+                        m_Scene.Adopt(candidate);
+                }
+            }
+            return found;
+        }
+
+        [Test]
+        public void TheRotationLockTurnsTheBodyByItsQuaternionsXReadAsDegrees()
+        {
+            m_Scene = new LevelScene(8, GameNames.Scenes.Play, false);
+            GameObject locked = m_Scene.Make("Locked");
+            Rigidbody body = (Rigidbody)locked.AddComponent(typeof(Rigidbody));
+            body.isKinematic = true;
+            Quaternion start = Quaternion.Euler(30, 20, 10);
+            locked.transform.rotation = start;
+            locked.AddComponent(typeof(RotationLock));
+            Frames.Run(2, 0.025);
+            // Each step turns it about x by its quaternion's x read as degrees (under 1), so the
+            // body ends all but unrotated, its 30 degrees of pitch not kept.
+            Quaternion rotation = body.rotation;
+            Assert.Less(Quaternion.Angle(Quaternion.identity, rotation), Mathf.Abs(start.x) + 1e-3f, "all but unrotated");
+            Assert.AreEqual(0f, rotation.y, 1e-6f, "about x alone");
+            Assert.AreEqual(0f, rotation.z, 1e-6f, "about x alone");
+        }
+
+        void RaiseLevelEvent()
+        {
+            System.Reflection.FieldInfo field = typeof(LevelController).GetField("LevelEvent",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            System.Delegate handlers = (System.Delegate)field.GetValue(m_Scene.controller);
+            if (handlers != null)
+                handlers.DynamicInvoke();
+        }
+
+        [Test]
+        public void TheLevelCounterCountsEachLevelEndUnlessSwitchedOffAndStopsWhenDisabled()
+        {
+            // switch preference, level events, levels counted
+            int[][] cases = { new[] { 0, 2, 2 }, new[] { 1, 2, 0 } };
+            foreach (int[] c in cases)
+            {
+                TearDown();
+                m_Scene = new LevelScene(8, GameNames.Scenes.Play, true);
+                PlayerPrefs.SetInt(GameNames.Preferences.LevelCounter, c[0]);
+                LevelCounter counter = (LevelCounter)m_Scene.Make("Counter").AddComponent(typeof(LevelCounter));
+                Frames.Run(1, 0.02);
+                Assert.AreEqual(c[0] == 1, counter.remembered);
+                for (int i = 0; i < c[1]; ++i)
+                    RaiseLevelEvent();
+                Assert.AreEqual(c[2], PlayerPrefs.GetInt(LevelController.LevelsCompletedKey, 0), "switch " + c[0]);
+                counter.enabled = false;
+                RaiseLevelEvent();
+                Assert.AreEqual(c[2], PlayerPrefs.GetInt(LevelController.LevelsCompletedKey, 0), "disabled, switch " + c[0]);
+            }
+        }
+
+        [Test]
+        public void TheLevelCounterHidesInTheMenu()
+        {
+            m_Scene = new LevelScene(8, GameNames.Scenes.Menu, false);
+            GameObject counter = m_Scene.Make("Counter");
+            counter.AddComponent(typeof(LevelCounter));
+            Frames.Run(1, 0.02);
+            Assert.IsFalse(counter.activeSelf);
+        }
+    }
+
     // The developer benches driven by keys and touches.
     [TestFixture]
     public class DeveloperBenchTests
