@@ -650,6 +650,39 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void TheShowcaseShowsOneObjectPerSpaceWithItsFiveTweensUntilTheListEnds()
+        {
+            List<GameObject> shown = new List<GameObject>();
+            for (int i = 0; i < 2; ++i)
+            {
+                GameObject exhibit = m_Scene.Adopt(Frames.MakeRendererObject(1, 1, 1, 1, 1));
+                exhibit.renderer.enabled = false;
+                shown.Add(exhibit);
+            }
+            TweenShowcase showcase = (TweenShowcase)m_Scene.Make("Showcase").AddComponent(typeof(TweenShowcase));
+            showcase.objects = shown;
+            Frames.Run(1, 0.02);
+            for (int round = 0; round < 3; ++round)
+            {
+                Frames.SetKey(32, true);
+                Frames.Run(1, 0.0);
+                Frames.SetKey(32, false);
+                Frames.Run(1, 0.0);
+                int expected = System.Math.Min(round + 1, 2);
+                Assert.AreEqual(expected, showcase.nextIndex, "round " + round);
+                for (int i = 0; i < 2; ++i)
+                {
+                    Assert.AreEqual(i < expected, shown[i].renderer.enabled, "round " + round + ", object " + i);
+                    Assert.AreEqual(i < expected ? 5 : 0, TweenScene.Tweens(shown[i]).Length, "round " + round + ", object " + i);
+                }
+            }
+            // The move and the scale start from their given values at once.
+            Assert.Less(Vector3.Distance(new Vector3(-7, 7, 0), shown[0].transform.position), 0.5f);
+            Assert.Greater(shown[0].transform.localScale.x, 20f);
+            TweenEngine.StopAllEverywhere();
+        }
+
+        [Test]
         public void TheSoakTestIgnoresThreeFingersAndStartsOnFour()
         {
             SoakTest soak = (SoakTest)m_Scene.Make("Soak").AddComponent(typeof(SoakTest));
