@@ -64,6 +64,7 @@ TEST(HintPauseScene, TheCardHoldsTheGameFromItsFrameUntilATapAfterTheGuardTime)
     std::string output;
     ASSERT_TRUE(RunAndTakeLastShot("HintPause", 160, 64, 48, picture, output, nullptr, Environment())) << output;
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    EXPECT_EQ(std::string::npos, output.find("has no main camera")) << output;
     std::string text;
     const std::vector<Change> changes = Changes(output, text);
     // Running, paused under the card, running again with the card dismissed.
