@@ -4,4 +4,15 @@ using MirelEngine;
 public class DestroyAfterAnimation : MonoBehaviour
 {
     public new Animation animation;
+
+    void Start()
+    {
+        animation = (Animation)GetComponent(typeof(Animation));
+    }
+
+    void Update()
+    {
+        if (!animation.isPlaying)
+            Destroy(gameObject);
+    }
 }

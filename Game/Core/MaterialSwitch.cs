@@ -7,5 +7,13 @@ public class MaterialSwitch : MonoBehaviour
     public Material materialOff;
     public new Renderer renderer;
 
-    public void SetOn(bool on) { throw Unbuilt.Member("MaterialSwitch", "SetOn"); }
+    void Awake()
+    {
+        renderer = (Renderer)GetComponent(typeof(Renderer));
+    }
+
+    public void SetOn(bool on)
+    {
+        renderer.material = on ? materialOn : materialOff;
+    }
 }

@@ -4,4 +4,11 @@ using MirelEngine;
 public class PulseScale : MonoBehaviour
 {
     public float factor = 1.1f;
+
+    void Start()
+    {
+        TweenEngine.StartTransformTweenB(gameObject, TweenEngine.MakeArgs(
+            "scale", transform.localScale * factor, "time", 0.5f,
+            "looptype", TweenEngine.LoopType.pingPong, "easetype", TweenEngine.EaseType.easeInCubic));
+    }
 }

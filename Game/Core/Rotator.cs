@@ -1,6 +1,7 @@
 using MirelEngine;
 
-// Turns its object about one axis.
+// Turns its object about one axis: the transform each frame and, with a body, the body each
+// physics step.
 public class Rotator : MonoBehaviour
 {
     public bool paused;
@@ -9,5 +10,33 @@ public class Rotator : MonoBehaviour
     public bool turnAboutZ;
     public float speed;   // degrees per second
 
-    public Vector3 StepVector() { throw Unbuilt.Member("Rotator", "StepVector"); }
+    // This frame's turn in degrees; x wins over y and y over z.
+    public Vector3 StepVector()
+    {
+        if (paused)
+            return Vector3.zero;
+        float step = (float)((double)speed * (double)Time.deltaTime);
+        if (turnAboutX)
+            return new Vector3(step, 0f, 0f);
+        if (turnAboutY)
+            return new Vector3(0f, step, 0f);
+        if (turnAboutZ)
+            return new Vector3(0f, 0f, step);
+        return Vector3.zero;
+    }
+
+    void Update()
+    {
+        transform.Rotate(StepVector());
+    }
+
+    void FixedUpdate()
+    {
+        Rigidbody body = rigidbody;
+        if (body == null)
+            return;
+        Quaternion rotation = body.rotation;
+        body.rotation = Quaternion.Slerp(rotation, rotation * Quaternion.Euler(StepVector()),
+                                         (float)((double)Time.deltaTime * Mathf.Abs(speed)));
+    }
 }

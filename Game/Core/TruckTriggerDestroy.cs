@@ -5,4 +5,12 @@ public class TruckTriggerDestroy : MonoBehaviour
 {
     public GameObject target;
     public bool done;
+
+    void OnTriggerEnter(Collider other)
+    {
+        if (done || other.gameObject.layer != Layers.Truck)
+            return;
+        Destroy(target);
+        done = true;
+    }
 }

@@ -10,4 +10,18 @@ public class UVScroller2D : MonoBehaviour
     public float offsetV;
     public bool scrollU;
     public bool scrollV;
+
+    void Start()
+    {
+        material = renderer.material;
+    }
+
+    void Update()
+    {
+        if (scrollU)
+            offsetU = UVScrollerX.Wrap(offsetU, speedU);
+        if (scrollV)
+            offsetV = UVScrollerX.Wrap(offsetV, speedV);
+        material.mainTextureOffset = new Vector2(offsetU, offsetV);
+    }
 }

@@ -1,6 +1,7 @@
 #include "Tests/GameScripts/GameFrameHost.h"
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/Input/TouchTable.h"
 #include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/TouchKeyboard.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -174,6 +175,24 @@ void Frames_SetPointer(bool held, float x, float y)
 
 // A key held or not; a change is the next frame's key down or up.
 void Frames_SetKey(int key, bool held) { GetInputManager().SetKeyState(KeyCode(key), held); }
+
+// `count` fingers touching down at once at (x, y), as the input frame the next frames read:
+// every earlier touch is gone, the new ones are in their began phase; 0 lifts them all.
+void Frames_SetFingers(int count, float x, float y)
+{
+    TouchTable& table = GetTouchTable();
+    table.ResetInputQueues();
+    std::vector<TouchChange> changes;
+    std::vector<int64_t> down;
+    for (int finger = 0; finger < count && finger < TouchTable::kSlots; ++finger)
+    {
+        changes.push_back(TouchChange{finger, kTouchBegan, x, y, x, y, 1, s_Clock->GetTimeSinceStartup()});
+        down.push_back(finger);
+    }
+    if (!changes.empty())
+        table.UpdateTouches(changes, down);
+    table.EndTouchFrame();
+}
 
 // The shell's one on-screen keyboard: text typed into it, and a fresh keyboard.
 void Frames_KeyboardType(MonoString* text) { TypeIntoTouchKeyboard(ScriptingStringToCppString(text)); }
@@ -408,6 +427,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(GUIEndPass),     FRAME_CALL(SetKey),
         FRAME_CALL(KeyboardType),   FRAME_CALL(KeyboardReset),  FRAME_CALL(KeyboardActive),
         FRAME_CALL(TakeCursorSteps), FRAME_CALL(AngularXDriveOf), FRAME_CALL(ForceOf),
+        {"MirelGameTests.Fingers::Set", reinterpret_cast<const void*>(&Frames_SetFingers)},
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},
