@@ -1,10 +1,17 @@
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using MirelEngine;
 using NUnit.Framework;
 using Object = MirelEngine.Object;
 
 namespace MirelGameTests
 {
+    internal static class ColliderProbe
+    {
+        // The collider's trigger flag as the engine holds it.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsTrigger(Collider collider);
+    }
+
     // The leaderboard page: the time format, filling the ten rows from the service's pairs, the
     // one panel under the menu, and the slides that take the menu's input away and give it back.
     [TestFixture]
@@ -237,16 +244,16 @@ namespace MirelGameTests
                 Collider elsewhere = AddCollider(scene, "Elsewhere", null);
 
                 board.panel.SetMenuCollidersTrigger(false);
-                Assert.IsTrue(menuButton.isTrigger);
-                Assert.IsTrue(nested.isTrigger, "a hidden menu group's collider would stay solid when it shows");
-                Assert.IsFalse(paging.isTrigger);
-                Assert.IsFalse(deepInPanel.isTrigger, "the panel's own nested buttons stop taking taps");
-                Assert.IsFalse(elsewhere.isTrigger);
+                Assert.IsTrue(ColliderProbe.IsTrigger(menuButton));
+                Assert.IsTrue(ColliderProbe.IsTrigger(nested), "a hidden menu group's collider would stay solid when it shows");
+                Assert.IsFalse(ColliderProbe.IsTrigger(paging));
+                Assert.IsFalse(ColliderProbe.IsTrigger(deepInPanel), "the panel's own nested buttons stop taking taps");
+                Assert.IsFalse(ColliderProbe.IsTrigger(elsewhere));
 
                 board.panel.SetMenuCollidersTrigger(true);
-                Assert.IsFalse(menuButton.isTrigger);
-                Assert.IsFalse(nested.isTrigger);
-                Assert.IsFalse(paging.isTrigger);
+                Assert.IsFalse(ColliderProbe.IsTrigger(menuButton));
+                Assert.IsFalse(ColliderProbe.IsTrigger(nested));
+                Assert.IsFalse(ColliderProbe.IsTrigger(paging));
             }
         }
 
@@ -267,7 +274,7 @@ namespace MirelGameTests
                 slideIn.Begin(board.panel.SlideIn());
                 Assert.IsFalse(gate.GetAllowC());
                 Assert.IsFalse(gate.IsEnabled);
-                Assert.IsTrue(menuButton.isTrigger);
+                Assert.IsTrue(ColliderProbe.IsTrigger(menuButton));
                 Assert.IsTrue(board.background.enabled);
                 Frames.Run(10, 0.02);
                 Assert.IsFalse(slideIn.done, "the slide ended before its time");
@@ -280,12 +287,12 @@ namespace MirelGameTests
                 slideOut.Begin(board.panel.SlideOut());
                 Frames.Run(10, 0.02);
                 Assert.IsFalse(gate.GetAllowC(), "taps come back before the panel is gone");
-                Assert.IsTrue(menuButton.isTrigger);
+                Assert.IsTrue(ColliderProbe.IsTrigger(menuButton));
                 Frames.Run(30, 0.02);
                 Assert.IsTrue(slideOut.done);
                 Assert.IsTrue(gate.GetAllowC());
                 Assert.IsTrue(gate.IsEnabled);
-                Assert.IsFalse(menuButton.isTrigger);
+                Assert.IsFalse(ColliderProbe.IsTrigger(menuButton));
                 Assert.IsFalse(board.background.enabled);
                 Assert.AreEqual(0f, board.background.material.color.a, 0.01f);
                 AssertNear(kRest, board.panel.transform.localPosition, "rest pose");
