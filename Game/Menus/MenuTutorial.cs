@@ -351,9 +351,11 @@ public class MenuTutorial : MonoBehaviour
         material.color = color;
     }
 
+    // The menu the tutorial runs in; a tutorial alone does not make one from its prefab just to
+    // pause its animation.
     static Animation MenuAnimation()
     {
-        MenuSystem menu = MenuSystem.Instance;
+        MenuSystem menu = MenuSystem.instance != null ? MenuSystem.instance : (MenuSystem)FindObjectOfType(typeof(MenuSystem));
         return menu != null ? menu.animation : null;
     }
 
