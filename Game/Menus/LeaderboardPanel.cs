@@ -39,7 +39,7 @@ public class LeaderboardPanel : MonoBehaviour
             return;
         }
         Instance = this;
-        MenuSystem menu = MenuSystem.Instance;
+        MenuSystem menu = FindMenu();
         if (menu != null)
             transform.parent = menu.transform;
         else
@@ -164,7 +164,7 @@ public class LeaderboardPanel : MonoBehaviour
     // true), so that nothing behind the panel takes a tap while it is shown.
     public void SetMenuCollidersTrigger(bool on)
     {
-        MenuSystem menu = MenuSystem.Instance;
+        MenuSystem menu = FindMenu();
         if (menu == null)
         {
             Debug.LogError("LeaderboardPanel.SetMenuCollidersTrigger: no menu system");
@@ -178,6 +178,13 @@ public class LeaderboardPanel : MonoBehaviour
                 continue;
             collider.isTrigger = !on;
         }
+    }
+
+    // The menu the panel belongs to. The panel is part of the menu's prefab, so a missing menu is
+    // not made from that prefab here: that would bring a second panel along.
+    static MenuSystem FindMenu()
+    {
+        return MenuSystem.instance != null ? MenuSystem.instance : (MenuSystem)FindObjectOfType(typeof(MenuSystem));
     }
 
     Hashtable SlideArgs(Vector3 target)
