@@ -16,7 +16,7 @@ public class MenuTutorial : MonoBehaviour
     public const string HintTitle = "Tip";
     public const string GameCenterHintText = "Leaderboards need Game Center, which this device does not have; the times shown here stay on this device.";
     public const string WebHintText = "Click a level to select it, then click play.";
-    public const string TouchHintText = "Tap a level to select it, then tap play.";
+    public const string LevelHintText = "Choose a level, then press play.";
     public const string AlreadyRunningText = "MenuTutorial.FadeIn: the tutorial already runs; nothing changes";
 
     public static MenuTutorial Instance;
@@ -208,7 +208,7 @@ public class MenuTutorial : MonoBehaviour
         }
 
         if (step.showHint)
-            ShowHint(DeviceInfo.GetDeviceType() == WebPlayerDeviceType ? WebHintText : TouchHintText);
+            ShowHint(DeviceInfo.GetDeviceType() == WebPlayerDeviceType ? WebHintText : LevelHintText);
 
         if (clip != null && clip != previousClip)
             yield return StartCoroutine(PlayClip(clip, true));

@@ -499,6 +499,31 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void AHintStepShowsTheWebPlayersTextThereAndTheOtherElsewhere()
+        {
+            var cases = new[]
+            {
+                new { platform = 3, hint = true, text = MenuTutorial.WebHintText },
+                new { platform = 13, hint = true, text = MenuTutorial.LevelHintText },
+                new { platform = 8, hint = true, text = MenuTutorial.LevelHintText },
+                new { platform = 13, hint = false, text = "" },
+            };
+            foreach (var c in cases)
+                using (TutorialRig rig = new TutorialRig(GameNames.Scenes.Menu, Vector3.zero, Quaternion.identity))
+                {
+                    Presentation.UseDevice(c.platform, 1024, 768);
+                    TutorialStep step = Step(null, Item(rig, "Card", 100f));
+                    step.showHint = c.hint;
+                    Tour tour = MakeTour(rig, typeof(MenuTutorial), new[] { step });
+                    tour.tutorial.gameObject.SetActive(true);
+                    TutorialRig.RunUntil(() => tour.tutorial.stepBusy, 40, "the step");
+                    string what = "platform " + c.platform + (c.hint ? " with" : " without") + " a hint";
+                    Assert.AreEqual(c.hint, rig.popups.messageVisible, what);
+                    Assert.AreEqual(c.text, rig.popups.messageText, what);
+                }
+        }
+
+        [Test]
         public void ThePointerBobsAlongItsAnchorsForwardInItsParentsSpace()
         {
             using (TutorialRig rig = new TutorialRig(GameNames.Scenes.Menu, Vector3.zero, Quaternion.identity))
