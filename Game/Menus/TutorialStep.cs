@@ -12,6 +12,7 @@ public class TutorialStep
     public bool needsGameCenter;
     public bool showHint;
 
-    public TutorialItem FirstItem() { throw Unbuilt.Member("TutorialStep", "FirstItem"); }
-    public TutorialItem LastItem() { throw Unbuilt.Member("TutorialStep", "LastItem"); }
+    // Null for a step without items.
+    public TutorialItem FirstItem() { return items != null && items.Length > 0 ? items[0] : null; }
+    public TutorialItem LastItem() { return items != null && items.Length > 0 ? items[items.Length - 1] : null; }
 }

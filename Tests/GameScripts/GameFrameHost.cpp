@@ -21,6 +21,7 @@
 #include "Runtime/ExportGenerated/ScriptingRandom.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -322,6 +323,12 @@ void Frames_ForceOf(MonoObject* push, Vector3f* force)
     ConstantForce* native = ScriptingObjectToObjectOfClass<ConstantForce>(push);
     *force = native ? native->GetForce() : Vector3f(-999.0f, -999.0f, -999.0f);
 }
+// Scripts can set a collider's trigger flag but not read it.
+bool ColliderProbe_IsTrigger(MonoObject* collider)
+{
+    Collider* native = ScriptingObjectToObjectOfClass<Collider>(collider);
+    return native && native->GetIsTrigger();
+}
 } // namespace
 
 void StartGameFrameHost(ManualClock& clock)
@@ -428,6 +435,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(KeyboardType),   FRAME_CALL(KeyboardReset),  FRAME_CALL(KeyboardActive),
         FRAME_CALL(TakeCursorSteps), FRAME_CALL(AngularXDriveOf), FRAME_CALL(ForceOf),
         {"MirelGameTests.Fingers::Set", reinterpret_cast<const void*>(&Frames_SetFingers)},
+        {"MirelGameTests.ColliderProbe::IsTrigger", reinterpret_cast<const void*>(&ColliderProbe_IsTrigger)},
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},
