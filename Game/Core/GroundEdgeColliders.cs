@@ -176,12 +176,13 @@ public class GroundEdgeColliders : MonoBehaviour
             placed.parent = container;
             placed.position = centre;
             placed.eulerAngles = new Vector3(-angle, 0f, 0f);
+            // The box's top face lies on the ground, its bottom on a ceiling. The pose is final
+            // before the collider exists, so its shape is made once and never moved.
+            Vector3 down = placed.TransformDirection(new Vector3(0f, (float)(-thickness * 0.5), 0f));
+            placed.position = ceiling ? centre - down : centre + down;
             BoxCollider box = made.AddComponent<BoxCollider>();
             box.size = new Vector3(BoxWidth, thickness, length);
             boxes.Add(box);
-            // The box's top face lies on the ground, its bottom on a ceiling.
-            Vector3 down = placed.TransformDirection(new Vector3(0f, (float)(-thickness * 0.5), 0f));
-            placed.position = ceiling ? placed.position - down : placed.position + down;
         }
         return boxes;
     }
