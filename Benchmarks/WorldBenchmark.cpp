@@ -5,59 +5,24 @@
 // per frame of a pitch bend over 16 or 64 sounds among 500 other objects, searching the scene for
 // the sources every frame (the old way) or writing the list the bender found once.
 #include "Benchmarks/GameBenchScripts.h"
-#include "Game/GameAOT.h"
-#include "Platform/AudioKit/AudioKit.h"
-#include "Runtime/Audio/AudioManager.h"
-#include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tags.h"
-#include "Runtime/BaseClasses/TimeManager.h"
-#include "Runtime/ExportGenerated/InternalCallRegistry.h"
-#include "Runtime/Mono/ManagedRuntimeStartup.h"
-#include "Runtime/Mono/MirelEngineAOT.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Registration/ObjectModelStartup.h"
-#include "Tests/TestSupport/ManagedHostSlots.h"
 
 #include <benchmark/benchmark.h>
 
-#include <string>
 
 namespace
 {
 constexpr int kTiles = 200;
 constexpr int kOtherObjects = 500;
-const int kGameImage = 2, kBenchImage = 3;
 const char kBench[] = "bench_world";
 
 MonoManager* StartEngine()
 {
     static MonoManager* engine = [] {
-        AudioKit::SetDriverCountOverride(0);
-        AudioKit::SetStepLockedNoSound(true);
-        StartObjectModel();
-        RegisterMirelEngineAOTModule();
-        RegisterGameAOTModule();
-        static ScopedManagedHostSlots managedHost;
-        std::string error;
-        MonoManager* manager = StartManagedRuntimeWithAssemblies(
-            {MIREL_WORLD_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelGame.dll", "MirelWorldBench.dll"}, &RegisterInternalCalls},
-            error);
-        if (!manager || !manager->GetImage(kGameImage) || !manager->GetImage(kBenchImage))
-            return static_cast<MonoManager*>(nullptr);
-        SetGameManager(kTimeManager, Object::Produce(TimeManager::kClassID, 0, kMemManager, kCreateObjectDefault));
-        SetGameManager(kDelayedCallManager, Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
-        SetGameManager(kPhysicsManager, Object::Produce(PhysicsManager::kClassID, 0, kMemManager, kCreateObjectDefault));
-        AudioManager* audio =
-            static_cast<AudioManager*>(Object::Produce(AudioManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
-        audio->Reset();
-        SetGameManager(kAudioManager, audio);
-        audio->AwakeFromLoad(kDefaultAwakeFromLoad);
+        MonoManager* manager = GameBench::StartGameBenchEngine(MIREL_WORLD_BENCH_DATA_DIR, "MirelWorldBench.dll");
         // The project's tags that the edge builder compares.
         RegisterTag(0, "Untagged");
         RegisterTag(20000, "NoEdge");
-        GameBench::RegisterBehaviourScripts(manager->GetImage(kGameImage), manager->GetImage(0));
         return manager;
     }();
     return engine;
@@ -66,7 +31,7 @@ MonoManager* StartEngine()
 MonoMethod* BenchMethod(const char* method)
 {
     MonoManager* manager = StartEngine();
-    MonoClass* found = manager ? mono_class_from_name(manager->GetImage(kBenchImage), "MirelBench", "WorldScenes") : nullptr;
+    MonoClass* found = manager ? mono_class_from_name(manager->GetImage(GameBench::kBenchImage), "MirelBench", "WorldScenes") : nullptr;
     return found ? mono_class_get_method_from_name(found, method, -1) : nullptr;
 }
 

@@ -20,17 +20,12 @@ public class FlyAwayGroup : MonoBehaviour
         if (sprites != null)
             foreach (SheetSingleAnimation sprite in sprites)
                 startPositions.Add(sprite != null ? sprite.transform.position : Vector3.zero);
-        if (GameUtil.IsEditorScene() && LevelEditor.Instance != null)
-        {
-            LevelEditor.Instance.PlayModeChanged += OnPlayModeChanged;
-            subscribedToEditor = true;
-        }
+        subscribedToEditor = EditorPlayMode.Subscribe(OnPlayModeChanged);
     }
 
     void OnDestroy()
     {
-        if (subscribedToEditor && LevelEditor.Instance != null)
-            LevelEditor.Instance.PlayModeChanged -= OnPlayModeChanged;
+        EditorPlayMode.Unsubscribe(subscribedToEditor, OnPlayModeChanged);
     }
 
     void OnTriggerEnter(Collider other)

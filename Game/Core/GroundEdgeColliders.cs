@@ -37,17 +37,13 @@ public class GroundEdgeColliders : MonoBehaviour
 
     void OnEnable()
     {
-        if (GameUtil.IsEditorScene() && LevelEditor.Instance != null && !subscribedToEditor)
-        {
-            LevelEditor.Instance.PlayModeChanged += OnPlayModeChanged;
-            subscribedToEditor = true;
-        }
+        if (!subscribedToEditor)
+            subscribedToEditor = EditorPlayMode.Subscribe(OnPlayModeChanged);
     }
 
     void OnDisable()
     {
-        if (subscribedToEditor && LevelEditor.Instance != null)
-            LevelEditor.Instance.PlayModeChanged -= OnPlayModeChanged;
+        EditorPlayMode.Unsubscribe(subscribedToEditor, OnPlayModeChanged);
         subscribedToEditor = false;
     }
 

@@ -47,18 +47,13 @@ public class PowerUpPickup : MonoBehaviour
 
     void Start()
     {
-        if (GameUtil.IsEditorScene() && LevelEditor.Instance != null)
-        {
-            LevelEditor.Instance.PlayModeChanged += OnPlayModeChanged;
-            subscribedToEditor = true;
-        }
+        subscribedToEditor = EditorPlayMode.Subscribe(OnPlayModeChanged);
         upgraded = PlayerPrefs.GetInt(GameNames.Preferences.UpgradeCounter) > 0;
     }
 
     void OnDestroy()
     {
-        if (subscribedToEditor && LevelEditor.Instance != null)
-            LevelEditor.Instance.PlayModeChanged -= OnPlayModeChanged;
+        EditorPlayMode.Unsubscribe(subscribedToEditor, OnPlayModeChanged);
         // The freeze is shared and outlives no level: a pickup that goes mid-freeze ends it, or
         // the next level's freezes would only move its clock's start and never hold it.
         if (runsFreeze)

@@ -77,14 +77,7 @@ public class TiledBackdrop : MonoBehaviour
             tiles = new LinkedList<GameObject>();
         if (anchor == null)
             anchor = transform;
-        float length = TileLength();
-        Vector3 at;
-        if (tiles.Count == 0)
-            at = anchor.position + tileOffset;
-        else if (end == Front)
-            at = tiles.First.Value.transform.position + anchor.forward * (float)((double)overlap - length);
-        else
-            at = tiles.Last.Value.transform.position + anchor.forward * (float)((double)length - overlap);
+        Vector3 at = tiles.Count == 0 ? anchor.position + tileOffset : NextTo(end);
         GameObject tile = (GameObject)Object.Instantiate(tilePrefab, at, Quaternion.identity);
         Transform placed = tile.transform;
         Vector3 scale = placed.localScale;
@@ -142,40 +135,40 @@ public class TiledBackdrop : MonoBehaviour
                 break;
         }
         if (TileBounds(tiles.Last.Value).max.z < innerRight)
-            MoveFirstToBack();
+            MoveTile(Back);
         else if (innerLeft < TileBounds(tiles.First.Value).min.z)
-            MoveLastToFront();
+            MoveTile(Front);
     }
 
-    void MoveFirstToBack()
+    // The tile at the far end of the row moves to the other end: +1 the first to the back, -1
+    // the last to the front.
+    void MoveTile(int to)
     {
         if (tiles.Count < 2)
         {
             if (!loggedSingleTile)
-                Debug.Log("TiledBackdrop: a single tile cannot move to the back");
+                Debug.Log("TiledBackdrop: a single tile cannot move to the other end");
             loggedSingleTile = true;
             return;
         }
-        GameObject moved = tiles.First.Value;
-        tiles.RemoveFirst();
-        float length = TileLength();
-        moved.transform.position = tiles.Last.Value.transform.position + anchor.forward * (float)((double)length - overlap);
-        tiles.AddLast(moved);
+        GameObject moved = to == Back ? tiles.First.Value : tiles.Last.Value;
+        if (to == Back)
+            tiles.RemoveFirst();
+        else
+            tiles.RemoveLast();
+        moved.transform.position = NextTo(to);
+        if (to == Back)
+            tiles.AddLast(moved);
+        else
+            tiles.AddFirst(moved);
     }
 
-    void MoveLastToFront()
+    // Where a tile goes beside the row's first (-1) or last (+1) tile, overlapping it a little.
+    Vector3 NextTo(int end)
     {
-        if (tiles.Count < 2)
-        {
-            if (!loggedSingleTile)
-                Debug.Log("TiledBackdrop: a single tile cannot move to the front");
-            loggedSingleTile = true;
-            return;
-        }
-        GameObject moved = tiles.Last.Value;
-        tiles.RemoveLast();
         float length = TileLength();
-        moved.transform.position = tiles.First.Value.transform.position + anchor.forward * (float)((double)overlap - length);
-        tiles.AddFirst(moved);
+        if (end == Front)
+            return tiles.First.Value.transform.position + anchor.forward * (float)((double)overlap - length);
+        return tiles.Last.Value.transform.position + anchor.forward * (float)((double)length - overlap);
     }
 }

@@ -146,6 +146,21 @@ namespace MirelGameTests
             Assert.IsTrue(shown.renderer.enabled);
         }
 
+        // A plain kinematic body under the truck's name carrying the effects, and a stance pickup
+        // it collected: the truck's own controller is not needed for the stance.
+        PowerUpPickup HeldStance(out Rigidbody body, out TruckEffects effects)
+        {
+            GameObject truck = m_Scene.Make(GameNames.Objects.Truck);
+            body = truck.AddComponent<Rigidbody>();
+            truck.AddComponent<BoxCollider>();
+            body.isKinematic = true;
+            effects = truck.AddComponent<TruckEffects>();
+            PowerUpPickup pickup = Pickup("Pickup", PowerUpPickup.Stance);
+            Frames.Run(1, 0.05);
+            pickup.Activate(PowerUpPickup.Stance);
+            return pickup;
+        }
+
         // The stance on a plain body (the truck's own controller is not needed for it): a lower
         // centre of mass for 5 s, the visual blinking from 3 s, then everything as before.
         [Test]
@@ -153,14 +168,9 @@ namespace MirelGameTests
         {
             GameObject icon = m_Scene.Shown(GameNames.Objects.PowerIcon, Color.white);
             GameObject visual = m_Scene.Shown(GameNames.Objects.EffectVisualA, new Color(1, 1, 1, 0.5f));
-            GameObject truck = m_Scene.Make(GameNames.Objects.Truck);
-            Rigidbody body = truck.AddComponent<Rigidbody>();
-            truck.AddComponent<BoxCollider>();
-            body.isKinematic = true;
-            TruckEffects effects = truck.AddComponent<TruckEffects>();
-            PowerUpPickup pickup = Pickup("Pickup", PowerUpPickup.Stance);
-            Frames.Run(1, 0.05);
-            pickup.Activate(PowerUpPickup.Stance);
+            Rigidbody body;
+            TruckEffects effects;
+            PowerUpPickup pickup = HeldStance(out body, out effects);
             Assert.AreSame(pickup, effects.pickup);
 
             float t0 = Time.time;
@@ -196,14 +206,9 @@ namespace MirelGameTests
         [Test]
         public void ReturningToEditingEndsARunningEffectAtOnce()
         {
-            GameObject truck = m_Scene.Make(GameNames.Objects.Truck);
-            Rigidbody body = truck.AddComponent<Rigidbody>();
-            truck.AddComponent<BoxCollider>();
-            body.isKinematic = true;
-            TruckEffects effects = truck.AddComponent<TruckEffects>();
-            PowerUpPickup pickup = Pickup("Pickup", PowerUpPickup.Stance);
-            Frames.Run(1, 0.05);
-            pickup.Activate(PowerUpPickup.Stance);
+            Rigidbody body;
+            TruckEffects effects;
+            PowerUpPickup pickup = HeldStance(out body, out effects);
             pickup.UsePending();
             Frames.Run(10, 0.05);
             Assert.AreEqual(new Vector3(0f, -2f, 0.3f), body.centerOfMass);
