@@ -260,4 +260,123 @@ namespace MirelGameTests
             }
         }
     }
+
+    // The flocks that fly off as the truck passes, and the texture chosen by the level's type.
+    [TestFixture]
+    public class FlockAndTypeTextureTests
+    {
+        WorldScene m_Scene;
+
+        [SetUp] public void SetUp() { m_Scene = new WorldScene(); }
+        [TearDown] public void TearDown() { m_Scene.Dispose(); }
+
+        SheetSingleAnimation Sprite(string name, Vector3 at)
+        {
+            GameObject shown = m_Scene.Shown(name, Color.white);
+            shown.renderer.material.mainTexture = new Texture2D(4, 4);
+            shown.transform.position = at;
+            SheetSingleAnimation sprite = shown.AddComponent<SheetSingleAnimation>();
+            sprite.columns = 1;
+            sprite.frameCount = 1;
+            sprite.frameSize = new Vector2(4, 4);
+            return sprite;
+        }
+
+        Collider TruckCollider()
+        {
+            GameObject truck = m_Scene.Make("Truck");
+            truck.layer = Layers.Truck;
+            return truck.AddComponent<BoxCollider>();
+        }
+
+        [Test]
+        public void AFlockRisesOnceWhenTheTruckPassesAndTheEditorPutsItBack()
+        {
+            SheetSingleAnimation[] sprites = { Sprite("BirdA", new Vector3(0, 2, 10)), Sprite("BirdB", new Vector3(0, 3, 12)) };
+            FlyAwayGroup flock = m_Scene.Add<FlyAwayGroup>("Flock");
+            flock.sprites = sprites;
+            flock.riseSpeed = 5f;     // metres a second
+            flock.riseHeight = 1f;
+            Frames.Run(1, 0.02);
+            Assert.AreEqual(new Vector3(0, 3, 12), flock.startPositions[1]);
+
+            GameObject other = m_Scene.Make("Other");
+            flock.gameObject.SendMessage("OnTriggerEnter", other.AddComponent<BoxCollider>());
+            Assert.IsFalse(flock.triggered, "only the truck sets it off");
+            flock.gameObject.SendMessage("OnTriggerEnter", TruckCollider());
+            Assert.IsTrue(flock.triggered);
+            Assert.IsTrue(sprites[0].playing);
+            Frames.Run(5, 0.02);   // six steps of 0.02 s: the flight takes its first as it starts
+            for (int i = 0; i < 2; ++i)
+            {
+                Vector3 at = sprites[i].transform.position;
+                Vector3 from = flock.startPositions[i];
+                Assert.AreEqual(from.y + 6 * 0.02f * 5f, at.y, 1e-4, "sprite " + i);
+                Assert.LessOrEqual(Mathf.Abs(at.z - from.z), 6 * 0.02f * 10f + 1e-3f, "sprite " + i + " drifts at most 10 a second");
+                Assert.IsTrue(sprites[i].renderer.enabled);
+            }
+            Frames.Run(10, 0.02);
+            Assert.IsFalse(sprites[0].renderer.enabled, "hidden once risen its height");
+            Assert.IsFalse(sprites[1].renderer.enabled);
+
+            flock.OnPlayModeChanged(true);
+            Assert.IsFalse(flock.triggered);
+            for (int i = 0; i < 2; ++i)
+            {
+                Assert.AreEqual(flock.startPositions[i], sprites[i].transform.position);
+                Assert.IsTrue(sprites[i].renderer.enabled);
+                Assert.IsFalse(sprites[i].playing);
+            }
+        }
+
+        [Test]
+        public void ASpriteFliesToItsTargetAndVanishesThere()
+        {
+            SheetSingleAnimation sprite = Sprite("Bird", new Vector3(0, 0, 0));
+            GameObject target = m_Scene.Make("Target");
+            target.transform.position = new Vector3(0, 4, 3);
+            FlyToTarget flyer = m_Scene.Add<FlyToTarget>("Flyer");
+            flyer.sprite = sprite;
+            flyer.target = target.transform;
+            flyer.approachRate = 2f;
+            Frames.Run(1, 0.02);
+            flyer.gameObject.SendMessage("OnTriggerEnter", TruckCollider());
+            float last = 5f;
+            for (int frame = 0; frame < 100 && sprite.renderer.enabled; ++frame)
+            {
+                Frames.Run(1, 0.02);
+                float distance = Vector3.Distance(sprite.transform.position, target.transform.position);
+                Assert.LessOrEqual(distance, last + 1e-5f, "it only closes in");
+                last = distance;
+            }
+            Assert.IsFalse(sprite.renderer.enabled);
+            Assert.Less(last, 0.1f);
+            flyer.OnPlayModeChanged(true);
+            Assert.AreEqual(Vector3.zero, sprite.transform.position);
+            Assert.IsTrue(sprite.renderer.enabled);
+        }
+
+        [Test]
+        public void TheRendererTakesTheTextureOfTheLevelsType()
+        {
+            Texture2D[] textures = { new Texture2D(2, 2), new Texture2D(2, 2), new Texture2D(2, 2) };
+            int[] types = { 0, 1, 2, 7 };
+            foreach (int type in types)
+            {
+                LevelInfo level = new LevelInfo();
+                level.theme = (LevelTheme)type;
+                LevelController.CurrentLevel = level;
+                GameObject shown = m_Scene.Shown("Shown", Color.white);
+                Texture2D before = new Texture2D(2, 2);
+                shown.renderer.sharedMaterial.mainTexture = before;
+                LevelTypeTexture chooser = shown.AddComponent<LevelTypeTexture>();
+                chooser.textureType0 = textures[0];
+                chooser.textureType1 = textures[1];
+                chooser.textureType2 = textures[2];
+                Frames.Run(2, 0.02);
+                Assert.AreSame(type < 3 ? textures[type] : before, shown.renderer.sharedMaterial.mainTexture, "type " + type);
+                Assert.IsNull(shown.GetComponent(typeof(LevelTypeTexture)), "it goes once applied");
+            }
+        }
+    }
 }
