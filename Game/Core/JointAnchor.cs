@@ -57,6 +57,13 @@ public class JointAnchor : MonoBehaviour
             return;
         if (!editing)
         {
+            // Editing left the body kinematic; a joint on a kinematic body would never swing.
+            Rigidbody moving = jointObject.rigidbody;
+            if (moving != null)
+            {
+                moving.isKinematic = false;
+                moving.WakeUp();
+            }
             Attach();
             return;
         }

@@ -68,6 +68,30 @@ namespace MirelGameTests
             Assert.IsFalse(second.ready);
         }
 
+        // The freeze is shared by every pickup and outlives none: when the pickup that holds the
+        // clock goes (the level ends mid-freeze), the next freeze holds the clock again.
+        [Test]
+        public void APickupThatGoesMidFreezeLeavesNoFreezeBehind()
+        {
+            LevelTimer timer = m_Scene.Add<LevelTimer>("Clock");
+            PowerUpPickup first = Pickup("First", PowerUpPickup.ClockFreeze);
+            Frames.Run(1, 0.05);
+            timer.StartTimer(true);
+            first.UsePending();
+            Frames.Run(10, 0.05);
+            Assert.IsTrue(PowerUpPickup.freezeActive);
+            Object.DestroyImmediate(first.gameObject);
+            Assert.IsFalse(PowerUpPickup.freezeActive);
+            Assert.AreEqual(float.MaxValue, PowerUpPickup.freezeStart);
+
+            timer.StartTimer(true);
+            PowerUpPickup next = Pickup("Next", PowerUpPickup.ClockFreeze);
+            Frames.Run(1, 0.05);
+            next.UsePending();
+            Assert.IsFalse(timer.running, "a new freeze holds the clock");
+            Assert.IsTrue(PowerUpPickup.freezeActive);
+        }
+
         [Test]
         public void EachUseSpendsOneUpgradeAndTheCounterStopsAtZero()
         {

@@ -192,6 +192,42 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void ThePoolStartsWithItsEffectsAndHandsOutAFreeOne()
+        {
+            GameObject prefab = m_Scene.Shown("EffectPrefab", Color.white);
+            prefab.AddComponent<Animation>();
+            Material skin = m_Scene.Shown("Skin", Color.red).renderer.material;
+            GameObject holder = m_Scene.Make("Pool");
+            holder.SetActive(false);
+            EffectPool pool = holder.AddComponent<EffectPool>();
+            pool.effectPrefab = prefab;
+            pool.skinMaterial = skin;
+            pool.initialCount = 3;
+            holder.SetActive(true);   // wakes with the scene's values
+            Assert.AreSame(pool, EffectPool.Instance);
+            Assert.AreEqual(3, pool.pool.Count);
+            foreach (Animation effect in pool.pool)
+            {
+                m_Scene.Adopt(effect.gameObject);
+                Assert.AreEqual(Color.red, effect.renderer.sharedMaterial.color, "each effect wears the skin");
+            }
+            // Nothing plays: the first is free, and it is the current one.
+            Assert.AreSame(pool.pool[0], pool.GetFreeEffect());
+            Assert.AreSame(pool.pool[0], pool.current);
+            Assert.AreEqual(3, pool.pool.Count, "a free one is reused, not made");
+
+            // Without a prefab the pool makes nothing and says so, once per try.
+            pool.effectPrefab = null;
+            pool.pool.Clear();
+            Frames.WatchLog();
+            Assert.IsNull(pool.GetFreeEffect());
+            pool.PlayEffect();
+            Frames.UnwatchLog();
+            Assert.AreEqual(2, Frames.WatchedWarnings());
+            Assert.AreEqual(0, Frames.WatchedErrors());
+        }
+
+        [Test]
         public void TheJointIsOnInPlayAndOffWhileEditing()
         {
             GameObject anchor = m_Scene.Make("Anchor");
@@ -222,6 +258,7 @@ namespace MirelGameTests
 
             joint.OnPlayModeChanged(false);
             Assert.IsNotNull(moving.hingeJoint);
+            Assert.IsFalse(swinging.isKinematic, "the next test play swings again");
         }
 
         // A free body pressed by n passengers times the factor gains that much downward speed per
