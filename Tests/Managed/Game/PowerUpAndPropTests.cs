@@ -227,6 +227,45 @@ namespace MirelGameTests
                 Frames.Run(1, 0.05);
         }
 
+        // The boost on a plain body: its exhaust thrusts hard for 0.3 s, then steadily, while the
+        // centre of mass is low, for 5 s (7.5 s upgraded).
+        [Test]
+        public void TheBoostThrustsHardFirstThenSteadilyUntilItsTimeIsUp()
+        {
+            foreach (bool upgraded in new[] { false, true })
+            {
+                Rigidbody body;
+                TruckEffects effects;
+                PowerUpPickup pickup = HeldStance(out body, out effects);
+                GameObject exhaust = m_Scene.Make("Exhaust");
+                ParticleEmitter emitter = (ParticleEmitter)exhaust.AddComponent("EllipsoidParticleEmitter");
+                Assert.IsNotNull(emitter);
+                effects.emitters = new[] { emitter };
+                pickup.currentKind = PowerUpPickup.Boost;
+                PlayerPrefs.SetInt(GameNames.Preferences.UpgradeCounter, upgraded ? 2 : 0);
+                float t0 = Time.time;
+                pickup.UsePending();
+                Assert.AreEqual(upgraded, pickup.upgraded);
+                float duration = upgraded ? 7.5f : 5f;
+                string what = upgraded ? "upgraded" : "plain";
+                while (Time.time - t0 < duration - 0.1f)
+                {
+                    float since = Time.time - t0;
+                    Frames.Run(1, 0.05);
+                    Assert.AreEqual(new Vector3(0f, -2f, 0.3f), body.centerOfMass, what + " at " + since);
+                    if (since < 0.25f)
+                        Assert.AreEqual(-9f, emitter.worldVelocity.y, what + " at " + since);
+                    else if (since > 0.35f)
+                        Assert.AreEqual(-3f, emitter.worldVelocity.y, what + " at " + since);
+                }
+                while (Time.time - t0 < duration + 0.2f)
+                    Frames.Run(1, 0.05);
+                Assert.AreEqual(new Vector3(0f, -1.2f, 0.3f), body.centerOfMass, what + ": over");
+                Object.DestroyImmediate(effects.gameObject);
+                Object.DestroyImmediate(pickup.gameObject);
+            }
+        }
+
         [Test]
         public void ReturningToEditingEndsARunningEffectAtOnce()
         {
