@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -67,21 +66,7 @@ std::vector<Shot> Shots(const std::string& output)
 
 MirelRun RunWorldDrive()
 {
-    const fs::path scene = fs::path(MIREL_TEST_DATA) / "WorldDrive";
-    char scratch[] = "/tmp/mirel-worlddrive-XXXXXX";
-    if (!mkdtemp(scratch))
-        return MirelRun();
-    const fs::path data = fs::path(scratch) / "Data";
-    fs::create_directories(data);
-    for (const fs::directory_entry& entry : fs::directory_iterator(scene))
-        fs::create_symlink(entry.path(), data / entry.path().filename());
-    fs::create_symlink(fs::path(MIREL_TEST_DATA) / "DefaultResources" / "mirel default resources",
-                       data / "mirel default resources");
-    fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
-    MirelRun run = RunMirelHeadless(data.string(), kFrames, scratch, "MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy");
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
-    return run;
+    return RunTestSceneHeadless("WorldDrive", kFrames, "MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy", true);
 }
 } // namespace
 
