@@ -54,7 +54,10 @@ inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, cons
 // Runs a test scene that the data target built into TestData/<scene>: its files are linked into
 // a scratch Data folder (with the test scripts' Managed/ beside them), removed afterwards. A
 // scene that was not built gives status -1 and says so in the output.
-inline MirelRun RunTestSceneHeadless(const std::string& sceneName, int frames, const std::string& environment = "")
+// With `defaultResources` the test build's built-in resources go beside the scene too, for
+// scenes that draw on the game's resources (their materials name the built-in shaders).
+inline MirelRun RunTestSceneHeadless(const std::string& sceneName, int frames, const std::string& environment = "",
+                                     bool defaultResources = false)
 {
     namespace fs = std::filesystem;
     const fs::path scene = fs::path(MIREL_TEST_DATA) / sceneName;
@@ -75,6 +78,9 @@ inline MirelRun RunTestSceneHeadless(const std::string& sceneName, int frames, c
     fs::create_directories(data);
     for (const fs::directory_entry& entry : fs::directory_iterator(scene))
         fs::create_symlink(entry.path(), data / entry.path().filename());
+    if (defaultResources && !fs::exists(data / "mirel default resources"))
+        fs::create_symlink(fs::path(MIREL_TEST_DATA) / "DefaultResources" / "mirel default resources",
+                           data / "mirel default resources");
     if (!fs::exists(data / "Managed"))
         fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
     const MirelRun run = RunMirelHeadless(data.string(), frames, scratch, environment);

@@ -105,7 +105,7 @@ int Frames_WatchedWarnings() { return s_Log.warnings; }
 MonoString* Frames_WatchedMessages() { return CreateScriptingStringFromStdString(s_Log.messages); }
 
 // A game object with a mesh renderer whose slots hold `count` materials of a shader with the
-// colour properties the colour tweens drive, each colour property set to `color`.
+// colour properties the colour tweens drive and a main texture, each colour property set to `color`.
 MonoObject* Frames_MakeRendererObject(int count, float r, float g, float b, float a)
 {
     GameObject& gameObject = CreateGameObject("renderer", "MeshFilter", "MeshRenderer", nullptr);
@@ -278,7 +278,7 @@ void Frames_GUIEndPass()
 
 const char kShaderSource[] =
     "Shader \"Test/TweenColours\" { Properties { _Color (\"Main Color\", Color) = (1,1,1,1) "
-    "_SpecColor (\"Spec Color\", Color) = (1,1,1,1) } "
+    "_SpecColor (\"Spec Color\", Color) = (1,1,1,1) _MainTex (\"Base\", 2D) = \"white\" {} } "
     "SubShader { Tags { \"ForceSupported\" = \"True\" } Pass { } } }";
 // A screen that keeps every cursor change scripts ask for: "1" shown, "0" hidden, in order.
 class CursorRecordingScreen : public ScreenManager

@@ -1,0 +1,148 @@
+// The game's world. EdgeChain: ms to build the ground's edge boxes over a 200-tile level as a
+// level load does (collect every ground vertex, sort by z, one box object per segment, purge and
+// bend passes) beside EdgeMath, sorting the same vertices and computing each segment's centre,
+// slope and length in a plain loop: the difference is the objects and colliders. PitchBend: µs
+// per frame of a pitch bend over 16 or 64 sounds among 500 other objects, searching the scene for
+// the sources every frame (the old way) or writing the list the bender found once.
+#include "Benchmarks/GameBenchScripts.h"
+#include "Runtime/BaseClasses/Tags.h"
+
+#include <benchmark/benchmark.h>
+
+
+namespace
+{
+constexpr int kTiles = 200;
+constexpr int kOtherObjects = 500;
+const char kBench[] = "bench_world";
+
+MonoManager* StartEngine()
+{
+    static MonoManager* engine = [] {
+        MonoManager* manager = GameBench::StartGameBenchEngine(MIREL_WORLD_BENCH_DATA_DIR, "MirelWorldBench.dll");
+        // The project's tags that the edge builder compares.
+        RegisterTag(0, "Untagged");
+        RegisterTag(20000, "NoEdge");
+        return manager;
+    }();
+    return engine;
+}
+
+MonoMethod* BenchMethod(const char* method)
+{
+    MonoManager* manager = StartEngine();
+    MonoClass* found = manager ? mono_class_from_name(manager->GetImage(GameBench::kBenchImage), "MirelBench", "WorldScenes") : nullptr;
+    return found ? mono_class_get_method_from_name(found, method, -1) : nullptr;
+}
+
+// The level is made once for both edge workloads.
+bool MakeLevel()
+{
+    static bool made = [] {
+        MonoMethod* make = BenchMethod("MakeLevel");
+        int tiles = kTiles;
+        void* arguments[] = {&tiles};
+        MonoObject* vertices = nullptr;
+        return make && GameBench::InvokeStatic(kBench, make, arguments, &vertices) && GameBench::UnboxedInt(vertices) > 0;
+    }();
+    return made;
+}
+
+void EdgeChain(benchmark::State& state)
+{
+    MonoMethod* build = BenchMethod("BuildChain");
+    MonoMethod* clear = BenchMethod("ClearChain");
+    if (!build || !clear || !MakeLevel())
+    {
+        state.SkipWithError("the world benchmark assembly or its level did not load");
+        return;
+    }
+    int boxes = 0;
+    for (auto _ : state)
+    {
+        MonoObject* made = nullptr;
+        if (!GameBench::InvokeStatic(kBench, build, nullptr, &made))
+        {
+            state.SkipWithError("building the edge chain failed");
+            break;
+        }
+        boxes = GameBench::UnboxedInt(made);
+        state.PauseTiming();
+        GameBench::InvokeStatic(kBench, clear, nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["boxes"] = boxes;
+}
+
+void EdgeMath(benchmark::State& state)
+{
+    MonoMethod* join = BenchMethod("SortAndJoinPlain");
+    if (!join || !MakeLevel())
+    {
+        state.SkipWithError("the world benchmark assembly or its level did not load");
+        return;
+    }
+    int segments = 0;
+    for (auto _ : state)
+    {
+        MonoObject* joined = nullptr;
+        if (!GameBench::InvokeStatic(kBench, join, nullptr, &joined))
+        {
+            state.SkipWithError("the plain join failed");
+            break;
+        }
+        segments = GameBench::UnboxedInt(joined);
+    }
+    state.counters["segments"] = segments;
+}
+
+// The sounds are made once per source count; a later count adds to the earlier scene, so the
+// counts run in rising order and each adds the difference.
+bool MakeSounds(int sources)
+{
+    static int made = 0;
+    if (sources <= made)
+        return true;
+    MonoMethod* make = BenchMethod("MakeSounds");
+    int adding = sources - made, others = made == 0 ? kOtherObjects : 0;
+    void* arguments[] = {&adding, &others};
+    MonoObject* found = nullptr;
+    if (!make || !GameBench::InvokeStatic(kBench, make, arguments, &found) || GameBench::UnboxedInt(found) != sources)
+        return false;
+    made = sources;
+    return true;
+}
+
+// range(0) sources; range(1) 0 searches the scene every frame, 1 writes the list found once.
+void PitchBend(benchmark::State& state)
+{
+    const int sources = int(state.range(0));
+    const bool cached = state.range(1) != 0;
+    MonoMethod* bend = BenchMethod(cached ? "BendCached" : "BendSearching");
+    if (!bend || !MakeSounds(sources))
+    {
+        state.SkipWithError("the world benchmark assembly or its sounds did not load");
+        return;
+    }
+    state.SetLabel(cached ? "sources found once" : "search every frame");
+    float pitch = 0.5f;
+    int written = 0;
+    for (auto _ : state)
+    {
+        void* arguments[] = {&pitch};
+        MonoObject* count = nullptr;
+        if (!GameBench::InvokeStatic(kBench, bend, arguments, &count))
+        {
+            state.SkipWithError("a bend frame failed");
+            break;
+        }
+        written = GameBench::UnboxedInt(count);
+    }
+    state.counters["sources"] = written;
+}
+} // namespace
+
+BENCHMARK(EdgeChain)->Name("GroundEdgeColliders@200-tiles")->Unit(benchmark::kMillisecond);
+BENCHMARK(EdgeMath)->Name("GroundEdgeColliders@plain-sort-and-join")->Unit(benchmark::kMillisecond);
+// Both ways for one source count before the next count grows the scene.
+BENCHMARK(PitchBend)->Name("PitchBenderFrame")->ArgNames({"sources", "cached"})->Args({16, 0})->Args({16, 1})->Args({64, 0})->Args({64, 1})->Unit(benchmark::kMicrosecond);
