@@ -171,7 +171,7 @@ public partial class LevelEditor
                            e.Message);
             return;
         }
-        print(GameNames.Editor.SavedFileMessage + path);
+        Debug.Log(GameNames.Editor.SavedFileMessage + path);
     }
 
     // The name of the template of a theme: the theme's constant name, first letter upper case,
