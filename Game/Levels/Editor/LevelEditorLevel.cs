@@ -50,7 +50,7 @@ public partial class LevelEditor
     // The face component is the planar texture mapping, which lays the texture over the face as
     // far down as it now reaches. A face the catalogue already gave one is mapped again with its
     // own settings; a face without gets one with the catalogue's.
-    static void AddFaceComponent(GameObject face)
+    void AddFaceComponent(GameObject face)
     {
         PlanarUVMapper mapper = face.GetComponent<PlanarUVMapper>();
         if (mapper != null)
@@ -58,9 +58,20 @@ public partial class LevelEditor
             mapper.Apply();
             return;
         }
-        mapper = (PlanarUVMapper)face.AddComponent(typeof(PlanarUVMapper));
+        mapper = face.AddComponent(typeof(PlanarUVMapper)) as PlanarUVMapper;
+        if (mapper == null)
+        {
+            // A scene that does not list the mapper's script cannot add it; the faces keep the
+            // coordinates they have. Said once.
+            if (!m_FaceMappingRefused)
+                Debug.LogWarning("LevelEditor: the scene cannot add a PlanarUVMapper; tile faces are not mapped again");
+            m_FaceMappingRefused = true;
+            return;
+        }
         mapper.flipU = false;
     }
+
+    bool m_FaceMappingRefused;
 
     // The face's lowest vertices go down to local y -400; the filter's own mesh is edited.
     public void ExtendFaceBottom(GameObject face)
