@@ -14,8 +14,8 @@ public partial class LevelEditor
     {
         if (levelBuilder == null)
             return;
-        PrepareTiles(levelBuilder.groundTiles, GameNames.Editor.TileNamePrefixA, GameNames.Editor.TileNamePrefixB);
-        PrepareTiles(levelBuilder.ceilingTiles, GameNames.Editor.TileNamePrefixC, null);
+        PrepareTiles(levelBuilder.groundTiles, false, GameNames.Editor.TileNamePrefixA, GameNames.Editor.TileNamePrefixB);
+        PrepareTiles(levelBuilder.ceilingTiles, true, GameNames.Editor.TileNamePrefixC, null);
         if (levelBuilder.decorations != null)
             for (int i = 0; i < levelBuilder.decorations.Count; ++i)
                 AddPickCollider(levelBuilder.decorations[i]);
@@ -26,7 +26,7 @@ public partial class LevelEditor
     }
 
     // Faces of tiles whose names start with an excluded prefix keep the coordinates they have.
-    void PrepareTiles(System.Collections.Generic.List<GameObject> tiles, string excludedA, string excludedB)
+    void PrepareTiles(System.Collections.Generic.List<GameObject> tiles, bool ceiling, string excludedA, string excludedB)
     {
         if (tiles == null)
             return;
@@ -36,7 +36,7 @@ public partial class LevelEditor
                 continue;
             Transform t = tile.transform;
             foreach (GameObject face in GameUtil.FindChildrenWithTag(t, GameNames.Tags.FaceChild))
-                ExtendFaceBottom(face);
+                ExtendFaceAway(face, ceiling);
             ScaleHelper helper = tile.GetComponent<ScaleHelper>();
             if (helper != null)
                 helper.RefreshTextMeshes();
@@ -76,6 +76,21 @@ public partial class LevelEditor
     // The face's lowest vertices go down to local y -400; the filter's own mesh is edited.
     public void ExtendFaceBottom(GameObject face)
     {
+        ExtendFace(face, 1f);
+    }
+
+    // A face reaches away from the track: a ground face down; a ceiling face up, which for a
+    // ceiling tile standing upright (its underside the face's lowest row) means its highest
+    // vertices go to local y 400. A ceiling turned upside down by its scale is extended like the
+    // ground, which then reaches up in the world.
+    void ExtendFaceAway(GameObject face, bool ceiling)
+    {
+        ExtendFace(face, ceiling && face.transform.lossyScale.y > 0f ? -1f : 1f);
+    }
+
+    // side 1: the lowest vertices to -400; side -1: the highest to +400.
+    void ExtendFace(GameObject face, float side)
+    {
         if (face == null)
             return;
         MeshFilter filter = face.GetComponent<MeshFilter>();
@@ -90,11 +105,11 @@ public partial class LevelEditor
             return;
         float lowest = float.MaxValue;
         for (int i = 0; i < v.Length; ++i)
-            if (v[i].y < lowest)
-                lowest = v[i].y;
+            if (side * v[i].y < lowest)
+                lowest = side * v[i].y;
         for (int i = 0; i < v.Length; ++i)
-            if (Mathf.Approximately(v[i].y, lowest))
-                v[i].y = kFaceBottom;
+            if (Mathf.Approximately(side * v[i].y, lowest))
+                v[i].y = side * kFaceBottom;
         mesh.vertices = v;
         mesh.RecalculateBounds();
         filter.mesh = mesh;
@@ -227,8 +242,11 @@ public partial class LevelEditor
         level.obstacles = template.obstacles;
         level.specials = template.specials;
         level.groundPoints = template.groundPoints;
-        level.RefreshLevelText();
+        // Stored before the record's own text is refreshed: the online service stores only a text
+        // that differs from its record's, and when the record is this level, refreshing first would
+        // leave the reset out of the store.
         SaveLevelText();
+        level.RefreshLevelText();
         levelBuilder = LevelController.BuildCurrentLevel();
         levelRoot = levelBuilder != null ? levelBuilder.levelRootTransform : null;
         if (level.theme != theme)

@@ -261,7 +261,7 @@ public partial class LevelEditor
         else
             t.localPosition -= new Vector3(0f, p.startHeight - n.endHeight, 0f);
         foreach (GameObject face in GameUtil.FindChildrenWithTag(t, GameNames.Tags.FaceChild))
-            ExtendFaceBottom(face);
+            ExtendFaceAway(face, kind == PieceKind.CeilingTile);
         foreach (GameObject face in GameUtil.FindChildrenCompareTag(t, GameNames.Tags.FaceChild))
             AddFaceComponent(face);
         n.RefreshTextMeshes();

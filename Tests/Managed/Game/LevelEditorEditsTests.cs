@@ -322,9 +322,13 @@ namespace MirelGameTests
                     Assert.AreEqual(4, record.Count, what + ": the chain is captured");
                     Assert.AreEqual(-1.5f + 1 - 0.01f, record[3].position.z, 1e-4f);
 
-                    // The face of the inserted tile reaches down, and is mapped.
+                    // The face of the inserted tile reaches away from the track, and is mapped.
                     GameObject face = inserted.transform.GetChild(0).gameObject;
-                    Assert.AreEqual(-400, face.GetComponent<MeshFilter>().mesh.bounds.min.y, 1e-3f, what);
+                    Bounds faceBounds = face.GetComponent<MeshFilter>().mesh.bounds;
+                    if (c.ceiling)
+                        Assert.AreEqual(400, faceBounds.max.y, 1e-3f, what);
+                    else
+                        Assert.AreEqual(-400, faceBounds.min.y, 1e-3f, what);
                     Assert.IsNotNull(face.GetComponent<PlanarUVMapper>(), what);
 
                     kit.editor.Select(inserted.transform);
@@ -886,28 +890,30 @@ namespace MirelGameTests
         static Mesh MeshOf(GameObject tile) { return tile.transform.GetChild(0).GetComponent<MeshFilter>().mesh; }
 
         [Test]
-        public void PreparationExtendsEveryFaceDownTo400AndMapsOnlyFacesOfTilesWithoutAnExcludedName()
+        public void PreparationExtendsEveryFaceAwayFromTheTrackAndMapsOnlyFacesOfTilesWithoutAnExcludedName()
         {
             using (var kit = new EditKit(false))
             {
-                // (name, ceiling, gets the face component)
+                // (name, ceiling, gets the face component, y scale of the tile)
                 object[][] cases =
                 {
-                    new object[] { "T0_Flat", false, true },
-                    new object[] { GameNames.Editor.TileNamePrefixA + "Start", false, false },
-                    new object[] { GameNames.Editor.TileNamePrefixB + "Rock", false, false },
-                    new object[] { GameNames.Editor.TileNamePrefixC + "Rock", false, false },
-                    new object[] { "T1_Ceiling", true, true },
-                    new object[] { GameNames.Editor.TileNamePrefixC + "Rock", true, false },
-                    new object[] { GameNames.Editor.TileNamePrefixB + "Rock", true, true },
+                    new object[] { "T0_Flat", false, true, 1f },
+                    new object[] { GameNames.Editor.TileNamePrefixA + "Start", false, false, 1f },
+                    new object[] { GameNames.Editor.TileNamePrefixB + "Rock", false, false, 1f },
+                    new object[] { GameNames.Editor.TileNamePrefixC + "Rock", false, false, 1f },
+                    new object[] { "T1_Ceiling", true, true, 1f },
+                    new object[] { GameNames.Editor.TileNamePrefixC + "Rock", true, false, 1f },
+                    new object[] { GameNames.Editor.TileNamePrefixB + "Rock", true, true, 1f },
+                    new object[] { "T1_Ceiling", true, true, -1f },
                 };
                 List<GameObject> tiles = new List<GameObject>();
                 foreach (object[] c in cases)
                 {
                     GameObject tile = kit.Tile((string)c[0], (bool)c[1], tiles.Count * 2, 0, 1, 0, 0);
+                    tile.transform.localScale = new Vector3(1, (float)c[3], 1);
                     Mesh mesh = MeshOf(tile);
-                    // Two bottom corners, one a hair above the other, and the top row.
-                    mesh.vertices = new[] { new Vector3(0, -1, 0), new Vector3(0, 0, 0), new Vector3(0, 0.5f, 1), new Vector3(0, -0.9999999f, 1) };
+                    // Two bottom corners, one a hair above the other, and two top corners the same way.
+                    mesh.vertices = new[] { new Vector3(0, -1, 0), new Vector3(0, 0.5f, 0), new Vector3(0, 0.4999999f, 1), new Vector3(0, -0.9999999f, 1) };
                     tiles.Add(tile);
                 }
                 // A face the catalogue mapped already keeps its one mapper.
@@ -918,14 +924,24 @@ namespace MirelGameTests
                 kit.editor.Init();
                 for (int i = 0; i < cases.Length; ++i)
                 {
-                    string what = (string)cases[i][0] + ((bool)cases[i][1] ? " (ceiling)" : "");
+                    bool up = (bool)cases[i][1] && (float)cases[i][3] > 0;
+                    string what = (string)cases[i][0] + ((bool)cases[i][1] ? " (ceiling, y scale " + cases[i][3] + ")" : "");
                     Vector3[] v = MeshOf(tiles[i]).vertices;
-                    Assert.AreEqual(-400, v[0].y, 1e-3f, what);
-                    Assert.AreEqual(0, v[1].y, 0, what);
-                    Assert.AreEqual(0.5f, v[2].y, 0, what);
-                    Assert.AreEqual(-400, v[3].y, 1e-3f, what + ": approximately the lowest");
-                    Assert.AreEqual(-400, MeshOf(tiles[i]).bounds.min.y, 1e-3f, what + ": bounds recalculated");
+                    // A ground face, and a ceiling turned over, reach down in local terms; an
+                    // upright ceiling reaches up.
+                    float[] expected = up ? new[] { -1f, 400f, 400f, -0.9999999f } : new[] { -400f, 0.5f, 0.4999999f, -400f };
+                    for (int k = 0; k < 4; ++k)
+                        Assert.AreEqual(expected[k], v[k].y, 1e-3f, what + ": vertex " + k);
+                    Bounds b = MeshOf(tiles[i]).bounds;
+                    Assert.AreEqual(up ? 400 : -400, up ? b.max.y : b.min.y, 1e-3f, what + ": bounds recalculated");
                     Assert.AreEqual((bool)cases[i][2] ? 1 : 0, tiles[i].transform.GetChild(0).GetComponents(typeof(PlanarUVMapper)).Length, what);
+                }
+                // Seen in the world, every ceiling reaches up and every ground face down.
+                for (int i = 0; i < cases.Length; ++i)
+                {
+                    Renderer r = tiles[i].transform.GetChild(0).renderer;
+                    bool ceiling = (bool)cases[i][1];
+                    Assert.AreEqual(ceiling ? 400 : -400, ceiling ? r.bounds.max.y : r.bounds.min.y, 1e-2f, (string)cases[i][0] + " in the world");
                 }
                 Assert.AreEqual(1, mapped.transform.GetChild(0).GetComponents(typeof(PlanarUVMapper)).Length);
             }
@@ -1001,6 +1017,38 @@ namespace MirelGameTests
                     Assert.AreSame(LevelController.Builder, editor.levelBuilder, what + ": the new builder");
                     Assert.AreSame(editor.levelBuilder.levelRootTransform, editor.levelRoot, what);
                     kit.scene.Make(editor.levelBuilder.levelRoot);
+                }
+            }
+        }
+
+        [Test]
+        public void AResetOfTheOnlineServicesCurrentLevelReachesTheStore()
+        {
+            using (var store = new StoreScene())
+            using (var kit = new EditKit())
+            {
+                GameObject holder = kit.scene.Make(new GameObject("Online manager"));
+                OnlineManager online = (OnlineManager)holder.AddComponent(typeof(OnlineManager));
+                try
+                {
+                    online.AddNewLevel("NoSuchTemplate");
+                    LevelInfo level = online.currentLevel;
+                    level.decorations = new List<ObstacleDecoInfo> { new ObstacleDecoInfo("DecoTree", Vector3.zero, Vector3.zero, Vector3.one) };
+                    kit.editor.level = level;
+                    LevelController.CurrentLevel = level;
+                    kit.editor.SaveLevelText();
+                    StringAssert.Contains("DecoTree", store.store.LoadLevel(level.id).levelText);
+
+                    kit.editor.LoadTemplate("NoSuchTemplate");
+                    kit.scene.Make(kit.editor.levelBuilder.levelRoot);
+                    string stored = store.store.LoadLevel(level.id).levelText;
+                    StringAssert.DoesNotContain("DecoTree", stored, "the reset is stored");
+                    Assert.AreEqual(LevelXml.BuildXml(level), stored);
+                    Assert.AreEqual(stored, level.levelText);
+                }
+                finally
+                {
+                    OnlineManager.instance = null;
                 }
             }
         }
