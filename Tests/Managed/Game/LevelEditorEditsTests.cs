@@ -495,6 +495,8 @@ namespace MirelGameTests
                     GameObject tile = kit.Tile("T0_Flat", false, -1.5f, -1, 3, 0, 0);
                     kit.builder.CaptureDecorations(level);
 
+                    Rigidbody loose = (Rigidbody)kit.scene.Make(new GameObject("Loose body", typeof(Rigidbody))).GetComponent(typeof(Rigidbody));
+                    loose.transform.position = new Vector3(0, 300, 0);
                     kit.editor.Select(decoration.transform);
                     Frames.SetKey((int)KeyCode.LeftShift, true);
                     kit.scene.Key(KeyCode.D);
@@ -507,6 +509,7 @@ namespace MirelGameTests
                     Near(decoration.transform.localPosition + new Vector3(0, 0, 2.5f), copy.transform.localPosition, "2.5 further");
                     Assert.AreSame(copy.transform, kit.editor.selected);
                     Assert.AreEqual(1, copy.GetComponents(typeof(BoxCollider)).Length, "its collider came along");
+                    Assert.IsTrue(loose.isKinematic, "every body is held still after a copy");
 
                     // The stored text holds the copy where it is now, not on top of its source.
                     LevelInfo stored = store.store.LoadLevel(level.id);
@@ -785,6 +788,10 @@ namespace MirelGameTests
                     Assert.AreEqual(1.7f, s.x, 0, what + ": X never changes");
                     Assert.AreEqual(0.5f, s.y / s.z, 1e-4f, what + ": Y to Z as at the start");
                 }
+                // The tag only contains the obstacle text; the edit still reaches the record.
+                kit.editor.EndScale();
+                Assert.AreEqual(1, kit.editor.level.obstacles.Count);
+                Assert.AreEqual(piece.transform.localScale.z, kit.editor.level.obstacles[0].scale.z, 1e-5f, "captured");
             }
         }
 
@@ -921,7 +928,15 @@ namespace MirelGameTests
                 PlanarUVMapper own = (PlanarUVMapper)mapped.transform.GetChild(0).gameObject.AddComponent(typeof(PlanarUVMapper));
                 own.flipU = false;
 
+                GameObject decoration = kit.scene.Piece(GameNames.Tags.Decoration, 0, 30, new Vector3(1, 1, 1));
+                GameObject marker = kit.scene.Piece(GameNames.Tags.PointMarkerPiece, 0, 32, new Vector3(1, 1, 1));
+
                 kit.editor.Init();
+                Assert.AreEqual(1, decoration.GetComponents(typeof(BoxCollider)).Length, "a decoration's pick collider");
+                Assert.AreEqual(1, marker.GetComponents(typeof(BoxCollider)).Length, "a point marker's pick collider");
+                kit.editor.SetPlayMode(true);
+                Assert.AreEqual(1, decoration.GetComponents(typeof(BoxCollider)).Length, "none added by the switch to editing");
+                Assert.AreEqual(1, marker.GetComponents(typeof(BoxCollider)).Length, "none added by the switch to editing");
                 for (int i = 0; i < cases.Length; ++i)
                 {
                     bool up = (bool)cases[i][1] && (float)cases[i][3] > 0;
@@ -1001,6 +1016,8 @@ namespace MirelGameTests
                     editor.level = level;
                     editor.levelBuilder = kit.builder;
                     editor.sceneryRebuilds = 0;
+                    Rigidbody loose = (Rigidbody)kit.scene.Make(new GameObject("Loose body", typeof(Rigidbody))).GetComponent(typeof(Rigidbody));
+                    loose.transform.position = new Vector3(0, 300, 0);
                     Frames.WatchLog();
                     editor.ResetToThemeTemplate();
                     string log = Frames.WatchedMessages();
@@ -1014,6 +1031,7 @@ namespace MirelGameTests
                     Assert.IsNull(level.decorations, what + ": the missing template empties the level");
                     Assert.AreEqual(LevelXml.BuildXml(level), level.levelText, what + ": the text follows");
                     Assert.AreEqual(theme != LevelTheme.Theme0 ? 1 : 0, editor.sceneryRebuilds, what);
+                    Assert.IsTrue(loose.isKinematic, what + ": every body is held still after a template load");
                     Assert.AreSame(LevelController.Builder, editor.levelBuilder, what + ": the new builder");
                     Assert.AreSame(editor.levelBuilder.levelRootTransform, editor.levelRoot, what);
                     kit.scene.Make(editor.levelBuilder.levelRoot);
