@@ -1,10 +1,12 @@
 # The level editor's hover cursor: µs per LevelEditor.UpdateCursor over a 200-piece level (the
 # overlay camera's ray at the controls' layer, the handle tests, the main camera's ray), beside a
-# bare Bullet rayTest of the main ray over the same boxes.
+# bare Bullet rayTest of the main ray over the same boxes; and the save every edit pays: µs and
+# managed bytes of the capture and SaveLevelText after one move in a 200-piece level.
 set(editor_cursor_bench_managed ${CMAKE_BINARY_DIR}/BenchData/LevelEditorCursor/Managed)
 mirel_add_managed_assembly(managed_editor_cursor_bench
   OUTPUT ${editor_cursor_bench_managed}/MirelEditorCursorBench.dll
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Managed/LevelEditorCursorBench.cs
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Managed/LevelEditorCursorBench.cs ${CMAKE_CURRENT_SOURCE_DIR}/Managed/LevelEditorSaveBench.cs
+          ${CMAKE_CURRENT_SOURCE_DIR}/Managed/LevelXmlBench.cs
   REFERENCES ${MIREL_ENGINE_ASSEMBLY} ${MIREL_GAME_ASSEMBLY}
   DEPENDS managed_mirelengine managed_game)
 add_custom_command(

@@ -3,6 +3,9 @@
 // the controls' layer, tests the selection's handles and rectangles, and casts the main camera's
 // ray into the level. Beside it, Bullet's rayTest of the main ray on a collision world of the same
 // boxes: the ratio shows what the two rays through the engine and the script add to one bare ray.
+// And the save every edit pays: µs and managed bytes of capturing the edited kind and
+// LevelEditor.SaveLevelText (the level text built and written by the level store) after one move
+// of a decoration in a 200-piece level.
 #include "Game/GameAOT.h"
 #include "Platform/Shell/DeviceProfile.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
@@ -83,9 +86,9 @@ MonoManager* StartEngine()
     return engine;
 }
 
-MonoMethod* SceneMethod(MonoManager& manager, const char* method)
+MonoMethod* SceneMethod(MonoManager& manager, const char* method, const char* scenes = "LevelEditorCursorScenes")
 {
-    MonoClass* found = mono_class_from_name(manager.GetImage(kBenchImage), "MirelBench", "LevelEditorCursorScenes");
+    MonoClass* found = mono_class_from_name(manager.GetImage(kBenchImage), "MirelBench", scenes);
     return found ? mono_class_get_method_from_name(found, method, -1) : nullptr;
 }
 
@@ -159,6 +162,51 @@ void UpdateCursorOnMirel(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void SaveAfterEditOnMirel(benchmark::State& state)
+{
+    MonoManager* manager = StartEngine();
+    const int count = int(state.range(0));
+    MonoMethod* make = manager ? SceneMethod(*manager, "Make", "LevelEditorSaveScenes") : nullptr;
+    MonoMethod* edit = manager ? SceneMethod(*manager, "Edit", "LevelEditorSaveScenes") : nullptr;
+    MonoMethod* stored = manager ? SceneMethod(*manager, "StoredText", "LevelEditorSaveScenes") : nullptr;
+    void* countArgument[] = {const_cast<int*>(&count)};
+    std::string thrown;
+    MonoObject* editor = make && edit && stored ? Invoke(make, nullptr, countArgument, &thrown) : nullptr;
+    if (!editor)
+    {
+        state.SkipWithError(("the editor scene could not be made: " + thrown).c_str());
+        return;
+    }
+    const uint32_t handle = mono_gchandle_new(editor, true);
+    void* editorArgument[] = {editor};
+    MonoString* before = reinterpret_cast<MonoString*>(Invoke(stored, nullptr, editorArgument));
+    const std::string first = before ? ScriptingStringToCppString(before) : "";
+    int one = 1;
+    void* editArguments[] = {editor, &one};
+    long long bytes = 0;
+    for (auto _ : state)
+    {
+        MonoObject* result = Invoke(edit, nullptr, editArguments, &thrown);
+        if (!result)
+        {
+            state.SkipWithError(("the edit threw " + thrown).c_str());
+            mono_gchandle_free(handle);
+            return;
+        }
+        bytes = *static_cast<long long*>(mono_object_unbox(result));
+    }
+    // An odd number of edits leaves the decoration moved: the store must hold another text.
+    if (state.iterations() % 2 == 1)
+    {
+        MonoString* after = reinterpret_cast<MonoString*>(Invoke(stored, nullptr, editorArgument));
+        if (!after || first.empty() || ScriptingStringToCppString(after) == first)
+            state.SkipWithError("the edit did not reach the level store");
+    }
+    mono_gchandle_free(handle);
+    state.counters["managed_bytes"] = double(bytes);
+    state.SetItemsProcessed(state.iterations());
+}
+
 struct BulletLevelWorld
 {
     explicit BulletLevelWorld(int count)
@@ -208,3 +256,4 @@ void RayOnBullet(benchmark::State& state)
 
 BENCHMARK(UpdateCursorOnMirel)->Name("LevelEditorUpdateCursor@mirel")->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RayOnBullet)->Name("LevelEditorUpdateCursor@bullet-ray")->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SaveAfterEditOnMirel)->Name("LevelEditorSaveLevelTextAfterAnEdit@mirel")->Arg(200)->Unit(benchmark::kMicrosecond);

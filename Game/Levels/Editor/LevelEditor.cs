@@ -417,7 +417,9 @@ public partial class LevelEditor : MonoBehaviour
         return ScreenToWorldAtDepth(depthX, Input.mousePosition);
     }
 
-    // Writes the selected piece's kind back into the level record.
+    // Writes the selected piece's kind back into the level record. Any tag containing the
+    // obstacle text is an obstacle here, as for placing and deleting: an edit of a uniformly
+    // scaled obstacle would otherwise never reach the record.
     public void CaptureSelectedKind()
     {
         if (levelBuilder == null || level == null)
@@ -428,7 +430,7 @@ public partial class LevelEditor : MonoBehaviour
             levelBuilder.CaptureCeilingTiles(level);
         if (selectedTag == GameNames.Tags.Decoration)
             levelBuilder.CaptureDecorations(level);
-        if (selectedTag == GameNames.Tags.Obstacle)
+        if (KindOf(selectedTag) == PieceKind.Obstacle)
             levelBuilder.CaptureObstacles(level);
         if (selectedTag == GameNames.Tags.PointMarkerPiece)
         {
