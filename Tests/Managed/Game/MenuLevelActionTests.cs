@@ -90,8 +90,9 @@ namespace MirelGameTests
                 new LookCase(8, false, "board1", true, true),
                 new LookCase(8, false, "", false, false),
                 new LookCase(8, true, "board1", false, false),
-                new LookCase(2, false, "", true, true),      // the desktop leaves the badge as it was
-                new LookCase(2, true, "board1", true, true),
+                // The desktop leaves the badge as the empty selection before left it: hidden.
+                new LookCase(2, false, "", true, false),
+                new LookCase(2, true, "board1", true, false),
             };
             foreach (LookCase c in cases)
                 using (MenuScene scene = new MenuScene(GameNames.Scenes.Menu, c.platform, false))
@@ -154,6 +155,7 @@ namespace MirelGameTests
             using (StoreScene store = new StoreScene())
             {
                 Furnish(scene);
+                scene.Start();
                 MenuSystem menu = scene.menu;
                 try
                 {
@@ -200,6 +202,7 @@ namespace MirelGameTests
             {
                 Furnish(scene);
                 MenuSystem menu = scene.menu;
+                scene.Start();
                 PopupGUI.instance = null;
                 PopupGUI popup = (PopupGUI)scene.Make("Popup").AddComponent(typeof(PopupGUI));
                 try

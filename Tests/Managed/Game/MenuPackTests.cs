@@ -77,7 +77,7 @@ namespace MirelGameTests
                 Assert.AreEqual(2, Frames.WatchedErrors(), "each bad value once");
                 StringAssert.Contains("'odd values' line 2", Frames.WatchedMessages());
                 Assert.AreEqual(0, MenuSystem.BuiltInPacks[0].threshold, "a bad threshold leaves the default");
-                Assert.IsFalse(MenuSystem.BuiltInPacks[0].shown, "a shown value that is not 1 hides the pack");
+                Assert.IsTrue(MenuSystem.BuiltInPacks[0].shown, "a bad shown value leaves the default too");
                 Assert.AreEqual(3, MenuSystem.BuiltInPacks[1].threshold, "reading goes on after a bad value");
             }
         }

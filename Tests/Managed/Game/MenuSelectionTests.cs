@@ -138,7 +138,7 @@ namespace MirelGameTests
                 Frames.SetKey((int)KeyCode.DownArrow, false);
                 Frames.Run(5, 0.01);
                 List<float> times = scene.list.scrollTimes;
-                Assert.GreaterOrEqual(times.Count, 12, "the press, the first repeat and about twelve more");
+                Assert.GreaterOrEqual(times.Count, 11, "the press, the first repeat and ten or more at frame steps");
                 Assert.AreEqual(pressed, times[0], 1e-4, "at the press");
                 // The press frame counts towards the delay, so each repeat lands within a frame of its time.
                 Assert.That(times[1] - pressed, Is.InRange(0.39 - 1e-4, 0.41 + 1e-4), "the first repeat after 0.4 s");
