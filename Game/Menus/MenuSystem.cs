@@ -20,7 +20,7 @@ public partial class MenuSystem : MonoBehaviour
     public const string OnlineListAName = "Newest";
     public const string SearchListName = "Search Results";
     public const string MenuPrefabName = GameNames.Resources.MenuSystem;
-    public const string MenuAnchorName = "MenuAnchor";
+    public const string MenuAnchorName = GameNames.Objects.MenuAnchor;
     public const string GameCenterObjectA = "GameCenterObjectA";
     public const string GameCenterObjectB = "GameCenterObjectB";
     public const string PlayLevelButtonId = "PlayLevel";

@@ -49,9 +49,15 @@ public partial class MenuSystem
         ReadPackList(asset.text, resource);
     }
 
-    // Reads a pack list into a new page A. A fault ends the reading with a log line naming the
-    // list and the line; what was read before it stays, so the menu still opens.
     public static void ReadPackList(string text, string listName)
+    {
+        ReadPackList(text, listName, LevelBuilder.LoadLevelInfoFromResources);
+    }
+
+    // Reads a pack list into a new page A, each level's record made by `loadLevel` from its name.
+    // A fault ends the reading with a log line naming the list and the line; what was read before
+    // it stays, so the menu still opens.
+    public static void ReadPackList(string text, string listName, Func<string, LevelInfo> loadLevel)
     {
         XmlReader reader = XmlReader.Create(new StringReader(text ?? ""), PackListSettings());
         Bucket pack = null;
@@ -90,7 +96,7 @@ public partial class MenuSystem
                 {
                     string levelName = reader.GetAttribute(GameNames.Xml.Name);
                     if (levelName != null)
-                        pack.levels.Add(LevelBuilder.LoadLevelInfoFromResources(levelName));
+                        pack.levels.Add(loadLevel(levelName));
                 }
             }
         }
@@ -199,11 +205,11 @@ public partial class MenuSystem
         }
     }
 
-    public void BuildDlcPack() { FillDlcPack(); }
+    public void BuildDlcPack() { FillDlcPack(LevelBuilder.LoadLevelInfoFromResources); }
 
     // The pack named for the downloadable levels takes every catalogue record's levels, and is
     // hidden while the catalogue is empty.
-    public static void FillDlcPack()
+    public static void FillDlcPack(Func<string, LevelInfo> loadLevel)
     {
         Bucket pack = BuiltInPacks != null ? BuiltInPacks.Find(IsDlcPack) : null;
         if (pack == null)
@@ -221,7 +227,7 @@ public partial class MenuSystem
         foreach (DLCLevelPack record in DlcCatalogue.Values)
             if (record.levels != null)
                 foreach (string level in record.levels)
-                    pack.levels.Add(LevelBuilder.LoadLevelInfoFromResources(DlcResourcePrefix + record.name + DlcPathSeparator + level));
+                    pack.levels.Add(loadLevel(DlcResourcePrefix + record.name + DlcPathSeparator + level));
     }
 
     // Opens every locked pack whose threshold the completed-level count has reached; packs never

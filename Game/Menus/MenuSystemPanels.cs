@@ -13,10 +13,10 @@ public partial class MenuSystem
     public const string NoteCaptionA = "Note:";
     public const string NoteCaptionB = "By:";
     public const string OwnLevelNote = "you";
-    public const string RatingHintObject = "RatingHint";
+    public const string RatingHintObject = GameNames.Objects.RatingHint;
     public const string RatingHintSeenKey = GameNames.Preferences.RatingHintSeen;
     public const string RecordingEnabledKey = GameNames.Preferences.RecordingEnabled;
-    public const string RecordingOfferedKey = "RecordingOffered";
+    public const string RecordingOfferedKey = GameNames.Preferences.RecordingOffered;
     // The rate alert's countdown is the one counter a progress reset re-arms.
     public const string RatePromptCountdownKey = GameNames.Preferences.RatePromptKey;
     public const string AllUnlockedKey = GameNames.Preferences.AllUnlocked;

@@ -124,7 +124,7 @@ namespace MirelGameTests
                 {
                     MenuSystem.ReadPackList(list, "list");
                     MenuSystem.ReadDlcCatalogue(catalogues[c], "catalogue");
-                    MenuSystem.FillDlcPack();
+                    MenuSystem.FillDlcPack(LevelBuilder.LoadLevelInfoFromResources);
                     Bucket extras = MenuSystem.BuiltInPacks[1];
                     Assert.AreEqual(levels[c] > 0, extras.shown, "catalogue " + c);
                     Assert.AreEqual(levels[c], extras.levels.Count, "catalogue " + c);
@@ -133,7 +133,7 @@ namespace MirelGameTests
 
                 MenuSystem.ReadPackList("<PackList><Pack Name=\"Pack1\"/></PackList>", "list");
                 Frames.WatchLog();
-                MenuSystem.FillDlcPack();
+                MenuSystem.FillDlcPack(LevelBuilder.LoadLevelInfoFromResources);
                 Assert.AreEqual(1, Frames.WatchedErrors(), "a list without the pack says so");
                 StringAssert.Contains(MenuSystem.NoDlcPackText, Frames.WatchedMessages());
             }
