@@ -1,6 +1,7 @@
-// The level-select menu in `mirel`, headless: the MenuRun scene holds the menu (title,
-// description and note texts), a level list that logs what the menu scrolls to, and a director;
-// the built-in pack list comes from the game's resources, with four levels completed so that the
+// The level-select menu in `mirel`, headless: the MenuRun scene holds a level list that logs what
+// the menu scrolls to and a director, which makes the menu from the game's prefab (title,
+// description and note texts); the built-in pack list and the catalogue come from the game's
+// resources, with four levels completed so that the
 // second pack is open. Its view before the play (saved by Application.CaptureScreenshot under the
 // home's Documents) shows page A's first level; an input script then presses Down four times,
 // across the boundary of the first pack, and the director plays the selection: the level scene
@@ -81,6 +82,8 @@ TEST(MenuRunScene, DownFourTimesCrossesIntoTheSecondPackAndPlayLoadsTheLevelScen
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
 
+    EXPECT_NE(std::string::npos, run.output.find("MenuRun menu from the prefab True\n")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("no pack for the downloadable levels")) << run.output;
     // The first pack's three levels, then the second pack's first two; the page opens on the first.
     const std::vector<std::string> selected = TaggedLines(run.output, "MenuRun selected");
     const std::vector<std::string> expected = {

@@ -31,8 +31,8 @@ namespace MirelTests
         }
     }
 
-    // The MenuRun scene's director. Four completed levels open the second pack before the menu's
-    // first frame opens page A; each change of the selection is logged ("MenuRun selected
+    // The MenuRun scene's director. It makes the menu from its prefab with four completed levels,
+    // which open the second pack; each change of the selection is logged ("MenuRun selected
     // <name>"); at update 4 the view is saved as MenuRun.png; at update 20 the selection is played
     // in the level scene, whose probe logs what arrived.
     public class MenuRunDirector : MonoBehaviour
@@ -43,16 +43,12 @@ namespace MirelTests
         int update;
         string selected = "";
 
+        // The menu comes from its prefab among the resources, made on first use.
         void Awake()
         {
             PlayerPrefs.DeleteKey(GameNames.Preferences.LastPlayedLevel);
             PlayerPrefs.SetInt(GameNames.Preferences.LevelsUnlocked, 4);
-        }
-
-        void Start()
-        {
-            // The menu's Awake may have unlocked before this script's Awake set the count.
-            MenuSystem.Instance.UnlockPacks();
+            Debug.Log("MenuRun menu from the prefab " + (MenuSystem.Instance != null ? "True" : "False"));
         }
 
         void Update()
