@@ -105,13 +105,23 @@ namespace MirelGameTests
         }
 
         [Test]
-        public void PlayingFromPageARemembersTheLevelHandsItToTheLevelAndLoadsTheSceneAsked()
+        public void PlayingFromPageARemembersTheLevelHandsItToTheLevelAndLoadsTheSceneAskedAndWithoutOneRemembersNothing()
         {
             using (MenuScene scene = new MenuScene(GameNames.Scenes.Menu, 2, false))
             {
                 scene.ShowBuiltIn(MenuScene.Pack("A", "a", 3, false, true));
                 MenuSystem menu = scene.menu;
                 GameObject anchor = scene.Make("Anchor");
+                menu.transform.parent = anchor.transform;
+                // Without a selection nothing is remembered and the level scene opens its own level.
+                PlayerPrefs.SetString(MenuSystem.LastPlayedLevelKey, "a0");
+                menu.SelectLevel(0, 9);
+                Frames.WatchLog();
+                menu.PlaySelectedLevel(GameNames.Scenes.Play);
+                Assert.AreEqual("a0", PlayerPrefs.GetString(MenuSystem.LastPlayedLevelKey, ""));
+                Assert.IsNull(LevelController.CurrentLevel);
+                StringAssert.Contains("'" + GameNames.Scenes.Play + "'", Frames.WatchedMessages());
+                Frames.UnwatchLog();
                 menu.transform.parent = anchor.transform;
                 menu.SelectLevel(0, 2);
                 Frames.WatchLog();
