@@ -219,5 +219,47 @@ namespace MirelGameTests
                 }
             }
         }
+
+        [Test]
+        public void AReceivedLevelGoesToTheSceneAskedForAndNoLevelCountsAsAFailedRequest()
+        {
+            using (MenuScene scene = new MenuScene(GameNames.Scenes.Menu, 2, false))
+            {
+                PopupGUI.instance = null;
+                PopupGUI popup = (PopupGUI)scene.Make("Popup").AddComponent(typeof(PopupGUI));
+                try
+                {
+                    string[] scenes = { GameNames.Scenes.Play, GameNames.Scenes.Editor };
+                    foreach (string asked in scenes)
+                    {
+                        scene.menu.pendingLevelName = "";
+                        scene.menu.pendingScene = asked;
+                        popup.SetBusyVisible(true);
+                        LevelInfo level = MenuScene.Level("Fetched");
+                        Frames.WatchLog();
+                        scene.menu.OnLevelReceived(level);
+                        Assert.IsFalse(popup.IsBusyVisible(), asked);
+                        Assert.AreSame(level, LevelController.CurrentLevel, asked);
+                        Assert.AreEqual(asked == GameNames.Scenes.Play ? "Fetched" : "", scene.menu.pendingLevelName,
+                                        asked + ": only a played level is selected after the load");
+                        StringAssert.Contains("'" + asked + "'", Frames.WatchedMessages());
+                        Frames.UnwatchLog();
+                    }
+
+                    LevelController.CurrentLevel = null;
+                    scene.menu.pendingScene = GameNames.Scenes.Play;
+                    Frames.WatchLog();
+                    scene.menu.OnLevelReceived(null);
+                    Assert.IsTrue(popup.IsMessageVisible(), "no level is a failed request");
+                    Assert.AreEqual(MenuSystem.ErrorTitle, popup.messageTitle);
+                    Assert.IsNull(LevelController.CurrentLevel);
+                    StringAssert.DoesNotContain("couldn't be loaded", Frames.WatchedMessages(), "nothing loads");
+                }
+                finally
+                {
+                    PopupGUI.instance = null;
+                }
+            }
+        }
     }
 }
