@@ -363,5 +363,112 @@ namespace MirelGameTests
                 }
             }
         }
+
+        static PressButtonVisual Tab(MenuScene scene, string name)
+        {
+            GameObject tab = scene.Make(name);
+            return (PressButtonVisual)tab.AddComponent(typeof(PressButtonVisual));
+        }
+
+        [Test]
+        public void EachPagePressesItsTabShowsItsGroupsAndGivesThePlayButtonItsIdAndLooks()
+        {
+            using (MenuScene scene = new MenuScene(GameNames.Scenes.Menu, 2, false))
+            {
+                Furnish(scene);
+                MenuSystem menu = scene.menu;
+                menu.builtInTab = Tab(scene, "Built-in tab");
+                menu.myLevelsTab = Tab(scene, "My levels tab");
+                menu.onlineTab = Tab(scene, "Online tab");
+                menu.myLevelsGroup = scene.Make("My levels group");
+                menu.onlineGroup = scene.Make("Online group");
+                menu.emptyDownloadedHint = scene.Make("Empty downloaded hint");
+                menu.searchGroup = scene.Make("Search group");
+                TapButton play = (TapButton)menu.playButtonTarget.GetComponent(typeof(TapButton));
+                MenuSystem.BuiltInPacks = new List<Bucket> { MenuScene.Pack("A", "a", 2, false, true) };
+                MenuSystem.MyLevelsPage = new List<Bucket> { MenuScene.Pack(MenuSystem.MyLevelsPackName, "m", 0, false, true) };
+                MenuSystem.DownloadedPage = new List<Bucket> { MenuScene.Pack(MenuSystem.DownloadedPackName, "d", 1, false, true) };
+                List<Bucket>[] pages = { MenuSystem.BuiltInPacks, MenuSystem.MyLevelsPage, MenuSystem.DownloadedPage };
+                PressButtonVisual[] tabs = { menu.builtInTab, menu.myLevelsTab, menu.onlineTab };
+                string[] names = { "A", "B", "C" };
+                for (int page = 0; page < 3; ++page)
+                {
+                    string what = "page " + names[page];
+                    menu.searchGroup.SetActive(true);
+                    menu.ShowPage(pages[page]);
+                    for (int t = 0; t < 3; ++t)
+                        Assert.AreEqual(t == page ? -0.1f : 0.1f, tabs[t].transform.localPosition.z, 1e-6, what + ", tab " + t);
+                    Assert.AreEqual(page == 1, menu.myLevelsGroup.activeSelf, what);
+                    Assert.AreEqual(page == 2, menu.onlineGroup.activeSelf, what);
+                    Assert.AreEqual(page == 1, menu.emptyMyLevelsHint.activeSelf, what + ": page B is empty");
+                    Assert.IsFalse(menu.emptyDownloadedHint.activeSelf, what + ": page C has a level");
+                    Assert.IsFalse(menu.searchGroup.activeSelf, what);
+                    Assert.AreEqual(page == 1 ? MenuSystem.EditLevelButtonId : MenuSystem.PlayLevelButtonId, play.buttonId, what);
+                    Material[] looks = page == 1 ? menu.editMaterials : menu.playMaterials;
+                    Assert.AreSame(looks, play.stateMaterials, what);
+                    Assert.AreSame(looks[0], menu.playButton.renderer.sharedMaterial, what);
+                    Assert.AreEqual(page != 1, menu.selectedLevel != null, what + ": the page's remembered level");
+                    Assert.AreEqual(page != 1, menu.playButton.activeSelf, what + ": a play button only with a level");
+                }
+                Assert.AreEqual(new[] { "SetPacks normal", "SetPacks normal", "SetPacks alternate" },
+                                scene.list.calls.FindAll(call => call.StartsWith("SetPacks", System.StringComparison.Ordinal)).ToArray(),
+                                "the online pages use the list's other view");
+            }
+        }
+
+        [Test]
+        public void TheTutorialHasNoPlayHighlightAndCategoriesShowOnlyForOrdinaryLevelsOffPageB()
+        {
+            using (MenuScene scene = new MenuScene(GameNames.Scenes.Menu, 2, false))
+            {
+                Furnish(scene);
+                MenuSystem menu = scene.menu;
+                menu.playHighlight = scene.MakeRenderer("Highlight", 0.5f);
+                Assert.IsFalse(menu.ShowCategory(0), "no level");
+                string[] levels = { LevelHeader.TutorialLevelId, LevelHeader.SpecialLevelName, "Ordinary" };
+                bool[] shows = { false, false, true };
+                for (int c = 0; c < levels.Length; ++c)
+                {
+                    ShowOnPage(scene, false, Level(levels[c], ""));
+                    bool tutorial = c == 0;
+                    Assert.AreEqual(!tutorial, menu.playButton.activeSelf, levels[c]);
+                    Assert.AreEqual(!tutorial, menu.playButtonTarget.activeSelf, levels[c]);
+                    Assert.AreEqual(!tutorial, menu.playHighlight.enabled, levels[c]);
+                    Assert.AreEqual(shows[c], menu.ShowCategory(2), levels[c]);
+                }
+                ShowOnPage(scene, true, Level("Mine", ""));
+                Assert.IsFalse(menu.ShowCategory(2), "page B shows no categories");
+            }
+        }
+
+        [Test]
+        public void WithoutGameCenterTheFourthMedalAndTheRewardLabelsTakeTheirPlainForms()
+        {
+            bool[] supported = { true, false };
+            foreach (bool on in supported)
+                using (MenuScene scene = new MenuScene(GameNames.Scenes.Menu, 2, true))
+                {
+                    SwitchableMenu.supported = on;
+                    MenuSystem menu = scene.menu;
+                    menu.EarnedMaterials = new Material[5];
+                    menu.UnearnedMaterials = new Material[5];
+                    menu.gameCenterEarnedMaterial = scene.Material(0.9f);
+                    menu.gameCenterUnearnedMaterial = scene.Material(0.8f);
+                    menu.plainEarnedMaterial = scene.Material(0.2f);
+                    menu.plainUnearnedMaterial = scene.Material(0.1f);
+                    scene.ShowBuiltIn(MenuScene.Pack("A", "a", 2, false, true));
+                    menu.SelectLevel(0, 1);
+                    menu.OnGlobalNotification();
+                    Assert.AreSame(on ? menu.gameCenterEarnedMaterial : menu.plainEarnedMaterial, menu.EarnedMaterials[3], "supported " + on);
+                    Assert.AreSame(on ? menu.gameCenterUnearnedMaterial : menu.plainUnearnedMaterial, menu.UnearnedMaterials[3], "supported " + on);
+                    Assert.IsNull(menu.EarnedMaterials[2], "only the fourth medal changes");
+                    Assert.AreEqual(new[] { MenuSystem.RewardLabel0, MenuSystem.RewardLabel1, MenuSystem.RewardLabel2,
+                                            on ? MenuSystem.RewardLabel3 : MenuSystem.RewardLabel3Plain,
+                                            on ? MenuSystem.RewardLabel4 : MenuSystem.RewardLabel4Plain, MenuSystem.RewardLabel5 },
+                                    menu.rewardLabels, "supported " + on);
+                    Assert.AreEqual("a1", menu.GetSelectedLevelName(), "the selection is shown again");
+                    Assert.Contains("RefreshLevelNames", scene.list.calls);
+                }
+        }
     }
 }
