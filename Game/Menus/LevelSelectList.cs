@@ -41,13 +41,41 @@ public abstract class LevelSelectList : MonoBehaviour
     public abstract void SetPacks(List<Bucket> packs, bool useAlternateRect);
     public abstract void RestoreSavedOffset();
     public abstract void ScrollToLevel(int packIndex, int levelIndex, bool select, bool playSound);
-    public virtual void SetAlpha(float a) { throw Unbuilt.Member("LevelSelectList", "SetAlpha"); }
-    public virtual float GetAlpha() { throw Unbuilt.Member("LevelSelectList", "GetAlpha"); }
-    public virtual void SetDarkness(float d) { throw Unbuilt.Member("LevelSelectList", "SetDarkness"); }
-    public virtual float GetDarkness() { throw Unbuilt.Member("LevelSelectList", "GetDarkness"); }
-    public virtual void SetShown(bool s) { throw Unbuilt.Member("LevelSelectList", "SetShown"); }
-    public virtual bool GetShown() { throw Unbuilt.Member("LevelSelectList", "GetShown"); }
+    // The shared behaviour of the last six slots: the list keeps its opacity in `tint`'s alpha and
+    // its dimming as a grey `tint`, so whatever it draws takes both from one colour.
+    public virtual void SetAlpha(float a)
+    {
+        alpha = a;
+        tint.a = a;
+    }
 
-    public bool IsInputActive() { throw Unbuilt.Member("LevelSelectList", "IsInputActive"); }
-    public void SetInputEnabled(bool on) { throw Unbuilt.Member("LevelSelectList", "SetInputEnabled"); }
+    public virtual float GetAlpha() { return alpha; }
+
+    public virtual void SetDarkness(float d)
+    {
+        darkness = d;
+        tint = new Color(1f - d, 1f - d, 1f - d, tint.a);
+    }
+
+    public virtual float GetDarkness() { return darkness; }
+    public virtual void SetShown(bool s) { shown = s; }
+    public virtual bool GetShown() { return shown; }
+
+    // Drags and taps count only while the list takes input and the scene's tap gate is open;
+    // both lists ask at the moment a drag, tap or header tap happens.
+    public bool IsInputActive()
+    {
+        TapInput gate = TapInput.Current;
+        if (gate != null && !gate.isEnabled)
+            return false;
+        return inputEnabled;
+    }
+
+    // Switching input off freezes the list where it stands: the rest offset takes the current one.
+    public void SetInputEnabled(bool on)
+    {
+        inputEnabled = on;
+        if (!on)
+            restOffset = offset;
+    }
 }

@@ -4,8 +4,39 @@ using MirelEngine;
 // The menu's slides and the end-of-level result sequence.
 public partial class MenuSystem
 {
-    public void HideMenuChildren() { throw Unbuilt.Member("MenuSystem", "HideMenuChildren"); }
-    public void RestoreMenuChildren() { throw Unbuilt.Member("MenuSystem", "RestoreMenuChildren"); }
+    // Parked beside the play area, the menu moves its children out of the way and its list
+    // neither shows nor takes input.
+    public void HideMenuChildren()
+    {
+        if (slideOffsets != null)
+            foreach (PositionRecord entry in slideOffsets)
+                if (entry.transform != null)
+                    entry.transform.localPosition += entry.position;
+        LevelSelectList list = LevelSelectList.Current;
+        if (list != null)
+        {
+            list.SetInputEnabled(false);
+            list.SetShown(false);
+        }
+        if (recordPanel != null)
+            recordPanel.HideAll();
+        if (levelHeader != null)
+            levelHeader.Hide();
+        if (overlayMaterial != null)
+            overlayMaterial.color = new Color(0f, 0f, 0f, 0f);
+    }
+
+    // Back in the menu scene every direct child returns to where Start found it.
+    public void RestoreMenuChildren()
+    {
+        if (restPoses != null)
+            foreach (PositionRecord entry in restPoses)
+                if (entry.transform != null)
+                    entry.transform.localPosition = entry.position;
+        if (LevelSelectList.Current != null)
+            LevelSelectList.Current.ResetTint();
+        ReselectCurrent();
+    }
     public void SlideChildToRest(string childName, float duration) { throw Unbuilt.Member("MenuSystem", "SlideChildToRest"); }
     public void LiftListPanel(float duration) { throw Unbuilt.Member("MenuSystem", "LiftListPanel"); }
     public IEnumerator FadeToBlack() { throw Unbuilt.Member("MenuSystem", "FadeToBlack"); }

@@ -1,10 +1,12 @@
+using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
 using MirelEngine;
 
 namespace MirelTests
 {
-    // The MenuPanels scene's director: on its first frame it builds page A (packs unlocked at 0
+    // The MenuPanels scene's director: once the menu's own first frame has opened its page (which
+    // shows no level: the pack list is not among this scene's resources), it builds page A (packs unlocked at 0
     // and 4 completed levels, the next at 12), stores a result for the selected level and shows
     // that level on the menu's panels as a selection does. Then it logs what the panels show
     // ("MenuPanels <part> <value>"), which the test reads beside the picture.
@@ -12,8 +14,10 @@ namespace MirelTests
     {
         public const string LevelName = "Panel Level";
 
-        void Start()
+        IEnumerator Start()
         {
+            yield return null;
+            yield return null;
             MenuSystem menu = (MenuSystem)GetComponent(typeof(MenuSystem));
             MenuSystem.instance = menu;
             MenuSystem.BuiltInPacks = new List<Bucket> { Pack("First", 0, false), Pack("Second", 4, false), Pack("Third", 12, true) };
