@@ -6,11 +6,17 @@
 #pragma once
 
 #include "Game/GameAOT.h"
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Tests/TestSupport/ManagedHostSlots.h"
 
@@ -48,6 +54,13 @@ inline MonoManager* StartRuntime(const char* dataFolder, const char* benchAssemb
     return manager;
 }
 
+// No audio device: the mixer runs locked to the steps, silent.
+inline void SilenceAudio()
+{
+    AudioKit::SetDriverCountOverride(0);
+    AudioKit::SetStepLockedNoSound(true);
+}
+
 // Gives every MonoBehaviour subclass of the image a script, so AddComponent finds them.
 inline void RegisterBehaviourScripts(MonoManager& manager, int image)
 {
@@ -58,6 +71,26 @@ inline void RegisterBehaviourScripts(MonoManager& manager, int image)
         if (MonoClass* klass = mono_class_get(scripts, MONO_TOKEN_TYPE_DEF | row))
             if (klass != behaviour && mono_class_is_subclass_of(klass, behaviour, false))
                 CreateMonoScriptForClass(klass);
+}
+
+// The runtime (with silent audio) and the managers a game scene's scripts reach: time, delayed
+// calls, physics and audio; the game's behaviours registered as scripts. Null when an assembly
+// did not load. Call once per process.
+inline MonoManager* StartGameEngine(const char* dataFolder, const char* benchAssembly)
+{
+    MonoManager* manager = StartRuntime(dataFolder, benchAssembly, &SilenceAudio);
+    if (!manager)
+        return nullptr;
+    SetGameManager(kTimeManager, Object::Produce(TimeManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+    SetGameManager(kDelayedCallManager, Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+    SetGameManager(kPhysicsManager, Object::Produce(PhysicsManager::kClassID, 0, kMemManager, kCreateObjectDefault));
+    AudioManager* audio =
+        static_cast<AudioManager*>(Object::Produce(AudioManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+    audio->Reset();
+    SetGameManager(kAudioManager, audio);
+    audio->AwakeFromLoad(kDefaultAwakeFromLoad);
+    RegisterBehaviourScripts(*manager, kGameImage);
+    return manager;
 }
 
 // A method of the benchmark assembly's class "MirelBench.<className>"; `parameters` -1 takes the
@@ -94,5 +127,10 @@ inline long long InvokeCount(MonoMethod* method, void** arguments)
     if (!InvokeStatic(method, arguments, &result) || !result)
         return -1;
     return *static_cast<long long*>(mono_object_unbox(result));
+}
+// The int a benchmark method returned (0 when it returned nothing).
+inline int UnboxedInt(MonoObject* boxed)
+{
+    return boxed ? *static_cast<int*>(mono_object_unbox(boxed)) : 0;
 }
 } // namespace GameScriptsBench

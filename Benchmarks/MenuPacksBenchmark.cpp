@@ -3,13 +3,7 @@
 // text, then unlocked, run in C#; beside pugixml reading the same list and the same texts into
 // names, goals and piece values in C++ (what the menu's build costs above the XML reading a native
 // reader would do). The C# run reports the managed bytes one build allocates ("managed_bytes").
-#include "Game/GameAOT.h"
-#include "Runtime/ExportGenerated/InternalCallRegistry.h"
-#include "Runtime/Mono/ManagedRuntimeStartup.h"
-#include "Runtime/Mono/MirelEngineAOT.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Registration/ObjectModelStartup.h"
-#include "Tests/TestSupport/ManagedHostSlots.h"
+#include "Benchmarks/GameScriptsBench.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -26,7 +20,7 @@ namespace
 constexpr int kPacks = 3;
 constexpr int kLevelsPerPack = 10;
 constexpr int kPieces = 60;
-const int kBenchImage = 3;
+using GameScriptsBench::kBenchImage;
 
 struct Bench
 {
@@ -38,14 +32,7 @@ struct Bench
 Bench* StartBench()
 {
     static Bench* bench = [] {
-        StartObjectModel();
-        RegisterMirelEngineAOTModule();
-        RegisterGameAOTModule();
-        static ScopedManagedHostSlots managedHost;
-        std::string error;
-        MonoManager* manager = StartManagedRuntimeWithAssemblies(
-            {MIREL_MENUPACKS_BENCH_DATA_DIR, {"MirelEngine.dll", "", "MirelGame.dll", "MirelMenuPacksBench.dll"}, &RegisterInternalCalls},
-            error);
+        MonoManager* manager = GameScriptsBench::StartRuntime(MIREL_MENUPACKS_BENCH_DATA_DIR, "MirelMenuPacksBench.dll");
         MonoImage* image = manager ? manager->GetImage(kBenchImage) : nullptr;
         MonoClass* packs = image ? mono_class_from_name(image, "MirelBench", "MenuPacksBench") : nullptr;
         if (!packs)

@@ -4,7 +4,7 @@
 // slope and length in a plain loop: the difference is the objects and colliders. PitchBend: µs
 // per frame of a pitch bend over 16 or 64 sounds among 500 other objects, searching the scene for
 // the sources every frame (the old way) or writing the list the bender found once.
-#include "Benchmarks/GameBenchScripts.h"
+#include "Benchmarks/GameScriptsBench.h"
 #include "Runtime/BaseClasses/Tags.h"
 
 #include <benchmark/benchmark.h>
@@ -14,12 +14,11 @@ namespace
 {
 constexpr int kTiles = 200;
 constexpr int kOtherObjects = 500;
-const char kBench[] = "bench_world";
 
 MonoManager* StartEngine()
 {
     static MonoManager* engine = [] {
-        MonoManager* manager = GameBench::StartGameBenchEngine(MIREL_WORLD_BENCH_DATA_DIR, "MirelWorldBench.dll");
+        MonoManager* manager = GameScriptsBench::StartGameEngine(MIREL_WORLD_BENCH_DATA_DIR, "MirelWorldBench.dll");
         // The project's tags that the edge builder compares.
         RegisterTag(0, "Untagged");
         RegisterTag(20000, "NoEdge");
@@ -31,8 +30,7 @@ MonoManager* StartEngine()
 MonoMethod* BenchMethod(const char* method)
 {
     MonoManager* manager = StartEngine();
-    MonoClass* found = manager ? mono_class_from_name(manager->GetImage(GameBench::kBenchImage), "MirelBench", "WorldScenes") : nullptr;
-    return found ? mono_class_get_method_from_name(found, method, -1) : nullptr;
+    return manager ? GameScriptsBench::BenchMethod(*manager, "WorldScenes", method) : nullptr;
 }
 
 // The level is made once for both edge workloads.
@@ -43,7 +41,7 @@ bool MakeLevel()
         int tiles = kTiles;
         void* arguments[] = {&tiles};
         MonoObject* vertices = nullptr;
-        return make && GameBench::InvokeStatic(kBench, make, arguments, &vertices) && GameBench::UnboxedInt(vertices) > 0;
+        return make && GameScriptsBench::InvokeStatic(make, arguments, &vertices) && GameScriptsBench::UnboxedInt(vertices) > 0;
     }();
     return made;
 }
@@ -61,14 +59,14 @@ void EdgeChain(benchmark::State& state)
     for (auto _ : state)
     {
         MonoObject* made = nullptr;
-        if (!GameBench::InvokeStatic(kBench, build, nullptr, &made))
+        if (!GameScriptsBench::InvokeStatic(build, nullptr, &made))
         {
             state.SkipWithError("building the edge chain failed");
             break;
         }
-        boxes = GameBench::UnboxedInt(made);
+        boxes = GameScriptsBench::UnboxedInt(made);
         state.PauseTiming();
-        GameBench::InvokeStatic(kBench, clear, nullptr);
+        GameScriptsBench::InvokeStatic(clear, nullptr);
         state.ResumeTiming();
     }
     state.counters["boxes"] = boxes;
@@ -86,12 +84,12 @@ void EdgeMath(benchmark::State& state)
     for (auto _ : state)
     {
         MonoObject* joined = nullptr;
-        if (!GameBench::InvokeStatic(kBench, join, nullptr, &joined))
+        if (!GameScriptsBench::InvokeStatic(join, nullptr, &joined))
         {
             state.SkipWithError("the plain join failed");
             break;
         }
-        segments = GameBench::UnboxedInt(joined);
+        segments = GameScriptsBench::UnboxedInt(joined);
     }
     state.counters["segments"] = segments;
 }
@@ -107,7 +105,7 @@ bool MakeSounds(int sources)
     int adding = sources - made, others = made == 0 ? kOtherObjects : 0;
     void* arguments[] = {&adding, &others};
     MonoObject* found = nullptr;
-    if (!make || !GameBench::InvokeStatic(kBench, make, arguments, &found) || GameBench::UnboxedInt(found) != sources)
+    if (!make || !GameScriptsBench::InvokeStatic(make, arguments, &found) || GameScriptsBench::UnboxedInt(found) != sources)
         return false;
     made = sources;
     return true;
@@ -131,12 +129,12 @@ void PitchBend(benchmark::State& state)
     {
         void* arguments[] = {&pitch};
         MonoObject* count = nullptr;
-        if (!GameBench::InvokeStatic(kBench, bend, arguments, &count))
+        if (!GameScriptsBench::InvokeStatic(bend, arguments, &count))
         {
             state.SkipWithError("a bend frame failed");
             break;
         }
-        written = GameBench::UnboxedInt(count);
+        written = GameScriptsBench::UnboxedInt(count);
     }
     state.counters["sources"] = written;
 }
