@@ -5,29 +5,18 @@
 // are found, its texts say what the result says, and its parts show their materials' colours at
 // the points where the prefab places them; then the last shot against its golden per profile.
 #include "Tests/Game/GoldenShot.h"
+#include "Tests/Game/SceneShotChecks.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
-struct ScreenSize
-{
-    int width, height;
-};
-
-ScreenSize ProfileScreen()
-{
-    return TestProfileName() == "desktop" ? ScreenSize{1280, 720} : ScreenSize{2048, 1536};
-}
-
-struct ScreenPoint
-{
-    int x, y;
-};
+using SceneShot::ExpectPixel;
+using SceneShot::Rgb;
+using SceneShot::ScreenPoint;
 
 // The prefab's parts lie in its z = 0 plane, which hangs from the scene's anchor.
 const double kAnchorY = 0.5;
@@ -36,27 +25,11 @@ const double kAnchorY = 0.5;
 // centred on the origin.
 ScreenPoint PrefabToScreen(double prefabX, double prefabY)
 {
-    const ScreenSize screen = ProfileScreen();
+    const SceneShot::ScreenSize screen = SceneShot::ProfileScreen();
     const double pixelsPerUnit = screen.height / 10.0;
     return {int(screen.width / 2.0 + prefabX * pixelsPerUnit + 0.5),
             int(screen.height / 2.0 + (prefabY + kAnchorY) * pixelsPerUnit + 0.5)};
 }
-
-std::vector<std::string> TaggedLines(const std::string& output, const std::string& tag)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(output);
-    std::string line;
-    while (std::getline(stream, line))
-        if (line.compare(0, tag.size() + 1, tag + " ") == 0)
-            lines.push_back(line.substr(tag.size() + 1));
-    return lines;
-}
-
-struct Rgb
-{
-    double r, g, b;
-};
 
 // The colours of the prefab's materials (Content/Resources/GameResources.resources.json).
 const Rgb kEarned[5] = {{0.80, 0.50, 0.20}, {0.75, 0.75, 0.80}, {0.95, 0.80, 0.10}, {0.20, 0.70, 0.90}, {0.90, 0.30, 0.60}};
@@ -67,27 +40,19 @@ const Rgb kBarBack{0.15, 0.15, 0.2};
 const Rgb kBarFrame{0.6, 0.6, 0.65};
 // The scene camera's clear colour.
 const Rgb kBackground{0.1, 0.2, 0.3};
-
-void ExpectPixel(const Image& shot, ScreenPoint at, Rgb expected, const std::string& what)
-{
-    const uint8_t* pixel = shot.GetImageData() + (size_t(at.y) * size_t(shot.GetWidth()) + size_t(at.x)) * 4;
-    const double channels[3] = {expected.r, expected.g, expected.b};
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(channels[c] * 255.0, double(pixel[c]), 2.0) << what << " channel " << c << " at " << at.x << ", " << at.y;
-}
 } // namespace
 
 TEST(MenuPrefabScene, TheMenuFromItsPrefabOpensWithItsMedalsRecordHeaderAndProgressForTheLevelPlayedLast)
 {
     Image picture, shot;
     std::string output;
-    const ScreenSize screen = ProfileScreen();
+    const SceneShot::ScreenSize screen = SceneShot::ProfileScreen();
     ASSERT_TRUE(RunAndTakeLastShot("MenuPrefab", 6, 64, 64 * screen.height / screen.width, picture, output, &shot,
                                    "MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy"))
         << output;
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
 
-    const std::vector<std::string> lines = TaggedLines(output, "MenuPrefab");
+    const std::vector<std::string> lines = SceneShot::TaggedLines(output, "MenuPrefab");
     const std::vector<std::string> expected = {
         "menu made",
         // The menu's references to the panels on its own children survive the load and the copy.

@@ -3,26 +3,12 @@
 // scripts on its own children, a list of them, a child's transform and a child object) and copies
 // it with Instantiate twice; every reference of each tree must lead to that tree's own object.
 #include "Tests/Game/MirelProcessRunner.h"
+#include "Tests/Game/SceneShotChecks.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
-
-namespace
-{
-std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(output);
-    std::string line;
-    while (std::getline(stream, line))
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            lines.push_back(line.substr(prefix.size()));
-    return lines;
-}
-} // namespace
 
 TEST(PrefabReferencesScene, AResourceTreesScriptReferencesToItsOwnChildrenLeadToTheirObjectsLoadedAndCopied)
 {
@@ -30,9 +16,9 @@ TEST(PrefabReferencesScene, AResourceTreesScriptReferencesToItsOwnChildrenLeadTo
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     const std::string everyReference = "row 7 record 9 panels 2: 9 7 transform own label own";
-    for (const char* tree : {"loaded ", "first copy ", "second copy "})
+    for (const char* tree : {"loaded", "first copy", "second copy"})
     {
-        const std::vector<std::string> lines = LinesAfter(run.output, std::string("PrefabReferences ") + tree);
+        const std::vector<std::string> lines = SceneShot::TaggedLines(run.output, std::string("PrefabReferences ") + tree);
         ASSERT_EQ(1u, lines.size()) << tree << "\n" << run.output;
         EXPECT_EQ(everyReference, lines[0]) << tree;
     }
