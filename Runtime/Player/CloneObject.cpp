@@ -38,8 +38,7 @@ private:
 
 Object* ProduceClone(Object& source)
 {
-    // A script component (class 114) needs its script before its fields can be read; the
-    // scripting host, which owns MonoBehaviour, is not part of this build yet.
+    // A script component (class 114) gets its script instance when its copy is read.
     return Object::Produce(source.GetClassIDVirtual(), 0, kMemBaseObject, kCreateObjectDefault);
 }
 
@@ -133,6 +132,11 @@ Object* CloneWithRemapTable(Object& source, TempRemapTable& table)
     RemapPPtrTransfer remap(TransferOptionCloning, true);
     remap.SetGenerateIDFunctor(&functor);
 
+    // Every copy is read before any is remapped: a script's reference to another script of the
+    // set is redirected to that copy's managed instance, which exists only once the copy has been
+    // read. The pairs run in the order of the sources' IDs, which says nothing about who refers to
+    // whom (a resource's IDs grow in the order its objects were first named, so a root script
+    // comes before the child scripts it refers to).
     for (const TempRemapTable::Pair& pair : table.GetPairs())
     {
         Object* original = FindObjectInIDMap(pair.first);
@@ -152,8 +156,11 @@ Object* CloneWithRemapTable(Object& source, TempRemapTable& table)
             TransferObjectRead(*copy, read);
             read.End();
         }
-        TransferObjectRemap(*copy, remap);
     }
+    for (const TempRemapTable::Pair& pair : table.GetPairs())
+        if (FindObjectInIDMap(pair.first))
+            if (Object* copy = FindObjectInIDMap(pair.second))
+                TransferObjectRemap(*copy, remap);
     return FindObjectInIDMap(table.Find(source.GetInstanceID()));
 }
 

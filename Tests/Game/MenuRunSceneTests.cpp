@@ -1,6 +1,6 @@
 // The level-select menu in `mirel`, headless: the MenuRun scene holds a level list that logs what
 // the menu scrolls to and a director, which makes the menu from the game's prefab (title,
-// description and note texts); the built-in pack list and the catalogue come from the game's
+// description and note texts, medal row, record panel, header and progress bar); the built-in pack list and the catalogue come from the game's
 // resources, with four levels completed so that the
 // second pack is open. Its view before the play (saved by Application.CaptureScreenshot under the
 // home's Documents) shows page A's first level; an input script then presses Down four times,
@@ -115,6 +115,13 @@ TEST(MenuRunScene, DownFourTimesCrossesIntoTheSecondPackAndPlayLoadsTheLevelScen
     EXPECT_GT(DrawnInBand(shot, 1.9, 2.1), 50) << "the description";
     EXPECT_EQ(0, DrawnInBand(shot, -2.0, 0.0)) << "the note group stays hidden for a level without a note";
     EXPECT_EQ(0, DrawnInBand(shot, 2.4, 2.9)) << "nothing between the two texts";
+    // The prefab's panels, half a unit up with the anchor: the tutorial shows no medals (row at
+    // 0.9) and no header (4.5); its record panel's caption (-2.4) says it is a level of its own;
+    // with no pack left locked the progress bar (-4.3) stays hidden.
+    EXPECT_EQ(0, DrawnInBand(shot, 0.4, 1.4)) << "no medals for the tutorial";
+    EXPECT_EQ(0, DrawnInBand(shot, 4.3, 4.8)) << "no header for the tutorial";
+    EXPECT_GT(DrawnInBand(shot, -2.5, -2.3), 50) << "the record panel's caption";
+    EXPECT_EQ(0, DrawnInBand(shot, -4.9, -3.8)) << "no progress bar without a locked pack";
     Image picture;
     picture.ReformatImage(64, 64 * shot.GetHeight() / shot.GetWidth(), kTexFormatRGBA32);
     picture.BlitImage(shot, kBlitScaleBilinear);
