@@ -151,6 +151,10 @@ public class ProgressBar : MonoBehaviour
             background.enabled = on;
         if (progressText != null && progressText.renderer != null)
             progressText.renderer.enabled = on;
+        // The fill goes with the rest: a hidden bar must not leave a frameless fill behind. Shown
+        // again, it is drawn only where the fraction leaves something to draw.
+        if (renderer != null)
+            renderer.enabled = on && !Mathf.Approximately(fraction, 0f);
     }
 
     public float GetFraction() { return fraction; }

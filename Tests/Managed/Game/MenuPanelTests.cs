@@ -951,6 +951,22 @@ namespace MirelGameTests
                     bar.ShowCompletion();
                     Assert.IsFalse(bar.frame.enabled || bar.background.enabled || bar.progressText.renderer.enabled, "locked " + locked);
                 }
+
+            // A bar that showed a fraction and is hidden later leaves no fill behind; shown again,
+            // the fill comes back with it, and an empty fraction draws none.
+            using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
+            {
+                ProgressBar bar = MakeBar(scene, 0, Plane(0), PlaneUV, PlaneTriangles);
+                bar.SetFraction(0.5f);
+                Assert.IsTrue(bar.renderer.enabled);
+                bar.SetVisible(false);
+                Assert.IsFalse(bar.renderer.enabled, "the fill of a hidden bar");
+                bar.SetVisible(true);
+                Assert.IsTrue(bar.renderer.enabled, "the fill of a bar shown again");
+                bar.SetFraction(0f);
+                bar.SetVisible(true);
+                Assert.IsFalse(bar.renderer.enabled, "an empty fraction");
+            }
         }
 
         [Test]
