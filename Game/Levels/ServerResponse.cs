@@ -6,25 +6,26 @@ using MirelEngine;
 // a category result that fails its checks is logged and left out, and the scan goes on.
 public static class ServerResponse
 {
-    // The tags the service speaks. The level tag and the name tag are the level text's own names;
-    // the time tag is the tweens' duration key.
-    public const string StatusTag = "status";
-    public const string StatusOk = "ok";
-    public const string ValueBTag = "value";
-    public const string GroupCTag = "error";
-    public const string ValueCTag = "message";
-    public const string ValueDTag = "newid";
-    public const string LevelTag = GameNames.Xml.Level;
-    public const string IdTag = "id";
-    public const string TextATag = "author";
-    public const string NameTag = GameNames.Xml.Name;
-    public const string TextBTag = "description";
-    public const string TextCTag = "extra";
-    public const string RatingTag = "rating";
-    public const string CategoryTag = "category";
-    public const string CategoryNumberTag = "number";
-    public const string FirstTag = "count";
-    public const string SecondTag = "time";
+    // The tags the service speaks, from the names table that the test service reads too. The level
+    // tag and the name tag are the level text's own names.
+    public const string StatusTag = GameNames.LevelService.SuccessTag;
+    public const string StatusOk = GameNames.LevelService.SuccessValue;
+    public const string ValueBTag = GameNames.LevelService.NewRatingTag;
+    public const string GroupCTag = GameNames.LevelService.ErrorOuterTag;
+    public const string ValueCTag = GameNames.LevelService.ErrorTag;
+    public const string ValueDTag = GameNames.LevelService.NewIdTag;
+    public const string SecretTag = GameNames.LevelService.SecretTag;
+    public const string LevelTag = GameNames.LevelService.LevelTag;
+    public const string IdTag = GameNames.LevelService.IdTag;
+    public const string TextATag = GameNames.LevelService.AuthorTag;
+    public const string NameTag = GameNames.LevelService.NameTag;
+    public const string TextBTag = GameNames.LevelService.DescriptionTag;
+    public const string TextCTag = GameNames.LevelService.ServerTextTag;
+    public const string RatingTag = GameNames.LevelService.RatingTag;
+    public const string CategoryTag = GameNames.LevelService.GoalTag;
+    public const string CategoryNumberTag = GameNames.LevelService.GoalIndexTag;
+    public const string FirstTag = GameNames.LevelService.GoalMinTag;
+    public const string SecondTag = GameNames.LevelService.GoalTimeTag;
 
     public const string CategoryRejected = "ServerResponse: category result rejected";
     public const string LevelRejected = "ServerResponse: level record rejected";
@@ -79,6 +80,12 @@ public static class ServerResponse
     public static string ParseD(string reply)
     {
         return LastContent(reply, ValueDTag);
+    }
+
+    // The secret a registration reply hands the player; the empty text when there is none.
+    public static string ParseSecret(string reply)
+    {
+        return LastContent(reply, SecretTag);
     }
 
     // An error reply: its second tag opens the error group and its third holds the message.
