@@ -314,27 +314,31 @@ namespace MirelGameTests
             if (method != "POST" || !SecretHolds(userId, form) || !m_Users.TryGetValue(userId, out known))
                 return Refused("not signed in");
             string givenId = Get(form, Names.LevelIdKey);
-            Level target2 = givenId != null ? m_Levels.Find(l => l.id == givenId) : null;
-            if (givenId != null && (target2 == null || target2.owner != userId))
+            Level uploaded = givenId != null ? m_Levels.Find(l => l.id == givenId) : null;
+            if (givenId != null && (uploaded == null || uploaded.owner != userId))
                 return Refused("not yours");
             string name = Get(form, Names.NameTag), description = Get(form, Names.DescriptionField), text = Get(form, Names.LevelTextField);
             if (string.IsNullOrEmpty(name) || description == null || text == null)
                 return Refused("incomplete");
-            if (target2 == null)
+            if (uploaded == null)
             {
-                target2 = new Level { id = "L" + (m_NextId++).ToString(CultureInfo.InvariantCulture), owner = userId, author = known.name };
-                m_Levels.Add(target2);
+                string newId;
+                do
+                    newId = "U" + (m_NextId++).ToString(CultureInfo.InvariantCulture);
+                while (m_Levels.Exists(l => l.id == newId));
+                uploaded = new Level { id = newId, owner = userId, author = known.name };
+                m_Levels.Add(uploaded);
             }
-            target2.name = name;
-            target2.description = description.Length > 0 ? description : "-";
-            target2.levelText = text;
+            uploaded.name = name;
+            uploaded.description = description.Length > 0 ? description : "-";
+            uploaded.levelText = text;
             for (int i = 0; i < 5; ++i)
             {
                 string number = (i + 1).ToString(CultureInfo.InvariantCulture);
-                int.TryParse(Get(form, Names.GoalTag + number + Names.GoalMinSuffix), NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out target2.counts[i]);
-                int.TryParse(Get(form, Names.GoalTag + number + Names.GoalTimeSuffix), NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out target2.times[i]);
+                int.TryParse(Get(form, Names.GoalTag + number + Names.GoalMinSuffix), NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out uploaded.counts[i]);
+                int.TryParse(Get(form, Names.GoalTag + number + Names.GoalTimeSuffix), NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out uploaded.times[i]);
             }
-            return Ok(Element(Names.NewIdTag, target2.id));
+            return Ok(Element(Names.NewIdTag, uploaded.id));
         }
 
         static string Faulted(Fault fault, string body, out int status)
