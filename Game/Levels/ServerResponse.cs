@@ -29,19 +29,25 @@ public static class ServerResponse
 
     public const string CategoryRejected = "ServerResponse: category result rejected";
     public const string LevelRejected = "ServerResponse: level record rejected";
+    public const string ReplyUnfinished = "ServerResponse: the reply ends inside a tag or its content; what follows the last complete tag is lost";
 
     const int CategoryCount = 5;
     const int QuotedLength = 40;
 
+    // A cut reply (a transfer that broke off, a service that stopped mid-write) is said once; the
+    // record it cut through is then left out without a line of its own.
     public static List<LevelInfo> ParseA(string reply, string source)
     {
         List<LevelInfo> levels = new List<LevelInfo>();
+        bool unfinished = IsUnfinished(reply);
+        if (unfinished)
+            Debug.LogWarning(ReplyUnfinished);
         TagReader reader = new TagReader(reply);
         while (reader.ReadNext())
         {
             if (!reader.isOpening || reader.tagName != LevelTag)
                 continue;
-            LevelInfo level = ParseLevel(reader, source);
+            LevelInfo level = ParseLevel(reader, source, !unfinished);
             if (level != null)
                 levels.Add(level);
         }
@@ -112,6 +118,20 @@ public static class ServerResponse
     // One record from the reader's current tag, an opening level tag, to its closing tag.
     public static LevelInfo ParseLevel(TagReader reader, string source)
     {
+        return ParseLevel(reader, source, true);
+    }
+
+    // True for a reply with text whose last character is no tag end.
+    static bool IsUnfinished(string reply)
+    {
+        if (reply == null)
+            return false;
+        string trimmed = reply.TrimEnd();
+        return trimmed.Length > 0 && trimmed[trimmed.Length - 1] != TagReader.TagClose;
+    }
+
+    static LevelInfo ParseLevel(TagReader reader, string source, bool report)
+    {
         if (reader == null || !reader.isOpening || reader.tagName != LevelTag)
             return null;
         List<LevelSubRecord> results = new List<LevelSubRecord>(CategoryCount);
@@ -139,7 +159,8 @@ public static class ServerResponse
         }
         if (id.Length == 0 || name.Length == 0 || textB.Length == 0 || textC.Length == 0)
         {
-            Debug.LogWarning(LevelRejected + " (id '" + Quoted(id) + "', name '" + Quoted(name) + "'): a required text is missing");
+            if (report)
+                Debug.LogWarning(LevelRejected + " (id '" + Quoted(id) + "', name '" + Quoted(name) + "'): a required text is missing");
             return null;
         }
         // The id becomes the base of the level's preference keys and an entry of the stored index.

@@ -180,8 +180,9 @@ TEST(LevelServiceScene, BrokenRepliesAndAStalledServiceEachEndInOneFailureOrReje
         const char* logged;      // the one line that says what went wrong
     };
     const Case cases[] = {
-        {LevelTestService::Fault::CutMidTag, "list 1", "ServerResponse: level record rejected"},
-        {LevelTestService::Fault::NoTerminator, "list 0", "ServerResponse: level record rejected"},
+        // Cut two characters into the third record's opening tag: the two before it stand.
+        {LevelTestService::Fault::CutMidTag, "list 2", "ServerResponse: the reply ends inside a tag"},
+        {LevelTestService::Fault::NoTerminator, "list 0", "ServerResponse: the reply ends inside a tag"},
         {LevelTestService::Fault::ServerError, "list failed", "URLLoader: the request failed: 500"},
         {LevelTestService::Fault::Stall, "list failed", "URLLoader: the request failed"},
     };
@@ -199,6 +200,7 @@ TEST(LevelServiceScene, BrokenRepliesAndAStalledServiceEachEndInOneFailureOrReje
         EXPECT_EQ(c.line, lines.front()) << run.output;
         EXPECT_EQ("done", lines.back()) << run.output;
         EXPECT_EQ(1u, Count(run.output, c.logged)) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("ServerResponse: level record rejected")) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
         service.Stop();
     }

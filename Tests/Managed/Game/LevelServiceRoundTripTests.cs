@@ -168,6 +168,8 @@ namespace MirelGameTests
                 }
                 List<LevelInfo> read = ServerResponse.ParseA(reply, LevelInfo.OnlineSourceTag);
                 Assert.Less(read.Count, LevelTestService.PageSize, name);
+                Assert.AreEqual(1, Frames.WatchedWarnings(), name + ": one line says the reply was cut");
+                StringAssert.Contains(ServerResponse.ReplyUnfinished, Frames.WatchedMessages(), name);
                 foreach (LevelInfo level in read)
                     AssertSameRecord(m_Service.Find(level.id), level);
                 if (fault == LevelTestService.Fault.NoTerminator)
