@@ -270,3 +270,80 @@ namespace MirelGameTests
         }
     }
 }
+
+namespace MirelGameTests
+{
+    // Replies that broke off: said once, and nothing of the cut record reaches the list.
+    [TestFixture]
+    public class CutServiceReplyTests
+    {
+        const string Record = "<Level><id>L1</id><author>Bo</author><Name>Hill</Name><description>d</description><extra>s</extra></Level>";
+
+        [TearDown]
+        public void End()
+        {
+            Frames.UnwatchLog();
+        }
+
+        [Test]
+        public void OnlyAReplyEndingInsideATagOrItsContentIsSaidToBeCut()
+        {
+            object[,] cases =
+            {
+                { "<levels>" + Record + "</levels>", 1, 0 },
+                { "<levels>" + Record + "</levels>  \r\n", 1, 0 },
+                { "<levels>" + Record + "<Level><id>L2</id><auth", 1, 1 },
+                { "<levels>" + Record + "<Level><id>L2", 1, 1 },
+                { "<levels><Level><id>L2</id><author>Bo</au", 0, 1 },
+                { "", 0, 0 },
+                { null, 0, 0 },
+            };
+            for (int i = 0; i < cases.GetLength(0); ++i)
+            {
+                string reply = (string)cases[i, 0];
+                Frames.WatchLog();
+                List<LevelInfo> read = ServerResponse.ParseA(reply, LevelInfo.OnlineSourceTag);
+                Assert.AreEqual((int)cases[i, 1], read.Count, "'" + reply + "'");
+                if (read.Count > 0)
+                    Assert.AreEqual("L1", read[0].id);
+                Assert.AreEqual((int)cases[i, 2], Frames.WatchedWarnings(), "'" + reply + "': " + Frames.WatchedMessages());
+                Frames.UnwatchLog();
+            }
+        }
+    }
+
+    // The general loader's reply limit, which the service's requests through it use.
+    [TestFixture]
+    public class WWWLoaderReplyLimitTests
+    {
+        [Test]
+        public void AReplyOverTheLimitFailsWithAnEmptyTextAndOneAtItPasses()
+        {
+            Time.timeScale = 1;
+            WebTestServer server = new WebTestServer();
+            GameObject holder = new GameObject("loader");
+            try
+            {
+                server.Answer("/at", new string('a', 64));
+                server.Answer("/over", new string('a', 65));
+                WWWLoader loader = (WWWLoader)holder.AddComponent(typeof(WWWLoader));
+                loader.replyLimit = 64;
+                List<string> seen = new List<string>();
+                loader.Completed += () => seen.Add(loader.text.Length + "|" + loader.failed);
+                loader.Load(server.Url("/at"));
+                WebFrames.RunUntil(() => seen.Count == 1, 0.02, "the reply at the limit");
+                loader.Load(server.Url("/over"));
+                WebFrames.RunUntil(() => seen.Count == 2, 0.02, "the reply over the limit");
+                loader.replyLimit = 0;
+                loader.Load(server.Url("/over"));
+                WebFrames.RunUntil(() => seen.Count == 3, 0.02, "the reply without a limit");
+                CollectionAssert.AreEqual(new[] { "64|False", "0|True", "65|False" }, seen);
+            }
+            finally
+            {
+                MirelEngine.Object.DestroyImmediate(holder);
+                server.Dispose();
+            }
+        }
+    }
+}
