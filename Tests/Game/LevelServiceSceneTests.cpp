@@ -114,7 +114,7 @@ TEST(LevelServiceScene, AScriptListsDownloadsAndUploadsAndTheServiceSeesEscapedR
 
     ServiceRunFolder folder(service.Base());
     ASSERT_FALSE(folder.data.empty());
-    const MirelRun run = folder.Run(300, "MIREL_TEST_STEPS=list,text,upload MIREL_TEST_LEVEL_ID='5&UserId=x' MIREL_TEST_PLAYER='G:1' "
+    const MirelRun run = folder.Run(20000, "MIREL_TEST_STEPS=list,text,upload MIREL_TEST_LEVEL_ID='5&UserId=x' MIREL_TEST_PLAYER='G:1' "
                                          "MIREL_TEST_SECRET='" + secret + "'");
     ASSERT_EQ(0, run.status) << run.output;
     const std::vector<std::string> lines = SceneLines(run.output);
@@ -163,7 +163,7 @@ TEST(LevelServiceScene, AnUploadWithoutTheSecretIsRefusedAndStoresNothing)
     service.Register("G:1", "Ann");
     service.Start();
     ServiceRunFolder folder(service.Base());
-    const MirelRun run = folder.Run(200, "MIREL_TEST_STEPS=upload MIREL_TEST_PLAYER='G:1' MIREL_TEST_SECRET=guessed");
+    const MirelRun run = folder.Run(20000, "MIREL_TEST_STEPS=upload MIREL_TEST_PLAYER='G:1' MIREL_TEST_SECRET=guessed");
     ASSERT_EQ(0, run.status) << run.output;
     const std::vector<std::string> expected = {"upload refused not signed in", "done"};
     EXPECT_EQ(expected, SceneLines(run.output)) << run.output;
@@ -193,7 +193,7 @@ TEST(LevelServiceScene, BrokenRepliesAndAStalledServiceEachEndInOneFailureOrReje
         service.SetFault(c.fault);
         service.Start();
         ServiceRunFolder folder(service.Base(), 2);
-        const MirelRun run = folder.Run(400, "MIREL_TEST_STEPS=list");
+        const MirelRun run = folder.Run(20000, "MIREL_TEST_STEPS=list");
         EXPECT_EQ(0, run.status) << run.output;
         const std::vector<std::string> lines = SceneLines(run.output);
         ASSERT_FALSE(lines.empty()) << run.output;

@@ -11,7 +11,7 @@ namespace MirelTests
     //   list        page 0 of the newest levels, each record on its own line
     //   text        the level text of MIREL_TEST_LEVEL_ID
     //   upload      a new level of MIREL_TEST_PLAYER with the secret MIREL_TEST_SECRET
-    // A request that fails in transport logs "failed"; then "done".
+    // A request that fails in transport logs "failed"; then "done", and the run ends.
     public class LevelServiceDirector : MonoBehaviour
     {
         URLLoader m_Loader;
@@ -98,6 +98,9 @@ namespace MirelTests
                 }
             }
             Log("done");
+            // The run's frames are unthrottled where the profile has no display rate: the run
+            // lasts as long as the steps do, not a count of frames.
+            Application.Quit();
         }
     }
 }
