@@ -6,41 +6,48 @@ using MirelEngine;
 // a category result that fails its checks is logged and left out, and the scan goes on.
 public static class ServerResponse
 {
-    // The tags the service speaks. The level tag and the name tag are the level text's own names;
-    // the time tag is the tweens' duration key.
-    public const string StatusTag = "status";
-    public const string StatusOk = "ok";
-    public const string ValueBTag = "value";
-    public const string GroupCTag = "error";
-    public const string ValueCTag = "message";
-    public const string ValueDTag = "newid";
-    public const string LevelTag = GameNames.Xml.Level;
-    public const string IdTag = "id";
-    public const string TextATag = "author";
-    public const string NameTag = GameNames.Xml.Name;
-    public const string TextBTag = "description";
-    public const string TextCTag = "extra";
-    public const string RatingTag = "rating";
-    public const string CategoryTag = "category";
-    public const string CategoryNumberTag = "number";
-    public const string FirstTag = "count";
-    public const string SecondTag = "time";
+    // The tags the service speaks, from the names table that the test service reads too. The level
+    // tag and the name tag are the level text's own names.
+    public const string StatusTag = GameNames.LevelService.SuccessTag;
+    public const string StatusOk = GameNames.LevelService.SuccessValue;
+    public const string ValueBTag = GameNames.LevelService.NewRatingTag;
+    public const string GroupCTag = GameNames.LevelService.ErrorOuterTag;
+    public const string ValueCTag = GameNames.LevelService.ErrorTag;
+    public const string ValueDTag = GameNames.LevelService.NewIdTag;
+    public const string SecretTag = GameNames.LevelService.SecretTag;
+    public const string LevelTag = GameNames.LevelService.LevelTag;
+    public const string IdTag = GameNames.LevelService.IdTag;
+    public const string TextATag = GameNames.LevelService.AuthorTag;
+    public const string NameTag = GameNames.LevelService.NameTag;
+    public const string TextBTag = GameNames.LevelService.DescriptionTag;
+    public const string TextCTag = GameNames.LevelService.ServerTextTag;
+    public const string RatingTag = GameNames.LevelService.RatingTag;
+    public const string CategoryTag = GameNames.LevelService.GoalTag;
+    public const string CategoryNumberTag = GameNames.LevelService.GoalIndexTag;
+    public const string FirstTag = GameNames.LevelService.GoalMinTag;
+    public const string SecondTag = GameNames.LevelService.GoalTimeTag;
 
     public const string CategoryRejected = "ServerResponse: category result rejected";
     public const string LevelRejected = "ServerResponse: level record rejected";
+    public const string ReplyUnfinished = "ServerResponse: the reply ends inside a tag or its content; what follows the last complete tag is lost";
 
     const int CategoryCount = 5;
     const int QuotedLength = 40;
 
+    // A cut reply (a transfer that broke off, a service that stopped mid-write) is said once; the
+    // record it cut through is then left out without a line of its own.
     public static List<LevelInfo> ParseA(string reply, string source)
     {
         List<LevelInfo> levels = new List<LevelInfo>();
+        bool unfinished = IsUnfinished(reply);
+        if (unfinished)
+            Debug.LogWarning(ReplyUnfinished);
         TagReader reader = new TagReader(reply);
         while (reader.ReadNext())
         {
             if (!reader.isOpening || reader.tagName != LevelTag)
                 continue;
-            LevelInfo level = ParseLevel(reader, source);
+            LevelInfo level = ParseLevel(reader, source, !unfinished);
             if (level != null)
                 levels.Add(level);
         }
@@ -81,6 +88,12 @@ public static class ServerResponse
         return LastContent(reply, ValueDTag);
     }
 
+    // The secret a registration reply hands the player; the empty text when there is none.
+    public static string ParseSecret(string reply)
+    {
+        return LastContent(reply, SecretTag);
+    }
+
     // An error reply: its second tag opens the error group and its third holds the message.
     public static string ParseC(string reply)
     {
@@ -104,6 +117,20 @@ public static class ServerResponse
 
     // One record from the reader's current tag, an opening level tag, to its closing tag.
     public static LevelInfo ParseLevel(TagReader reader, string source)
+    {
+        return ParseLevel(reader, source, true);
+    }
+
+    // True for a reply with text whose last character is no tag end.
+    static bool IsUnfinished(string reply)
+    {
+        if (reply == null)
+            return false;
+        string trimmed = reply.TrimEnd();
+        return trimmed.Length > 0 && trimmed[trimmed.Length - 1] != TagReader.TagClose;
+    }
+
+    static LevelInfo ParseLevel(TagReader reader, string source, bool report)
     {
         if (reader == null || !reader.isOpening || reader.tagName != LevelTag)
             return null;
@@ -132,7 +159,8 @@ public static class ServerResponse
         }
         if (id.Length == 0 || name.Length == 0 || textB.Length == 0 || textC.Length == 0)
         {
-            Debug.LogWarning(LevelRejected + " (id '" + Quoted(id) + "', name '" + Quoted(name) + "'): a required text is missing");
+            if (report)
+                Debug.LogWarning(LevelRejected + " (id '" + Quoted(id) + "', name '" + Quoted(name) + "'): a required text is missing");
             return null;
         }
         // The id becomes the base of the level's preference keys and an entry of the stored index.

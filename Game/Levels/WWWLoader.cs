@@ -12,6 +12,8 @@ public class WWWLoader : MonoBehaviour
     public event CompletedHandler Completed;
     public bool busy;
     public bool failed;
+    // The largest reply taken, in bytes; a larger one fails with an empty text. 0: no limit.
+    public int replyLimit;
 
     // Requests started on this loader whose coroutine has not finished yet.
     int m_Running;
@@ -47,7 +49,14 @@ public class WWWLoader : MonoBehaviour
         failed = error != null;
         if (failed)
             Debug.Log("WWWLoader: the request failed: " + error);
-        text = request.text;
+        if (!failed && replyLimit > 0 && request.bytes.Length > replyLimit)
+        {
+            failed = true;
+            Debug.Log("WWWLoader: the request failed: the reply is larger than " + replyLimit + " bytes");
+            text = "";
+        }
+        else
+            text = request.text;
         request.Dispose();
         OnFinished();
         --m_Running;

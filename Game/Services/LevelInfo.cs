@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using System.Text;
 using MirelEngine;
 
 // The level record: identifier, names, state, goals and the layout lists of one level, built from
@@ -33,6 +34,9 @@ public class LevelInfo
     List<Vector3> m_GroundPoints;
     public LevelTheme theme;
     public int state = -1;
+    // The goal the player should aim for next: 0 to 2 a rank tier, 3 the count goal, 4 the bonus
+    // goal, -1 nothing left. Set by ComputeNextGoal after a level was played.
+    public int nextGoal;
     public Ownership ownership = Ownership.Local;
     public int category = -1;
 
@@ -186,6 +190,40 @@ public class LevelInfo
         goals = newGoals;
     }
 
+    // The goal list, made empty (room for five) on first use and kept; `goals` itself stays null
+    // until a list is given or this is read.
+    public List<LevelSubRecord> Goals
+    {
+        get
+        {
+            if (goals == null)
+                goals = new List<LevelSubRecord>(5);
+            return goals;
+        }
+    }
+
+    // The goal's time limit (whole seconds) and smallest count; 0 with an error for a goal the
+    // record does not hold, which only a caller that skipped the level text can meet.
+    public int TimeLimitOf(int number)
+    {
+        LevelSubRecord goal = FindGoalOrLog(number);
+        return goal != null ? goal.second : 0;
+    }
+
+    public int MinCountOf(int number)
+    {
+        LevelSubRecord goal = FindGoalOrLog(number);
+        return goal != null ? goal.first : 0;
+    }
+
+    LevelSubRecord FindGoalOrLog(int number)
+    {
+        LevelSubRecord goal = FindSubRecord(number);
+        if (goal == null)
+            Debug.LogError("LevelInfo: level '" + m_Name + "' has no goal " + number);
+        return goal;
+    }
+
     public LevelSubRecord FindSubRecord(int number)
     {
         if (goals == null)
@@ -235,6 +273,58 @@ public class LevelInfo
             state = 3;
         if (result.bonusMet == 1)
             state = 4;
+    }
+
+    // The goal to aim for after a result: the next rank tier below gold; at gold the count goal,
+    // then the bonus goal, then nothing (-1).
+    public void ComputeNextGoal(LevelResult result)
+    {
+        nextGoal = 0;
+        if (result == null)
+            return;
+        if (result.rank < 3)
+        {
+            nextGoal = result.rank;
+            return;
+        }
+        if (result.countGoalMet == 1 && result.bonusMet == 1)
+            nextGoal = -1;
+        else if (result.countGoalMet == 1)
+            nextGoal = 4;
+        else
+            nextGoal = 3;
+    }
+
+    // The record is as the service has it again (after an upload).
+    public void MarkSynced()
+    {
+        ownership = Ownership.Online;
+    }
+
+    // A copy to edit: the texts, status and rating, the level text as it is (not read again) and
+    // the five goals as new objects. Header texts, piece lists and the theme come back when the
+    // copy's level text is read.
+    public LevelInfo Clone()
+    {
+        LevelInfo copy = new LevelInfo(id, m_Source, m_Author, m_Name, m_Description, textC, ownership, null, m_Rating);
+        copy.m_LevelText = m_LevelText;
+        if (goals != null)
+            for (int i = 0; i < 5 && i < goals.Count; ++i)
+                if (goals[i] != null)
+                    copy.goals[i] = goals[i].Clone();
+        return copy;
+    }
+
+    public override string ToString()
+    {
+        StringBuilder text = new StringBuilder();
+        text.Append("id: ").Append(id).Append(", source: ").Append(m_Source).Append(", author: ").Append(m_Author)
+            .Append(", name: ").Append(m_Name).Append(", description: ").Append(m_Description)
+            .Append(", textC: ").Append(textC).Append(", levelText: ").Append(m_LevelText);
+        if (goals != null)
+            foreach (LevelSubRecord goal in goals)
+                text.Append(", ").Append(goal != null ? goal.ToString() : "(none)");
+        return text.ToString();
     }
 
     // The player's own vote, read from the preferences once.

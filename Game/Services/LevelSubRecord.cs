@@ -12,4 +12,14 @@ public class LevelSubRecord
         this.first = first;
         this.second = second;
     }
+
+    public LevelSubRecord Clone()
+    {
+        return new LevelSubRecord(number, first, second);
+    }
+
+    public override string ToString()
+    {
+        return "goal " + InvariantText.Format(number) + ": count " + InvariantText.Format(first) + ", time " + InvariantText.Format(second);
+    }
 }
