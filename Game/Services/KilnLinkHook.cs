@@ -93,6 +93,7 @@ public class KilnLinkHook : MonoBehaviour
 
     // The holders: the bridge keeps only the native pointers, so each delegate stays referenced
     // here for the component's whole life, or a collection would leave the bridge a dangling pointer.
+#pragma warning disable 0414 // held, never read: the holding is the point
     KilnMessageDelegate messageHolder;
     NetPacketReceivedDelegate packetHolder;
     personaStateChangeCallback personaStateHolder;
@@ -124,6 +125,7 @@ public class KilnLinkHook : MonoBehaviour
     GSClientApproveCallback approveHolder;
     GSClientDenyCallback denyHolder;
     GSClientKickCallback kickHolder;
+#pragma warning restore 0414
 
     // The live component, found in the scene or made from the bridge prefab on first use.
     public static KilnLinkHook Instance
