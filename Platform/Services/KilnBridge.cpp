@@ -104,6 +104,7 @@ void LocalKilnBridge::Reset()
     m_NextBoardId = 1001;
     m_Callbacks.clear();
     m_Setters.clear();
+    m_Requests.clear();
     m_Queue.clear();
     m_Updates = 0;
     m_Calls = 0;
@@ -179,6 +180,20 @@ void LocalKilnBridge::Queue(std::function<void(LocalKilnBridge&)> deliver, uint6
 {
     std::lock_guard<std::mutex> hold(m_Lock);
     m_Queue.push_back(Event{m_Updates + std::max<uint64_t>(1, updatesFromNow), std::move(deliver)});
+}
+
+std::string LocalKilnBridge::TakeRequests()
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    std::string taken;
+    taken.swap(m_Requests);
+    return taken;
+}
+
+void LocalKilnBridge::NoteRequest(const std::string& request)
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    m_Requests += (m_Requests.empty() ? "" : ";") + request;
 }
 
 size_t LocalKilnBridge::QueuedCount() const
@@ -390,14 +405,23 @@ KILN_EXPORT void KilnLink_Update() { Counted().Update(); }
 KILN_EXPORT void KilnLink_FindLeaderboard(const char* name) { Counted().FindLeaderboard(Text(name)); }
 KILN_EXPORT void KilnLink_FindOrCreateLeaderboard(const char* name) { Counted().FindOrCreateLeaderboard(Text(name)); }
 // The sort order and display kind are the store's own: the local boards sort ascending and hold times.
-KILN_EXPORT void KilnLink_FindOrCreateLeaderboard_Specific(const char* name, int32_t, int32_t)
+KILN_EXPORT void KilnLink_FindOrCreateLeaderboard_Specific(const char* name, int32_t sortOrder, int32_t displayType)
 {
-    Counted().FindOrCreateLeaderboard(Text(name));
+    LocalKilnBridge& bridge = Counted();
+    bridge.NoteRequest("FindOrCreate " + Text(name) + " " + std::to_string(sortOrder) + " " + std::to_string(displayType));
+    bridge.FindOrCreateLeaderboard(Text(name));
 }
-KILN_EXPORT void KilnLink_SetLeaderboardScore(const char* name, int32_t score) { Counted().SetLeaderboardScore(Text(name), score); }
+KILN_EXPORT void KilnLink_SetLeaderboardScore(const char* name, int32_t score)
+{
+    LocalKilnBridge& bridge = Counted();
+    bridge.NoteRequest("Score " + Text(name) + " " + std::to_string(score));
+    bridge.SetLeaderboardScore(Text(name), score);
+}
 KILN_EXPORT void KilnLink_DownloadLeaderboardEntries(const char* name, int32_t start, int32_t end)
 {
-    Counted().DownloadLeaderboardEntries(Text(name), start, end);
+    LocalKilnBridge& bridge = Counted();
+    bridge.NoteRequest("Download " + Text(name) + " " + std::to_string(start) + " " + std::to_string(end));
+    bridge.DownloadLeaderboardEntries(Text(name), start, end);
 }
 KILN_EXPORT uint64_t KilnLink_GetLeaderboardID(const char* name) { return Counted().GetLeaderboardID(Text(name)); }
 KILN_EXPORT void KilnLink_StoreAchievement(const char* name) { Counted().StoreAchievement(Text(name)); }

@@ -64,6 +64,10 @@ public:
     // Raised as the store client would, from any thread: delivered in a later update.
     void PostPacket(const std::vector<uint8_t>& bytes);
     void PostOverlay(bool active);
+    // The board requests so far, in order, ";"-separated ("FindOrCreate Level02 1 3",
+    // "Download Level02 0 11", "Score Level02 1234"); taking them forgets them.
+    std::string TakeRequests();
+    void NoteRequest(const std::string& request);
     // Events waiting for an update.
     size_t QueuedCount() const;
 
@@ -95,6 +99,7 @@ private:
     uint64_t m_NextBoardId = 1001;
     std::map<std::string, void*> m_Callbacks;
     std::vector<std::string> m_Setters;
+    std::string m_Requests;
     std::vector<Event> m_Queue;
     uint64_t m_Updates = 0;
     uint64_t m_Calls = 0;

@@ -49,3 +49,11 @@ KILN_TEST_EXPORT int KilnBridgeTest_Queued()
 {
     return int(GetLocalKilnBridge().QueuedCount());
 }
+
+// The board requests since the last take, ";"-separated; valid until the next call.
+KILN_TEST_EXPORT const char* KilnBridgeTest_TakeRequests()
+{
+    static std::string requests;
+    requests = GetLocalKilnBridge().TakeRequests();
+    return requests.c_str();
+}

@@ -20,7 +20,11 @@ namespace MirelGameTests
         [DllImport("__Internal", EntryPoint = "KilnBridgeTest_Packet")] public static extern void Packet(int length, int first);
         [DllImport("__Internal", EntryPoint = "KilnBridgeTest_Queued")] public static extern int Queued();
 
+        [DllImport("__Internal", EntryPoint = "KilnBridgeTest_TakeRequests")] static extern IntPtr TakeRequestsText();
+
         public static string Setters() { return Marshal.PtrToStringAnsi(SettersText()); }
+        // "FindOrCreate <board> <sort> <display>", "Download <board> <start> <end>", "Score <board> <score>".
+        public static string TakeRequests() { return Marshal.PtrToStringAnsi(TakeRequestsText()); }
 
         // A board of `count` entries P00, P01, ... with times 1000, 1010, ...
         public static string Board(string name, int count, bool known)
