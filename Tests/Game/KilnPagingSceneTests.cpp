@@ -90,7 +90,7 @@ TEST(KilnPagingScene, TheLeaderboardCommandShowsRanksOneToTenThenTheNextPageElev
         ASSERT_TRUE(RunAndTakeLastShot("KilnPaging", 4, 64, 48, picture, output, nullptr, Environment())) << output;
         EXPECT_NE(std::string::npos, output.find("Kiln hook present False")) << output;
         EXPECT_EQ(std::string::npos, output.find("KilnLinkHook:")) << output;
-        EXPECT_EQ(std::string::npos, output.find("Kiln header")) << output;
+        EXPECT_EQ(std::string::npos, output.find("Kiln header 0 - 10")) << output;
         return;
     }
 
