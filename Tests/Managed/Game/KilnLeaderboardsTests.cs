@@ -336,6 +336,21 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void TheRefreshNeedsThePanelAndEndsAtOnceWithoutAnAnimation()
+        {
+            using (var s = new Stage(Script(true, 3, "")))
+            {
+                s.boards.StartRefresh();
+                Assert.AreEqual(0, Frames.WatchedErrors(), "a panel without a refresh animation has nothing to replay");
+                Object.DestroyImmediate(s.panel.gameObject);
+                s.panel = null;
+                s.boards.StartRefresh();
+                Assert.AreEqual(1, Frames.WatchedErrors());
+                StringAssert.Contains(KilnLeaderboards.NoPanelText, Frames.WatchedMessages());
+            }
+        }
+
+        [Test]
         public void OneServicePerProcessAndTheHookLosesItsHandlersWithIt()
         {
             using (var s = new Stage(Script(true, 3, "")))
