@@ -2,6 +2,7 @@
 
 #include "Classes/PluginEntryPoints.h"
 #include "Platform/GameKit/GameKitLayer.h"
+#include "Platform/Services/KilnBridge.h"
 #include "Platform/Services/LocalServiceFrame.h"
 #include "Platform/Services/PromoNestHalf.h"
 #include "Platform/Shell/NativeMessageQueue.h"
@@ -52,6 +53,7 @@ void InstallShellServices(bool windowed)
     GetLocalServiceFrame().Reset();
     GetLocalServiceFrame().InstallPost(&PluginSendMessage);
     GetPromoNestHalf().Configure(script.Section("promoNest"));
+    GetLocalKilnBridge().Configure(script.Section("kiln"));
 }
 
 void UninstallShellServices()
@@ -62,6 +64,7 @@ void UninstallShellServices()
     GetLocalServiceFrame().InstallPost(nullptr);
     GetLocalServiceFrame().Reset();
     GetPromoNestHalf().Reset();
+    GetLocalKilnBridge().Reset();
 }
 
 void TickShellServices()

@@ -3,7 +3,8 @@
 // external methods of "__Internal", and the managed runtime resolves each name to the function a
 // native half registered here, without loading any library. A name no half registered resolves
 // as an ordinary symbol of this program (or not at all: the binding then gets its
-// EntryPointNotFoundException).
+// EntryPointNotFoundException). The desktop store bridge's "KilnLink_..." names are such
+// ordinary symbols: the program exports them by name (Platform/Services/KilnBridge.h).
 
 #include <cstddef>
 

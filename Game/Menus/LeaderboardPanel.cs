@@ -29,6 +29,8 @@ public class LeaderboardPanel : MonoBehaviour
     public Vector3 shownPosition;                // local
     public Vector3 restPosition;                 // local
     public float slideTime;                      // seconds of the slide and the fade
+    public Animation refreshAnimation;           // played by RefreshRoutine, when there is one
+    public bool Shown;                           // slid in, and not slid out since
 
     void Awake()
     {
@@ -106,6 +108,34 @@ public class LeaderboardPanel : MonoBehaviour
         SetPreviousVisible(first != 0);
     }
 
+    // A page of lines as the leaderboard service splits them: (name, time) pairs.
+    public void Display(int first, int second, string[] lines)
+    {
+        ShowScores(first, second, lines != null ? new List<string>(lines) : new List<string>());
+    }
+
+    // Marks the panel shown at once (a second page that arrives mid-slide must not slide it in
+    // again), then slides it in.
+    public IEnumerator ShowRoutine()
+    {
+        Shown = true;
+        return SlideIn();
+    }
+
+    // Replays the refresh animation and waits for its end; nothing to wait for without one.
+    public IEnumerator RefreshRoutine()
+    {
+        if (refreshAnimation == null)
+            yield break;
+        refreshAnimation.Rewind();
+        refreshAnimation.Play();
+        float start = Time.realtimeSinceStartup;
+        // The clip's own length bounds the wait: a clip that never reports its end cannot hold it.
+        float length = refreshAnimation.clip != null ? refreshAnimation.clip.length : 0f;
+        while (refreshAnimation.isPlaying && Time.realtimeSinceStartup - start < length)
+            yield return null;
+    }
+
     // Minutes, seconds and hundredths of a time in hundredths of a second.
     public static string FormatTime(float hundredths)
     {
@@ -145,6 +175,7 @@ public class LeaderboardPanel : MonoBehaviour
 
     public IEnumerator SlideOut()
     {
+        Shown = false;
         TweenEngine.StartTransformTweenA(gameObject, SlideArgs(restPosition));
         FadeBackground(0f, false);
         float start = Time.realtimeSinceStartup;

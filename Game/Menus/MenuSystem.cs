@@ -44,6 +44,7 @@ public partial class MenuSystem : MonoBehaviour
     public MedalRow medalRow;
     public ProgressBar progressBar;
     public GameObject leaderboardBadge;
+    public GameObject LeaderboardPanelPrefab;   // made when a leaderboard page arrives without a panel
     public GameObject noteGroup;
     public TextMesh noteLabel;
     public TextMesh noteText;

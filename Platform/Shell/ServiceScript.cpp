@@ -9,7 +9,7 @@
 
 namespace
 {
-const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest"};
+const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest", "kiln"};
 
 bool IsSectionName(const std::string& name)
 {

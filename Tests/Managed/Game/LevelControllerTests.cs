@@ -22,7 +22,6 @@ namespace MirelGameTests
             ScreenDimmer.instance = null;
             VideoRecorder.Calls.Clear();
             GameCenterController.Calls.Clear();
-            KilnLinkHook.Calls.Clear();
         }
 
         LevelController Play(int platform)

@@ -47,8 +47,6 @@ namespace MirelGameTests
             Analytics.Calls.Clear();
             Native.TakeNativeAlertCalls();
             GameCenterController.Calls.Clear();
-            KilnLeaderboards.Calls.Clear();
-            KilnLinkHook.Calls.Clear();
             InterstitialController.Calls.Clear();
         }
 
@@ -277,7 +275,6 @@ namespace MirelGameTests
         {
             GameCenterController gameCenter = null;
             int reportsConfirmed = 0;
-            KilnLeaderboards leaderboards = null;
             InterstitialController first = null, second = null;
             Clipcast clipcast = null;
             int recordingsReported = 0;
@@ -312,51 +309,6 @@ namespace MirelGameTests
                         Assert.IsNull(gameCenter.PendingAchievements);
                         Assert.AreEqual(0, gameCenter.ReportedCount);
                         Assert.IsFalse(gameCenter.Authenticating, "every authentication has already failed");
-                    },
-                },
-                new FrontCase
-                {
-                    name = "desktop store leaderboards",
-                    run = () =>
-                    {
-                        leaderboards = Make<KilnLeaderboards>();
-                        leaderboards.ShowLeaderboard("Level02");
-                        leaderboards.NextPage();
-                        leaderboards.NextPage();
-                        leaderboards.PreviousPage();
-                        leaderboards.PreviousPage();
-                        leaderboards.PreviousPage();   // already on the first page
-                        leaderboards.SubmitScore(1234, "Level02");
-                        leaderboards.SubmitScore(5, "");
-                        leaderboards.StartRefresh();
-                        leaderboards.OpenOverlayWebPage();
-                        KilnLinkHook.Instance.StoreAchievement("FirstWin");
-                    },
-                    logs = new[] { KilnLeaderboards.Calls, KilnLinkHook.Calls },
-                    expected = new[]
-                    {
-                        new[] { "ShowLeaderboard(Level02)", "NextPage", "NextPage", "PreviousPage", "PreviousPage", "PreviousPage",
-                                "SubmitScore(1234, Level02)", "SubmitScore(5, )", "StartRefresh", "OpenOverlayWebPage" },
-                        // A page asks for one entry more than it shows, so that a next page can be told.
-                        new[] { "FindOrCreateLeaderboard(Level02)", "DownloadLeaderboardEntries(Level02, 10, 21)",
-                                "DownloadLeaderboardEntries(Level02, 20, 31)", "DownloadLeaderboardEntries(Level02, 10, 21)",
-                                "DownloadLeaderboardEntries(Level02, 0, 11)", "GetLeaderboardID(Level02)",
-                                "FindOrCreateLeaderboard(Level02)", "GetLocalUserKilnID",
-                                "ActivateOverlayToWebPage(https://kiln.invalid/profiles/0/stats)", "StoreAchievement(FirstWin)" },
-                    },
-                    check = () =>
-                    {
-                        Assert.AreEqual(1, leaderboards.PendingScores.Count, "the score waits for its leaderboard; the nameless one is refused");
-                        Assert.AreEqual("Level02", leaderboards.PendingScores[0].LeaderboardName);
-                        Assert.AreEqual(1234, leaderboards.PendingScores[0].Score);
-                        Assert.AreEqual(0, leaderboards.RangeStart);
-                        Assert.AreEqual(10, leaderboards.RangeEnd);
-                        Assert.IsFalse(KilnLinkHook.Instance.Initialised);
-                        string log = Frames.WatchedMessages();
-                        foreach (string guarded in new[] { "FindOrCreateLeaderboard", "DownloadLeaderboardEntries", "GetLeaderboardID",
-                                                           "ActivateOverlayToWebPage", "StoreAchievement" })
-                            StringAssert.Contains("KilnLinkHook." + guarded + ": the store client's bridge is not initialised", log);
-                        StringAssert.Contains("the score 5 names no leaderboard", log);
                     },
                 },
                 new FrontCase
