@@ -124,16 +124,28 @@ public partial class MenuSystem
     // cancelled; only the two list callbacks end the wait.
     void RequestList(string listName, int offset)
     {
-        OnlineManager online = OnlineManager.Instance;
-        if (online != null)
-        {
-            if (listName == OnlineListBName)
-                online.DownloadListB(offset);
-            else
-                online.DownloadListA(offset);
-        }
         ShowBusy();
         onlineRequestPending = true;
+        AskOnlineService(listName, offset, null);
+    }
+
+    // The online service's list requests: list B or A from an offset, or a search. Without an
+    // online manager nothing could ever answer, so the request fails at once.
+    protected virtual void AskOnlineService(string listName, int offset, string query)
+    {
+        OnlineManager online = OnlineManager.Instance;
+        if (online == null)
+        {
+            Debug.LogError("MenuSystem: no online manager to ask for '" + listName + "'");
+            OnOnlineListFailed();
+            return;
+        }
+        if (listName == OnlineListBName)
+            online.DownloadListB(offset);
+        else if (listName == OnlineListAName)
+            online.DownloadListA(offset);
+        else
+            online.DownloadListC(query ?? "");
     }
 
     static void ShowBusy()
@@ -281,11 +293,9 @@ public partial class MenuSystem
 
     public void SearchLevels(string query)
     {
-        OnlineManager online = OnlineManager.Instance;
-        if (online != null)
-            online.DownloadListC(query ?? "");
         ShowBusy();
         onlineRequestPending = true;
+        AskOnlineService(SearchListName, 0, query);
     }
 
     // A tap on the More header asks for the next page, starting after the levels received so
