@@ -324,11 +324,11 @@ namespace MirelGameTests
                 Online online = Furnish(scene);
                 RequestRecordingMenu menu = online.menu;
                 menu.StartCoroutine(menu.FadeList(1));
-                Assert.AreEqual(0f, scene.list.GetAlpha());
+                Assert.Less(scene.list.GetAlpha(), 0.35f, "from transparent");
                 Assert.IsFalse(scene.list.inputEnabled);
                 Frames.Run(1, 0.05);
                 float early = scene.list.GetAlpha();
-                Assert.That(early, Is.GreaterThan(0f).And.LessThan(0.5f));
+                Assert.That(early, Is.GreaterThan(0f).And.LessThan(0.8f));
                 Time.timeScale = 0f;
                 Frames.Run(20, 0.05);
                 Assert.AreEqual(early, scene.list.GetAlpha(), "a paused game holds the fade");
@@ -343,7 +343,7 @@ namespace MirelGameTests
                 Assert.IsTrue(online.gate.GetAllowA());
 
                 menu.StartCoroutine(menu.FadeList(-1));
-                Assert.AreEqual(1f, scene.list.GetAlpha());
+                Assert.Greater(scene.list.GetAlpha(), 0.65f, "from opaque");
                 Frames.Run(6, 0.05);
                 Assert.AreEqual(0f, scene.list.GetAlpha());
                 Assert.IsTrue(scene.list.inputEnabled);

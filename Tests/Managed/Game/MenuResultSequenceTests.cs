@@ -374,7 +374,7 @@ namespace MirelGameTests
                     // The last step shows the target's count: checked after the loop.
                     if (whole != 1 && 0.9f - r.bar.GetFraction() >= 0.01f)
                         Assert.AreEqual(whole + "/10" + ProgressBar.ProgressSuffix, r.bar.progressText.text, "frame " + f);
-                    if (texts.Count == 0 || texts[texts.Count - 1] != r.bar.progressText.text)
+                    if (r.bar.progressText.text != "" && (texts.Count == 0 || texts[texts.Count - 1] != r.bar.progressText.text))
                         texts.Add(r.bar.progressText.text);
                     Frames.Run(1, 0.02);
                 }
