@@ -36,7 +36,7 @@ namespace MirelGameTests
         static Online Furnish(MenuScene scene)
         {
             Online online = new Online();
-            online.manager = (OnlineManager)scene.Make("Online").AddComponent(typeof(OnlineManager));
+            online.manager = FreshOnlineManager(scene);
             online.popup = (PopupGUI)scene.Make("Popup").AddComponent(typeof(PopupGUI));
             GameObject gateObject = scene.Make("Gate");
             gateObject.SetActive(false);
@@ -63,6 +63,15 @@ namespace MirelGameTests
             Frames.Run(2, 0.02);
             scene.list.calls.Clear();
             return online;
+        }
+
+        // A manager of the test's own: one an earlier test made from the prefab may linger.
+        internal static OnlineManager FreshOnlineManager(MenuScene scene)
+        {
+            OnlineManager.instance = null;
+            OnlineManager manager = (OnlineManager)scene.Make("Online").AddComponent(typeof(OnlineManager));
+            Assert.AreSame(manager, OnlineManager.Instance);
+            return manager;
         }
 
         static void Finish()
@@ -409,7 +418,7 @@ namespace MirelGameTests
             using (MenuScene scene = new MenuScene(GameNames.Scenes.Menu, 2, false))
             {
                 PopupGUI popup = (PopupGUI)scene.Make("Popup").AddComponent(typeof(PopupGUI));
-                scene.Make("Online").AddComponent(typeof(OnlineManager));
+                FreshOnlineManager(scene);
                 scene.Start();
                 MenuSystem menu = scene.menu;
                 menu.emptyOnlineMarker = scene.MakeRenderer("Empty online", 0.5f);

@@ -124,7 +124,7 @@ namespace MirelGameTests
                     LevelScene.ForgetDevice();
                     Frames.SetDevice(c.platform, c.model);
                     Assert.AreEqual(c.old, DeviceInfo.IsOldDevice(), c.model);
-                    scene.Make("Online").AddComponent(typeof(OnlineManager));
+                    MenuOnlinePageTests.FreshOnlineManager(scene);
                     scene.Start();
                     Dirty();
                     GameObject resetter = scene.Make("Reset");
@@ -153,7 +153,7 @@ namespace MirelGameTests
                 stored.Own(LevelResult.KeyFor(fetched));
                 stored.Own(GameNames.Preferences.VotePrefix + fetched.name);
                 Assert.AreEqual(2, store.LoadRecords().Count);
-                OnlineManager online = (OnlineManager)scene.Make("Online").AddComponent(typeof(OnlineManager));
+                OnlineManager online = MenuOnlinePageTests.FreshOnlineManager(scene);
                 Assert.AreEqual(1, online.myLevels.Count);
                 Assert.AreEqual(1, online.downloadedLevels.Count);
                 scene.Start();
