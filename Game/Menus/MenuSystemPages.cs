@@ -33,6 +33,46 @@ public partial class MenuSystem
         if (TapInput.Current != null)
             TapInput.Current.SetAllowA(true);
     }
+    // ---- the level flow's buttons ----
+
+    // A named entry of the menu: a scene name opens that scene with the selected level, asking
+    // the online service for it first where the page needs that.
+    public void OpenNamedEntry(string entryName)
+    {
+        if (string.IsNullOrEmpty(entryName))
+        {
+            Debug.LogError("MenuSystem.OpenNamedEntry: no entry named");
+            return;
+        }
+        PlaySelectedLevel(entryName);
+    }
+
+    // The level at that place of the selected pack; false when the pack has none there.
+    public bool SelectLevelByIndex(int index)
+    {
+        return SelectLevel(GetSelectionForMode(), index);
+    }
+
+    // The header's category of that index for the selected level.
+    public void SelectOptionByIndex(int index)
+    {
+        ShowCategory(index);
+    }
+
+    // The dialog choosing the kind of a new level.
+    public void OpenDialogC()
+    {
+        if (PopupGUI.Instance != null)
+            PopupGUI.Instance.SetDialogCVisible(true);
+    }
+
+    // The confirmation of a progress reset.
+    public void ShowConfirmDialog()
+    {
+        if (PopupGUI.Instance != null)
+            PopupGUI.Instance.SetDialogEVisible(true);
+    }
+
     public IEnumerator ShowBuiltInLevels()
     {
         yield return StartCoroutine(FadeList(-1));

@@ -234,8 +234,13 @@ public partial class MenuSystem
     // the pack, and completions beyond it start the next pack's bar.
     public IEnumerator AnimateUnlockProgress()
     {
+        // What an earlier sequence opened must not be revealed again.
+        packUnlocked = false;
         if (progressBar == null)
+        {
+            packUnlocked = UnlockPacks();
             yield break;
+        }
         float start = progressBar.GetFraction();
         Bucket previous = GetPackToUnlock();
         Bucket next = GetFirstLockedPack();

@@ -355,6 +355,26 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void PacksOpenWithoutABarAndAnEarlierUnlockIsNeverRevealedAgain()
+        {
+            using (MenuScene scene = new MenuScene(GameNames.Scenes.Menu, 2, false))
+            {
+                Result r = Furnish(scene, "", "", 5);
+                MenuSystem menu = r.menu;
+                menu.progressBar = null;
+                menu.StartCoroutine(menu.AnimateUnlockProgress());
+                Assert.IsTrue(menu.packUnlocked);
+                Assert.IsFalse(r.pack2.locked);
+                menu.progressBar = r.bar;
+                menu.StartCoroutine(menu.AnimateUnlockProgress());
+                Frames.Run(200, 0.02);
+                Assert.IsFalse(menu.packUnlocked, "nothing opened this time");
+                Assert.AreEqual("1/4" + ProgressBar.ProgressSuffix, r.bar.progressText.text);
+                Finish();
+            }
+        }
+
+        [Test]
         public void TheBarCountsWholeStepsAsItEasesTowardsItsTarget()
         {
             using (MenuScene scene = new MenuScene(GameNames.Scenes.Menu, 2, false))
