@@ -235,6 +235,40 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void BackOnTheOnlineTabTheLastListIsAskedForAfreshFromItsFirstPage()
+        {
+            using (MenuScene scene = new MenuScene(GameNames.Scenes.Menu, 2, false))
+            {
+                Online online = Furnish(scene);
+                RequestRecordingMenu menu = online.menu;
+                MenuSystem.BuiltInPacks = new List<Bucket> { MenuScene.Pack("Pack1", "b", 2, false, true) };
+                menu.StartCoroutine(menu.ShowOnlineListA(false));
+                Receive(online, 10);
+                menu.OnOnlineListReceived(false, 10);
+                Assert.AreEqual(2, MenuSystem.OnlinePage.Count);
+
+                menu.StartCoroutine(menu.ShowBuiltInLevels());
+                Frames.Run(8, 0.05);
+                Assert.IsTrue(menu.IsOnPageA());
+                Assert.AreEqual("b0", menu.selectedLevel.name);
+                Assert.AreEqual(1f, scene.list.GetAlpha());
+
+                menu.requests.Clear();
+                online.manager.receivedLevels.Clear();
+                menu.StartCoroutine(menu.ShowOnlineLevels());
+                Frames.Run(4, 0.05);
+                Assert.AreEqual(new[] { MenuSystem.OnlineListAName + " 0" }, menu.requests.ToArray());
+                Assert.AreEqual(MenuSystem.OnlineListAName, Names(MenuSystem.OnlinePage), "the page starts over");
+                Assert.IsTrue(menu.IsOnOnlineListA());
+                Assert.IsTrue(menu.onlineRequestPending);
+                Assert.IsTrue(online.popup.IsBusyVisible());
+                Frames.Run(4, 0.05);
+                Assert.AreEqual(1f, scene.list.GetAlpha());
+                Finish();
+            }
+        }
+
+        [Test]
         public void ASecondOnlineListTapWhileARequestIsPendingDoesNothing()
         {
             using (MenuScene scene = new MenuScene(GameNames.Scenes.Menu, 2, false))
