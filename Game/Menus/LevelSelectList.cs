@@ -78,4 +78,15 @@ public abstract class LevelSelectList : MonoBehaviour
         if (!on)
             restOffset = offset;
     }
+
+    // Ends a drag in progress without a fling; the level's HUD does so when it starts.
+    public void SetDragging(bool dragging)
+    {
+        touching = dragging;
+        if (!dragging)
+        {
+            dragDelta = 0f;
+            velocity = 0f;
+        }
+    }
 }

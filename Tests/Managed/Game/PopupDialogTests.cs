@@ -278,19 +278,13 @@ namespace MirelGameTests
             }
         }
 
-        static void ExpectTheUnbuiltMenuSystem(Action body, string what)
-        {
-            string raised = RaisedBy(body);
-            Assert.IsTrue(raised.StartsWith("NotImplementedException") && raised.Contains("MenuSystem"), what + ": " + raised);
-        }
-
         [Test]
         public void TheSearchKeyboardOpensOncePerOpeningAndKeyUpsUnderAMessageBoxStillReachTheDialog()
         {
             Frames.KeyboardReset();
-            // A menu for the dialog's requests to reach; its operations are not built yet.
+            // A menu for the dialog's requests to reach.
             GameObject menu = new GameObject("Menu");
-            menu.AddComponent(typeof(MenuSystem));
+            MenuSystem menuSystem = (MenuSystem)menu.AddComponent(typeof(MenuSystem));
             try
             {
                 m_Popup.SetDialogBVisible(true);
@@ -313,11 +307,21 @@ namespace MirelGameTests
                 KeyPass(EventType.KeyDown, KeyCode.Return, draw);
                 KeyPass(EventType.KeyDown, KeyCode.Escape, draw);
                 Assert.IsTrue(m_Popup.searchVisible && m_Popup.searchKeyboardOpen, "nothing on a key going down");
-                ExpectTheUnbuiltMenuSystem(() => KeyPass(EventType.KeyUp, KeyCode.Return, draw), "Return released");
+                KeyPass(EventType.KeyUp, KeyCode.Return, draw);
+                Assert.IsTrue(menuSystem.onlineRequestPending, "Return released: the search was asked for");
                 Assert.IsFalse(m_Popup.searchKeyboardOpen, "Return's release reached the confirm");
-                Assert.IsTrue(m_Popup.searchVisible, "the search request comes before the dialog closes");
-                // Escape's release cancels: the dialog closes before the menu list is reopened.
-                ExpectTheUnbuiltMenuSystem(() => KeyPass(EventType.KeyUp, KeyCode.Escape, draw), "Escape released");
+                Assert.IsFalse(m_Popup.searchVisible, "a confirmed search closes the dialog");
+                // Escape's release cancels: the dialog closes and the menu reopens the list shown
+                // before the search (here the downloaded levels, once the search has ended).
+                m_Popup.SetDialogBVisible(true);
+                m_Popup.SetBusyVisible(false);
+                menuSystem.lastOnlineListName = MenuSystem.DownloadedPackName;
+                menuSystem.onlineRequestPending = false;
+                KeyPass(EventType.KeyUp, KeyCode.Escape, draw);
+                Frames.Run(2, 0.02);
+                Assert.IsTrue(MenuSystem.DownloadedPage != null && menuSystem.GetLastOnlinePage() == MenuSystem.DownloadedPage,
+                              "Escape released: the downloaded levels were reopened");
+                MenuSystem.DownloadedPage = null;
                 Assert.IsFalse(m_Popup.searchVisible, "Escape's release reached the cancel");
                 Assert.IsTrue(m_Popup.messageVisible, "the message box above stays");
 
