@@ -9,7 +9,7 @@
 
 namespace
 {
-const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest"};
+const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest", "adBurst", "statwise"};
 
 bool IsSectionName(const std::string& name)
 {

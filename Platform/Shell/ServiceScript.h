@@ -7,7 +7,8 @@
 //   {"alerts": {"1": {"button": 2, "delay": 2}, "0": {"button": "cancel"}}}
 //
 // Sections: "alerts" (NativeAlerts.h), "gameKit" (Platform/GameKit/GameKitLayer.h),
-// "promoNest" (Platform/Services/PromoNestHalf.h).
+// "promoNest" (Platform/Services/PromoNestHalf.h), "adBurst" (Platform/Services/AdBurstHalf.h),
+// "statwise" (Platform/Services/StatwiseHalf.h).
 
 #include <map>
 #include <string>
