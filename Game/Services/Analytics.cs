@@ -20,6 +20,10 @@ public class Analytics : MonoBehaviour
     const int AndroidType = 6;
 
     static Analytics instance;
+    // For the whole run, whatever becomes of the component: a scene loaded again brings a duplicate
+    // whose Start runs before its deferred destruction, and a component made anew after the first
+    // was destroyed starts with its own flag cleared.
+    static bool s_RunSessionStarted;
 
     public string EventName = Events.Default;
     public Dictionary<string, string> Parameters;   // none until the first event with parameters
@@ -62,6 +66,8 @@ public class Analytics : MonoBehaviour
     // session reports on.
     public void StartSession()
     {
+        if (s_RunSessionStarted)
+            SessionStarted = true;
         if (SessionStarted || Application.isEditor)
             return;
         int type = DeviceInfo.GetDeviceType();
@@ -78,6 +84,7 @@ public class Analytics : MonoBehaviour
         StatwiseBinding.setSessionReportsOnCloseEnabled(true);
         StatwiseBinding.setSessionReportsOnPauseEnabled(true);
         SessionStarted = true;
+        s_RunSessionStarted = true;
     }
 
     public void LogEvent(string name)

@@ -86,9 +86,10 @@ TEST(AdServicesScene, OneSessionTheLevelStartAndAnInterstitialThatHoldsTheEngine
     };
     EXPECT_EQ(expectedRecord, record) << "no device identifier, no player id, one session";
 
-    // Update 6 of the first scene asks for the interstitial and loads the scene again; the next
-    // tick pauses the engine for the scripted 4 ticks; the tick that resumes it delivers the
-    // dismissal to the second scene's probe before that probe's second update.
+    // Update 6 of the first scene asks for the interstitial and loads the scene again. The next
+    // tick pauses the engine for the scripted 4 ticks, in which no update runs; the tick that
+    // resumes it loads the second scene and delivers the dismissal after its first update. The
+    // first probe stays: its object holds the provider switch, which keeps itself across loads.
     std::vector<std::string> around;
     bool inside = false;
     for (const std::string& line : lines)
@@ -97,12 +98,14 @@ TEST(AdServicesScene, OneSessionTheLevelStartAndAnInterstitialThatHoldsTheEngine
             inside = true;
         if (inside)
             around.push_back(line);
-        if (line == "2 update 3")
+        if (line == "2 update 2")
             break;
     }
-    const std::vector<std::string> expected = {"1 update 6",         "1 pause true", "2 pause true", "1 pause false",
-                                               "2 pause false",       "2 update 1",   "2 dismissed LevelEnd",
-                                               "2 update 2",          "2 update 3"};
+    const std::vector<std::string> expected = {"1 update 6", "1 pause true",          "1 pause false",
+                                               "1 update 7", "2 update 1",            "1 dismissed LevelEnd",
+                                               "2 dismissed LevelEnd", "1 update 8", "2 update 2"};
     EXPECT_EQ(expected, around) << run.output;
+    // Held ticks present no frame: the two frames before the first tick and the 20 ticks, less 4.
+    EXPECT_NE(std::string::npos, run.output.find("-> presented 18 frames")) << run.output;
 }
 } // namespace

@@ -85,8 +85,19 @@ namespace MirelGameTests
     {
         AdServicesBed bed;
 
+        // As a new run: no session begun yet.
+        static void NewRun()
+        {
+            typeof(Analytics).GetField("s_RunSessionStarted", System.Reflection.BindingFlags.NonPublic |
+                                       System.Reflection.BindingFlags.Static).SetValue(null, false);
+        }
+
         [SetUp]
-        public void Open() { bed = new AdServicesBed(); }
+        public void Open()
+        {
+            bed = new AdServicesBed();
+            NewRun();
+        }
 
         [TearDown]
         public void Close() { bed.Dispose(); }
@@ -106,6 +117,7 @@ namespace MirelGameTests
             foreach (var c in cases)
             {
                 AdServiceCalls.UseDeviceType(c.type);
+                NewRun();
                 Analytics analytics = bed.Make<Analytics>();
                 analytics.StartSession();
                 analytics.StartSession();
@@ -120,6 +132,24 @@ namespace MirelGameTests
             }
             StringAssert.Contains("Analytics: starting the session for an iPad", Frames.WatchedMessages());
             AdServicesBed.AssertNoSecretLogged();
+        }
+
+        [Test]
+        public void ASceneLoadedAgainOrAComponentMadeAnewStartsNoSecondSession()
+        {
+            AdServiceCalls.UseDeviceType(3);
+            Analytics first = bed.Make<Analytics>("scene analytics");
+            first.StartSession();
+            Analytics duplicate = bed.Make<Analytics>("the scene's copy after a reload");
+            duplicate.StartSession();   // its Start runs before its destruction at the end of the frame
+            Object.DestroyImmediate(first.gameObject);
+            Analytics remade = Analytics.Instance;
+            bed.Keep(remade.gameObject);
+            remade.StartSession();
+            CollectionAssert.AreEqual(new[] { "_statwiseStartSession|" + AdServicesBed.PadKey, "_statwiseSetSessionReportsOnCloseEnabled|1",
+                                              "_statwiseSetSessionReportsOnPauseEnabled|1" },
+                                      AdServiceCalls.TakeLines());
+            Assert.IsTrue(remade.SessionStarted, "the run's session counts for every component");
         }
 
         [Test]
