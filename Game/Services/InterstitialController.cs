@@ -103,7 +103,7 @@ public class InterstitialController : MonoBehaviour
     public void ShowPlacementC() { Request(ref RequesterC, Promotions.PlacementC); }
     public void ShowPlacementD() { Request(ref RequesterD, Promotions.PlacementD); }
 
-    // Piece-06's names for the same four points.
+    // The names the menus know two of the points by.
     public void ShowButtonPlacement() { ShowPlacementA(); }
     public void Show() { ShowPlacementB(); }
 
