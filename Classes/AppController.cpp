@@ -656,6 +656,7 @@ void InstallMediaHost()
     host.setEnginePaused = &SetEnginePaused;
     host.realTime = &GetTimeSinceStartup;
     SetMediaHost(host);
+    InstallFullScreenAdPause(&SetEnginePaused);
 }
 
 // The level the options name replaces the first scene before the first frame, as a script's load

@@ -2,9 +2,12 @@
 
 #include "Classes/PluginEntryPoints.h"
 #include "Platform/GameKit/GameKitLayer.h"
+#include "Platform/Services/AdBurstHalf.h"
+#include "Platform/Services/FullScreenAd.h"
 #include "Platform/Services/KilnBridge.h"
 #include "Platform/Services/LocalServiceFrame.h"
 #include "Platform/Services/PromoNestHalf.h"
+#include "Platform/Services/StatwiseHalf.h"
 #include "Platform/Shell/NativeMessageQueue.h"
 #include "Platform/Shell/NativeAlerts.h"
 #include "Platform/Shell/NotificationQueues.h"
@@ -39,6 +42,47 @@ void RegisterNativeAlertPlugin()
     RegisterPluginEntryPoint("_PromoNestCancelRequest", reinterpret_cast<void*>(&PromoNestHalfCancelRequest));
     RegisterPluginEntryPoint("_PromoNestOptOutStatus", reinterpret_cast<void*>(&PromoNestHalfOptOutStatus));
     RegisterPluginEntryPoint("_PromoNestSetOptOutStatus", reinterpret_cast<void*>(&PromoNestHalfSetOptOutStatus));
+    // The interstitial and more-apps ad service's local half.
+    RegisterPluginEntryPoint("_adBurstInit", reinterpret_cast<void*>(&AdBurstHalfInit));
+    RegisterPluginEntryPoint("_adBurstCacheInterstitial", reinterpret_cast<void*>(&AdBurstHalfCacheInterstitial));
+    RegisterPluginEntryPoint("_adBurstHasCachedInterstitial", reinterpret_cast<void*>(&AdBurstHalfHasCachedInterstitial));
+    RegisterPluginEntryPoint("_adBurstShowInterstitial", reinterpret_cast<void*>(&AdBurstHalfShowInterstitial));
+    RegisterPluginEntryPoint("_adBurstCacheMoreApps", reinterpret_cast<void*>(&AdBurstHalfCacheMoreApps));
+    RegisterPluginEntryPoint("_adBurstShowMoreApps", reinterpret_cast<void*>(&AdBurstHalfShowMoreApps));
+    RegisterPluginEntryPoint("_adBurstForceOrientation", reinterpret_cast<void*>(&AdBurstHalfForceOrientation));
+    RegisterPluginEntryPoint("_adBurstTrackEvent", reinterpret_cast<void*>(&AdBurstHalfTrackEvent));
+    RegisterPluginEntryPoint("_adBurstTrackEventWithMetadata", reinterpret_cast<void*>(&AdBurstHalfTrackEventWithMetadata));
+    RegisterPluginEntryPoint("_adBurstTrackEventWithValue", reinterpret_cast<void*>(&AdBurstHalfTrackEventWithValue));
+    RegisterPluginEntryPoint("_adBurstTrackEventWithValueAndMetadata",
+                             reinterpret_cast<void*>(&AdBurstHalfTrackEventWithValueAndMetadata));
+    // The analytics and ad-space service's local half.
+    static const struct
+    {
+        const char* name;
+        void* function;
+    } kStatwise[] = {
+        {"_statwiseStartSession", reinterpret_cast<void*>(&StatwiseHalfStartSession)},
+        {"_statwiseLogEvent", reinterpret_cast<void*>(&StatwiseHalfLogEvent)},
+        {"_statwiseLogEventWithParameters", reinterpret_cast<void*>(&StatwiseHalfLogEventWithParameters)},
+        {"_statwiseEndTimedEvent", reinterpret_cast<void*>(&StatwiseHalfEndTimedEvent)},
+        {"_statwiseSetAge", reinterpret_cast<void*>(&StatwiseHalfSetAge)},
+        {"_statwiseSetGender", reinterpret_cast<void*>(&StatwiseHalfSetGender)},
+        {"_statwiseSetUserId", reinterpret_cast<void*>(&StatwiseHalfSetUserId)},
+        {"_statwiseSetSessionReportsOnCloseEnabled", reinterpret_cast<void*>(&StatwiseHalfSetSessionReportsOnCloseEnabled)},
+        {"_statwiseSetSessionReportsOnPauseEnabled", reinterpret_cast<void*>(&StatwiseHalfSetSessionReportsOnPauseEnabled)},
+        {"_statwiseAdsInitialize", reinterpret_cast<void*>(&StatwiseHalfAdsInitialize)},
+        {"_statwiseAdsSetUserCookies", reinterpret_cast<void*>(&StatwiseHalfAdsSetUserCookies)},
+        {"_statwiseAdsClearUserCookies", reinterpret_cast<void*>(&StatwiseHalfAdsClearUserCookies)},
+        {"_statwiseAdsSetKeywords", reinterpret_cast<void*>(&StatwiseHalfAdsSetKeywords)},
+        {"_statwiseAdsClearKeywords", reinterpret_cast<void*>(&StatwiseHalfAdsClearKeywords)},
+        {"_statwiseFetchAdForSpace", reinterpret_cast<void*>(&StatwiseHalfFetchAdForSpace)},
+        {"_statwiseIsAdAvailableForSpace", reinterpret_cast<void*>(&StatwiseHalfIsAdAvailableForSpace)},
+        {"_statwiseFetchAndDisplayAdForSpace", reinterpret_cast<void*>(&StatwiseHalfFetchAndDisplayAdForSpace)},
+        {"_statwiseDisplayAdForSpace", reinterpret_cast<void*>(&StatwiseHalfDisplayAdForSpace)},
+        {"_statwiseRemoveAdFromSpace", reinterpret_cast<void*>(&StatwiseHalfRemoveAdFromSpace)},
+    };
+    for (const auto& entry : kStatwise)
+        RegisterPluginEntryPoint(entry.name, entry.function);
 }
 
 void InstallShellServices(bool windowed)
@@ -54,6 +98,13 @@ void InstallShellServices(bool windowed)
     GetLocalServiceFrame().InstallPost(&PluginSendMessage);
     GetPromoNestHalf().Configure(script.Section("promoNest"));
     GetLocalKilnBridge().Configure(script.Section("kiln"));
+    GetAdBurstHalf().Configure(script.Section("adBurst"));
+    GetStatwiseHalf().Configure(script.Section("statwise"));
+}
+
+void InstallFullScreenAdPause(void (*setEnginePaused)(bool paused))
+{
+    GetFullScreenAd().InstallEnginePause(setEnginePaused);
 }
 
 void UninstallShellServices()
@@ -65,11 +116,18 @@ void UninstallShellServices()
     GetLocalServiceFrame().Reset();
     GetPromoNestHalf().Reset();
     GetLocalKilnBridge().Reset();
+    // A screen still up goes without resuming an engine that is shutting down.
+    GetFullScreenAd().InstallEnginePause(nullptr);
+    GetFullScreenAd().Reset();
+    GetAdBurstHalf().Reset();
+    GetStatwiseHalf().Reset();
 }
 
 void TickShellServices()
 {
     GetNativeAlerts().Tick();
+    // Before the frame posts: a full-screen ad taken down now has its answer in this tick.
+    GetFullScreenAd().Tick();
     GetLocalServiceFrame().Tick();
 }
 

@@ -1,31 +1,31 @@
 using System.Collections.Generic;
 using System.Text;
 using MirelEngine;
+using Events = GameNames.AnalyticsEvents;
 
-// The game's analytics events. There is no analytics service on this machine: each event is
-// written to the debug log and recorded, and nothing is sent anywhere.
+// The game's analytics: one session of the analytics service a run, begun with the session key of
+// the device's class, and the game's named events, with or without a table of text parameters.
+// The events carry the game's own vocabulary, the level name, the OS and the device model only.
 public class Analytics : MonoBehaviour
 {
     const string LogPrefix = "Analytics: ";
-    const string DefaultEventName = "Event";
-    const string LevelStartEvent = "LevelStart";
-    const string FixedEventB = "MenuOpened";
-    const string FixedEventC = "RecordingReplayed";
-    const string FixedEventD = "EventD";
-    const string FixedEventE = "EventE";
-    const string FixedEventF = "EventF";
-    const string DeviceEventA = "DeviceA";
-    const string DeviceEventB = "DeviceB";
-    const string UploadEvent = "LevelUploaded";
-    const string LevelNameKey = "Level";
-    const string OsKey = "OS";
-    const string DeviceModelKey = "Model";
+    const string ParametersSeparator = " ";
+    // The session keys' names in the player's services.json; the values are never logged.
+    public const string SettingsService = "Statwise";
+    public const string SettingsKeyIPad = "KeyIPad";
+    public const string SettingsKeyOther = "KeyOther";
+    public const string SettingsInterstitialService = "AdBurst";
 
-    public static readonly ServiceCallLog Calls = new ServiceCallLog();
+    const int IPadType = 3;
+    const int AndroidType = 6;
 
     static Analytics instance;
+    // For the whole run, whatever becomes of the component: a scene loaded again brings a duplicate
+    // whose Start runs before its deferred destruction, and a component made anew after the first
+    // was destroyed starts with its own flag cleared.
+    static bool s_RunSessionStarted;
 
-    public string EventName = DefaultEventName;
+    public string EventName = Events.Default;
     public Dictionary<string, string> Parameters;   // none until the first event with parameters
     public bool SessionStarted;
     public bool InterstitialsReady;
@@ -56,64 +56,88 @@ public class Analytics : MonoBehaviour
         StartSession();
     }
 
-    // Once per run.
+    // A run that began without a session (a scene without the component) begins it here.
+    void OnLevelWasLoaded(int level)
+    {
+        StartSession();
+    }
+
+    // Once per run; not in the editor. Android devices start no session but still switch the
+    // session reports on.
     public void StartSession()
     {
-        if (SessionStarted)
+        if (s_RunSessionStarted)
+            SessionStarted = true;
+        if (SessionStarted || Application.isEditor)
             return;
+        int type = DeviceInfo.GetDeviceType();
+        if (type == IPadType)
+        {
+            Debug.Log(LogPrefix + "starting the session for an iPad");
+            StatwiseBinding.startSession(ServiceSettings.Get(SettingsService, SettingsKeyIPad));
+        }
+        else if (type != AndroidType)
+        {
+            Debug.Log(LogPrefix + "starting the session for device type " + type);
+            StatwiseBinding.startSession(ServiceSettings.Get(SettingsService, SettingsKeyOther));
+        }
+        StatwiseBinding.setSessionReportsOnCloseEnabled(true);
+        StatwiseBinding.setSessionReportsOnPauseEnabled(true);
         SessionStarted = true;
-        Calls.Add("StartSession");
+        s_RunSessionStarted = true;
     }
 
     public void LogEvent(string name)
     {
         Debug.Log(LogPrefix + name);
-        Calls.Add("LogEvent", name);
+        StatwiseBinding.logEvent(name, false);
     }
 
     public void LogEventWithParameters(string name, Dictionary<string, string> table)
     {
-        Debug.Log(LogPrefix + name + " " + Describe(Parameters));
-        var copy = new Dictionary<string, object>();
-        if (table != null)
-            foreach (KeyValuePair<string, string> entry in table)
-                copy[entry.Key] = entry.Value;
-        Calls.Add("LogEventWithParameters", name, copy);
+        Debug.Log(LogPrefix + name + ParametersSeparator + Describe(Parameters));
+        StatwiseBinding.logEventWithParameters(name, table, false);
     }
 
     // The level start, with the level's name.
     public void LogEventWithValue(string value)
     {
-        EventName = LevelStartEvent;
+        EventName = Events.LevelStart;
         Parameters = new Dictionary<string, string>();
-        Parameters[LevelNameKey] = value;
+        Parameters[Events.LevelNameKey] = value;
         LogEventWithParameters(EventName, Parameters);
     }
 
-    public void LogTwoParamEventA() { LogDeviceEvent(DeviceEventA); }
-    public void LogTwoParamEventB() { LogDeviceEvent(DeviceEventB); }
+    public void LogTwoParamEventA() { LogDeviceEvent(Events.RecordingOff); }
+    public void LogTwoParamEventB() { LogDeviceEvent(Events.RecordingOn); }
 
     void LogDeviceEvent(string name)
     {
         Parameters = new Dictionary<string, string>();
-        Parameters[OsKey] = SystemInfo.operatingSystem;
-        Parameters[DeviceModelKey] = SystemInfo.deviceModel;
+        Parameters[Events.OsKey] = SystemInfo.operatingSystem;
+        Parameters[Events.DeviceModelKey] = SystemInfo.deviceModel;
         LogEventWithParameters(name, Parameters);
     }
 
-    public void LogFixedEventB() { LogEvent(FixedEventB); }
-    public void LogFixedEventC() { LogEvent(FixedEventC); }
-    public void LogFixedEventD() { EventName = FixedEventD; LogEvent(EventName); }
-    public void LogFixedEventE() { EventName = FixedEventE; LogEvent(EventName); }
-    public void LogFixedEventF() { EventName = FixedEventF; LogEvent(EventName); }
-    public void LogFixedEventG() { LogEvent(UploadEvent); }
+    public void LogFixedEventB() { LogEvent(Events.LevelCreated); }
+    public void LogFixedEventC() { LogEvent(Events.RecordingReplayed); }
+    public void LogFixedEventD() { EventName = Events.MyLevelsShown; LogEvent(EventName); }
+    public void LogFixedEventE() { EventName = Events.OnlineLevelsShown; LogEvent(EventName); }
+    public void LogFixedEventF() { EventName = Events.TutorialShown; LogEvent(EventName); }
+    public void LogFixedEventG() { LogEvent(Events.LevelUploaded); }
 
-    // No interstitial service to start here.
+    // The interstitial service from here: every device that is not an iPad counts as an iPhone.
+    // The game sets the service up through InterstitialController instead.
     public void InitInterstitials()
     {
-        Calls.Add("InitInterstitials");
+        if (InterstitialsReady || Application.isEditor)
+            return;
+        bool pad = DeviceInfo.GetDeviceType() == IPadType;
+        Debug.Log(LogPrefix + "setting up interstitials for " + (pad ? "an iPad" : "an iPhone"));
+        InterstitialController.InitInterstitialService(pad);
     }
 
+    // The debug line's form of a table: "{key=value, ...}", "{}" for none.
     static string Describe(Dictionary<string, string> table)
     {
         if (table == null)

@@ -9,7 +9,7 @@
 
 namespace
 {
-const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest", "kiln"};
+const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest", "kiln", "adBurst", "statwise"};
 
 bool IsSectionName(const std::string& name)
 {

@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
+#include "Tests/GameScripts/AdServiceTestHalves.h"
 #include "Tests/GameScripts/GameFrameHost.h"
 #include "Tests/GameScripts/PresentationHost.h"
 #include "Tests/TestSupport/ManagedTestRegistration.h"
@@ -181,6 +182,8 @@ void RegisterHostInternalCalls()
         mono_add_internal_call(call.name, call.function);
     for (const InternalCallEntry& call : PresentationHostCalls())
         mono_add_internal_call(call.name, call.function);
+    for (const InternalCallEntry& call : AdServiceHostCalls())
+        mono_add_internal_call(call.name, call.function);
 }
 
 const std::vector<std::string>& HostInternalCallNames()
@@ -192,6 +195,8 @@ const std::vector<std::string>& HostInternalCallNames()
         for (const InternalCallEntry& call : GameFrameHostCalls())
             list.push_back(call.name);
         for (const InternalCallEntry& call : PresentationHostCalls())
+            list.push_back(call.name);
+        for (const InternalCallEntry& call : AdServiceHostCalls())
             list.push_back(call.name);
         return list;
     }();

@@ -44,10 +44,8 @@ namespace MirelGameTests
             VideoRecorder.RecordingAvailable = false;
             VideoRecorder.Calls.Clear();
             Clipcast.Calls.Clear();
-            Analytics.Calls.Clear();
             Native.TakeNativeAlertCalls();
             GameCenterController.Calls.Clear();
-            InterstitialController.Calls.Clear();
         }
 
         [TearDown]
@@ -112,24 +110,6 @@ namespace MirelGameTests
             Assert.IsFalse(VideoRecorder.RecordingActive);
             Assert.IsTrue(VideoRecorder.RecordingAvailable);
             Assert.IsFalse(Clipcast.Instance.IsSupported(), "nothing can record here");
-        }
-
-        [Test]
-        public void AnalyticsKeepsItsEventsInOrderWithTheirParameters()
-        {
-            Analytics analytics = Make<Analytics>();
-            analytics.LogEventWithValue("Level02");
-            analytics.LogFixedEventC();
-            analytics.LogEventWithValue("Level 3, the long one");
-            analytics.LogFixedEventG();
-            analytics.StartSession();
-            analytics.StartSession();
-
-            CollectionAssert.AreEqual(new[] { "LogEventWithParameters(LevelStart, {Level=Level02})", "LogEvent(RecordingReplayed)",
-                                              "LogEventWithParameters(LevelStart, {Level=Level 3, the long one})",
-                                              "LogEvent(LevelUploaded)", "StartSession" },
-                                      Analytics.Calls.ToArray());
-            Assert.AreEqual("LevelStart", analytics.EventName);
         }
 
         // The shell's calls so far, one string each.
@@ -275,7 +255,6 @@ namespace MirelGameTests
         {
             GameCenterController gameCenter = null;
             int reportsConfirmed = 0;
-            InterstitialController first = null, second = null;
             Clipcast clipcast = null;
             int recordingsReported = 0;
 
@@ -309,28 +288,6 @@ namespace MirelGameTests
                         Assert.IsNull(gameCenter.PendingAchievements);
                         Assert.AreEqual(0, gameCenter.ReportedCount);
                         Assert.IsFalse(gameCenter.Authenticating, "every authentication has already failed");
-                    },
-                },
-                new FrontCase
-                {
-                    name = "interstitials",
-                    run = () =>
-                    {
-                        InterstitialController.Initialised = false;   // as a new process
-                        first = Make<InterstitialController>();
-                        second = Make<InterstitialController>();   // a scene loaded again
-                        InterstitialController.Instance.ShowPlacementA();
-                        InterstitialController.Instance.ShowPlacementB();
-                        InterstitialController.Instance.ShowPlacementC();
-                        InterstitialController.Instance.ShowPlacementD();
-                        first.InitService();
-                    },
-                    logs = new[] { InterstitialController.Calls },
-                    expected = new[] { new[] { "InitService", "ShowPlacementA", "ShowPlacementB", "ShowPlacementC", "ShowPlacementD" } },
-                    check = () =>
-                    {
-                        Assert.AreSame(second, InterstitialController.Instance, "the most recently awakened controller is the one used");
-                        Assert.IsTrue(InterstitialController.Initialised);
                     },
                 },
                 new FrontCase
