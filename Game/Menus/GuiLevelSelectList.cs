@@ -214,8 +214,10 @@ public class GuiLevelSelectList : LevelSelectList
         }
     }
 
-    // The bottom y of a level's row in the content and its running row number; false when the
-    // pack or level does not exist.
+    // The bottom y of a level's row in the content and its running row number, walked as OnGUI
+    // draws them: a hidden pack is skipped whole, so a hidden pack before the target moves
+    // neither the position nor the row number that the highlight is matched against. False when
+    // the pack or level does not exist or is not drawn.
     bool FindRow(int packIndex, int levelIndex, out float bottom, out int row)
     {
         bottom = 0;
@@ -225,10 +227,13 @@ public class GuiLevelSelectList : LevelSelectList
         for (int i = 0; i < packs.Count; ++i)
         {
             Bucket pack = packs[i];
-            if (pack == null)
+            if (pack == null || !pack.shown)
+            {
+                if (i == packIndex)
+                    return false;
                 continue;
-            if (pack.shown)
-                bottom += layout.headerHeight;
+            }
+            bottom += layout.headerHeight;
             int count = pack.levels != null ? pack.levels.Count : 0;
             if (i == packIndex)
             {
