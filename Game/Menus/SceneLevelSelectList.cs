@@ -435,7 +435,7 @@ public class SceneLevelSelectList : LevelSelectList
     void OnGUI()
     {
         Event current = Event.current;
-        if (current != null && current.type == EventType.ScrollWheel && IsInputActive())
+        if (layout != null && current != null && current.type == EventType.ScrollWheel && IsInputActive())
             SetOffset(offset - current.delta.y * wheelFactor);
     }
 
