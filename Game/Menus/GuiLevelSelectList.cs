@@ -20,6 +20,11 @@ public class GuiLevelSelectList : LevelSelectList
     const float HintSeconds = 3.0f;
     const float FadeSeconds = 0.5f;
     const float RevealSeconds = 0.25f;
+    // A row's button takes the release as a tap only after less pointer travel than this: the
+    // content follows the finger, so a drag always ends over the row it began on.
+    const float TapTravelPixels = 2.0f;
+
+    float pressTravel;   // pixels the pointer moved since the press that began the touch
 
     void Awake()
     {
@@ -65,6 +70,7 @@ public class GuiLevelSelectList : LevelSelectList
             velocity = 0;
             lastPointerY = pointer.y;
             touching = true;
+            pressTravel = 0;
         }
         else if (Input.GetMouseButton(0) && touching)
         {
@@ -78,6 +84,8 @@ public class GuiLevelSelectList : LevelSelectList
         }
         dragDelta = pointer.y - lastPointerY;
         lastPointerY = pointer.y;
+        if (touching || Input.GetMouseButtonUp(0))
+            pressTravel += Mathf.Abs(dragDelta);
         float t = (Time.time - releaseTime) / GlideSeconds;
         velocity = Mathf.Lerp(velocity, 0, t);
         offset += velocity * scrollSpeed * Time.deltaTime;
@@ -158,7 +166,7 @@ public class GuiLevelSelectList : LevelSelectList
         {
             bool fired = DrawButton(r, RowText(level != null ? level.name : null), layout.normalStyle);
             DrawStateIcon(r.y, level, onPageB);
-            if (fired && IsInputActive())
+            if (fired && IsInputActive() && pressTravel < TapTravelPixels)
             {
                 selectedRow = row;
                 if (menuSystem != null)

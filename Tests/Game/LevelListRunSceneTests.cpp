@@ -4,7 +4,8 @@
 // and each selection. Each selection must name the row under the pointer, found from the logged
 // column and offset by the camera's own scale (a 4-unit view in a 720-pixel window); the drag
 // must move the list by the finger's distance and the wheel by its turn times the wheel factor.
-// Only the desktop registers the 3D list; on the iPad it stays out of the way.
+// Only the desktop registers the 3D list; on the iPad it stays out of the way and the GUI list
+// takes the taps and the drag instead, each selection the row under the pointer by its layout.
 #include "Tests/Game/MirelProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,17 @@ TEST(LevelListRunScene, EachTapSelectsTheRowUnderThePointerAndDragsAndTheWheelMo
     const std::string input = std::string(scratch) + "/list.input";
     // (player frame, pointer y of each tap)
     const double tapYs[] = {270, 270, 400};
+    if (TestProfileName() != "desktop")
+    {
+        // The GUI list's rows by screen y (origin bottom left, the iPad's 1536-pixel height):
+        // row 1's middle is at GUI y 215.
+        std::ofstream file(input);
+        file << "# a tap on the second row\n8 pointer down 0 300 1321\n10 pointer up 0 300 1321\n"
+                "# a drag up by 50 pixels, still before the release\n"
+                "14 pointer down 0 300 1200\n16 pointer move 300 1225\n17 pointer move 300 1250\n19 pointer up 0 300 1250\n"
+                "# the same point again\n24 pointer down 0 300 1321\n26 pointer up 0 300 1321\n";
+    }
+    else
     {
         std::ofstream file(input);
         file << "# a tap on the second row\n8 pointer down 0 640 270\n10 pointer up 0 640 270\n"
@@ -81,8 +93,18 @@ TEST(LevelListRunScene, EachTapSelectsTheRowUnderThePointerAndDragsAndTheWheelMo
     {
         EXPECT_NE(std::string::npos, run.output.find("LevelListRun list current False\n")) << run.output;
         EXPECT_TRUE(LinesTagged(run.output, "LevelListRun offset").empty()) << "the inert list does not scroll\n" << run.output;
+        ASSERT_NE(std::string::npos, run.output.find("LevelListRun GUI list current True\n")) << run.output;
+        // The GUI list: a 400 x 300 view at (100, 100) from the top left of the screen,
+        // headers 40 and rows 50 high. The first tap is on the content's y 115 (row 1), the drag
+        // moves the content up by 50 pixels, so the second tap lands on y 165 (row 2).
+        const std::vector<std::string> selections = LinesTagged(run.output, "LevelListRun selected");
+        ASSERT_EQ(3u, selections.size()) << run.output;
+        EXPECT_EQ("Tutorial01 at 0.000", selections[0]);
+        EXPECT_EQ("Level02 at 0.000", selections[1]);
+        EXPECT_EQ("Level03 at 50.000", selections[2]);
         return;
     }
+    EXPECT_NE(std::string::npos, run.output.find("LevelListRun GUI list current False\n")) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("LevelListRun list current True\n")) << run.output;
 
     std::vector<Row> rows;

@@ -15,6 +15,8 @@ namespace MirelTests
     {
         public Camera listCamera;
         SceneLevelSelectList list;
+        GuiLevelSelectList guiList;
+        float loggedGuiOffset = float.NaN;
         int update;
         float loggedOffset = float.NaN;
         string selected = "";
@@ -65,15 +67,54 @@ namespace MirelTests
             list.wheelFactor = 0.25f;
             holder.SetActive(true);
             Debug.Log("LevelListRun list current " + (LevelSelectList.Current == list ? "True" : "False"));
+            MakeGuiList();
+            Debug.Log("LevelListRun GUI list current " + (LevelSelectList.Current == guiList ? "True" : "False"));
             Debug.Log("LevelListRun menu from the prefab " + (MenuSystem.Instance != null ? "True" : "False"));
+        }
+
+        // The GUI list of the iPad: a 400 x 300 view at (100, 100), headers 40 and rows 50 high,
+        // plain text rows in the skin's font.
+        void MakeGuiList()
+        {
+            GameObject holder = new GameObject("GUI level list");
+            holder.SetActive(false);
+            guiList = (GuiLevelSelectList)holder.AddComponent(typeof(GuiLevelSelectList));
+            GuiListLayout layout = new GuiListLayout();
+            layout.deviceType = 3;
+            layout.normalStyle = new GUIStyle();
+            layout.selectedStyle = new GUIStyle();
+            layout.headerStyle = new GUIStyle();
+            layout.viewRectA = new Rect(100, 100, 400, 300);
+            layout.viewRectB = layout.viewRectA;
+            layout.rowWidth = 400;
+            layout.rowHeight = 50;
+            layout.headerWidth = 400;
+            layout.headerHeight = 40;
+            layout.headerX = 350;
+            layout.headerWidth = 40;
+            guiList.layouts = new[] { layout };
+            guiList.skin = (GUISkin)ScriptableObject.CreateInstance(typeof(GUISkin));
+            guiList.skin.font = null;   // builds the new skin's styles
+            guiList.stateIcons = new Texture[8];
+            guiList.scrollSpeed = 1;
+            holder.SetActive(true);
         }
 
         void Update()
         {
             ++update;
+            if (guiList.layout != null && update == 3)
+            {
+                guiList.SetShown(true);
+                guiList.SetInputEnabled(true);
+            }
+
             // On an iOS device the 3D list does not wake: nothing to drive.
             if (list.layout == null)
+            {
+                LogSelection(guiList.offset);
                 return;
+            }
             if (update == 3)
             {
                 list.SetShown(true);
@@ -84,12 +125,17 @@ namespace MirelTests
             }
             if (Input.GetMouseButtonDown(0))
                 list.BeginDrag();
+            LogSelection(list.offset);
+        }
+
+        void LogSelection(float offset)
+        {
             MenuSystem menu = MenuSystem.instance;
             string name = menu != null ? menu.GetSelectedLevelName() : "";
             if (name != selected)
             {
                 selected = name;
-                Debug.Log("LevelListRun selected " + name + " at " + Number(list.offset));
+                Debug.Log("LevelListRun selected " + name + " at " + Number(offset));
             }
         }
 
@@ -99,6 +145,11 @@ namespace MirelTests
             {
                 loggedOffset = list.offset;
                 Debug.Log("LevelListRun offset " + update + " " + Number(list.offset));
+            }
+            if (guiList.layout != null && guiList.offset != loggedGuiOffset)
+            {
+                loggedGuiOffset = guiList.offset;
+                Debug.Log("LevelListRun GUI offset " + update + " " + Number(guiList.offset));
             }
         }
     }

@@ -357,6 +357,41 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void ADragEndingOverTheRowItBeganOnSelectsNothingButAStillTapDoes()
+        {
+            // (pixels moved a frame over two frames, selects)
+            object[][] cases = { new object[] { 20f, false }, new object[] { 0.5f, true }, new object[] { 0f, true } };
+            foreach (object[] c in cases)
+                using (GuiListScene scene = new GuiListScene())
+                {
+                    scene.Show(Pack("A", "a", 10, false, true));
+                    scene.menu.menu.SetSelectedLevel(null);
+                    scene.list.offset = scene.list.restOffset = 0;
+                    Frames.SetPointer(false, 250, 500);
+                    Frames.Run(2, 0.02);
+                    // Press on row a2 (content 110 to 150): GUI y 180, screen y 768 - 180.
+                    float guiY = 180;
+                    Frames.SetPointer(true, 250, 768 - guiY);
+                    Frames.Run(1, 0.02);
+                    scene.Pass(EventType.MouseDown, 250, guiY);
+                    float step = (float)c[0];
+                    for (int i = 0; i < 2; ++i)
+                    {
+                        Frames.SetPointer(true, 250, 768 - guiY + step * (i + 1));
+                        Frames.Run(1, 0.02);
+                    }
+                    Frames.SetPointer(false, 250, 768 - guiY + step * 2);
+                    Frames.Run(1, 0.02);
+                    // The content followed the finger: the release is over the same row.
+                    float releaseY = guiY - step * 2;
+                    float releaseContentY = releaseY - 50 + scene.list.offset;
+                    Assert.IsTrue(releaseContentY > 110 && releaseContentY < 150, "moved " + step + ": released over a2 at " + releaseContentY);
+                    scene.Pass(EventType.MouseUp, 250, releaseY);
+                    Assert.AreEqual((bool)c[1] ? "a2" : "", scene.menu.menu.GetSelectedLevelName(), "moved " + step + " a frame");
+                }
+        }
+
+        [Test]
         public void AHiddenPackBeforeAnotherMovesNeitherItsRowsNorItsHighlight()
         {
             using (GuiListScene scene = new GuiListScene())
