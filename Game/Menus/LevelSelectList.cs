@@ -7,6 +7,10 @@ public abstract class LevelSelectList : MonoBehaviour
 {
     public static LevelSelectList Current;
 
+    // What a locked row shows instead of its level's name, in both lists.
+    public const string LockedRowText = "Locked";
+    public const string MenuCameraName = GameNames.Objects.MenuCamera;
+
     public MenuSystem menuSystem;
     public List<Bucket> packs;
     public AudioClip clickSound;
@@ -60,6 +64,18 @@ public abstract class LevelSelectList : MonoBehaviour
     public virtual float GetDarkness() { return darkness; }
     public virtual void SetShown(bool s) { shown = s; }
     public virtual bool GetShown() { return shown; }
+
+    // A level's name as a row shows it: without Game Center its leaderboard word reads otherwise.
+    public string RowText(string levelName)
+    {
+        if (levelName == null)
+            return "";
+        if (GameCenterSupported() || levelName.IndexOf(MenuSystem.GameCenterWord, System.StringComparison.Ordinal) < 0)
+            return levelName;
+        return levelName.Replace(MenuSystem.GameCenterWord, MenuSystem.GameCenterReplacement);
+    }
+
+    protected virtual bool GameCenterSupported() { return GameCenterSettings.IsSupported(); }
 
     // Drags and taps count only while the list takes input and the scene's tap gate is open;
     // both lists ask at the moment a drag, tap or header tap happens.

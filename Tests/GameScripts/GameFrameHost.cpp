@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
@@ -329,6 +330,12 @@ bool ColliderProbe_IsTrigger(MonoObject* collider)
     Collider* native = ScriptingObjectToObjectOfClass<Collider>(collider);
     return native && native->GetIsTrigger();
 }
+// Scripts cannot switch a camera's projection; scenes give the 3D level list an orthographic one.
+void CameraProbe_MakeOrthographic(MonoObject* camera)
+{
+    if (Camera* native = ScriptingObjectToObjectOfClass<Camera>(camera))
+        native->SetOrthographic(true);
+}
 } // namespace
 
 void StartGameFrameHost(ManualClock& clock)
@@ -436,6 +443,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(TakeCursorSteps), FRAME_CALL(AngularXDriveOf), FRAME_CALL(ForceOf),
         {"MirelGameTests.Fingers::Set", reinterpret_cast<const void*>(&Frames_SetFingers)},
         {"MirelGameTests.ColliderProbe::IsTrigger", reinterpret_cast<const void*>(&ColliderProbe_IsTrigger)},
+        {"MirelGameTests.CameraProbe::MakeOrthographic", reinterpret_cast<const void*>(&CameraProbe_MakeOrthographic)},
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},
