@@ -9,5 +9,41 @@ public class TriggeredAnimation : MonoBehaviour
     public bool useClipA;
     public bool played;
 
-    public void OnPlayModeChanged(bool editing) { throw Unbuilt.Member("TriggeredAnimation", "OnPlayModeChanged"); }
+    bool subscribedToEditor;
+
+    void Start()
+    {
+        if (GameUtil.IsEditorScene() && LevelEditor.Instance != null)
+        {
+            LevelEditor.Instance.PlayModeChanged += OnPlayModeChanged;
+            subscribedToEditor = true;
+        }
+    }
+
+    void OnDestroy()
+    {
+        if (subscribedToEditor && LevelEditor.Instance != null)
+            LevelEditor.Instance.PlayModeChanged -= OnPlayModeChanged;
+    }
+
+    void OnTriggerEnter(Collider other)
+    {
+        if (played || other == null || other.gameObject.layer != Layers.Truck)
+            return;
+        if (animation != null)
+            animation.Play();
+        AudioClip clip = useClipA ? clipA : clipB;
+        if (clip != null && SoundManager.Instance != null)
+            SoundManager.Instance.Play(clip);
+        played = true;
+    }
+
+    public void OnPlayModeChanged(bool editing)
+    {
+        if (!editing)
+            return;
+        if (animation != null && animation.clip != null)
+            gameObject.SampleAnimation(animation.clip, 0f);
+        played = false;
+    }
 }

@@ -1,6 +1,7 @@
 #include "Tests/GameScripts/GameFrameHost.h"
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/Input/TouchTable.h"
 #include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/TouchKeyboard.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -40,8 +41,10 @@
 #include "Tests/TestSupport/ManualClock.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
 
+#include <mono/metadata/object.h>
 #include <mono/metadata/tokentype.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -170,6 +173,48 @@ void Frames_SetPointer(bool held, float x, float y)
     InputManager& input = GetInputManager();
     input.SetMousePosition(Vector2f(x, y));
     input.SetKeyState(kKeyCodeMouse0, held);
+}
+
+// The closed input frame holds one finger per entry of the two arrays, finger i at (xs[i], ys[i])
+// (pixels, origin bottom left), every one in `phase`: a Began finger is new this frame, any other phase was already down
+// a frame before. The touches stay as they are until the next call; the device's tilt is kept.
+void TouchFeed_Set(MonoArray* xArray, MonoArray* yArray, int phase)
+{
+    const int count = xArray && yArray ? int(std::min(mono_array_length(xArray), mono_array_length(yArray))) : 0;
+    const float* xs = count ? mono_array_addr(xArray, float, 0) : nullptr;
+    const float* ys = count ? mono_array_addr(yArray, float, 0) : nullptr;
+    TouchTable& table = GetTouchTable();
+    float ax, ay, az;
+    table.GetAcceleration(ax, ay, az);
+    table.ResetInputQueues();
+    std::vector<TouchChange> changes;
+    std::vector<int64_t> all;
+    for (int i = 0; i < count; ++i)
+    {
+        changes.push_back(TouchChange{i + 1, kTouchBegan, xs[i], ys[i], xs[i], ys[i], 1, 1.0});
+        all.push_back(i + 1);
+    }
+    table.UpdateTouches(changes, all);
+    table.EndTouchFrame();
+    if (phase != kTouchBegan && count > 0)
+    {
+        for (TouchChange& change : changes)
+        {
+            change.phase = phase;
+            change.timestamp = 1.016;
+        }
+        table.UpdateTouches(changes, all);
+        table.EndTouchFrame();
+    }
+    static double timestamp = 1.0;
+    table.PushAccelerationSample(ax, ay, az, timestamp += 0.016);
+}
+
+// The device's tilt from now on, in g.
+void TouchFeed_SetAcceleration(float x, float y, float z)
+{
+    static double timestamp = 100.0;
+    GetTouchTable().PushAccelerationSample(x, y, z, timestamp += 0.016);
 }
 
 // A key held or not; a change is the next frame's key down or up.
@@ -408,6 +453,8 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(GUIEndPass),     FRAME_CALL(SetKey),
         FRAME_CALL(KeyboardType),   FRAME_CALL(KeyboardReset),  FRAME_CALL(KeyboardActive),
         FRAME_CALL(TakeCursorSteps), FRAME_CALL(AngularXDriveOf), FRAME_CALL(ForceOf),
+        {"MirelGameTests.TouchFeed::Set", reinterpret_cast<const void*>(&TouchFeed_Set)},
+        {"MirelGameTests.TouchFeed::SetAcceleration", reinterpret_cast<const void*>(&TouchFeed_SetAcceleration)},
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},
