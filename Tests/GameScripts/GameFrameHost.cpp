@@ -24,6 +24,9 @@
 #include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/WheelCollider.h"
+#include "Platform/PhysicsKit/NxWheelShape.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Player/PlayerLevels.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -348,6 +351,25 @@ void Frames_ForceOf(MonoObject* push, Vector3f* force)
     ConstantForce* native = ScriptingObjectToObjectOfClass<ConstantForce>(push);
     *force = native ? native->GetForce() : Vector3f(-999.0f, -999.0f, -999.0f);
 }
+
+// What scripts can only write of a wheel: its motor and brake torque (in its shape; -1 without
+// one), its travel and its mass.
+void WheelProbe_StateOf(MonoObject* wrapper, float* motor, float* brake, float* travel, float* mass)
+{
+    WheelCollider* wheel = ScriptingObjectToObjectOfClass<WheelCollider>(wrapper);
+    NxWheelShape* shape = wheel ? wheel->GetWheelShape() : nullptr;
+    *motor = shape ? shape->getMotorTorque() : -1.0f;
+    *brake = shape ? shape->getBrakeTorque() : -1.0f;
+    *travel = wheel ? wheel->GetSuspensionDistance() : -1.0f;
+    *mass = wheel ? wheel->GetMass() : -1.0f;
+}
+
+// A body's freeze flags as its scene data sets them (scripts have no property for them).
+void WheelProbe_Constrain(MonoObject* wrapper, int constraints)
+{
+    if (Rigidbody* body = ScriptingObjectToObjectOfClass<Rigidbody>(wrapper))
+        body->SetConstraints(constraints);
+}
 } // namespace
 
 void StartGameFrameHost(ManualClock& clock)
@@ -455,6 +477,8 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(TakeCursorSteps), FRAME_CALL(AngularXDriveOf), FRAME_CALL(ForceOf),
         {"MirelGameTests.TouchFeed::Set", reinterpret_cast<const void*>(&TouchFeed_Set)},
         {"MirelGameTests.TouchFeed::SetAcceleration", reinterpret_cast<const void*>(&TouchFeed_SetAcceleration)},
+        {"MirelGameTests.WheelProbe::StateOf", reinterpret_cast<const void*>(&WheelProbe_StateOf)},
+        {"MirelGameTests.WheelProbe::Constrain", reinterpret_cast<const void*>(&WheelProbe_Constrain)},
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},

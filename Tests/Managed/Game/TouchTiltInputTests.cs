@@ -38,6 +38,7 @@ namespace MirelGameTests
             if (m_Scene != null)
                 m_Scene.Dispose();
             m_Scene = null;
+            m_Uses = 0;
             SkinSelector.Instance = null;
             PlayerPrefs.DeleteKey(GameNames.Preferences.TruckSkin);
         }
@@ -207,8 +208,10 @@ namespace MirelGameTests
         }
 
         // The truck with a ready power-up. Its use is counted by what it leaves: either the
-        // pickup is no longer ready, or (while the pickup's use is not built) the line its call
-        // logs.
+        // pickup is no longer ready, or (while the pickup's use is not built) the exception its
+        // call logs.
+        // The truck with a ready power-up, and the input's own frame steps stopped: the test runs
+        // them itself, so that the use (its body not built yet, it raises) reaches the test.
         void ReadyPickup()
         {
             GameObject truck = m_Scene.level.Make(GameNames.Objects.Truck);
@@ -216,18 +219,43 @@ namespace MirelGameTests
             m_Pickup = (PowerUpPickup)m_Scene.level.Make("Pickup").AddComponent(typeof(PowerUpPickup));
             m_Pickup.ready = true;
             effects.pickup = m_Pickup;
-            Frames.WatchLog();
+            m_Probe.enabled = false;
+            Input.enabled = false;
         }
 
-        int Uses()
+        int m_Uses;
+
+        // One of the input's steps; a use of the power-up is counted by what it leaves: the call
+        // that is not built yet raises, a built one leaves the pickup no longer ready.
+        void Run(string step)
         {
-            const string unbuilt = "PowerUpPickup.UsePending is not built yet";
-            string log = Frames.WatchedMessages();
-            int count = 0;
-            for (int at = log.IndexOf(unbuilt, System.StringComparison.Ordinal); at >= 0;
-                 at = log.IndexOf(unbuilt, at + 1, System.StringComparison.Ordinal))
-                ++count;
-            return count + (m_Pickup.ready ? 0 : 1);
+            bool wasReady = m_Pickup.ready;
+            try
+            {
+                typeof(TouchTiltInput).GetMethod(step, System.Reflection.BindingFlags.Instance |
+                                                       System.Reflection.BindingFlags.Public |
+                                                       System.Reflection.BindingFlags.NonPublic)
+                    .Invoke(Input, null);
+            }
+            catch (System.Reflection.TargetInvocationException raised)
+            {
+                Assert.IsInstanceOf(typeof(System.NotImplementedException), raised.InnerException);
+                StringAssert.Contains("UsePending", raised.InnerException.Message);
+                ++m_Uses;
+                return;
+            }
+            if (wasReady && !m_Pickup.ready)
+                ++m_Uses;
+        }
+
+        // One frame with the fingers given: the frame runs, then the input reads it as the
+        // truck's first read would, and closes it.
+        void Tap(int phase, float x, float y)
+        {
+            TouchFeed.One(x, y, phase);
+            Frames.Run(1, 0.1);
+            Run("ProcessFrame");
+            Run("LateUpdate");
         }
 
         [Test]
@@ -235,18 +263,26 @@ namespace MirelGameTests
         {
             Open(8, 1024, 768);
             ReadyPickup();
-            Throttle(0, 300, 300);
+            Tap(0, 300, 300);
             TouchFeed.None();
             Frames.Run(1, 0.1);
-            Throttle(0, 700, 300);     // 0.2 s after the first
-            Assert.AreEqual(1, Uses(), Frames.WatchedMessages());
-            Throttle(2, 700, 300);     // held: no new tap
-            Throttle(2, 700, 300);
-            Assert.AreEqual(1, Uses());
+            Run("ProcessFrame");
+            Run("LateUpdate");
+            Tap(0, 700, 300);     // 0.2 s after the first
+            Assert.AreEqual(1, m_Uses);
+            Tap(2, 700, 300);     // held: no new tap
+            Tap(2, 700, 300);
+            Assert.AreEqual(1, m_Uses);
             TouchFeed.None();
             Frames.Run(4, 0.1);
-            Throttle(0, 700, 300);     // 0.5 s after the last tap
-            Assert.AreEqual(1, Uses(), "too late for a double tap");
+            Tap(0, 700, 300);     // 0.7 s after the last tap
+            Assert.AreEqual(1, m_Uses, "too late for a double tap");
+            // Without the controls nothing is used.
+            Tap(0, 700, 300);
+            Assert.AreEqual(2, m_Uses, "a quick second tap");
+            m_Scene.level.controller.SetControlsActive(false);
+            Tap(0, 700, 300);
+            Assert.AreEqual(2, m_Uses);
         }
 
         [Test]
@@ -258,13 +294,17 @@ namespace MirelGameTests
                 TearDown();
                 Open(8, 1024, 768);
                 ReadyPickup();
+                m_Uses = 0;
                 TouchFeed.SetAcceleration(0, 0, 0);
-                Frames.Run(3, 0.1);
+                Frames.Run(1, 0.1);
+                for (int i = 0; i < 3; ++i)
+                    Run("Update");
                 // The filter moves a sixtieth of the way, so a jump of z leaves 59/60 of it.
                 TouchFeed.SetAcceleration(0, 0, c.z);
                 Frames.Run(1, 0.1);
+                Run("Update");
                 Assert.AreEqual(c.z * 59f / 60f, Input.accelerationDelta.z, 1e-4f);
-                Assert.AreEqual(c.uses, Uses(), "z " + c.z);
+                Assert.AreEqual(c.uses, m_Uses, "z " + c.z);
             }
         }
 

@@ -18,11 +18,28 @@ namespace MirelGameTests
         public static void One(float x, float y, int phase) { Set(new[] { x }, new[] { y }, phase); }
     }
 
+    // What scripts can only write of a wheel collider, read back from the engine.
+    internal static class WheelProbe
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void StateOf(WheelCollider wheel, out float motor, out float brake, out float travel, out float mass);
+
+        // Freeze flags: 2 position x, 32 rotation y, 64 rotation z.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Constrain(Rigidbody body, int constraints);
+        public const int InTheTrackPlane = 2 | 32 | 64;
+
+        public static float Motor(WheelCollider wheel) { float m, b, t, k; StateOf(wheel, out m, out b, out t, out k); return m; }
+        public static float Brake(WheelCollider wheel) { float m, b, t, k; StateOf(wheel, out m, out b, out t, out k); return b; }
+        public static float Travel(WheelCollider wheel) { float m, b, t, k; StateOf(wheel, out m, out b, out t, out k); return t; }
+        public static float Mass(WheelCollider wheel) { float m, b, t, k; StateOf(wheel, out m, out b, out t, out k); return k; }
+    }
+
     // A play scene with a flat ground on the ground layer, a touch input and the game's truck on
     // two wheel colliders with the game's wheel values, built as its prefab is.
     internal sealed class TruckScene : System.IDisposable
     {
         public const float BodyMass = 100f;
+        public static readonly Vector3 CentreOfMassOffset = new Vector3(0, -0.5f, 0);
         public const float FrameSeconds = 0.025f;   // one fixed step a frame
         public readonly LevelScene level;
         public readonly TouchTiltInput input;
@@ -57,11 +74,16 @@ namespace MirelGameTests
             box.size = new Vector3(1.2f, 0.4f, 2.4f);
             Rigidbody body = (Rigidbody)truck.AddComponent(typeof(Rigidbody));
             body.mass = BodyMass;
+                        // On its two wheels in line the truck keeps to the track's plane, as its prefab does.
+            WheelProbe.Constrain(body, WheelProbe.InTheTrackPlane);
             Transform front = Wheel(truck, GameNames.Objects.FrontWheel, 0.9f);
             Transform rear = Wheel(truck, GameNames.Objects.RearWheel, -0.9f);
             T controller = (T)truck.AddComponent(typeof(T));
             controller.frontWheelGraphic = front;
             controller.rearWheelGraphic = rear;
+            // Weighted low, below the axles, as the prefab's truck is: hard braking does not tip it
+            // onto its nose.
+            controller.centerOfMassOffset = CentreOfMassOffset;
             PlayerTruck player = controller as PlayerTruck;
             if (player != null)
             {
@@ -156,10 +178,10 @@ namespace MirelGameTests
                 Assert.AreEqual(Layers.Wheel, wheel.colliderObject.layer);
                 Assert.AreSame(truck.transform, wheel.colliderObject.transform.parent);
                 Assert.AreEqual(0.25f, wheel.collider.radius, 1e-6f);
-                Assert.AreEqual(0.2f, wheel.collider.suspensionDistance, 1e-6f);
+                Assert.AreEqual(0.2f, WheelProbe.Travel(wheel.collider), 1e-6f);
                 Assert.AreEqual(2f, wheel.collider.suspensionSpring.spring, 1e-6f);
                 Assert.AreEqual(0.01f, wheel.collider.suspensionSpring.damper, 1e-6f);
-                Assert.AreEqual(3f, wheel.collider.mass, 1e-6f);
+                Assert.AreEqual(3f, WheelProbe.Mass(wheel.collider), 1e-6f);
                 Assert.AreEqual((wheel.graphic.position - wheel.colliderObject.transform.position).magnitude, 0f, 1e-5f);
             }
             Assert.AreSame(truck.frontWheelGraphic, truck.wheels[0].graphic);
@@ -232,7 +254,8 @@ namespace MirelGameTests
             air.rigidbody.isKinematic = true;
             TruckController rest = m_Scene.Truck<TruckController>(new Vector3(10, 0.5f, 0));
             TruckScene.Step(60);
-            Assert.IsTrue(rest.wheels[0].collider.isGrounded, "the second truck stands on the ground");
+            WheelHit hit;
+            Assert.IsTrue(rest.wheels[0].collider.GetGroundHit(out hit), "the second truck stands on the ground");
 
             foreach (TruckController truck in new[] { air, rest })
             {
@@ -241,23 +264,24 @@ namespace MirelGameTests
             }
             // Both wheels nearly stand, so the engine falls by one step's rate, 25 rpm.
             float grounded = (float)(CurveTorque(150f, 3975f) * 0.5 * 0.5);
-            Assert.AreEqual(grounded, rest.wheels[0].collider.motorTorque, 0.05f);
-            Assert.AreEqual(grounded * 0.1f, air.wheels[0].collider.motorTorque, 0.005f);
+            Assert.AreEqual(grounded, WheelProbe.Motor(rest.wheels[0].collider), 0.05f);
+            Assert.AreEqual(grounded * 0.1f, WheelProbe.Motor(air.wheels[0].collider), 0.005f);
             Assert.IsTrue(rest.wheels[0].grounded);
             Assert.IsFalse(air.wheels[0].grounded);
             foreach (TruckController truck in new[] { air, rest })
             {
-                Assert.AreEqual(0f, truck.wheels[1].collider.motorTorque, "the rear wheel is not driven");
-                Assert.AreEqual(2000f, truck.wheels[0].collider.brakeTorque);
-                Assert.AreEqual(2000f, truck.wheels[1].collider.brakeTorque);
+                Assert.AreEqual(0f, WheelProbe.Motor(truck.wheels[1].collider), "the rear wheel is not driven");
+                Assert.AreEqual(2000f, WheelProbe.Brake(truck.wheels[0].collider));
+                Assert.AreEqual(2000f, WheelProbe.Brake(truck.wheels[1].collider));
             }
 
             // No driven wheel: no torque at all, and the engine falls towards idle.
+            rest.wheels[0].collider.motorTorque = 0f;   // as it was made
             rest.drivenMask = 4;
             rest.engineRpm = 520f;
             rest.Drive(1f, false);
-            Assert.AreEqual(0f, rest.wheels[0].collider.motorTorque);
-            Assert.AreEqual(0f, rest.wheels[0].collider.brakeTorque);
+            Assert.AreEqual(0f, WheelProbe.Motor(rest.wheels[0].collider));
+            Assert.AreEqual(0f, WheelProbe.Brake(rest.wheels[0].collider));
             Assert.AreEqual(500f, rest.engineRpm);
         }
 
@@ -303,10 +327,10 @@ namespace MirelGameTests
             StepRecord r;
             r.gear = truck.gear;
             r.rpm = truck.engineRpm;
-            r.motorFront = truck.wheels[0].collider.motorTorque;
-            r.motorRear = truck.wheels[1].collider.motorTorque;
-            r.brakeFront = truck.wheels[0].collider.brakeTorque;
-            r.brakeRear = truck.wheels[1].collider.brakeTorque;
+            r.motorFront = WheelProbe.Motor(truck.wheels[0].collider);
+            r.motorRear = WheelProbe.Motor(truck.wheels[1].collider);
+            r.brakeFront = WheelProbe.Brake(truck.wheels[0].collider);
+            r.brakeRear = WheelProbe.Brake(truck.wheels[1].collider);
             r.speed = truck.rigidbody.velocity.z;
             r.z = truck.transform.position.z;
             r.braking = truck.braking;
@@ -489,7 +513,6 @@ namespace MirelGameTests
 
         void At(float y, float z)
         {
-            m_Truck.rigidbody.position = new Vector3(0, y, z);
             m_Truck.transform.position = new Vector3(0, y, z);
         }
 
@@ -625,6 +648,15 @@ namespace MirelGameTests
             return count;
         }
 
+        static string PoolText()
+        {
+            string text = SoundManager.instance == null ? "no manager" : "pool";
+            if (SoundManager.instance != null && SoundManager.instance.pool != null)
+                foreach (AudioSource source in SoundManager.instance.pool)
+                    text += " " + (source.clip != null ? source.clip.name : "-") + ":" + source.isPlaying;
+            return text;
+        }
+
         static float VolumeOf(AudioClip clip)
         {
             foreach (AudioSource source in SoundManager.instance.pool)
@@ -641,6 +673,7 @@ namespace MirelGameTests
             m_Truck.lightImpactSounds = new[] { light };
             m_Truck.heavyImpactSounds = new[] { heavy };
             m_Scene.level.Adopt(SoundManager.Instance.gameObject);
+            m_Truck.forceHistory.Clear();   // as the truck starts: its own frames ran in the set-up
             // Per frame: the largest wheel force; the means of the last four before and after it
             // are in the comments. A rise above 2000 sounds, above 4000 heavily too, unless the
             // frame before sounded.
@@ -660,8 +693,8 @@ namespace MirelGameTests
                 m_Truck.maxWheelForce = f.force;
                 m_Truck.UpdateImpacts();
                 Assert.AreEqual(f.armed, m_Truck.impactArmed, "force " + f.force);
-                Assert.AreEqual(f.sounded, Playing(light), "force " + f.force);
-                Assert.AreEqual(f.sounded, Playing(heavy), "force " + f.force);
+                Assert.AreEqual(f.sounded, Playing(light), "force " + f.force + " " + PoolText());
+                Assert.AreEqual(f.sounded, Playing(heavy), "force " + f.force + " " + PoolText());
             }
             Assert.AreEqual(4, m_Truck.forceHistory.Count);
             CollectionAssert.AreEqual(new[] { 38000f, 38000f, 38000f, 30000f }, m_Truck.forceHistory);
