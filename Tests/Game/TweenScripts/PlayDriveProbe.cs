@@ -15,11 +15,21 @@ namespace MirelTests
 
         static string F(float value) { return value.ToString("F3", CultureInfo.InvariantCulture); }
 
+        static int Aboard() { return LevelProgress.Instance != null ? LevelProgress.Instance.OnBoardCount() : -1; }
+
+        static int InPlay()
+        {
+            int count = 0;
+            if (LevelProgress.Instance != null)
+                foreach (Immigrant passenger in LevelProgress.Instance.GetPassengers())
+                    if (passenger != null && passenger.inPlay)
+                        ++count;
+            return count;
+        }
+
         void LateUpdate()
         {
             ++frame;
-            if (frame == 1)
-                Debug.Log("PlayDrive services " + (GlobalNotifier.Instance == null) + " " + (VideoRecorder.Instance == null) + " " + (SoundManager.Instance == null));
             if (truck == null || view == null)
                 return;
             Vector3 p = truck.position;
@@ -38,7 +48,7 @@ namespace MirelTests
             Debug.Log("PlayDrive frame " + frame + " pos " + F(p.x) + " " + F(p.y) + " " + F(p.z) + " view " + F(v.x) + " " +
                       F(v.y) + " " + F(v.z) + " gear " + (player != null ? player.gear : -1) + " speed " +
                       F(truck.rigidbody != null ? truck.rigidbody.velocity.z : 0f) + " throttle " +
-                      F(player != null ? player.throttle : 0f));
+                      F(player != null ? player.throttle : 0f) + " aboard " + Aboard() + " inplay " + InPlay());
         }
     }
 }
