@@ -156,7 +156,9 @@ Outcome Check(const Drive& drive, const std::string& what)
                 fields.push_back(field);
             EXPECT_EQ(5u, fields.size()) << outcome.result;
             if (fields.size() == 5)
+            {
                 EXPECT_EQ(aboard, fields[4]) << outcome.result;
+            }
         }
     }
     else
@@ -166,7 +168,9 @@ Outcome Check(const Drive& drive, const std::string& what)
         EXPECT_EQ("", outcome.result);
         EXPECT_FALSE(frames.empty());
         if (!frames.empty() && frames.back().size() > 6)
+        {
             EXPECT_NEAR(kStartZ, std::strtof(frames.back()[6].c_str(), nullptr), 0.5f);
+        }
     }
     return outcome;
 }
