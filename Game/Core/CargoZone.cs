@@ -13,17 +13,12 @@ public class CargoZone : MonoBehaviour
     void Start()
     {
         passengers = new List<Immigrant>(Capacity);
-        if (GameUtil.IsEditorScene() && LevelEditor.Instance != null)
-        {
-            LevelEditor.Instance.PlayModeChanged += OnPlayModeChanged;
-            subscribedToEditor = true;
-        }
+        subscribedToEditor = EditorPlayMode.Subscribe(OnPlayModeChanged);
     }
 
     void OnDestroy()
     {
-        if (subscribedToEditor && LevelEditor.Instance != null)
-            LevelEditor.Instance.PlayModeChanged -= OnPlayModeChanged;
+        EditorPlayMode.Unsubscribe(subscribedToEditor, OnPlayModeChanged);
     }
 
     static bool Playing()

@@ -21,17 +21,12 @@ public class FinishGate : MonoBehaviour
         MeasureGauge();
         if (mover != null)
             savedMoverLocalPosition = mover.localPosition;
-        if (GameUtil.IsEditorScene() && LevelEditor.Instance != null)
-        {
-            LevelEditor.Instance.PlayModeChanged += OnPlayModeChanged;
-            subscribedToEditor = true;
-        }
+        subscribedToEditor = EditorPlayMode.Subscribe(OnPlayModeChanged);
     }
 
     void OnDestroy()
     {
-        if (subscribedToEditor && LevelEditor.Instance != null)
-            LevelEditor.Instance.PlayModeChanged -= OnPlayModeChanged;
+        EditorPlayMode.Unsubscribe(subscribedToEditor, OnPlayModeChanged);
     }
 
     public void MeasureGauge()

@@ -20,17 +20,12 @@ public class PassengerOffscreenMarker : MonoBehaviour
             hudCamera = hud.camera;
         mainCamera = Camera.main;
         passenger = (Immigrant)GetComponent(typeof(Immigrant));
-        if (GameUtil.IsEditorScene() && LevelEditor.Instance != null)
-        {
-            LevelEditor.Instance.PlayModeChanged += OnPlayModeChanged;
-            subscribedToEditor = true;
-        }
+        subscribedToEditor = EditorPlayMode.Subscribe(OnPlayModeChanged);
     }
 
     void OnDestroy()
     {
-        if (subscribedToEditor && LevelEditor.Instance != null)
-            LevelEditor.Instance.PlayModeChanged -= OnPlayModeChanged;
+        EditorPlayMode.Unsubscribe(subscribedToEditor, OnPlayModeChanged);
     }
 
     public void CreateMarker()

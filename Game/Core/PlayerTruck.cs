@@ -65,17 +65,13 @@ public class PlayerTruck : TruckController
             if (engineSound != null)
                 StartCoroutine(EngineFadeIn());
         }
-        else if (LevelEditor.Instance != null)
-        {
-            LevelEditor.Instance.PlayModeChanged += OnPlayModeChanged;
-            subscribedToEditor = true;
-        }
+        else
+            subscribedToEditor = EditorPlayMode.Subscribe(OnPlayModeChanged);
     }
 
     void OnDestroy()
     {
-        if (subscribedToEditor && GameUtil.IsEditorScene() && LevelEditor.Instance != null)
-            LevelEditor.Instance.PlayModeChanged -= OnPlayModeChanged;
+        EditorPlayMode.Unsubscribe(subscribedToEditor, OnPlayModeChanged);
     }
 
     static bool ControlsActive()

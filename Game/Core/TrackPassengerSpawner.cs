@@ -31,18 +31,14 @@ public class TrackPassengerSpawner : MonoBehaviour
         nextPoint = 0;
         if (trackedBody != null)
             trackedTransform = trackedBody.transform;
-        if (GameUtil.IsEditorScene() && LevelEditor.Instance != null)
-        {
-            LevelEditor.Instance.PlayModeChanged += OnPlayModeChanged;
-            subscribedToEditor = true;
+        subscribedToEditor = EditorPlayMode.Subscribe(OnPlayModeChanged);
+        if (subscribedToEditor)
             enabled = false;
-        }
     }
 
     void OnDestroy()
     {
-        if (subscribedToEditor && LevelEditor.Instance != null)
-            LevelEditor.Instance.PlayModeChanged -= OnPlayModeChanged;
+        EditorPlayMode.Unsubscribe(subscribedToEditor, OnPlayModeChanged);
     }
 
     public void OnPlayModeChanged(bool editing)

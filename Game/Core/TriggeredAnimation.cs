@@ -13,17 +13,12 @@ public class TriggeredAnimation : MonoBehaviour
 
     void Start()
     {
-        if (GameUtil.IsEditorScene() && LevelEditor.Instance != null)
-        {
-            LevelEditor.Instance.PlayModeChanged += OnPlayModeChanged;
-            subscribedToEditor = true;
-        }
+        subscribedToEditor = EditorPlayMode.Subscribe(OnPlayModeChanged);
     }
 
     void OnDestroy()
     {
-        if (subscribedToEditor && LevelEditor.Instance != null)
-            LevelEditor.Instance.PlayModeChanged -= OnPlayModeChanged;
+        EditorPlayMode.Unsubscribe(subscribedToEditor, OnPlayModeChanged);
     }
 
     void OnTriggerEnter(Collider other)

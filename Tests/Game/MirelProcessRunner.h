@@ -51,6 +51,23 @@ inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, cons
 #ifdef MIREL_TEST_DATA
 #include <filesystem>
 
+// Links a test scene that the data target built (a TestData/<scene> folder) into `data`, which
+// is created: its files, the test scripts' Managed/ unless the scene has its own, and, when asked,
+// the engine's default resources.
+inline void LinkTestSceneData(const std::filesystem::path& scene, const std::filesystem::path& data,
+                              bool withDefaultResources = false)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(data);
+    for (const fs::directory_entry& entry : fs::directory_iterator(scene))
+        fs::create_symlink(entry.path(), data / entry.path().filename());
+    if (!fs::exists(data / "Managed"))
+        fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
+    if (withDefaultResources && !fs::exists(data / "mirel default resources"))
+        fs::create_symlink(fs::path(MIREL_TEST_DATA) / "DefaultResources" / "mirel default resources",
+                           data / "mirel default resources");
+}
+
 // Runs a test scene that the data target built into TestData/<scene>: its files are linked into
 // a scratch Data folder (with the test scripts' Managed/ beside them), removed afterwards. A
 // scene that was not built gives status -1 and says so in the output.
@@ -72,11 +89,7 @@ inline MirelRun RunTestSceneHeadless(const std::string& sceneName, int frames, c
         return failed;
     }
     const fs::path data = fs::path(scratch) / "Data";
-    fs::create_directories(data);
-    for (const fs::directory_entry& entry : fs::directory_iterator(scene))
-        fs::create_symlink(entry.path(), data / entry.path().filename());
-    if (!fs::exists(data / "Managed"))
-        fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
+    LinkTestSceneData(scene, data);
     const MirelRun run = RunMirelHeadless(data.string(), frames, scratch, environment);
     std::error_code ignored;
     fs::remove_all(scratch, ignored);

@@ -52,12 +52,7 @@ Drive RunDrive(const std::string& cpus)
     if (!mkdtemp(scratch))
         return drive;
     const fs::path data = fs::path(scratch) / "Data";
-    fs::create_directories(data);
-    for (const fs::directory_entry& entry : fs::directory_iterator(scene))
-        fs::create_symlink(entry.path(), data / entry.path().filename());
-    fs::create_symlink(fs::path(MIREL_TEST_DATA) / "DefaultResources" / "mirel default resources",
-                       data / "mirel default resources");
-    fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
+    LinkTestSceneData(scene, data, true);
     const fs::path input = fs::path(scratch) / "input.txt";
     {
         std::ofstream script(input);

@@ -2,6 +2,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/Input/TouchTable.h"
+#include "Tests/TestSupport/TouchFeeding.h"
 #include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/TouchKeyboard.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -189,26 +190,7 @@ void TouchFeed_Set(MonoArray* xArray, MonoArray* yArray, int phase)
     TouchTable& table = GetTouchTable();
     float ax, ay, az;
     table.GetAcceleration(ax, ay, az);
-    table.ResetInputQueues();
-    std::vector<TouchChange> changes;
-    std::vector<int64_t> all;
-    for (int i = 0; i < count; ++i)
-    {
-        changes.push_back(TouchChange{i + 1, kTouchBegan, xs[i], ys[i], xs[i], ys[i], 1, 1.0});
-        all.push_back(i + 1);
-    }
-    table.UpdateTouches(changes, all);
-    table.EndTouchFrame();
-    if (phase != kTouchBegan && count > 0)
-    {
-        for (TouchChange& change : changes)
-        {
-            change.phase = phase;
-            change.timestamp = 1.016;
-        }
-        table.UpdateTouches(changes, all);
-        table.EndTouchFrame();
-    }
+    FeedTouches(table, std::vector<float>(xs, xs + count), std::vector<float>(ys, ys + count), phase);
     static double timestamp = 1.0;
     table.PushAccelerationSample(ax, ay, az, timestamp += 0.016);
 }
