@@ -64,10 +64,20 @@ namespace MirelGameTests
 
         // A truck whose body centre stands at `at`; `player` gives the game's truck, otherwise
         // the vehicle base alone, which drives only when a test calls it.
-        public T Truck<T>(Vector3 at) where T : TruckController
+        public T Truck<T>(Vector3 at) where T : TruckController { return Truck<T>(at, false); }
+
+        // `engineSound`: the truck carries its engine's AudioSource, with a looping clip.
+        public T Truck<T>(Vector3 at, bool engineSound) where T : TruckController
         {
             GameObject truck = level.Make(GameNames.Objects.Truck);
             truck.SetActive(false);
+            if (engineSound)
+            {
+                AudioSource source = (AudioSource)truck.AddComponent(typeof(AudioSource));
+                source.clip = AudioClip.Create("engine", 44100, 1, 44100, false, false);
+                source.loop = true;
+                source.playOnAwake = false;
+            }
             truck.layer = Layers.Truck;
             truck.transform.position = at;
             BoxCollider box = (BoxCollider)truck.AddComponent(typeof(BoxCollider));
@@ -283,6 +293,46 @@ namespace MirelGameTests
             Assert.AreEqual(0f, WheelProbe.Motor(rest.wheels[0].collider));
             Assert.AreEqual(0f, WheelProbe.Brake(rest.wheels[0].collider));
             Assert.AreEqual(500f, rest.engineRpm);
+        }
+
+        [Test]
+        public void TheEngineSoundIsTunedEverySixthStepFromTheForwardSpeedWithinItsRange()
+        {
+            TruckController truck = m_Scene.Truck<TruckController>(new Vector3(0, 20f, 0), true);
+            truck.rigidbody.isKinematic = true;
+            TruckScene.Step(1);
+            AudioSource sound = truck.engineSound;
+            Assert.IsNotNull(sound, "taken from the truck's own object");
+            Assert.IsFalse(sound.isPlaying);
+            truck.rigidbody.isKinematic = false;
+            truck.rigidbody.velocity = new Vector3(0, 0, 0.1f);
+            truck.minPitch = 0.05f;
+            truck.basePitch = 2.5f;
+            // Step i sets the factor i + 1, so the pitch tells which step last tuned it:
+            // 0.1 m/s x the factor, from the first step on every sixth.
+            int[] tunedBy = { 1, 1, 1, 1, 1, 1, 7, 7, 7, 7, 7, 7, 13 };
+            for (int i = 0; i < tunedBy.Length; ++i)
+            {
+                truck.pitchFactor = i + 1;
+                truck.Drive(i == 0 ? 1f : 0f, false);
+                Assert.AreEqual(0.1f * tunedBy[i], sound.pitch, 1e-3f, "step " + (i + 1));
+                Assert.IsTrue(sound.isPlaying, "started by the first tuned step's throttle");
+            }
+            // The range holds the pitch: below the lowest, and above the highest.
+            truck.soundTimer = 0;
+            truck.pitchFactor = 0.1f;
+            truck.Drive(0f, false);
+            Assert.AreEqual(0.05f, sound.pitch, 1e-4f);
+            truck.soundTimer = 0;
+            truck.pitchFactor = 1000f;
+            truck.Drive(0f, false);
+            Assert.AreEqual(2.5f, sound.pitch, 1e-4f);
+            // Switched off, no step tunes it.
+            truck.engineSoundEnabled = false;
+            truck.soundTimer = 0;
+            truck.pitchFactor = 1f;
+            truck.Drive(0f, false);
+            Assert.AreEqual(2.5f, sound.pitch, 1e-4f);
         }
 
         [Test]
