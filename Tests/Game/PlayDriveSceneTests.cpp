@@ -1,7 +1,8 @@
-// The drive in `mirel`, headless: the PlayDrive scene is the play scene's controller, input and
-// the game's truck on its two wheel colliders over the built-in first level. An input script holds
-// one finger on the right-hand zone of the iPad's 2048 x 1536 screen; the truck must drive the
-// level to its finish gate, which completes the level and stores its result. The run is repeated,
+// The drive in `mirel`, headless: the PlayDrive scene is the play scene's controller, input, the
+// game's truck on its two wheel colliders and three passengers on its bed, over the built-in first
+// level. An input script puts one finger on the right-hand zone of the iPad's 2048 x 1536 screen
+// now and then; the truck must drive the level to its finish gate, which completes the level and
+// stores its result, with the count of passengers still aboard. The run is repeated,
 // and under one and under four job workers (the scheduler follows the process's CPU affinity):
 // the stored result and the frame of the finish must not change.
 #include "Tests/Game/MirelProcessRunner.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const int kFrames = 800;
+const int kFrames = 1000;
 // The finish gate of Tutorial01 stands at z 160 and is 6 deep.
 const float kGateNearZ = 157.0f;
 const float kTruckHalfLength = 1.2f;
@@ -57,7 +58,9 @@ Drive RunDrive(const std::string& cpus)
     {
         std::ofstream script(input);
         // (1536, 384) from the bottom left: on the reference screen (768, 576), the right half.
-        script << "1 touch 1 began 1536 384\n";
+        // The finger is lifted before the ramp and the bump, so the load stays on the bed.
+        script << "1 touch 1 began 1536 384\n120 touch 1 ended 1536 384\n200 touch 2 began 1536 384\n"
+                  "330 touch 2 ended 1536 384\n420 touch 3 began 1536 384\n470 touch 3 ended 1536 384\n";
     }
     const std::string scratchText(scratch);
     const std::string pin = cpus.empty() ? std::string() : "taskset -c " + cpus + " ";
@@ -144,6 +147,7 @@ Outcome Check(const Drive& drive, const std::string& what)
             // The count stored (the fifth value; the fourth is the time) is the passengers the
             // probe saw aboard at the end.
             const std::string aboard = ended[0][7];
+            EXPECT_GT(std::atoi(aboard.c_str()), 0) << "some of the load reached the gate";
             EXPECT_FALSE(outcome.result.empty()) << drive.prefs;
             std::vector<std::string> fields;
             std::stringstream split(outcome.result);
