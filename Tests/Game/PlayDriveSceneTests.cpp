@@ -5,10 +5,12 @@
 // stores its result, with the count of passengers still aboard. The run is repeated,
 // and under one and under four job workers (the scheduler follows the process's CPU affinity):
 // the stored result and the frame of the finish must not change.
+#include "Tests/Game/GoldenShot.h"
 #include "Tests/Game/MirelProcessRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,15 @@ const int kFrames = 1000;
 const float kGateNearZ = 157.0f;
 const float kTruckHalfLength = 1.2f;
 const float kStartZ = 6.0f;
+
+// (1536, 384) from the bottom left: on the reference screen (768, 576), the right half. The
+// finger is lifted before the ramp and the bump, so the load stays on the bed.
+void WriteInputScript(const fs::path& path)
+{
+    std::ofstream script(path);
+    script << "1 touch 1 began 1536 384\n120 touch 1 ended 1536 384\n200 touch 2 began 1536 384\n"
+              "330 touch 2 ended 1536 384\n420 touch 3 began 1536 384\n470 touch 3 ended 1536 384\n";
+}
 
 struct Drive
 {
@@ -55,13 +66,7 @@ Drive RunDrive(const std::string& cpus)
     const fs::path data = fs::path(scratch) / "Data";
     LinkTestSceneData(scene, data, true);
     const fs::path input = fs::path(scratch) / "input.txt";
-    {
-        std::ofstream script(input);
-        // (1536, 384) from the bottom left: on the reference screen (768, 576), the right half.
-        // The finger is lifted before the ramp and the bump, so the load stays on the bed.
-        script << "1 touch 1 began 1536 384\n120 touch 1 ended 1536 384\n200 touch 2 began 1536 384\n"
-                  "330 touch 2 ended 1536 384\n420 touch 3 began 1536 384\n470 touch 3 ended 1536 384\n";
-    }
+    WriteInputScript(input);
     const std::string scratchText(scratch);
     const std::string pin = cpus.empty() ? std::string() : "taskset -c " + cpus + " ";
     drive.run = RunCapturingOutput(pin + "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_PROFILE=" +
@@ -186,4 +191,46 @@ TEST(PlayDriveScene, AFingerOnTheRightZoneDrivesTheTutorialToItsFinishTheSameWay
         EXPECT_EQ(first.result, other->result);
         EXPECT_EQ(first.endedLine, other->endedLine);
     }
+}
+
+// The last shot: the probe keeps the camera 40 beside the truck, 3 above and 4 ahead, looking
+// back along -x with 40 degrees of vertical field, so the truck's centre projects to a viewport
+// point worked here from that pose alone; the probe's logged point must agree, the shot must show
+// the truck's red there, and the picture must match its golden.
+TEST(PlayDriveScene, TheLastShotShowsTheTruckWhereTheFollowingCameraProjectsIt)
+{
+    char folder[] = "/tmp/mirel-playdrive-input-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const fs::path input = fs::path(folder) / "input.txt";
+    WriteInputScript(input);
+    Image picture, shot;
+    std::string output;
+    const bool taken = RunAndTakeLastShot("PlayDrive", kFrames, 128, 96, picture, output, &shot,
+                                          "MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_INPUT='" + input.string() + "'");
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    ASSERT_TRUE(taken) << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+
+    const float halfHeight = 40.0f * std::tan(40.0f * 3.14159265f / 360.0f);
+    const float aspect = float(shot.GetWidth()) / float(shot.GetHeight());
+    const float expectedX = 0.5f + (-4.0f) / (2.0f * halfHeight * aspect);
+    const float expectedY = 0.5f + (-3.0f) / (2.0f * halfHeight);
+    const auto frames = Lines(output, "frame");
+    ASSERT_FALSE(frames.empty()) << output;
+    const auto& last = frames.back();
+    ASSERT_GE(last.size(), 11u);
+    EXPECT_EQ(std::to_string(kFrames), last[2]) << "the probe's last line is the shot's frame";
+    EXPECT_NEAR(expectedX, std::strtof(last[8].c_str(), nullptr), 0.002f);
+    EXPECT_NEAR(expectedY, std::strtof(last[9].c_str(), nullptr), 0.002f);
+    EXPECT_NEAR(40.0f, std::strtof(last[10].c_str(), nullptr), 0.01f);
+
+    const int column = int(std::lround(expectedX * float(shot.GetWidth())));
+    const int row = int(std::lround(expectedY * float(shot.GetHeight())));
+    ASSERT_TRUE(column >= 0 && row >= 0 && column < shot.GetWidth() && row < shot.GetHeight());
+    const uint8_t* pixel = shot.GetImageData() + (size_t(row) * size_t(shot.GetWidth()) + size_t(column)) * 4;
+    EXPECT_GT(int(pixel[0]), int(pixel[1]) + 40) << "the truck's red body";
+    EXPECT_GT(int(pixel[0]), int(pixel[2]) + 40) << "the truck's red body";
+
+    ExpectMatchesGolden(picture, "PlayDrive/LastShot-" + TestProfileName() + ".png", 2);
 }
