@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 // The platform profile the game runs under in this test process: the test's own MIREL_PROFILE
 // (CTest runs the game tests once per profile), "ipad" when none is set.
@@ -46,6 +48,25 @@ inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, cons
                               TestProfileName() + " " + environment + " MIREL_HOME='" + scratchFolder + "/home' MIREL_SHOTS='" + scratchFolder +
                               "/shots' MIREL_DATA_PATH='" + dataFolder + "' MIREL_FRAMES=" + std::to_string(frames) +
                               " timeout 120 '" MIREL_EXECUTABLE "' 2>&1");
+}
+
+// The lines of a run's output whose first word is `tag`, each split into its words.
+inline std::vector<std::vector<std::string>> LinesTagged(const std::string& output, const std::string& tag)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream stream(output);
+    std::string line;
+    while (std::getline(stream, line))
+    {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        std::string word;
+        while (fields >> word)
+            words.push_back(word);
+        if (!words.empty() && words[0] == tag)
+            lines.push_back(words);
+    }
+    return lines;
 }
 
 #ifdef MIREL_TEST_DATA

@@ -80,22 +80,13 @@ Drive RunDrive(const std::string& cpus)
     return drive;
 }
 
-// The words after each "PlayDrive <tag>" line.
+// The probe's lines of one kind ("PlayDrive <tag> ..."), split into words.
 std::vector<std::vector<std::string>> Lines(const std::string& output, const std::string& tag)
 {
     std::vector<std::vector<std::string>> lines;
-    std::istringstream stream(output);
-    std::string line;
-    while (std::getline(stream, line))
-    {
-        if (line.rfind("PlayDrive " + tag + " ", 0) != 0)
-            continue;
-        std::istringstream words(line);
-        std::vector<std::string> split;
-        for (std::string word; words >> word;)
-            split.push_back(word);
-        lines.push_back(split);
-    }
+    for (auto& words : LinesTagged(output, "PlayDrive"))
+        if (words.size() > 1 && words[1] == tag)
+            lines.push_back(words);
     return lines;
 }
 
