@@ -5,4 +5,10 @@ public class DevicePrefabSpawner : MonoBehaviour
 {
     public GameObject prefabDefault;
     public GameObject prefabSmallPhone;
+
+    void Start()
+    {
+        GameObject prefab = DeviceInfo.GetDeviceType() == 1 ? prefabSmallPhone : prefabDefault;
+        Instantiate(prefab, transform.position, Quaternion.identity);
+    }
 }

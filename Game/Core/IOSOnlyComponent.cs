@@ -5,4 +5,10 @@ public class IOSOnlyComponent : MonoBehaviour
 {
     public Object referenceA;
     public Object referenceB;
+
+    void Start()
+    {
+        if (!DeviceInfo.IsIOSDevice())
+            Destroy(this);
+    }
 }

@@ -25,7 +25,7 @@ public class Immigrant : MonoBehaviour
     // Longer than this off the bed before boarding again counts as a re-boarding.
     const float ReboardDelay = 3.5f;
 
-    void Awake()
+    protected void Awake()
     {
         if (GameUtil.IsEditorScene() && LevelEditor.Instance != null)
             LevelEditor.Instance.PlayModeChanged += OnPlayModeChanged;
@@ -33,7 +33,7 @@ public class Immigrant : MonoBehaviour
             indicator.enabled = false;
     }
 
-    void Start()
+    protected void Start()
     {
         LevelProgress progress = LevelProgress.Instance;
         if (progress != null)
@@ -44,7 +44,7 @@ public class Immigrant : MonoBehaviour
         startRotation = cachedTransform.rotation;
     }
 
-    void OnDestroy()
+    protected void OnDestroy()
     {
         if (GameUtil.IsEditorScene() && LevelEditor.Instance != null)
             LevelEditor.Instance.PlayModeChanged -= OnPlayModeChanged;
@@ -85,7 +85,7 @@ public class Immigrant : MonoBehaviour
             stillTime = 0f;
     }
 
-    void OnCollisionEnter(Collision collision) { TestCollision(collision); }
+    protected void OnCollisionEnter(Collision collision) { TestCollision(collision); }
     void OnCollisionStay(Collision collision) { TestCollision(collision); }
 
     void TestCollision(Collision collision)

@@ -103,6 +103,7 @@ public class LevelController : SceneControllerBase
     public Vector2 lastMousePosition;
     public float mouseIdleTime;               // seconds
     public int resultScore;
+    public AudioClip slowMotionSound;         // looped while a slow-motion passenger slows time
 
     bool subscribedToEditor;
     bool subscribedToHook;

@@ -4,4 +4,18 @@ using MirelEngine;
 public class MaterialQueueAssigner : MonoBehaviour
 {
     public MaterialQueueEntry[] groups;
+
+    void Start()
+    {
+        if (groups != null)
+            foreach (MaterialQueueEntry entry in groups)
+            {
+                if (entry == null || entry.materials == null)
+                    continue;
+                foreach (Material material in entry.materials)
+                    if (material != null)
+                        material.renderQueue = entry.queue;
+            }
+        Destroy(this);
+    }
 }

@@ -4,4 +4,10 @@ using MirelEngine;
 public class SkinMaterialSwitch : MonoBehaviour
 {
     public Material skinMaterial;
+
+    void Start()
+    {
+        if (renderer != null)
+            renderer.material = skinMaterial;
+    }
 }

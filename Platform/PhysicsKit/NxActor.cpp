@@ -744,6 +744,16 @@ void NxActor::clearBodyFlag(NxBodyFlag flag)
     ApplyFlagsToBody();
     if (flag == NX_BF_KINEMATIC && wasKinematic)
     {
+        // Bullet sorts a body into the bodies it integrates, and gives it the world's gravity, only
+        // when the body is added: one added while kinematic (a shape added then rebuilds it) would
+        // otherwise stay still for good. Adding it again sorts it anew.
+        Backend& b = *m_Backend;
+        if (b.inWorld && b.body)
+        {
+            btDiscreteDynamicsWorld* world = m_Scene->getBackend()->world;
+            world->removeRigidBody(b.body);
+            world->addRigidBody(b.body, -1, -1);
+        }
         m_HasKinematicTarget = false;
         m_Backend->body->forceActivationState(ACTIVE_TAG);
         m_Backend->body->setDeactivationTime(0.0f);

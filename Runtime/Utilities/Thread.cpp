@@ -180,6 +180,16 @@ void Thread::InitializeMainThreadID()
 
 int GetProcessorCount()
 {
+    // The processors this thread may run on: a process started under taskset (or a container's
+    // CPU limit) gets that many, not the machine's.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+    {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0)
+            return count;
+    }
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? static_cast<int>(count) : 1;
 }

@@ -76,5 +76,6 @@ inline bool CurrentThreadIsMainThread()
     return Thread::EqualsCurrentThread(MainThreadID);
 }
 
-// The processors online, at least 1; the job scheduler starts one worker fewer.
+// The processors the calling thread may run on (its CPU affinity, as taskset sets it), else the
+// processors online; at least 1. The job scheduler starts one worker fewer.
 int GetProcessorCount();

@@ -15,6 +15,7 @@
 #include "Runtime/ExportGenerated/ScriptingObjectConversion.h"
 #include "Runtime/ExportGenerated/ScriptingRandom.h"
 #include "Platform/Input/TouchTable.h"
+#include "Tests/TestSupport/TouchFeeding.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -187,27 +188,13 @@ MonoString* Native_UnwatchConsole()
 // is Began, given that phase in the next; the scripts then read that closed frame.
 void Native_SetTouches(int count, float x, float y, int phase)
 {
-    TouchTable& table = GetTouchTable();
-    table.ResetInputQueues();
-    std::vector<TouchChange> changes;
-    std::vector<int64_t> all;
+    std::vector<float> xs, ys;
     for (int i = 0; i < count; ++i)
     {
-        changes.push_back(TouchChange{i + 1, kTouchBegan, x + float(i), y, x + float(i), y, 1, 1.0});
-        all.push_back(i + 1);
+        xs.push_back(x + float(i));
+        ys.push_back(y);
     }
-    table.UpdateTouches(changes, all);
-    table.EndTouchFrame();
-    if (phase != kTouchBegan && count > 0)
-    {
-        for (TouchChange& change : changes)
-        {
-            change.phase = phase;
-            change.timestamp = 1.016;
-        }
-        table.UpdateTouches(changes, all);
-        table.EndTouchFrame();
-    }
+    FeedTouches(GetTouchTable(), xs, ys, phase);
 }
 void Native_SetAcceleration(float x, float y, float z)
 {

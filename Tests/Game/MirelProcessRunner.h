@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 // The platform profile the game runs under in this test process: the test's own MIREL_PROFILE
 // (CTest runs the game tests once per profile), "ipad" when none is set.
@@ -48,8 +50,44 @@ inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, cons
                               " timeout 120 '" MIREL_EXECUTABLE "' 2>&1");
 }
 
+// The lines of a run's output whose first word is `tag`, each split into its words.
+inline std::vector<std::vector<std::string>> LinesTagged(const std::string& output, const std::string& tag)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream stream(output);
+    std::string line;
+    while (std::getline(stream, line))
+    {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        std::string word;
+        while (fields >> word)
+            words.push_back(word);
+        if (!words.empty() && words[0] == tag)
+            lines.push_back(words);
+    }
+    return lines;
+}
+
 #ifdef MIREL_TEST_DATA
 #include <filesystem>
+
+// Links a test scene that the data target built (a TestData/<scene> folder) into `data`, which
+// is created: its files, the test scripts' Managed/ unless the scene has its own, and, when asked,
+// the engine's default resources.
+inline void LinkTestSceneData(const std::filesystem::path& scene, const std::filesystem::path& data,
+                              bool withDefaultResources = false)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(data);
+    for (const fs::directory_entry& entry : fs::directory_iterator(scene))
+        fs::create_symlink(entry.path(), data / entry.path().filename());
+    if (!fs::exists(data / "Managed"))
+        fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
+    if (withDefaultResources && !fs::exists(data / "mirel default resources"))
+        fs::create_symlink(fs::path(MIREL_TEST_DATA) / "DefaultResources" / "mirel default resources",
+                           data / "mirel default resources");
+}
 
 // Runs a test scene that the data target built into TestData/<scene>: its files are linked into
 // a scratch Data folder (with the test scripts' Managed/ beside them), removed afterwards. A
@@ -75,14 +113,7 @@ inline MirelRun RunTestSceneHeadless(const std::string& sceneName, int frames, c
         return failed;
     }
     const fs::path data = fs::path(scratch) / "Data";
-    fs::create_directories(data);
-    for (const fs::directory_entry& entry : fs::directory_iterator(scene))
-        fs::create_symlink(entry.path(), data / entry.path().filename());
-    if (defaultResources && !fs::exists(data / "mirel default resources"))
-        fs::create_symlink(fs::path(MIREL_TEST_DATA) / "DefaultResources" / "mirel default resources",
-                           data / "mirel default resources");
-    if (!fs::exists(data / "Managed"))
-        fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
+    LinkTestSceneData(scene, data, defaultResources);
     const MirelRun run = RunMirelHeadless(data.string(), frames, scratch, environment);
     std::error_code ignored;
     fs::remove_all(scratch, ignored);

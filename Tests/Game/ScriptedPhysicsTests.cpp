@@ -37,24 +37,6 @@ MirelRun RunScene(const char* name, int frames)
     return run;
 }
 
-std::vector<std::vector<std::string>> LinesTagged(const std::string& output, const std::string& tag)
-{
-    std::vector<std::vector<std::string>> lines;
-    std::istringstream stream(output);
-    std::string line;
-    while (std::getline(stream, line))
-    {
-        std::istringstream fields(line);
-        std::vector<std::string> words;
-        std::string word;
-        while (fields >> word)
-            words.push_back(word);
-        if (!words.empty() && words[0] == tag)
-            lines.push_back(words);
-    }
-    return lines;
-}
-
 struct DriveStep
 {
     std::string phase;

@@ -2,6 +2,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/Input/TouchTable.h"
+#include "Tests/TestSupport/TouchFeeding.h"
 #include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/TouchKeyboard.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -26,6 +27,9 @@
 #include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/WheelCollider.h"
+#include "Platform/PhysicsKit/NxWheelShape.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Player/PlayerLevels.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -43,8 +47,10 @@
 #include "Tests/TestSupport/ManualClock.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
 
+#include <mono/metadata/object.h>
 #include <mono/metadata/tokentype.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -173,6 +179,29 @@ void Frames_SetPointer(bool held, float x, float y)
     InputManager& input = GetInputManager();
     input.SetMousePosition(Vector2f(x, y));
     input.SetKeyState(kKeyCodeMouse0, held);
+}
+
+// The closed input frame holds one finger per entry of the two arrays, finger i at (xs[i], ys[i])
+// (pixels, origin bottom left), every one in `phase`: a Began finger is new this frame, any other phase was already down
+// a frame before. The touches stay as they are until the next call; the device's tilt is kept.
+void TouchFeed_Set(MonoArray* xArray, MonoArray* yArray, int phase)
+{
+    const int count = xArray && yArray ? int(std::min(mono_array_length(xArray), mono_array_length(yArray))) : 0;
+    const float* xs = count ? mono_array_addr(xArray, float, 0) : nullptr;
+    const float* ys = count ? mono_array_addr(yArray, float, 0) : nullptr;
+    TouchTable& table = GetTouchTable();
+    float ax, ay, az;
+    table.GetAcceleration(ax, ay, az);
+    FeedTouches(table, std::vector<float>(xs, xs + count), std::vector<float>(ys, ys + count), phase);
+    static double timestamp = 1.0;
+    table.PushAccelerationSample(ax, ay, az, timestamp += 0.016);
+}
+
+// The device's tilt from now on, in g.
+void TouchFeed_SetAcceleration(float x, float y, float z)
+{
+    static double timestamp = 100.0;
+    GetTouchTable().PushAccelerationSample(x, y, z, timestamp += 0.016);
 }
 
 // A key held or not; a change is the next frame's key down or up.
@@ -336,6 +365,25 @@ void CameraProbe_MakeOrthographic(MonoObject* camera)
     if (Camera* native = ScriptingObjectToObjectOfClass<Camera>(camera))
         native->SetOrthographic(true);
 }
+
+// What scripts can only write of a wheel: its motor and brake torque (in its shape; -1 without
+// one), its travel and its mass.
+void WheelProbe_StateOf(MonoObject* wrapper, float* motor, float* brake, float* travel, float* mass)
+{
+    WheelCollider* wheel = ScriptingObjectToObjectOfClass<WheelCollider>(wrapper);
+    NxWheelShape* shape = wheel ? wheel->GetWheelShape() : nullptr;
+    *motor = shape ? shape->getMotorTorque() : -1.0f;
+    *brake = shape ? shape->getBrakeTorque() : -1.0f;
+    *travel = wheel ? wheel->GetSuspensionDistance() : -1.0f;
+    *mass = wheel ? wheel->GetMass() : -1.0f;
+}
+
+// A body's freeze flags as its scene data sets them (scripts have no property for them).
+void WheelProbe_Constrain(MonoObject* wrapper, int constraints)
+{
+    if (Rigidbody* body = ScriptingObjectToObjectOfClass<Rigidbody>(wrapper))
+        body->SetConstraints(constraints);
+}
 } // namespace
 
 void StartGameFrameHost(ManualClock& clock)
@@ -444,6 +492,10 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         {"MirelGameTests.Fingers::Set", reinterpret_cast<const void*>(&Frames_SetFingers)},
         {"MirelGameTests.ColliderProbe::IsTrigger", reinterpret_cast<const void*>(&ColliderProbe_IsTrigger)},
         {"MirelGameTests.CameraProbe::MakeOrthographic", reinterpret_cast<const void*>(&CameraProbe_MakeOrthographic)},
+        {"MirelGameTests.TouchFeed::Set", reinterpret_cast<const void*>(&TouchFeed_Set)},
+        {"MirelGameTests.TouchFeed::SetAcceleration", reinterpret_cast<const void*>(&TouchFeed_SetAcceleration)},
+        {"MirelGameTests.WheelProbe::StateOf", reinterpret_cast<const void*>(&WheelProbe_StateOf)},
+        {"MirelGameTests.WheelProbe::Constrain", reinterpret_cast<const void*>(&WheelProbe_Constrain)},
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},

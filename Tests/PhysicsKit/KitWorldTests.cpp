@@ -98,6 +98,37 @@ TEST_F(PhysicsKitTest, KinematicBodyIgnoresForcesAndGravity)
     EXPECT_TRUE(box->readBodyFlag(NX_BF_KINEMATIC));
 }
 
+// A body made dynamic again falls and moves, whether it was created kinematic or given a shape
+// while kinematic (the rebuild adds it to the world in that state).
+TEST_F(PhysicsKitTest, ABodyMadeDynamicAgainFallsUnderGravity)
+{
+    const struct { const char* name; bool createdKinematic; bool shapeWhileKinematic; } cases[] = {
+        {"created kinematic", true, false},
+        {"shape added while kinematic", false, true},
+        {"both", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NxActor* box = Box(Vector3f(0, 10, 0), Vector3f(0.5f, 0.5f, 0.5f), 1.0f, 0, c.createdKinematic ? NX_BF_KINEMATIC : 0);
+        box->raiseBodyFlag(NX_BF_KINEMATIC);
+        if (c.shapeWhileKinematic)
+        {
+            NxSphereShapeDesc sphere;
+            sphere.radius = 0.25f;
+            sphere.localPose.position = Vector3f(0, -0.5f, 0);
+            ASSERT_NE(box->createShape(sphere), nullptr);
+        }
+        box->clearBodyFlag(NX_BF_KINEMATIC);
+        box->setLinearVelocity(Vector3f(1, 0, 0));
+        Step(50);  // 1 s
+        // Free fall from rest over the second: about g / 2 down; one metre along x.
+        EXPECT_NEAR(box->getGlobalPosition().y, 10.0f - 9.81f * 0.5f, 0.3f);
+        EXPECT_NEAR(box->getGlobalPosition().x, 1.0f, 0.05f);
+        scene->releaseActor(*box);
+    }
+}
+
 // Force modes: impulse and velocity change act at once, force and acceleration over the step.
 TEST_F(PhysicsKitTest, ForceModesScaleByMassAndTime)
 {

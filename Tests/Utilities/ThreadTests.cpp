@@ -1,3 +1,4 @@
+#include "Runtime/Utilities/JobScheduler.h"
 #include "Runtime/Utilities/LightweightLock.h"
 #include "Runtime/Utilities/Mutex.h"
 #include "Runtime/Utilities/Semaphore.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <atomic>
@@ -326,3 +328,30 @@ TEST(Thread, MainThreadIdentityIsThreadSpecific)
     EXPECT_TRUE(ownIdentityOnOtherThread);
 }
 } // namespace
+
+// The processor count follows the CPU affinity (taskset), not the machine's processors: the job
+// scheduler sizes its workers by it.
+TEST(ProcessorCount, FollowsTheThreadsCpuAffinity)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(saved), &saved));
+    const int allowed = CPU_COUNT(&saved);
+    EXPECT_EQ(allowed, GetProcessorCount());
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE && int(cpus.size()) < 2; ++cpu)
+        if (CPU_ISSET(cpu, &saved))
+            cpus.push_back(cpu);
+    for (size_t take = 1; take <= cpus.size(); ++take)
+    {
+        SCOPED_TRACE(take);
+        cpu_set_t narrowed;
+        CPU_ZERO(&narrowed);
+        for (size_t i = 0; i < take; ++i)
+            CPU_SET(cpus[i], &narrowed);
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(narrowed), &narrowed));
+        EXPECT_EQ(int(take), GetProcessorCount());
+        EXPECT_EQ(int(take) - 1, JobScheduler::WorkerCountForProcessorCount(GetProcessorCount()));
+    }
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(saved), &saved));
+    EXPECT_EQ(allowed, GetProcessorCount());
+}
