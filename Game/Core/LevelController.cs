@@ -54,8 +54,9 @@ public class LevelController : SceneControllerBase
     // The built-in levels a scene started without a chosen level falls back to.
     public const string FallbackPlayLevel = GameNames.Levels.Tutorial01;
     public const string FallbackOtherLevel = GameNames.Levels.MenuLevel;
-    // Preferences of the player's progress.
-    public const string LevelsCompletedKey = "LevelsCompleted";
+    // Preferences of the player's progress. The completed-level count is the one the menu's packs
+    // and progress bar read to unlock and to show completion.
+    public const string LevelsCompletedKey = GameNames.Preferences.LevelsUnlocked;
     public const string QuitFlagKey = "QuitToMenuFlag";
     public const string SpecialRecordName = "SpecialRecord";
     // Suffixes that turn a level's leaderboard or an achievement into the store's identifiers.

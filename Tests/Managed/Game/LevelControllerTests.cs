@@ -233,7 +233,8 @@ namespace MirelGameTests
                 PlayerPrefs.SetInt(LevelController.LevelsCompletedKey, c[0]);
                 controller.RecordLevelStats(c[1]);
                 string what = c[0] + " + " + c[1];
-                Assert.AreEqual(c[0] + c[1], PlayerPrefs.GetInt(LevelController.LevelsCompletedKey, -1), what);
+                // Under the key the menu's packs and progress bar read, or no pack would ever unlock.
+                Assert.AreEqual(c[0] + c[1], PlayerPrefs.GetInt(GameNames.Preferences.LevelsUnlocked, -1), what);
                 Assert.AreEqual(c[2], LevelScene.Stored(AchievementTypes.Levels50), what);
                 Assert.AreEqual(c[3], LevelScene.Stored(AchievementTypes.Levels100), what);
             }
