@@ -195,6 +195,15 @@ void Frames_SetFingers(int count, float x, float y)
     table.EndTouchFrame();
 }
 
+// Whether a script asked the program to quit since the last take; the request is withdrawn.
+bool QuitProbe_Take()
+{
+    InputManager& input = GetInputManager();
+    const bool asked = input.ShouldQuit();
+    input.CancelQuitApplication();
+    return asked;
+}
+
 // The shell's one on-screen keyboard: text typed into it, and a fresh keyboard.
 void Frames_KeyboardType(MonoString* text) { TypeIntoTouchKeyboard(ScriptingStringToCppString(text)); }
 void Frames_KeyboardReset() { ResetTouchKeyboard(); }
@@ -435,6 +444,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(KeyboardType),   FRAME_CALL(KeyboardReset),  FRAME_CALL(KeyboardActive),
         FRAME_CALL(TakeCursorSteps), FRAME_CALL(AngularXDriveOf), FRAME_CALL(ForceOf),
         {"MirelGameTests.Fingers::Set", reinterpret_cast<const void*>(&Frames_SetFingers)},
+        {"MirelGameTests.QuitProbe::Take", reinterpret_cast<const void*>(&QuitProbe_Take)},
         {"MirelGameTests.ColliderProbe::IsTrigger", reinterpret_cast<const void*>(&ColliderProbe_IsTrigger)},
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
