@@ -1,0 +1,116 @@
+// The shipped build in `mirel`, headless on a fixed frame time: the launch screen leaves for the
+// menu scene by itself, and an input script's taps on the menu's 3D buttons open the level list
+// and start a level behind the loading show, which ends in the level scene's load.
+#include "Platform/Shell/DeviceProfile.h"
+#include "Tests/Game/MirelProcessRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdlib.h>
+#include <string>
+
+namespace
+{
+const char kMenuAwake[] = "PauseMenu: the menu is awake";
+const char kPlayAsked[] = "MenuSystem.PlaySelectedLevel: no level is selected for 'Play'";
+const char kSceneLoaded[] = "Unloading ";
+
+class MenuScene : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/mirel-menu-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        m_Folder = folder;
+        ASSERT_TRUE(DeviceProfile::ForName(TestProfileName().c_str(), m_Profile));
+    }
+    void TearDown() override
+    {
+        if (!m_Folder.empty())
+            std::system(("rm -rf '" + m_Folder + "'").c_str());
+    }
+
+    // The screen pixel (origin bottom left) of a world point at the menu camera's depth plane of
+    // its buttons: the camera looks along +z from 20 units in front, 60 degrees of vertical view.
+    std::string Pixel(float viewX, float viewY, float x, float y) const
+    {
+        const float halfHeight = 0.5f * float(m_Profile.screenHeight);
+        const float unitsPerHalf = 20.0f * std::tan(30.0f * float(M_PI) / 180.0f);
+        const float px = 0.5f * float(m_Profile.screenWidth) + (x - viewX) / unitsPerHalf * halfHeight;
+        const float py = halfHeight + (y - viewY) / unitsPerHalf * halfHeight;
+        std::ostringstream text;
+        text << int(std::lround(px)) << " " << int(std::lround(py));
+        return text.str();
+    }
+
+    MirelRun Run(int frames, const std::string& input)
+    {
+        std::string environment = "MIREL_FRAME_TIME=0.05 SDL_AUDIODRIVER=dummy";
+        if (!input.empty())
+        {
+            const std::string path = m_Folder + "/input.txt";
+            std::ofstream(path) << input;
+            environment += " MIREL_INPUT='" + path + "'";
+        }
+        return RunMirelHeadless(MIREL_BUILT_DATA, frames, m_Folder, environment);
+    }
+
+    std::string m_Folder;
+    DeviceProfile m_Profile;
+};
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+} // namespace
+
+TEST_F(MenuScene, TheLaunchScreenLeavesForTheMenuAfterItsTimelineAndTheMenuWakesOnce)
+{
+    // 2.5 s of timeline at 20 frames a second: the menu is there well before frame 80.
+    const MirelRun early = Run(40, "");
+    ASSERT_EQ(0, early.status) << early.output;
+    EXPECT_EQ(std::string::npos, early.output.find(kMenuAwake)) << "still the launch screen at 2 s\n" << early.output;
+
+    const MirelRun run = Run(80, "");
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(1u, Count(run.output, kMenuAwake)) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("couldn't be loaded")) << run.output;
+}
+
+TEST_F(MenuScene, TappingPlayAndThenPlayLevelRunsTheLoadingShowAndLoadsTheLevelScene)
+{
+    // The main view's PLAY button opens the level list (the camera moves 60 units right); the
+    // list's PLAY LEVEL button starts the level.
+    const std::string play = Pixel(0, 0, 0, 0.5f);
+    const std::string playLevel = Pixel(60, 0, 50, 8);
+    std::ostringstream input;
+    input << "70 pointer move " << play << "\n70 pointer down 0 " << play << "\n71 pointer up 0 " << play << "\n"
+          << "80 pointer move " << playLevel << "\n80 pointer down 0 " << playLevel << "\n81 pointer up 0 " << playLevel << "\n";
+    const MirelRun run = Run(160, input.str());
+    ASSERT_EQ(0, run.status) << run.output;
+    const size_t awake = run.output.find(kMenuAwake);
+    const size_t asked = run.output.find(kPlayAsked);
+    ASSERT_NE(std::string::npos, awake) << run.output;
+    ASSERT_NE(std::string::npos, asked) << "the level is asked for after the show\n" << run.output;
+    EXPECT_LT(awake, asked);
+    // The launch screen's leave, then the level scene's load after the show.
+    EXPECT_NE(std::string::npos, run.output.find(kSceneLoaded, asked)) << run.output;
+    EXPECT_EQ(1u, Count(run.output, kPlayAsked)) << "taps stay off once the level is starting\n" << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+
+    // Without the second tap the menu stays: nothing is asked for.
+    std::ostringstream listOnly;
+    listOnly << "70 pointer move " << play << "\n70 pointer down 0 " << play << "\n71 pointer up 0 " << play << "\n";
+    const MirelRun stay = Run(160, listOnly.str());
+    ASSERT_EQ(0, stay.status) << stay.output;
+    EXPECT_EQ(std::string::npos, stay.output.find(kPlayAsked)) << stay.output;
+}
