@@ -211,10 +211,11 @@ static std::vector<std::string> LoggedEntries(const std::string& output)
 // and the batched draw of its kind) although no scene of its data holds a particle system: the
 // frames with nothing to draw log nothing of it and the run ends as usual. The launch scene's
 // cross-promotion manager is the only one to log: without credentials on this machine its first
-// launch reports what is missing and the service's refusal of both start-up requests.
+// launch reports what is missing and the service's refusal of both start-up requests. The frame
+// time is fixed so that the run ends within the launch screen's timeline, before the menu.
 TEST_F(MirelProcessTest, WithTheParticleSystemRendererInstalledAndNothingToDrawTheRunIsClean)
 {
-    const RunResult result = Run(MIREL_BUILT_DATA, 30);
+    const RunResult result = RunMirelHeadless(MIREL_BUILT_DATA, 30, m_Folder, "MIREL_FRAME_TIME=0.02");
     ASSERT_EQ(0, result.status) << result.output;
     EXPECT_NE(std::string::npos, result.output.find("-> presented 32 frames")) << result.output;
     EXPECT_EQ(std::string::npos, result.output.find("Particle system")) << result.output;
