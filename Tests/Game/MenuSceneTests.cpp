@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <sstream>
 #include <stdlib.h>
 #include <string>
@@ -63,6 +67,34 @@ protected:
     DeviceProfile m_Profile;
 };
 
+// The capture's float samples (interleaved stereo) and their rate; empty when it is no capture.
+std::vector<float> ReadCapture(const std::string& path, int& rate)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<float> samples;
+    rate = 0;
+    if (bytes.size() <= 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
+        return samples;
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + 24, 4);
+    rate = int(value);
+    samples.resize((bytes.size() - 44) / sizeof(float));
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * sizeof(float));
+    return samples;
+}
+
+// The largest magnitude of the capture between two times, in seconds.
+float Peak(const std::vector<float>& samples, int rate, double from, double to)
+{
+    const size_t begin = std::min(samples.size(), size_t(from * rate) * 2);
+    const size_t end = std::min(samples.size(), size_t(to * rate) * 2);
+    float peak = 0;
+    for (size_t i = begin; i < end; ++i)
+        peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
 size_t Count(const std::string& text, const std::string& part)
 {
     size_t count = 0;
@@ -113,4 +145,27 @@ TEST_F(MenuScene, TappingPlayAndThenPlayLevelRunsTheLoadingShowAndLoadsTheLevelS
     const MirelRun stay = Run(160, listOnly.str());
     ASSERT_EQ(0, stay.status) << stay.output;
     EXPECT_EQ(std::string::npos, stay.output.find(kPlayAsked)) << stay.output;
+}
+
+// The launch's jingle (a 0.9 s sweep at 0.35) sounds from 0.6 s, then silence until the launch
+// screen leaves at 2.5 s, then the menu's music (a tone at 0.25, played at the scene's 0.6).
+TEST_F(MenuScene, TheCaptureHoldsTheJingleFrom0Point6SecondsThenTheMenuMusic)
+{
+    const std::string capture = m_Folder + "/capture.wav";
+    const MirelRun run = RunMirelHeadless(MIREL_BUILT_DATA, 200, m_Folder,
+                                          "MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy MIREL_AUDIO_CAPTURE='" + capture + "'");
+    ASSERT_EQ(0, run.status) << run.output;
+    int rate = 0;
+    const std::vector<float> samples = ReadCapture(capture, rate);
+    ASSERT_GT(rate, 0) << run.output;
+    ASSERT_GE(samples.size(), size_t(3.9 * rate) * 2);
+    size_t first = 0;
+    while (first < samples.size() && std::fabs(samples[first]) < 1e-3f)
+        ++first;
+    const double start = double(first / 2) / rate;
+    EXPECT_NEAR(0.6, start, 0.03) << "the jingle's start";
+    EXPECT_NEAR(0.35f, Peak(samples, rate, 0.65, 1.45), 0.01f) << "the jingle";
+    EXPECT_EQ(0.0f, Peak(samples, rate, 1.6, 2.45)) << "silence until the menu";
+    EXPECT_NEAR(0.25f * 0.6f, Peak(samples, rate, 2.8, 3.9), 0.01f) << "the menu's music at the scene's volume";
+    EXPECT_NE(std::string::npos, run.output.find(kMenuAwake)) << run.output;
 }
