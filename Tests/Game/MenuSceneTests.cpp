@@ -3,6 +3,10 @@
 // and start a level behind the loading show, which ends in the level scene's load.
 #include "Platform/Shell/DeviceProfile.h"
 #include "Tests/Game/MirelProcessRunner.h"
+#include "Tests/Game/GoldenShot.h"
+
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/PNGImage.h"
 
 #include <gtest/gtest.h>
 
@@ -168,4 +172,73 @@ TEST_F(MenuScene, TheCaptureHoldsTheJingleFrom0Point6SecondsThenTheMenuMusic)
     EXPECT_EQ(0.0f, Peak(samples, rate, 1.6, 2.45)) << "silence until the menu";
     EXPECT_NEAR(0.25f * 0.6f, Peak(samples, rate, 2.8, 3.9), 0.01f) << "the menu's music at the scene's volume";
     EXPECT_NE(std::string::npos, run.output.find(kMenuAwake)) << run.output;
+}
+
+namespace
+{
+// The last shot of a run of the shipped build, as drawn, in RGBA32.
+bool LastShot(const std::string& folder, int frames, Image& shot, std::string& output)
+{
+    const MirelRun run = RunMirelHeadless(MIREL_BUILT_DATA, frames, folder, "MIREL_FRAME_TIME=0.05 SDL_AUDIODRIVER=dummy");
+    output = run.output;
+    char name[32];
+    std::snprintf(name, sizeof(name), "/shots/frame%04d.png", frames - 1);
+    std::ifstream file(folder + name, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Image loaded;
+    if (run.status != 0 || bytes.empty() || !LoadPNGIntoImage(loaded, bytes.data(), bytes.size()))
+        return false;
+    shot.ReformatImage(loaded.GetWidth(), loaded.GetHeight(), kTexFormatRGBA32);
+    shot.BlitImage(loaded, kBlitNoScale);
+    return true;
+}
+
+// The shot's colour at a pixel (origin bottom left, as the decoded rows are stored).
+void ExpectColourAt(const Image& shot, int x, int y, int r, int g, int b, const char* what)
+{
+    const int row = y;
+    const uint8_t* pixel = shot.GetImageData() + (row * shot.GetWidth() + x) * 4;
+    EXPECT_NEAR(r, int(pixel[0]), 3) << what << " at " << x << "," << y;
+    EXPECT_NEAR(g, int(pixel[1]), 3) << what << " at " << x << "," << y;
+    EXPECT_NEAR(b, int(pixel[2]), 3) << what << " at " << x << "," << y;
+}
+
+void ExpectShotNearGolden(const Image& shot, const std::string& golden)
+{
+    Image small;
+    small.ReformatImage(shot.GetWidth() / 8, shot.GetHeight() / 8, kTexFormatRGBA32);
+    small.BlitImage(shot, kBlitScaleBilinear);
+    ExpectNearGolden(small, golden, 0.01);
+}
+} // namespace
+
+// The launch title at 2 s, and the menu's main view once the menu stands: first what the pictures
+// must show by the scene's own numbers (the clear colour; the unlit looks of the music switch,
+// switched on, and of the title block; the cover the controller turned black), then the goldens.
+TEST_F(MenuScene, TheLaunchTitleAndTheMainViewMatchTheirGoldens)
+{
+    Image launch;
+    std::string output;
+    ASSERT_TRUE(LastShot(m_Folder + "/launch", 40, launch, output)) << output;
+    ASSERT_EQ(m_Profile.screenWidth, launch.GetWidth());
+    ExpectColourAt(launch, 4, 4, int(0.12f * 255 + 0.5f), int(0.14f * 255 + 0.5f), int(0.2f * 255 + 0.5f), "the launch camera's clear colour");
+
+    Image menu;
+    ASSERT_TRUE(LastShot(m_Folder + "/menu", 90, menu, output)) << output;
+    const std::string music = Pixel(0, 0, 2.5f, 0.5f - 3 * 2.0f + 0.3f);
+    const std::string title = Pixel(0, 0, 2.0f, 3.3f);
+    // The cover lies one unit behind the buttons' plane: scaled by 20/21 onto it.
+    const std::string cover = Pixel(0, 0, 10.0f * 20 / 21, -11.4f * 20 / 21);
+    int x = 0, y = 0;
+    std::istringstream(music) >> x >> y;
+    ExpectColourAt(menu, x, y, 77, 204, 89, "the music switch, on");
+    std::istringstream(title) >> x >> y;
+    ExpectColourAt(menu, x, y, 230, 89, 38, "the loading show's title block");
+    std::istringstream(cover) >> x >> y;
+    ExpectColourAt(menu, x, y, 0, 0, 0, "the cover, made black at the menu's start");
+
+    if (HasFailure())
+        return;
+    ExpectShotNearGolden(launch, "Menu/Launch-" + TestProfileName() + ".png");
+    ExpectShotNearGolden(menu, "Menu/MainView-" + TestProfileName() + ".png");
 }
