@@ -41,7 +41,8 @@ public class MenuTapInput : TapInput
     public override void ShowView(string name)
     {
         base.ShowView(name);
-        MenuSystem menu = MenuSystem.instance;
+        // The persistent menu system: the first view of the menu scene brings it in.
+        MenuSystem menu = MenuSystem.Instance;
         LevelSelectList list = LevelSelectList.Current;
         bool levelList = string.Equals(name, LevelSelectView, System.StringComparison.Ordinal);
         if (menu != null && menu.playHighlightAnimation != null)

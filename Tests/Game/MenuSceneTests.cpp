@@ -24,7 +24,7 @@ namespace
 {
 const char kMenuAwake[] = "PauseMenu: the menu is awake";
 const char kPlayAsked[] = "MenuSystem.PlaySelectedLevel: no level is selected for 'Play'";
-const char kSceneLoaded[] = "Unloading ";
+const char kSceneLoaded[] = "Unloading 2 Unused Serialized files";
 
 class MenuScene : public ::testing::Test
 {
@@ -124,8 +124,8 @@ TEST_F(MenuScene, TheLaunchScreenLeavesForTheMenuAfterItsTimelineAndTheMenuWakes
 
 TEST_F(MenuScene, TappingPlayAndThenPlayLevelRunsTheLoadingShowAndLoadsTheLevelScene)
 {
-    // The main view's PLAY button opens the level list (the camera moves 60 units right); the
-    // list's PLAY LEVEL button starts the level.
+    // The main view's PLAY button opens the level list (the camera moves 60 units right), where
+    // the menu system shows its first level; the list's PLAY LEVEL button starts that level.
     const std::string play = Pixel(0, 0, 0, 0.5f);
     const std::string playLevel = Pixel(60, 0, 50, 8);
     std::ostringstream input;
@@ -134,21 +134,22 @@ TEST_F(MenuScene, TappingPlayAndThenPlayLevelRunsTheLoadingShowAndLoadsTheLevelS
     const MirelRun run = Run(160, input.str());
     ASSERT_EQ(0, run.status) << run.output;
     const size_t awake = run.output.find(kMenuAwake);
-    const size_t asked = run.output.find(kPlayAsked);
     ASSERT_NE(std::string::npos, awake) << run.output;
-    ASSERT_NE(std::string::npos, asked) << "the level is asked for after the show\n" << run.output;
-    EXPECT_LT(awake, asked);
-    // The launch screen's leave, then the level scene's load after the show.
-    EXPECT_NE(std::string::npos, run.output.find(kSceneLoaded, asked)) << run.output;
-    EXPECT_EQ(1u, Count(run.output, kPlayAsked)) << "taps stay off once the level is starting\n" << run.output;
+    // The launch screen's leave for the menu, then the level scene's load after the show.
+    EXPECT_EQ(2u, Count(run.output, kSceneLoaded)) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(kSceneLoaded, awake)) << run.output;
+    std::ifstream prefsFile(m_Folder + "/home/prefs.xml");
+    const std::string prefs((std::istreambuf_iterator<char>(prefsFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, prefs.find("<string key=\"LastPlayedLevel\">Tutorial01</string>")) << "the level played\n" << prefs;
+    EXPECT_EQ(std::string::npos, run.output.find(kPlayAsked)) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
 
-    // Without the second tap the menu stays: nothing is asked for.
+    // Without the second tap the menu stays: no second scene is loaded.
     std::ostringstream listOnly;
     listOnly << "70 pointer move " << play << "\n70 pointer down 0 " << play << "\n71 pointer up 0 " << play << "\n";
     const MirelRun stay = Run(160, listOnly.str());
     ASSERT_EQ(0, stay.status) << stay.output;
-    EXPECT_EQ(std::string::npos, stay.output.find(kPlayAsked)) << stay.output;
+    EXPECT_EQ(1u, Count(stay.output, kSceneLoaded)) << stay.output;
 }
 
 // The launch's jingle (a 0.9 s sweep at 0.35) sounds from 0.6 s, then silence until the launch
