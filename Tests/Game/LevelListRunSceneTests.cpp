@@ -25,7 +25,7 @@ namespace
 {
 constexpr double kPixelsPerUnit = 720.0 / 4.0, kScreenMiddle = 360.0, kHalfRow = 0.45, kWheelFactor = 0.25;
 
-std::vector<std::string> LinesTagged(const std::string& output, const std::string& tag)
+std::vector<std::string> LinesAfterTag(const std::string& output, const std::string& tag)
 {
     std::vector<std::string> lines;
     std::istringstream stream(output);
@@ -92,12 +92,12 @@ TEST(LevelListRunScene, EachTapSelectsTheRowUnderThePointerAndDragsAndTheWheelMo
     if (TestProfileName() != "desktop")
     {
         EXPECT_NE(std::string::npos, run.output.find("LevelListRun list current False\n")) << run.output;
-        EXPECT_TRUE(LinesTagged(run.output, "LevelListRun offset").empty()) << "the inert list does not scroll\n" << run.output;
+        EXPECT_TRUE(LinesAfterTag(run.output, "LevelListRun offset").empty()) << "the inert list does not scroll\n" << run.output;
         ASSERT_NE(std::string::npos, run.output.find("LevelListRun GUI list current True\n")) << run.output;
         // The GUI list: a 400 x 300 view at (100, 100) from the top left of the screen,
         // headers 40 and rows 50 high. The first tap is on the content's y 115 (row 1), the drag
         // moves the content up by 50 pixels, so the second tap lands on y 165 (row 2).
-        const std::vector<std::string> selections = LinesTagged(run.output, "LevelListRun selected");
+        const std::vector<std::string> selections = LinesAfterTag(run.output, "LevelListRun selected");
         ASSERT_EQ(3u, selections.size()) << run.output;
         EXPECT_EQ("Tutorial01 at 0.000", selections[0]);
         EXPECT_EQ("Level02 at 0.000", selections[1]);
@@ -108,7 +108,7 @@ TEST(LevelListRunScene, EachTapSelectsTheRowUnderThePointerAndDragsAndTheWheelMo
     ASSERT_NE(std::string::npos, run.output.find("LevelListRun list current True\n")) << run.output;
 
     std::vector<Row> rows;
-    for (const std::string& line : LinesTagged(run.output, "LevelListRun row"))
+    for (const std::string& line : LinesAfterTag(run.output, "LevelListRun row"))
     {
         std::istringstream words(line);
         Row row;
@@ -123,7 +123,7 @@ TEST(LevelListRunScene, EachTapSelectsTheRowUnderThePointerAndDragsAndTheWheelMo
     EXPECT_NEAR(-4.0, rows[3].y, 1e-3) << "the second pack's first row";
 
     // The page opens on its first level; then one selection per tap that lands on another row.
-    const std::vector<std::string> selections = LinesTagged(run.output, "LevelListRun selected");
+    const std::vector<std::string> selections = LinesAfterTag(run.output, "LevelListRun selected");
     ASSERT_GE(selections.size(), 3u) << run.output;
     EXPECT_EQ(0u, selections[0].find("Tutorial01 at ")) << selections[0];
     std::string current = "Tutorial01";
@@ -152,7 +152,7 @@ TEST(LevelListRunScene, EachTapSelectsTheRowUnderThePointerAndDragsAndTheWheelMo
 
     // The wheel's change: one step of 2 x the wheel factor between two logged offsets.
     std::vector<std::pair<int, double>> offsets;
-    for (const std::string& line : LinesTagged(run.output, "LevelListRun offset"))
+    for (const std::string& line : LinesAfterTag(run.output, "LevelListRun offset"))
     {
         std::istringstream words(line);
         std::pair<int, double> entry;

@@ -193,15 +193,57 @@ TEST_F(MirelProcessTest, ARunWithStandardOutputClosedStillPresentsAndExitsWith0)
     EXPECT_EQ(3u, Shots().size());
 }
 
+// Every engine log entry of a run: the message lines before its "(Filename: ...)" line.
+static std::vector<std::string> LoggedEntries(const std::string& output)
+{
+    static const std::string kEnd = "\n \n(Filename:";
+    std::vector<std::string> entries;
+    for (size_t end = output.find(kEnd); end != std::string::npos; end = output.find(kEnd, end + kEnd.size()))
+    {
+        const size_t newline = end == 0 ? std::string::npos : output.rfind('\n', end - 1);
+        const size_t start = newline == std::string::npos ? 0 : newline + 1;
+        entries.push_back(output.substr(start, end - start));
+    }
+    return entries;
+}
+
 // The shipped program installs the particle system renderer's path (the systems' renderer query
 // and the batched draw of its kind) although no scene of its data holds a particle system: the
-// frames with nothing to draw log nothing and the run ends as usual.
+// frames with nothing to draw log nothing of it and the run ends as usual. The launch scene's
+// cross-promotion manager is the only one to log: without credentials on this machine its first
+// launch reports what is missing and the service's refusal of both start-up requests. The frame
+// time is fixed so that the run ends within the launch screen's timeline, before the menu.
 TEST_F(MirelProcessTest, WithTheParticleSystemRendererInstalledAndNothingToDrawTheRunIsClean)
 {
-    const RunResult result = Run(MIREL_BUILT_DATA, 30);
+    const RunResult result = RunMirelHeadless(MIREL_BUILT_DATA, 30, m_Folder, "MIREL_FRAME_TIME=0.02");
     ASSERT_EQ(0, result.status) << result.output;
     EXPECT_NE(std::string::npos, result.output.find("-> presented 32 frames")) << result.output;
-    // Every engine log entry ends in its "(Filename: ...)" line: there is none.
-    EXPECT_EQ(std::string::npos, result.output.find("(Filename:")) << result.output;
     EXPECT_EQ(std::string::npos, result.output.find("Particle system")) << result.output;
+
+    const std::string refused = "{\"code\":0,\"description\":\"the application token or secret is missing\"}";
+    std::vector<std::string> expected;
+    if (TestProfileName() == "desktop")
+        expected.push_back("PromoNest: the cross-promotion service is not supported on this platform");
+    else
+    {
+        expected.push_back("ServiceSettings: the credential PromoNest.PadToken is not set in services.json");
+        expected.push_back("ServiceSettings: the credential PromoNest.PadSecret is not set in services.json");
+    }
+    const std::vector<std::string> start = {"PromoNest: launch 1", "PromoNest: the service token is not set",
+                                            "PromoNest: the service secret is not set", "PromoNest: open request 1 for \"\"",
+                                            "PromoNest: metadata request 2 for \"more_games\""};
+    expected.insert(expected.end(), start.begin(), start.end());
+    const char* kinds[] = {"open", "metadata"};
+    for (int request = 1; request <= 2; ++request)
+    {
+        const std::string id = std::to_string(request);
+        const std::string kind = kinds[request - 1];
+        const std::vector<std::string> refusal = {
+            "PromoNest: native event {\"hash\":" + id + ",\"name\":\"error\",\"data\":" + refused + "}",
+            "PromoNest: event \"error\" for request " + id, "PromoNest: " + kind + " request " + id + " failed",
+            "PromoNest: " + kind + " request " + id + " event error", "PromoNest: event data " + refused,
+            "PromoNest: cleared request " + id};
+        expected.insert(expected.end(), refusal.begin(), refusal.end());
+    }
+    EXPECT_EQ(expected, LoggedEntries(result.output)) << result.output;
 }

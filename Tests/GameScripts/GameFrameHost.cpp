@@ -225,6 +225,15 @@ void Frames_SetFingers(int count, float x, float y)
     table.EndTouchFrame();
 }
 
+// Whether a script asked the program to quit since the last take; the request is withdrawn.
+bool QuitProbe_Take()
+{
+    InputManager& input = GetInputManager();
+    const bool asked = input.ShouldQuit();
+    input.CancelQuitApplication();
+    return asked;
+}
+
 // The shell's one on-screen keyboard: text typed into it, and a fresh keyboard.
 void Frames_KeyboardType(MonoString* text) { TypeIntoTouchKeyboard(ScriptingStringToCppString(text)); }
 void Frames_KeyboardReset() { ResetTouchKeyboard(); }
@@ -490,6 +499,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(KeyboardType),   FRAME_CALL(KeyboardReset),  FRAME_CALL(KeyboardActive),
         FRAME_CALL(TakeCursorSteps), FRAME_CALL(AngularXDriveOf), FRAME_CALL(ForceOf),
         {"MirelGameTests.Fingers::Set", reinterpret_cast<const void*>(&Frames_SetFingers)},
+        {"MirelGameTests.QuitProbe::Take", reinterpret_cast<const void*>(&QuitProbe_Take)},
         {"MirelGameTests.ColliderProbe::IsTrigger", reinterpret_cast<const void*>(&ColliderProbe_IsTrigger)},
         {"MirelGameTests.CameraProbe::MakeOrthographic", reinterpret_cast<const void*>(&CameraProbe_MakeOrthographic)},
         {"MirelGameTests.TouchFeed::Set", reinterpret_cast<const void*>(&TouchFeed_Set)},
