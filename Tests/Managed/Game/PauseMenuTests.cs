@@ -36,9 +36,20 @@ namespace MirelGameTests
             GameCenterSettings.Available = true;
             GameCenterSettings.AvailableChecked = false;
             GameCenterController.Calls.Clear();
-            KilnLinkHook.Calls.Clear();
-            KilnLeaderboards.Calls.Clear();
+            ForgetDesktopStore();
             QuitProbe.Take();
+        }
+
+        // The desktop store's leaderboards come into being on first use; none is left over.
+        public static void ForgetDesktopStore()
+        {
+            foreach (Object found in Object.FindObjectsOfType(typeof(KilnLeaderboards)))
+                Object.DestroyImmediate(((Component)found).gameObject);
+        }
+
+        public static bool DesktopStoreReached()
+        {
+            return Object.FindObjectOfType(typeof(KilnLeaderboards)) != null;
         }
 
         // Raises the global refresh event as a change of the platform look would.
@@ -261,14 +272,14 @@ namespace MirelGameTests
         [Test]
         public void DeviceButtonsAnswerOnlyOnTheirDevice()
         {
-            // id, iPad calls, desktop calls (the desktop store's leaderboard log)
+            // id, reaches the desktop store's leaderboards on iPad, on desktop
             object[][] cases =
             {
-                new object[] { GameNames.MenuButtons.LeaderboardNextButton, 0, 1 },
-                new object[] { GameNames.MenuButtons.LeaderboardPreviousButton, 0, 1 },
-                new object[] { GameNames.MenuButtons.LeaderboardRefreshButton, 0, 1 },
-                new object[] { GameNames.MenuButtons.AchievementsButton, 0, 1 },
-                new object[] { GameNames.MenuButtons.LeaderboardButton, 0, 1 },
+                new object[] { GameNames.MenuButtons.LeaderboardNextButton, false, true },
+                new object[] { GameNames.MenuButtons.LeaderboardPreviousButton, false, true },
+                new object[] { GameNames.MenuButtons.LeaderboardRefreshButton, false, true },
+                new object[] { GameNames.MenuButtons.AchievementsButton, false, true },
+                new object[] { GameNames.MenuButtons.LeaderboardButton, false, true },
             };
             int[] platforms = { 8, 2 };
             foreach (int platform in platforms)
@@ -276,10 +287,10 @@ namespace MirelGameTests
                     using (PauseScene menu = new PauseScene(platform, true, 1f))
                     {
                         menu.scene.ShowBuiltIn(MenuScene.Pack("A", "a", 1, false, true));
-                        KilnLeaderboards.Calls.Clear();
+                        MenuSwitches.ForgetDesktopStore();
                         menu.pause.OnButton((string)c[0]);
-                        int expected = platform == 8 ? (int)c[1] : (int)c[2];
-                        Assert.AreEqual(expected, KilnLeaderboards.Calls.Count, c[0] + " on platform " + platform);
+                        bool expected = platform == 8 ? (bool)c[1] : (bool)c[2];
+                        Assert.AreEqual(expected, MenuSwitches.DesktopStoreReached(), c[0] + " on platform " + platform);
                     }
         }
 
@@ -549,6 +560,7 @@ namespace MirelGameTests
                 string what = "platform " + platform + ", available " + c[1];
                 PlayerPrefs.SetInt(achievement, 1);
                 PlayerPrefs.SetInt(GameNames.Preferences.RecordingEnabled, 1);
+                Frames.WatchLog();
                 try
                 {
                     using (PauseScene menu = new PauseScene(platform, true, 0.7f, (bool)c[1]))
@@ -561,13 +573,17 @@ namespace MirelGameTests
                         Assert.AreEqual((bool)c[2], menu.gameCenterButton != null, what + ": the Game Center button");
                         if ((bool)c[2])
                             Assert.AreSame(menu.on, menu.gameCenterButton.sharedMaterial, what + ": the stored switch is on");
-                        bool stored = System.Array.IndexOf(KilnLinkHook.Calls.ToArray(), "StoreAchievement(" + achievement + ")") >= 0;
+                        // The hook holds the achievement, or, without a running bridge, says it could not.
+                        KilnLinkHook hook = (KilnLinkHook)Object.FindObjectOfType(typeof(KilnLinkHook));
+                        bool stored = hook != null && (hook.GetAchievement(achievement) ||
+                                                       Frames.WatchedMessages().Contains(KilnLinkHook.NotInitialisedText));
                         Assert.AreEqual((bool)c[3], stored, what + ": the desktop store gets the earned achievements");
                         Assert.AreEqual(0, PlayerPrefs.GetInt(GameNames.Preferences.RecordingEnabled, 1), what + ": no recording plug-in");
                     }
                 }
                 finally
                 {
+                    Frames.UnwatchLog();
                     PlayerPrefs.DeleteKey(achievement);
                 }
             }
