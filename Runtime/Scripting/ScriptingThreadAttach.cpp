@@ -24,6 +24,10 @@ ScriptingThreadIdentity CurrentIdentity()
 
 ScriptingThreadIdentity AttachCurrentThreadToScriptingRuntime(MonoDomain* domain)
 {
+    // Without a running runtime there is nothing to attach to: a host that runs no scripts still
+    // loads scenes that name them.
+    if (!domain)
+        return 0;
     const ScriptingThreadIdentity self = CurrentIdentity();
     std::lock_guard<std::mutex> lock(s_AttachMutex);
     for (AttachSlot& slot : s_AttachSlots)

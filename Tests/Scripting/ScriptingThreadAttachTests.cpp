@@ -126,3 +126,18 @@ TEST(ScriptingThreadAttach, NestedAttachesShareOneSlot)
     EXPECT_TRUE(detachedOuter);
     EXPECT_FALSE(detachedAgain);
 }
+
+TEST(ScriptingThreadAttach, WithoutARuntimeDomainAThreadAttachesToNothing)
+{
+    // A host that runs no scripts hands no domain: the loading thread must not reach the runtime.
+    ScriptingThreadIdentity identity = 1;
+    bool scopedAttached = true;
+    std::thread worker([&] {
+        identity = AttachCurrentThreadToScriptingRuntime(nullptr);
+        ScopedScriptingThreadAttach attach(nullptr);
+        scopedAttached = attach.IsAttached();
+    });
+    worker.join();
+    EXPECT_EQ(identity, 0u);
+    EXPECT_FALSE(scopedAttached);
+}

@@ -271,9 +271,6 @@ namespace MirelGameTests
             {
                 GameObject zone = m_Scene.Make("Zone");
                 CargoZone cargo = zone.AddComponent<CargoZone>();
-                cargo.passengers = new List<Immigrant>();
-                for (int i = 0; i < n; ++i)
-                    cargo.passengers.Add(null);
 
                 GameObject pressed = m_Scene.Make("Pressed");
                 pressed.transform.position = new Vector3(0, 1000, 100 * n);
@@ -289,6 +286,9 @@ namespace MirelGameTests
                 Rigidbody control = free.AddComponent<Rigidbody>();
                 control.mass = 2f;
                 Frames.Run(1, 0.02);
+                // Boarded once the zone has started (its start empties the bed).
+                for (int i = 0; i < n; ++i)
+                    cargo.passengers.Add(null);
                 float startPressed = body.velocity.y, startFree = control.velocity.y;
                 Frames.Run(50, 0.02);   // one second
                 double extra = (body.velocity.y - startPressed) - (control.velocity.y - startFree);

@@ -273,14 +273,18 @@ namespace MirelGameTests
             Tap(2, 700, 300);     // held: no new tap
             Tap(2, 700, 300);
             Assert.AreEqual(1, m_Uses);
+            // A used power-up is spent; a new pickup makes it ready again.
+            m_Pickup.ready = true;
             TouchFeed.None();
             Frames.Run(4, 0.1);
             Tap(0, 700, 300);     // 0.7 s after the last tap
             Assert.AreEqual(1, m_Uses, "too late for a double tap");
-            // Without the controls nothing is used.
             Tap(0, 700, 300);
             Assert.AreEqual(2, m_Uses, "a quick second tap");
+            // Without the controls nothing is used.
+            m_Pickup.ready = true;
             m_Scene.level.controller.SetControlsActive(false);
+            Tap(0, 700, 300);
             Tap(0, 700, 300);
             Assert.AreEqual(2, m_Uses);
         }
