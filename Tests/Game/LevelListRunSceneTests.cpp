@@ -6,7 +6,12 @@
 // must move the list by the finger's distance and the wheel by its turn times the wheel factor.
 // Only the desktop registers the 3D list; on the iPad it stays out of the way and the GUI list
 // takes the taps and the drag instead, each selection the row under the pointer by its layout.
+// A shot of the untouched list shows each profile's rows: the 3D list's box backgrounds in its
+// row and selected-row materials, the GUI list's rows in the skin's two solid styles, each where
+// the layout puts it, clipped to the view, then matches a golden per profile.
+#include "Tests/Game/GoldenShot.h"
 #include "Tests/Game/MirelProcessRunner.h"
+#include "Tests/Game/SceneShotChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -165,4 +170,72 @@ TEST(LevelListRunScene, EachTapSelectsTheRowUnderThePointerAndDragsAndTheWheelMo
             std::fabs(std::fabs(offsets[i].second - offsets[i - 1].second) - 2 * kWheelFactor) < 1e-3)
             wheeled = true;
     EXPECT_TRUE(wheeled) << run.output;
+}
+
+namespace
+{
+using SceneShot::ExpectPixel;
+using SceneShot::Rgb;
+using SceneShot::ScreenPoint;
+
+const Rgb kClear{0.1, 0.2, 0.3};
+// The director's row looks: the 3D list's materials and the GUI skin's textures (0-255).
+const Rgb kRowMaterial{0.8, 0.5, 0.2}, kSelectedMaterial{0.2, 0.7, 0.35};
+const Rgb kRowTexture{200 / 255.0, 120 / 255.0, 40 / 255.0}, kSelectedTexture{60 / 255.0, 180 / 255.0, 90 / 255.0};
+} // namespace
+
+TEST(LevelListRunScene, AShotShowsTheProfilesListWithItsRowsWhereTheLayoutPutsThem)
+{
+    const SceneShot::ScreenSize screen = SceneShot::ProfileScreen();
+    Image picture, shot;
+    std::string output;
+    ASSERT_TRUE(RunAndTakeLastShot("LevelListRun", 8, 128, 128 * screen.height / screen.width, picture, output, &shot,
+                                   "MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy"))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    ASSERT_EQ(screen.width, shot.GetWidth());
+    ASSERT_EQ(screen.height, shot.GetHeight());
+    // The page opens on its first level, which the list draws as selected.
+    EXPECT_NE(std::string::npos, output.find("LevelListRun selected Tutorial01 at 0.000\n")) << output;
+
+    if (TestProfileName() == "desktop")
+    {
+        ASSERT_NE(std::string::npos, output.find("LevelListRun list current True\n")) << output;
+        // An orthographic view 2 units each way of the camera at offset 0 in a 720-pixel window;
+        // the first row's middle one header (1.5) below the view's top, the next rows 1 unit
+        // apart, each background 5 wide and 0.8 high.
+        const double pixelsPerUnit = screen.height / 4.0, top = 2.0, headerHeight = 1.5, rowHeight = 1.0;
+        const auto toScreen = [&](double x, double y) {
+            return ScreenPoint{int(screen.width / 2.0 + x * pixelsPerUnit), int(screen.height / 2.0 + y * pixelsPerUnit)};
+        };
+        for (int row = 0; row < 3; ++row)
+        {
+            const double middle = top - headerHeight - rowHeight * row;
+            const std::string what = "row " + std::to_string(row);
+            ExpectPixel(shot, toScreen(1.0, middle), row == 0 ? kSelectedMaterial : kRowMaterial, what);
+            ExpectPixel(shot, toScreen(-2.3, middle + 0.3), row == 0 ? kSelectedMaterial : kRowMaterial, what + " near its corner");
+            ExpectPixel(shot, toScreen(0, middle - rowHeight / 2), kClear, "the gap below " + what);
+            ExpectPixel(shot, toScreen(2.7, middle), kClear, "right of " + what);
+        }
+        ExpectPixel(shot, toScreen(0, top - headerHeight / 2), kClear, "the first header, which has no renderer");
+    }
+    else
+    {
+        ASSERT_NE(std::string::npos, output.find("LevelListRun GUI list current True\n")) << output;
+        // A 400 x 300 view at (100, 100) from the screen's top left: the first pack's header (40),
+        // its three rows (50 each, the first selected), the second pack's header and rows, the
+        // second of which the view's bottom cuts 20 pixels in.
+        const int viewX = 100, viewY = 100, viewWidth = 400, viewHeight = 300, header = 40, row = 50;
+        const auto toScreen = [&](int x, int guiY) { return ScreenPoint{x, screen.height - 1 - guiY}; };
+        const int rightX = viewX + viewWidth - 10;   // clear of the rows' text at their top left
+        for (int i = 0; i < 3; ++i)
+            ExpectPixel(shot, toScreen(rightX, viewY + header + row * i + row / 2), i == 0 ? kSelectedTexture : kRowTexture,
+                        "row " + std::to_string(i));
+        const int secondPackRows = viewY + header + 3 * row + header;
+        ExpectPixel(shot, toScreen(rightX, secondPackRows + row / 2), kRowTexture, "the second pack's first row");
+        ExpectPixel(shot, toScreen(rightX, viewY + viewHeight - 5), kRowTexture, "the row the view's bottom cuts");
+        ExpectPixel(shot, toScreen(rightX, viewY + viewHeight + 5), kClear, "below the view");
+        ExpectPixel(shot, toScreen(viewX + viewWidth + 10, viewY + header + row / 2), kClear, "right of the view");
+    }
+    ExpectNearGolden(picture, "LevelListRun/LevelListRunScene-" + TestProfileName() + ".png", 0.01);
 }

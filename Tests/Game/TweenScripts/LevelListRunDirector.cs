@@ -8,12 +8,18 @@ namespace MirelTests
     // collider, headers without renderers), under the scene's orthographic list camera, then makes
     // the menu from the game's prefab, whose page A the list shows. It logs the column
     // ("LevelListRun row <name> <world y>"), every change of the list's offset ("LevelListRun
-    // offset <update> <offset>") and of the selection ("LevelListRun selected <name> at <offset>"),
-    // and starts the list's drag whenever the button goes down, as the menu's tap input does. On an
-    // iOS device the list stays unregistered and inert, wheel included.
+    // offset <update> <offset>"), each wheel event and every change of the selection
+    // ("LevelListRun selected <name> at <offset>"), and starts the list's drag whenever the button
+    // goes down, as the menu's tap input does. On an iOS device the list stays unregistered and
+    // inert, wheel included.
     public class LevelListRunDirector : MonoBehaviour
     {
         public Camera listCamera;
+        // The rows' looks: a box background in the list's row and selected-row materials on the
+        // desktop, the skin's "Row" and "Selected Row" styles (solid colour textures) on the iPad.
+        public Material rowMaterial;
+        public Material selectedRowMaterial;
+        public GUISkin rowSkin;
         SceneLevelSelectList list;
         GuiLevelSelectList guiList;
         float loggedGuiOffset = float.NaN;
@@ -36,6 +42,14 @@ namespace MirelTests
             frame.transform.parent = row.transform;
             frame.transform.localScale = new Vector3(6, 0.9f, 0.2f);
             frame.AddComponent(typeof(BoxCollider));
+            GameObject background = GameObject.CreatePrimitive(PrimitiveType.Cube);
+            background.name = "Background";
+            DestroyImmediate(background.GetComponent(typeof(BoxCollider)));   // taps find the frame alone
+            background.transform.parent = row.transform;
+            background.transform.localPosition = new Vector3(0, 0, 0.5f);
+            background.transform.localScale = new Vector3(5, 0.8f, 0.1f);
+            item.background = background.renderer;
+            item.background.sharedMaterial = rowMaterial;
             row.transform.position = new Vector3(1000, 0, 0);
 
             GameObject header = new GameObject("Header prefab");
@@ -54,6 +68,8 @@ namespace MirelTests
             layout.orthographicSize = 2;   // a 4-unit view, 180 pixels a unit in a 720-pixel window
             layout.rowHeight = 1;
             layout.headerHeight = 1.5f;
+            layout.rowMaterial = rowMaterial;
+            layout.selectedRowMaterial = selectedRowMaterial;
             list.layouts = new[] { layout };
             list.itemPrefab = row;
             list.headerPrefab = header;
@@ -81,8 +97,8 @@ namespace MirelTests
             guiList = (GuiLevelSelectList)holder.AddComponent(typeof(GuiLevelSelectList));
             GuiListLayout layout = new GuiListLayout();
             layout.deviceType = 3;
-            layout.normalStyle = new GUIStyle();
-            layout.selectedStyle = new GUIStyle();
+            layout.normalStyle = rowSkin.GetStyle("Row");
+            layout.selectedStyle = rowSkin.GetStyle("Selected Row");
             layout.headerStyle = new GUIStyle();
             layout.viewRectA = new Rect(100, 100, 400, 300);
             layout.viewRectB = layout.viewRectA;
@@ -137,6 +153,15 @@ namespace MirelTests
                 selected = name;
                 Debug.Log("LevelListRun selected " + name + " at " + Number(offset));
             }
+        }
+
+        // Each turn of the wheel as the GUI events carry it ("LevelListRun wheel <update> <delta y>"),
+        // so a test can tell the list's move from the turn that made it.
+        void OnGUI()
+        {
+            Event current = Event.current;
+            if (current != null && current.type == EventType.ScrollWheel)
+                Debug.Log("LevelListRun wheel " + update + " " + Number(current.delta.y));
         }
 
         void LateUpdate()
