@@ -101,6 +101,7 @@ namespace MirelGameTests
             {
                 GameObject piece = scene.Make(new GameObject(theme + "-" + name + "-" + i));
                 piece.transform.position = new Vector3(0, -2000, 0);
+                piece.tag = GameNames.Tags.Decoration;
                 if (name == GameNames.Editor.DefaultTabName && i == 3)
                     piece.name = GameNames.Editor.HiddenItemName;
                 tab.items[i] = new PaletteItem();
