@@ -232,6 +232,25 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void LeavingEditingHidesTheShownHintAtOnce()
+        {
+            PlayerPrefs.DeleteKey(GameNames.Preferences.EditorOnceFlag);
+            using (ToggleRig rig = new ToggleRig(2, 1280, 720))
+            {
+                HintTimer timer = Timer(rig);
+                Frames.Run(1, 0.02);
+                timer.Step(6f);
+                Assert.AreEqual("first", rig.toggle.hintText.text);
+                Frames.Run(50, 0.02);
+                Assert.AreEqual(-6.7f, rig.hint.transform.position.y, 1e-4f, "shown");
+                rig.scene.editor.SetPlayMode(false);
+                Assert.IsFalse(timer.counting);
+                Frames.Run(30, 0.02);   // well before the hint's own four seconds end
+                Assert.AreEqual(-10f, rig.hint.transform.position.y, 1e-4f, "hidden with test play");
+            }
+        }
+
+        [Test]
         public void LaterVisitsShowTipsAfter45ThenAfter55And65SecondsOfEditingOnly()
         {
             PlayerPrefs.SetInt(GameNames.Preferences.EditorOnceFlag, 3);
