@@ -29,9 +29,14 @@ namespace MirelGameTests
             public readonly EditorCamera eye;
             public readonly List<string> loadsAtStart;
 
-            public FlowRig()
+            public FlowRig() : this(null) { }
+
+            // `before` adds the scene's other parts before the flow starts.
+            public FlowRig(System.Action<PaletteRig> before)
             {
                 palette = new PaletteRig();
+                if (before != null)
+                    before(palette);
                 LevelController.CurrentLevel.theme = LevelTheme.Theme0;
                 GameObject eyeHost = palette.scene.Make(new GameObject("Editor Camera Rig"));
                 eye = (EditorCamera)eyeHost.AddComponent(typeof(EditorCamera));
@@ -86,6 +91,42 @@ namespace MirelGameTests
                 // The camera was taken before editing began, so the switch glides it home.
                 Frames.Run(45, 0.02);
                 Assert.Less(Vector3.Distance(rig.eye.desktopPreset, rig.palette.scene.main.transform.position), 1e-3f);
+            }
+        }
+
+        [Test]
+        public void TheResetPlacesTheHudsFirstPanelAndMeasuresTheProgressBarAgainstItsBar()
+        {
+            GameObject panel = null;
+            TrackProgressBar progress = null;
+            System.Action<PaletteRig> parts = delegate(PaletteRig scene)
+            {
+                GameObject hudHost = scene.scene.Make(new GameObject("Level HUD"));
+                hudHost.active = false;
+                LevelHud hud = (LevelHud)hudHost.AddComponent(typeof(LevelHud));
+                panel = scene.scene.Make(new GameObject("Panel A"));
+                panel.transform.localPosition = new Vector3(1, 1, 1);
+                hud.panelA = panel;
+                hud.panelAShownPosition = new Vector3(108, -12, 0);
+                hud.rayCamera = scene.scene.main;
+                hudHost.active = true;
+                GameObject bar = scene.scene.Make(Frames.MakeRendererObject(1, 1, 1, 1, 1));
+                bar.transform.position = new Vector3(0, 700, 40);
+                GameObject barHost = scene.scene.Make(new GameObject("Progress"));
+                barHost.active = false;
+                progress = (TrackProgressBar)barHost.AddComponent(typeof(TrackProgressBar));
+                progress.bar = bar.renderer;
+                progress.margin = 0.25f;
+                progress.zStart = progress.zEnd = -1000;
+                barHost.active = true;
+            };
+            using (FlowRig rig = new FlowRig(parts))
+            {
+                Assert.AreEqual(new Vector3(108, -12, 0), panel.transform.localPosition);
+                Bounds bar = progress.bar.bounds;
+                Assert.AreEqual(bar.max.z - 0.25f, progress.zStart, 1e-3f, "the bar's far end less the margin");
+                Assert.AreEqual(bar.min.z + 0.25f, progress.zEnd, 1e-3f);
+                LevelHud.Instance = null;
             }
         }
 
