@@ -1,10 +1,42 @@
 using MirelEngine;
 
-// Marks an object that belongs only in the engine's editor.
+// Marks an object that belongs only in the engine's editor; elsewhere the marker removes itself.
 public class EditorOnlyMarker : MonoBehaviour
 {
-    public void RemoveOutsideEditor() { throw Unbuilt.Member("EditorOnlyMarker", "RemoveOutsideEditor"); }
-    public void StartListening() { throw Unbuilt.Member("EditorOnlyMarker", "StartListening"); }
-    public void StopListening() { throw Unbuilt.Member("EditorOnlyMarker", "StopListening"); }
-    public void OnModeChanged(bool editing) { throw Unbuilt.Member("EditorOnlyMarker", "OnModeChanged"); }
+    bool m_Subscribed;
+
+    void Awake()
+    {
+        RemoveOutsideEditor();
+    }
+
+    void Start()
+    {
+        StartListening();
+    }
+
+    void OnDestroy()
+    {
+        StopListening();
+    }
+
+    public void RemoveOutsideEditor()
+    {
+        if (!Application.isEditor)
+            Destroy(this);
+    }
+
+    public void StartListening()
+    {
+        if (!m_Subscribed)
+            m_Subscribed = EditorPlayMode.Subscribe(OnModeChanged);
+    }
+
+    public void StopListening()
+    {
+        EditorPlayMode.Unsubscribe(m_Subscribed && GameUtil.IsEditorScene(), OnModeChanged);
+        m_Subscribed = false;
+    }
+
+    public void OnModeChanged(bool editing) { }
 }
