@@ -41,6 +41,9 @@ public class MenuTapInput : TapInput
     public override void ShowView(string name)
     {
         base.ShowView(name);
+        // One line per view change, so that a run's log shows where the player went.
+        if (currentView != null && string.Equals(currentView.name, name, System.StringComparison.Ordinal))
+            Debug.Log("MenuTapInput: the view '" + name + "' is shown");
         // The persistent menu system: the first view of the menu scene brings it in.
         MenuSystem menu = MenuSystem.Instance;
         LevelSelectList list = LevelSelectList.Current;

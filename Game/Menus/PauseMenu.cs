@@ -386,8 +386,7 @@ public class PauseMenu : SceneControllerBase
             Debug.Log("PauseMenu: no ad service for the promotion button");
             return;
         }
-        // By name: the ad controller's button placement is being built beside this menu.
-        ads.SendMessage("ShowButtonPlacement", MessageOptions.RequireReceiver);
+        ads.ShowButtonPlacement();
     }
 
     void SwitchGameCenterOn()
@@ -426,8 +425,8 @@ public class PauseMenu : SceneControllerBase
     static void RunProgressReset()
     {
         GameObject holder = new GameObject("Progress Reset");
-        holder.AddComponent(typeof(ProgressReset));
-        holder.SendMessage("Start", MessageOptions.RequireReceiver);
+        ProgressReset reset = (ProgressReset)holder.AddComponent(typeof(ProgressReset));
+        reset.Start();
         DestroyImmediate(holder);
     }
 
