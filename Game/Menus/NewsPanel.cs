@@ -43,11 +43,25 @@ public class NewsPanel : MonoBehaviour
     public const float TimeoutSeconds = 8;
     public const float BadgeOffSeconds = 0.8f;
     public const float HideSeconds = 0.5f;
+    // A news server on this machine that a run is pointed at instead of the scene's address (a
+    // test's or a developer's own server); nothing off the machine is taken from the environment.
+    public const string LocalServerVariable = "MIREL_NEWS_SERVER";
 
     void Start()
     {
         restY = transform.localPosition.y;
         panelObject = gameObject;
+        string local = Environment.GetEnvironmentVariable(LocalServerVariable);
+        if (!string.IsNullOrEmpty(local))
+        {
+            if (IsLoopbackWebAddress(local))
+            {
+                baseUrl = local.Trim();
+                Debug.Log("NewsPanel: the news comes from " + baseUrl);
+            }
+            else
+                Debug.LogError("NewsPanel: " + LocalServerVariable + " is not an http address on this machine; it is ignored");
+        }
         ChooseUrls();
         StartCoroutine(Download());
     }
@@ -109,6 +123,20 @@ public class NewsPanel : MonoBehaviour
         if (address == null || !Uri.TryCreate(address.Trim(), UriKind.Absolute, out uri))
             return false;
         return (uri.Scheme == Uri.UriSchemeHttp || uri.Scheme == Uri.UriSchemeHttps) && uri.Host.Length > 0;
+    }
+
+    // An http or https address whose host is this machine's loopback interface.
+    public static bool IsLoopbackWebAddress(string address)
+    {
+        Uri uri;
+        if (!IsWebAddress(address) || !Uri.TryCreate(address.Trim(), UriKind.Absolute, out uri))
+            return false;
+        if (uri.UserInfo.Length > 0)
+            return false;
+        if (uri.HostNameType == UriHostNameType.Dns)
+            return string.Equals(uri.Host, "localhost", StringComparison.OrdinalIgnoreCase);
+        System.Net.IPAddress ip;
+        return System.Net.IPAddress.TryParse(uri.DnsSafeHost, out ip) && System.Net.IPAddress.IsLoopback(ip);
     }
 
     public IEnumerator Download()
@@ -205,6 +233,8 @@ public class NewsPanel : MonoBehaviour
         if (bodyText != null)
             bodyText.text = Wrap(parts[1], WrapWidth);
         link = parts[2];
+        Debug.Log("NewsPanel: the news reads \"" + (titleText != null ? titleText.text.Replace(RecordEnd, '|') : "")
+                  + "\" / \"" + (bodyText != null ? bodyText.text.Replace(RecordEnd, '|') : "") + "\"");
         int id;
         if (!TryReadId(parts[3], out id))
         {
