@@ -57,6 +57,7 @@
 #include "Runtime/Utilities/TimeSinceStartup.h"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,12 @@ struct ShellState
     int presented = 0;    // frames presented to the main display
     int shotsWritten = 0;
     int windowPath = 0; // how the first shown frame reached the window: 0 not yet, 1 GL surface, 2 pixels
+    // MIREL_FRAME_STATS: one line per player frame with its time by kind and its draws, for the
+    // frame benchmarks; null when not asked for.
+    FILE* frameStats = nullptr;
+    FrameTimeCounters presentedCounters{}; // what the frame's present saw, before it was zeroed
+    int presentedDraws = 0;
+    bool presentedShot = false;
 };
 ShellState* g_Shell = nullptr;
 
@@ -147,6 +154,7 @@ void ShowMainFrame()
     // A tick's screenshot is of its own frame, not of a turn's drawn after it.
     const bool shot = shell.ticking && !shell.turning && shell.options.offscreen && frames > 0 &&
                       IsScreenshotFrame(shell.tick, frames);
+    shell.presentedShot = shot;
     const MirelRenderingSurface* surface = GetMainRenderingSurface();
     const bool shownInWindow = !shell.options.offscreen && surface && PresentSurfaceToWindow(*surface);
     if (!shell.options.offscreen && shell.windowPath == 0)
@@ -436,6 +444,9 @@ void ShutdownEngine()
     ShellState& shell = *g_Shell;
     UninstallShellServices();
     PlayerPrefs::Sync();
+    if (shell.frameStats)
+        std::fclose(shell.frameStats);
+    shell.frameStats = nullptr;
     if (shell.options.offscreen && shell.shotsWritten > 0)
         std::printf("-> %d screenshots in %s\n", shell.shotsWritten, shell.options.shotsFolder.c_str());
     std::printf("-> presented %d frames\n", shell.presented);
@@ -470,7 +481,28 @@ void RunPlayerLoopStep()
         ProcessShellInputFrame(shell.playerFrames, int(view.bounds.width), int(view.bounds.height), windowW, windowH);
     else
         ProcessShellInputFrame(shell.playerFrames, windowW, windowH, windowW, windowH);
-    PlayerLoop();
+    if (!shell.frameStats)
+    {
+        PlayerLoop();
+    }
+    else
+    {
+        shell.presentedCounters = FrameTimeCounters{};
+        shell.presentedDraws = 0;
+        shell.presentedShot = false;
+        timespec start, end;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        PlayerLoop();
+        clock_gettime(CLOCK_MONOTONIC, &end);
+        const long long total = (end.tv_sec - start.tv_sec) * 1000000000ll + (end.tv_nsec - start.tv_nsec);
+        const FrameTimeCounters& c = shell.presentedCounters;
+        // frame total physics scripts render draws shot (times in ns; scripts are the fixed and
+        // dynamic behaviour updates and the delayed calls)
+        std::fprintf(shell.frameStats, "frame %d %lld %llu %llu %llu %d %d\n", shell.playerFrames, total,
+                     (unsigned long long)c.fixedPhysicsManager,
+                     (unsigned long long)(c.fixedBehaviourManager + c.dynamicBehaviourManager + c.coroutineTime),
+                     (unsigned long long)c.renderTime, shell.presentedDraws, shell.presentedShot ? 1 : 0);
+    }
     InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
     if (input && input->ShouldQuit())
     {
@@ -795,6 +827,12 @@ bool IsScreenshotFrame(int frameIndex, int frames)
 
 void PresentFrameToScreenFromShell()
 {
+    if (g_Shell && g_Shell->frameStats)
+    {
+        g_Shell->presentedCounters = *GetFrameTimeCounters();
+        if (IsGfxDeviceValid())
+            g_Shell->presentedDraws = GetGfxDevice().GetFrameStats().GetDraw().drawCalls;
+    }
     if (g_Shell)
         PresentMainDisplay();
 }
@@ -824,6 +862,12 @@ void RunApplication(const AppOptions& options)
 {
     g_Shell = new ShellState();
     g_Shell->options = options;
+    if (const char* stats = std::getenv("MIREL_FRAME_STATS"); stats && *stats)
+    {
+        g_Shell->frameStats = std::fopen(stats, "w");
+        if (!g_Shell->frameStats)
+            std::printf("-> MIREL_FRAME_STATS: %s cannot be written; no frame statistics\n", stats);
+    }
     InstallFixedFrameTime();
     Line("-> applicationDidFinishLaunching()");
     InstallPreferences();
