@@ -4,6 +4,7 @@
 // button at (5.5, -4.2) and the previous one at (-5.5, -4.2). Its director passes eleven pairs
 // (22 strings) to ShowScores: ten rows show and the next button with them.
 #include "Tests/Game/GoldenShot.h"
+#include "Tests/Game/SceneShotChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,38 +16,7 @@
 
 namespace
 {
-struct ScreenSize
-{
-    int width, height;
-};
-
-ScreenSize ProfileScreen()
-{
-    return TestProfileName() == "desktop" ? ScreenSize{1280, 720} : ScreenSize{2048, 1536};
-}
-
-struct ScreenPoint
-{
-    int x, y;
-};
-
-ScreenPoint ToScreen(double worldX, double worldY)
-{
-    const ScreenSize screen = ProfileScreen();
-    const double pixelsPerUnit = screen.height / 10.0;
-    return {int(screen.width / 2.0 + worldX * pixelsPerUnit + 0.5), int(screen.height / 2.0 + worldY * pixelsPerUnit + 0.5)};
-}
-
-std::vector<std::string> TaggedLines(const std::string& output, const std::string& tag)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(output);
-    std::string line;
-    while (std::getline(stream, line))
-        if (line.compare(0, tag.size() + 1, tag + " ") == 0)
-            lines.push_back(line.substr(tag.size() + 1));
-    return lines;
-}
+using namespace SceneShot;
 
 // Minutes, seconds and hundredths, two digits each, of a time in hundredths of a second.
 std::string Formatted(double hundredths)

@@ -5,6 +5,7 @@
 // packs unlocked at 4 and 12. The logged texts, the colours of the lit and unlit parts and the
 // last shot against its golden per profile.
 #include "Tests/Game/GoldenShot.h"
+#include "Tests/Game/SceneShotChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,45 +16,7 @@
 
 namespace
 {
-struct ScreenSize
-{
-    int width, height;
-};
-
-ScreenSize ProfileScreen()
-{
-    return TestProfileName() == "desktop" ? ScreenSize{1280, 720} : ScreenSize{2048, 1536};
-}
-
-struct ScreenPoint
-{
-    int x, y;
-};
-
-// A world point of the z = 0 plane in screen pixels (origin bottom left): the camera shows 10
-// units of height centred on the origin.
-ScreenPoint ToScreen(double worldX, double worldY)
-{
-    const ScreenSize screen = ProfileScreen();
-    const double pixelsPerUnit = screen.height / 10.0;
-    return {int(screen.width / 2.0 + worldX * pixelsPerUnit + 0.5), int(screen.height / 2.0 + worldY * pixelsPerUnit + 0.5)};
-}
-
-std::vector<std::string> TaggedLines(const std::string& output, const std::string& tag)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(output);
-    std::string line;
-    while (std::getline(stream, line))
-        if (line.compare(0, tag.size() + 1, tag + " ") == 0)
-            lines.push_back(line.substr(tag.size() + 1));
-    return lines;
-}
-
-struct Rgb
-{
-    double r, g, b;
-};
+using namespace SceneShot;
 
 // The materials of the scene's description.
 const Rgb kEarned[5] = {{0.80, 0.50, 0.20}, {0.75, 0.75, 0.80}, {0.95, 0.80, 0.10}, {0.20, 0.70, 0.90}, {0.90, 0.30, 0.60}};
@@ -64,13 +27,6 @@ const Rgb kBarFill{0.2, 0.8, 0.3};
 const Rgb kBarBack{0.15, 0.15, 0.2};
 const Rgb kCategory1{0.2, 0.6, 0.3};
 
-void ExpectPixel(const Image& shot, ScreenPoint at, Rgb expected, const std::string& what)
-{
-    const uint8_t* pixel = shot.GetImageData() + (size_t(at.y) * size_t(shot.GetWidth()) + size_t(at.x)) * 4;
-    const double channels[3] = {expected.r, expected.g, expected.b};
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(channels[c] * 255.0, double(pixel[c]), 2.0) << what << " channel " << c << " at " << at.x << ", " << at.y;
-}
 } // namespace
 
 TEST(MenuPanelsScene, ASelectedLevelsRecordRatingMedalsHeaderAndBarShowWhatItsResultAndPacksSay)

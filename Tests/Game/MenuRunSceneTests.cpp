@@ -7,6 +7,7 @@
 // across the boundary of the first pack, and the director plays the selection: the level scene
 // of the build loads with it as the current level and the menu parked beside the play area.
 #include "Tests/Game/GoldenShot.h"
+#include "Tests/Game/SceneShotChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,7 @@
 
 namespace
 {
-std::vector<std::string> TaggedLines(const std::string& output, const std::string& tag)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(output);
-    std::string line;
-    while (std::getline(stream, line))
-        if (line.compare(0, tag.size() + 1, tag + " ") == 0)
-            lines.push_back(line.substr(tag.size() + 1));
-    return lines;
-}
+using namespace SceneShot;
 
 // The camera's clear colour (0.1, 0.2, 0.3).
 bool IsBackground(const uint8_t* pixel)

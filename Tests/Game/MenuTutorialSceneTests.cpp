@@ -5,6 +5,7 @@
 // A shot while the first step waits for its tap against its golden per profile; then a run that
 // taps through both steps, read from the logged states and the saved preferences.
 #include "Tests/Game/GoldenShot.h"
+#include "Tests/Game/SceneShotChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -22,44 +23,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct ScreenSize
-{
-    int width, height;
-};
-
-ScreenSize ProfileScreen()
-{
-    return TestProfileName() == "desktop" ? ScreenSize{1280, 720} : ScreenSize{2048, 1536};
-}
-
-struct ScreenPoint
-{
-    int x, y;
-};
-
-// A world point in screen pixels (origin bottom left): the camera shows 10 units of height.
-ScreenPoint ToScreen(double worldX, double worldY)
-{
-    const ScreenSize screen = ProfileScreen();
-    const double pixelsPerUnit = screen.height / 10.0;
-    return {int(screen.width / 2.0 + worldX * pixelsPerUnit + 0.5), int(screen.height / 2.0 + worldY * pixelsPerUnit + 0.5)};
-}
-
-std::vector<std::string> TaggedLines(const std::string& output, const std::string& tag)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(output);
-    std::string line;
-    while (std::getline(stream, line))
-        if (line.compare(0, tag.size() + 1, tag + " ") == 0)
-            lines.push_back(line.substr(tag.size() + 1));
-    return lines;
-}
-
-struct Rgb
-{
-    double r, g, b;
-};
+using namespace SceneShot;
 
 // The scene's colours, and the overlay's full opacity over what lies behind it.
 const double kOverlayAlpha = 0.721;
@@ -79,13 +43,6 @@ const uint8_t* PixelAt(const Image& shot, ScreenPoint at)
     return shot.GetImageData() + (size_t(at.y) * size_t(shot.GetWidth()) + size_t(at.x)) * 4;
 }
 
-void ExpectPixel(const Image& shot, ScreenPoint at, Rgb expected, const std::string& what)
-{
-    const uint8_t* pixel = PixelAt(shot, at);
-    const double channels[3] = {expected.r, expected.g, expected.b};
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(channels[c] * 255.0, double(pixel[c]), 2.0) << what << " channel " << c << " at " << at.x << ", " << at.y;
-}
 
 // A press and a release of the first touch (the iPad) or the left button (the desktop) in the
 // middle of the screen, on two frames.

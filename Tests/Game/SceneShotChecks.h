@@ -45,6 +45,15 @@ struct ScreenPoint
     int x, y;
 };
 
+// A world point of the z = 0 plane in screen pixels (origin bottom left) under an orthographic
+// camera centred on the origin that shows `viewHeight` units of height.
+inline ScreenPoint ToScreen(double worldX, double worldY, double viewHeight = 10.0)
+{
+    const ScreenSize screen = ProfileScreen();
+    const double pixelsPerUnit = screen.height / viewHeight;
+    return {int(screen.width / 2.0 + worldX * pixelsPerUnit + 0.5), int(screen.height / 2.0 + worldY * pixelsPerUnit + 0.5)};
+}
+
 struct Rgb
 {
     double r, g, b;
