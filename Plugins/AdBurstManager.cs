@@ -6,58 +6,17 @@ using MirelEngine;
 // scene holds it; messages posted while there is none are dropped by the message queue.
 public class AdBurstManager : MonoBehaviour
 {
-    static Action<string> s_DidFailToLoadInterstitial, s_DidCacheInterstitial, s_DidDismissInterstitial,
-        s_DidCloseInterstitial, s_DidClickInterstitial, s_DidFinishMoreApps;
-    static Action s_DidFailToLoadMoreApps, s_DidCacheMoreApps;
-
-    public static event Action<string> didFailToLoadInterstitialEvent
-    {
-        add { lock (typeof(AdBurstManager)) s_DidFailToLoadInterstitial += value; }
-        remove { lock (typeof(AdBurstManager)) s_DidFailToLoadInterstitial -= value; }
-    }
-
-    public static event Action<string> didCacheInterstitialEvent
-    {
-        add { lock (typeof(AdBurstManager)) s_DidCacheInterstitial += value; }
-        remove { lock (typeof(AdBurstManager)) s_DidCacheInterstitial -= value; }
-    }
-
-    public static event Action<string> didDismissInterstitialEvent
-    {
-        add { lock (typeof(AdBurstManager)) s_DidDismissInterstitial += value; }
-        remove { lock (typeof(AdBurstManager)) s_DidDismissInterstitial -= value; }
-    }
-
-    public static event Action<string> didCloseInterstitialEvent
-    {
-        add { lock (typeof(AdBurstManager)) s_DidCloseInterstitial += value; }
-        remove { lock (typeof(AdBurstManager)) s_DidCloseInterstitial -= value; }
-    }
-
-    public static event Action<string> didClickInterstitialEvent
-    {
-        add { lock (typeof(AdBurstManager)) s_DidClickInterstitial += value; }
-        remove { lock (typeof(AdBurstManager)) s_DidClickInterstitial -= value; }
-    }
-
-    public static event Action didFailToLoadMoreAppsEvent
-    {
-        add { lock (typeof(AdBurstManager)) s_DidFailToLoadMoreApps += value; }
-        remove { lock (typeof(AdBurstManager)) s_DidFailToLoadMoreApps -= value; }
-    }
-
-    public static event Action didCacheMoreAppsEvent
-    {
-        add { lock (typeof(AdBurstManager)) s_DidCacheMoreApps += value; }
-        remove { lock (typeof(AdBurstManager)) s_DidCacheMoreApps -= value; }
-    }
+    // Field-like events: adding and removing handlers is already safe from any thread.
+    public static event Action<string> didFailToLoadInterstitialEvent;
+    public static event Action<string> didCacheInterstitialEvent;
+    public static event Action<string> didDismissInterstitialEvent;
+    public static event Action<string> didCloseInterstitialEvent;
+    public static event Action<string> didClickInterstitialEvent;
+    public static event Action didFailToLoadMoreAppsEvent;
+    public static event Action didCacheMoreAppsEvent;
 
     // "dismiss", "close" or "click".
-    public static event Action<string> didFinishMoreAppsEvent
-    {
-        add { lock (typeof(AdBurstManager)) s_DidFinishMoreApps += value; }
-        remove { lock (typeof(AdBurstManager)) s_DidFinishMoreApps -= value; }
-    }
+    public static event Action<string> didFinishMoreAppsEvent;
 
     void Awake()
     {
@@ -77,12 +36,12 @@ public class AdBurstManager : MonoBehaviour
             handlers();
     }
 
-    public void didFailToLoadInterstitial(string location) { Raise(s_DidFailToLoadInterstitial, location); }
-    public void didCacheInterstitial(string location) { Raise(s_DidCacheInterstitial, location); }
-    public void didDismissInterstitial(string location) { Raise(s_DidDismissInterstitial, location); }
-    public void didCloseInterstitial(string location) { Raise(s_DidCloseInterstitial, location); }
-    public void didClickInterstitial(string location) { Raise(s_DidClickInterstitial, location); }
-    public void didFailToLoadMoreApps(string empty) { Raise(s_DidFailToLoadMoreApps); }
-    public void didCacheMoreApps(string empty) { Raise(s_DidCacheMoreApps); }
-    public void didFinishMoreApps(string result) { Raise(s_DidFinishMoreApps, result); }
+    public void didFailToLoadInterstitial(string location) { Raise(didFailToLoadInterstitialEvent, location); }
+    public void didCacheInterstitial(string location) { Raise(didCacheInterstitialEvent, location); }
+    public void didDismissInterstitial(string location) { Raise(didDismissInterstitialEvent, location); }
+    public void didCloseInterstitial(string location) { Raise(didCloseInterstitialEvent, location); }
+    public void didClickInterstitial(string location) { Raise(didClickInterstitialEvent, location); }
+    public void didFailToLoadMoreApps(string empty) { Raise(didFailToLoadMoreAppsEvent); }
+    public void didCacheMoreApps(string empty) { Raise(didCacheMoreAppsEvent); }
+    public void didFinishMoreApps(string result) { Raise(didFinishMoreAppsEvent, result); }
 }

@@ -7,46 +7,15 @@ using MirelEngine;
 // holds it; messages posted while there is none are dropped by the message queue.
 public class StatwiseManager : MonoBehaviour
 {
-    static Action<string> s_SpaceDidReceiveAd, s_SpaceDidFailToReceiveAd, s_SpaceDidDismiss,
-        s_SpaceWillLeaveApplication, s_SpaceDidFailToRender;
-    static Action<Hashtable> s_SpaceDidReward;
-
-    public static event Action<string> spaceDidReceiveAdEvent
-    {
-        add { lock (typeof(StatwiseManager)) s_SpaceDidReceiveAd += value; }
-        remove { lock (typeof(StatwiseManager)) s_SpaceDidReceiveAd -= value; }
-    }
-
-    public static event Action<string> spaceDidFailToReceiveAdEvent
-    {
-        add { lock (typeof(StatwiseManager)) s_SpaceDidFailToReceiveAd += value; }
-        remove { lock (typeof(StatwiseManager)) s_SpaceDidFailToReceiveAd -= value; }
-    }
-
-    public static event Action<string> spaceDidDismissEvent
-    {
-        add { lock (typeof(StatwiseManager)) s_SpaceDidDismiss += value; }
-        remove { lock (typeof(StatwiseManager)) s_SpaceDidDismiss -= value; }
-    }
-
-    public static event Action<string> spaceWillLeaveApplicationEvent
-    {
-        add { lock (typeof(StatwiseManager)) s_SpaceWillLeaveApplication += value; }
-        remove { lock (typeof(StatwiseManager)) s_SpaceWillLeaveApplication -= value; }
-    }
+    // Field-like events: adding and removing handlers is already safe from any thread.
+    public static event Action<string> spaceDidReceiveAdEvent;
+    public static event Action<string> spaceDidFailToReceiveAdEvent;
+    public static event Action<string> spaceDidDismissEvent;
+    public static event Action<string> spaceWillLeaveApplicationEvent;
 
     // The reward's user cookies plus "adSpace"; null when the payload is not a JSON object.
-    public static event Action<Hashtable> spaceDidRewardEvent
-    {
-        add { lock (typeof(StatwiseManager)) s_SpaceDidReward += value; }
-        remove { lock (typeof(StatwiseManager)) s_SpaceDidReward -= value; }
-    }
-
-    public static event Action<string> spaceDidFailToRenderEvent
-    {
-        add { lock (typeof(StatwiseManager)) s_SpaceDidFailToRender += value; }
-        remove { lock (typeof(StatwiseManager)) s_SpaceDidFailToRender -= value; }
-    }
+    public static event Action<Hashtable> spaceDidRewardEvent;
+    public static event Action<string> spaceDidFailToRenderEvent;
 
     void Awake()
     {
@@ -60,17 +29,17 @@ public class StatwiseManager : MonoBehaviour
             handlers(space);
     }
 
-    public void spaceDidReceiveAd(string space) { Raise(s_SpaceDidReceiveAd, space); }
-    public void spaceDidFailToReceiveAd(string space) { Raise(s_SpaceDidFailToReceiveAd, space); }
-    public void spaceDidDismiss(string space) { Raise(s_SpaceDidDismiss, space); }
-    public void spaceWillLeaveApplication(string space) { Raise(s_SpaceWillLeaveApplication, space); }
-    public void spaceDidFailToRender(string space) { Raise(s_SpaceDidFailToRender, space); }
+    public void spaceDidReceiveAd(string space) { Raise(spaceDidReceiveAdEvent, space); }
+    public void spaceDidFailToReceiveAd(string space) { Raise(spaceDidFailToReceiveAdEvent, space); }
+    public void spaceDidDismiss(string space) { Raise(spaceDidDismissEvent, space); }
+    public void spaceWillLeaveApplication(string space) { Raise(spaceWillLeaveApplicationEvent, space); }
+    public void spaceDidFailToRender(string space) { Raise(spaceDidFailToRenderEvent, space); }
 
     // The payload is outside input: one the JSON reader refuses outright (a malformed number)
     // is logged and passed on as no table, like any other text that is not an object.
     public void spaceDidReward(string json)
     {
-        Action<Hashtable> handlers = s_SpaceDidReward;
+        Action<Hashtable> handlers = spaceDidRewardEvent;
         if (handlers == null)
             return;
         Hashtable reward;
