@@ -8,6 +8,7 @@
 //   ForwardDraws@rawgl - raw GL issuing the same quads with one program and one matrix per draw.
 // Counters: visible objects, ns per object or per draw, and GL calls per draw (counted in one
 // extra frame outside the timed loop, by wrapping the GL table). Arguments: renderers, lights.
+#include "Benchmarks/RawGLProgram.h"
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
@@ -381,17 +382,7 @@ void ForwardDrawsRawGL(benchmark::State& state)
     GLESFunctions& gl = GLES2();
     const char* vs = "attribute vec4 p; uniform mat4 m; void main() { gl_Position = m * p; }";
     const char* fs = "void main() { gl_FragColor = vec4(1.0); }";
-    const GLuint shaders[2] = {gl.glCreateShader(GL_VERTEX_SHADER), gl.glCreateShader(GL_FRAGMENT_SHADER)};
-    gl.glShaderSource(shaders[0], 1, &vs, nullptr);
-    gl.glShaderSource(shaders[1], 1, &fs, nullptr);
-    const GLuint program = gl.glCreateProgram();
-    for (GLuint shader : shaders)
-    {
-        gl.glCompileShader(shader);
-        gl.glAttachShader(program, shader);
-    }
-    gl.glBindAttribLocation(program, 0, "p");
-    gl.glLinkProgram(program);
+    const GLuint program = LinkRawProgram(gl, vs, fs, {"p"});
     const GLint matrix = gl.glGetUniformLocation(program, "m");
     const float quad[4][3] = {{-0.5f, -0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}};
     auto frame = [&]() {
@@ -416,8 +407,6 @@ void ForwardDrawsRawGL(benchmark::State& state)
         calls = GLCallCounter::Calls();
     }
     gl.glDeleteProgram(program);
-    gl.glDeleteShader(shaders[0]);
-    gl.glDeleteShader(shaders[1]);
     const double visible = double(std::max<size_t>(matrices.size(), 1));
     state.counters["visible"] = double(matrices.size());
     state.counters["ns/draw"] =

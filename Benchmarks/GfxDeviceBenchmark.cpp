@@ -1,5 +1,6 @@
 // Draw submission through the device's state cache against the same draws with every state call
 // sent to the GL, on a headless llvmpipe context; and the CPU texture decoders per megapixel.
+#include "Benchmarks/RawGLProgram.h"
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
@@ -41,17 +42,7 @@ struct DrawSetup
         GLESFunctions& gl = GLES2();
         const char* vs = "attribute vec2 p; void main() { gl_Position = vec4(p * 0.1, 0.0, 1.0); }";
         const char* fs = "precision mediump float; void main() { gl_FragColor = vec4(1.0); }";
-        GLuint shaders[2] = {gl.glCreateShader(GL_VERTEX_SHADER), gl.glCreateShader(GL_FRAGMENT_SHADER)};
-        gl.glShaderSource(shaders[0], 1, &vs, nullptr);
-        gl.glShaderSource(shaders[1], 1, &fs, nullptr);
-        program = gl.glCreateProgram();
-        for (GLuint shader : shaders)
-        {
-            gl.glCompileShader(shader);
-            gl.glAttachShader(program, shader);
-        }
-        gl.glBindAttribLocation(program, 0, "p");
-        gl.glLinkProgram(program);
+        program = LinkRawProgram(gl, vs, fs, {"p"});
         gl.glGenTextures(1, &texture);
         GfxDevice& device = GetGfxDevice();
         GfxBlendState blendDesc;

@@ -1,6 +1,7 @@
 // Dynamic-geometry fill and static-batch submission through the ES 2.0 device (its generated
 // fixed-function program, attribute cache and buffers) against raw GL issuing the same draws with
 // a minimal program, on a 1x1 viewport so that submission, not rasterisation, is measured.
+#include "Benchmarks/RawGLProgram.h"
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
@@ -57,18 +58,7 @@ struct Setup
         const char* vs = "attribute vec4 p; attribute vec4 c; varying lowp vec4 v; "
                          "void main() { v = c; gl_Position = p; }";
         const char* fs = "varying lowp vec4 v; void main() { gl_FragColor = v; }";
-        GLuint shaders[2] = {gl.glCreateShader(GL_VERTEX_SHADER), gl.glCreateShader(GL_FRAGMENT_SHADER)};
-        gl.glShaderSource(shaders[0], 1, &vs, nullptr);
-        gl.glShaderSource(shaders[1], 1, &fs, nullptr);
-        program = gl.glCreateProgram();
-        for (GLuint shader : shaders)
-        {
-            gl.glCompileShader(shader);
-            gl.glAttachShader(program, shader);
-        }
-        gl.glBindAttribLocation(program, 0, "p");
-        gl.glBindAttribLocation(program, 1, "c");
-        gl.glLinkProgram(program);
+        program = LinkRawProgram(gl, vs, fs, {"p", "c"});
 
         std::vector<uint16_t> quadIndices;
         for (int q = 0; q < kQuads; ++q)

@@ -9,6 +9,7 @@
 // filling the same 2048 x 1536 pixels once (one full-screen quad, finished): the floor a frame's
 // pixels cost before any scene work. Meshes draw one by one, so the draw count is the scene's
 // renderer count plus the clear.
+#include "Benchmarks/RawGLProgram.h"
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/GLESFunctions.h"
 #include "Tests/Game/MirelProcessRunner.h"
@@ -221,17 +222,7 @@ void PlayFrameRawGL(benchmark::State& state)
     GLESFunctions& gl = GLES2();
     const char* vs = "attribute vec4 p; void main() { gl_Position = p; }";
     const char* fs = "precision mediump float; void main() { gl_FragColor = vec4(0.5, 0.6, 0.7, 1.0); }";
-    const GLuint shaders[2] = {gl.glCreateShader(GL_VERTEX_SHADER), gl.glCreateShader(GL_FRAGMENT_SHADER)};
-    gl.glShaderSource(shaders[0], 1, &vs, nullptr);
-    gl.glShaderSource(shaders[1], 1, &fs, nullptr);
-    const GLuint program = gl.glCreateProgram();
-    for (GLuint shader : shaders)
-    {
-        gl.glCompileShader(shader);
-        gl.glAttachShader(program, shader);
-    }
-    gl.glBindAttribLocation(program, 0, "p");
-    gl.glLinkProgram(program);
+    const GLuint program = LinkRawProgram(gl, vs, fs, {"p"});
     GLint linked = 0;
     gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
     const float quad[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
@@ -257,8 +248,6 @@ void PlayFrameRawGL(benchmark::State& state)
     if (!linked || corner[2] < 170 || corner[2] > 190)
         state.SkipWithError("the full-screen quad did not fill the surface");
     gl.glDeleteProgram(program);
-    gl.glDeleteShader(shaders[0]);
-    gl.glDeleteShader(shaders[1]);
     state.counters["Mpixels"] = kWidth * kHeight * 1e-6;
 }
 } // namespace
