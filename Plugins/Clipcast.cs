@@ -122,6 +122,7 @@ public class Clipcast : MonoBehaviour
         {
             if (instance != null)
                 return instance;
+            instance = null;   // a destroyed one counts as none
             Clipcast found = (Clipcast)FindObjectOfType(typeof(Clipcast));
             // A new component's Awake asks for the instance again; it must neither make a second
             // object nor initialise the native half a second time.

@@ -6,18 +6,23 @@ using MirelEngine;
 // recording (none running, none to play back) with a log line.
 public class VideoRecorder : MonoBehaviour
 {
+    // The player's consent: recording is on exactly when the preference holds 1.
+    public const string RecordingEnabledKey = GameNames.Preferences.RecordingEnabled;
+    public const string OptionOffLine = "VideoRecorder: gameplay recording is switched off";
+
     public static bool RecordingActive;      // started and not yet stopped through this class
     public static bool RecordingAvailable;   // stopped through this class: can be played back
-    public static readonly ServiceCallLog Calls = new ServiceCallLog();
 
     static VideoRecorder instance;
 
+    // The live recorder, or a new persistent one when there is none (a destroyed one counts as
+    // none).
     public static VideoRecorder Instance
     {
         get
         {
             if (instance == null)
-                instance = ServiceObject.FindOrCreate<VideoRecorder>(GameNames.Objects.VideoRecorder);
+                new GameObject(GameNames.Objects.VideoRecorder).AddComponent<VideoRecorder>();
             return instance;
         }
     }
@@ -30,15 +35,14 @@ public class VideoRecorder : MonoBehaviour
 
     static bool OptionOn()
     {
-        if (PlayerPrefs.GetInt(GameNames.Preferences.RecordingEnabled, 0) == 1)
+        if (PlayerPrefs.GetInt(RecordingEnabledKey, 0) == 1)
             return true;
-        Debug.Log("VideoRecorder: gameplay recording is switched off");
+        Debug.Log(OptionOffLine);
         return false;
     }
 
     public void StartRecording()
     {
-        Calls.Add("StartRecording");
         if (!OptionOn())
             return;
         if (RecordingActive)
@@ -54,21 +58,18 @@ public class VideoRecorder : MonoBehaviour
 
     public void PauseRecording()
     {
-        Calls.Add("PauseRecording");
         if (OptionOn() && RecordingActive && !Clipcast.Instance.IsPaused())
             Clipcast.Instance.PauseRecording();
     }
 
     public void ResumeRecording()
     {
-        Calls.Add("ResumeRecording");
         if (OptionOn() && RecordingActive && Clipcast.Instance.IsPaused())
             Clipcast.Instance.ResumeRecording();
     }
 
     public void StopRecording()
     {
-        Calls.Add("StopRecording");
         if (!OptionOn())
             return;
         if (!RecordingActive)
@@ -84,7 +85,6 @@ public class VideoRecorder : MonoBehaviour
 
     public void PlayLastRecording()
     {
-        Calls.Add("PlayLastRecording");
         if (!OptionOn())
             return;
         if (!RecordingAvailable)
@@ -95,9 +95,9 @@ public class VideoRecorder : MonoBehaviour
         Clipcast.Instance.PlayLastRecording();
     }
 
+    // The service ignores an empty table.
     public void SetMetadata(Dictionary<string, object> metadata)
     {
-        Calls.Add("SetMetadata", metadata);
         if (OptionOn())
             Clipcast.Instance.SetMetadata(metadata);
     }
@@ -105,7 +105,6 @@ public class VideoRecorder : MonoBehaviour
     // The service's own screen, whatever the option.
     public void ShowSharing()
     {
-        Calls.Add("ShowSharing");
         Clipcast.Instance.Show();
     }
 }

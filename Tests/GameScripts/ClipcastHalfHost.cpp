@@ -4,6 +4,22 @@
 #include "Platform/Services/ClipcastHalf.h"
 
 #include <string>
+#include <vector>
+
+namespace
+{
+// The test bed's presented frame: 32 x 24, red counting columns and green rows.
+bool ReadTestBedFrame(int& width, int& height, std::vector<uint8_t>& rgba)
+{
+    width = 32;
+    height = 24;
+    rgba.clear();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rgba.insert(rgba.end(), {uint8_t(x * 8), uint8_t(y * 10), 128, 255});
+    return true;
+}
+} // namespace
 
 #define CLIPCAST_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -29,10 +45,12 @@ CLIPCAST_EXPORT void ClipcastSetLowMemoryDevice(int lowMemory) { ClipcastHalfSet
 CLIPCAST_EXPORT void ClipcastSetDisableSingleCoreDevices(int disable) { ClipcastHalfSetDisableSingleCoreDevices(disable); }
 CLIPCAST_EXPORT int ClipcastIsSupported() { return ClipcastHalfIsSupported(); }
 
-// Forgets everything, then takes the script's "clipcast" section (JSON text).
+// Forgets everything, then takes the script's "clipcast" section (JSON text); the presented
+// frame is the test bed's own.
 CLIPCAST_EXPORT void ClipcastHalfTest_Configure(const char* section)
 {
     GetClipcastHalf().Configure(section ? section : "");
+    GetClipcastHalf().InstallFrameReader(&ReadTestBedFrame);
 }
 
 // The calls that reached the half since the last take, one a line; valid until the next call.

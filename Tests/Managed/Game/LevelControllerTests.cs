@@ -20,7 +20,7 @@ namespace MirelGameTests
             m_Scene = null;
             PopupGUI.instance = null;
             ScreenDimmer.instance = null;
-            VideoRecorder.Calls.Clear();
+            ClipcastHalfProbe.TakeCalls();
             GameCenterController.Calls.Clear();
         }
 
@@ -218,7 +218,7 @@ namespace MirelGameTests
             StringAssert.Contains("SelectOptionByIndex(12)", Frames.WatchedMessages());
             // Replay with recording switched off only says so.
             controller.OnButton(LevelController.Buttons.ReplayRecording);
-            Assert.AreEqual(0, CallsTo(VideoRecorder.Calls, "PlayLastRecording"));
+            Assert.AreEqual(0, ClipcastHalfProbe.CountOf(ClipcastHalfProbe.TakeCalls(), "PlayLastRecording"));
         }
 
         [Test]
@@ -259,7 +259,7 @@ namespace MirelGameTests
             }
             Frames.Run(60, 0.05);
             Assert.AreEqual("", PlayerPrefs.GetString(LevelResult.KeyFor(LevelController.CurrentLevel), ""));
-            Assert.AreEqual(0, CallsTo(VideoRecorder.Calls, "SetMetadata"));
+            Assert.AreEqual(0, ClipcastHalfProbe.CountOf(ClipcastHalfProbe.TakeCalls(), "SetMetadata"));
             Assert.AreEqual(0, CallsTo(GameCenterController.Calls, "ReportScore"));
         }
 
@@ -344,11 +344,15 @@ namespace MirelGameTests
             controller.worldRoot = world.transform;
             int heard = 0;
             controller.LevelEvent += delegate { ++heard; };
+            // With the player's consent the completion's metadata reaches the capture service.
+            PlayerPrefs.SetInt(GameNames.Preferences.RecordingEnabled, 1);
+            ClipcastHalfProbe.TakeCalls();
             controller.LevelComplete();
+            PlayerPrefs.DeleteKey(GameNames.Preferences.RecordingEnabled);
             Assert.AreEqual(1, heard);
             Assert.IsFalse(controller.restartKeyAllowed, "the sequence began");
             Assert.AreNotEqual("", PlayerPrefs.GetString(LevelResult.KeyFor(LevelController.CurrentLevel), ""));
-            Assert.AreEqual(1, CallsTo(VideoRecorder.Calls, "SetMetadata"));
+            Assert.AreEqual(1, ClipcastHalfProbe.CountOf(ClipcastHalfProbe.TakeCalls(), "SetMetadata"));
             // Time comes to a stop, then the reports reset it; the world and the progress go at
             // the end of the sequence, whose waits do not depend on the time scale.
             Frames.Run(400, 0.02);
