@@ -8,6 +8,7 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 
 namespace
@@ -27,20 +28,41 @@ bool Given(const char* text)
     return text && *text;
 }
 
+// Writes plain 8-bit RGBA with no colour-space chunk, so that a reader takes the bytes as they are.
+// The rows are kept bottom first; the file holds them top first.
 bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)
 {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_RGBA;
-    // The rows are kept bottom first: a negative stride writes them top first.
-    const png_int_32 stride = -png_int_32(width * 4);
-    const int written = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), stride, nullptr);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+    {
+        ErrorString("Clipcast: cannot create the thumbnail '" + path + "'");
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(&rgba[size_t(height - 1 - y) * size_t(width) * 4]);
+    volatile bool written = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0)
+    {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_write_image(png, rows.data());
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    if (std::fclose(file) != 0)
+        written = false;
     if (!written)
-        ErrorString(std::string("Clipcast: cannot write the thumbnail '") + path + "': " + image.message);
-    png_image_free(&image);
-    return written != 0;
+    {
+        ErrorString("Clipcast: cannot write the thumbnail '" + path + "'");
+        std::remove(path.c_str());
+    }
+    return written;
 }
 } // namespace
 
