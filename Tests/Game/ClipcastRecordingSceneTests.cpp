@@ -57,13 +57,7 @@ RecordingRun RunRecordingScene(const std::string& option)
         return result;
     const std::string folder = scratch;
     const fs::path data = fs::path(folder) / "Data";
-    fs::create_directories(data);
-    for (const fs::directory_entry& entry : fs::directory_iterator(scene))
-        fs::create_symlink(entry.path(), data / entry.path().filename());
-    fs::create_symlink(fs::path(MIREL_TEST_DATA) / "DefaultResources" / "mirel default resources",
-                       data / "mirel default resources");
-    if (!fs::exists(data / "Managed"))
-        fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
+    LinkTestSceneData(scene, data, true);
     fs::create_directories(folder + "/home");
     std::ofstream(folder + "/home/services.json")
         << "{\"credentials\": {\"Clipcast\": {\"ClientId\": \"scene-client\", \"ClientSecret\": \"" << kTestSecret
