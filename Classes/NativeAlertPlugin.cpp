@@ -8,6 +8,7 @@
 #include "Platform/Services/LocalServiceFrame.h"
 #include "Platform/Services/PromoNestHalf.h"
 #include "Platform/Services/StatwiseHalf.h"
+#include "Platform/Services/VideoAdHalf.h"
 #include "Platform/Shell/NativeMessageQueue.h"
 #include "Platform/Shell/NativeAlerts.h"
 #include "Platform/Shell/NotificationQueues.h"
@@ -83,6 +84,9 @@ void RegisterNativeAlertPlugin()
     };
     for (const auto& entry : kStatwise)
         RegisterPluginEntryPoint(entry.name, entry.function);
+    // The video-ad service's local half.
+    for (const VideoAdEntryPoint& entry : VideoAdEntryPoints())
+        RegisterPluginEntryPoint(entry.name, entry.function);
 }
 
 void InstallShellServices(bool windowed)
@@ -100,6 +104,7 @@ void InstallShellServices(bool windowed)
     GetLocalKilnBridge().Configure(script.Section("kiln"));
     GetAdBurstHalf().Configure(script.Section("adBurst"));
     GetStatwiseHalf().Configure(script.Section("statwise"));
+    GetVideoAdHalf().Configure(script.Section("videoAd"));
 }
 
 void InstallFullScreenAdPause(void (*setEnginePaused)(bool paused))
@@ -121,6 +126,7 @@ void UninstallShellServices()
     GetFullScreenAd().Reset();
     GetAdBurstHalf().Reset();
     GetStatwiseHalf().Reset();
+    GetVideoAdHalf().Reset();
 }
 
 void TickShellServices()

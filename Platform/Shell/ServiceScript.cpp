@@ -9,7 +9,7 @@
 
 namespace
 {
-const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest", "kiln", "adBurst", "statwise"};
+const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest", "kiln", "adBurst", "statwise", "videoAd"};
 
 bool IsSectionName(const std::string& name)
 {
