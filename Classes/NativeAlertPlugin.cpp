@@ -7,6 +7,7 @@
 #include "Platform/Services/KilnBridge.h"
 #include "Platform/Services/LocalServiceFrame.h"
 #include "Platform/Services/PromoNestHalf.h"
+#include "Platform/Services/ServiceCallRecord.h"
 #include "Platform/Services/StatwiseHalf.h"
 #include "Platform/Services/VideoAdHalf.h"
 #include "Platform/Shell/NativeMessageQueue.h"
@@ -105,6 +106,7 @@ void InstallShellServices(bool windowed)
     GetAdBurstHalf().Configure(script.Section("adBurst"));
     GetStatwiseHalf().Configure(script.Section("statwise"));
     GetVideoAdHalf().Configure(script.Section("videoAd"));
+    GetServiceCallRecord().Configure(script.Section("callRecord"));
 }
 
 void InstallFullScreenAdPause(void (*setEnginePaused)(bool paused))
@@ -127,6 +129,7 @@ void UninstallShellServices()
     GetAdBurstHalf().Reset();
     GetStatwiseHalf().Reset();
     GetVideoAdHalf().Reset();
+    GetServiceCallRecord().Reset();
 }
 
 void TickShellServices()

@@ -2,6 +2,7 @@
 
 #include "Platform/Services/FullScreenAd.h"
 #include "Platform/Services/LocalServiceFrame.h"
+#include "Platform/Services/ServiceCallRecord.h"
 #include "Platform/Services/ServiceSectionReader.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -105,6 +106,7 @@ void VideoAdHalf::Called(const char* entry)
     if (m_Calls.size() >= kMaxCalls)
         m_Calls.erase(m_Calls.begin());
     m_Calls.push_back(entry);
+    RecordServiceCall(entry);
 }
 
 void VideoAdHalf::Init(const char* gameId, bool, bool, const char* objectName, bool)

@@ -9,7 +9,7 @@
 
 namespace
 {
-const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest", "kiln", "adBurst", "statwise", "videoAd"};
+const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest", "kiln", "adBurst", "statwise", "videoAd", "callRecord"};
 
 bool IsSectionName(const std::string& name)
 {
