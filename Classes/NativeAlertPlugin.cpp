@@ -1,8 +1,10 @@
 #include "Classes/NativeAlertPlugin.h"
 
 #include "Classes/PluginEntryPoints.h"
+#include "Classes/PresentedFrame.h"
 #include "Platform/GameKit/GameKitLayer.h"
 #include "Platform/Services/AdBurstHalf.h"
+#include "Platform/Services/ClipcastHalf.h"
 #include "Platform/Services/FullScreenAd.h"
 #include "Platform/Services/KilnBridge.h"
 #include "Platform/Services/LocalServiceFrame.h"
@@ -15,10 +17,12 @@
 #include "Platform/Shell/NotificationQueues.h"
 #include "Platform/Shell/ServiceScript.h"
 #include "Platform/Shell/SystemInfo.h"
+#include "Runtime/Textures/Image.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -85,10 +89,56 @@ void RegisterNativeAlertPlugin()
     };
     for (const auto& entry : kStatwise)
         RegisterPluginEntryPoint(entry.name, entry.function);
+    // The gameplay-video service's local half.
+    static const struct
+    {
+        const char* name;
+        void* function;
+    } kClipcast[] = {
+        {"InitClipcast", reinterpret_cast<void*>(&ClipcastHalfInit)},
+        {"ClipcastShow", reinterpret_cast<void*>(&ClipcastHalfShow)},
+        {"ClipcastShowWithPath", reinterpret_cast<void*>(&ClipcastHalfShowWithPath)},
+        {"ClipcastStartRecording", reinterpret_cast<void*>(&ClipcastHalfStartRecording)},
+        {"ClipcastStopRecording", reinterpret_cast<void*>(&ClipcastHalfStopRecording)},
+        {"ClipcastPauseRecording", reinterpret_cast<void*>(&ClipcastHalfPauseRecording)},
+        {"ClipcastResumeRecording", reinterpret_cast<void*>(&ClipcastHalfResumeRecording)},
+        {"ClipcastIsRecording", reinterpret_cast<void*>(&ClipcastHalfIsRecording)},
+        {"ClipcastIsPaused", reinterpret_cast<void*>(&ClipcastHalfIsPaused)},
+        {"ClipcastSnapshotRenderbuffer", reinterpret_cast<void*>(&ClipcastHalfSnapshotRenderbuffer)},
+        {"ClipcastPlayLastRecording", reinterpret_cast<void*>(&ClipcastHalfPlayLastRecording)},
+        {"ClipcastSetMetadata", reinterpret_cast<void*>(&ClipcastHalfSetMetadata)},
+        {"ClipcastSetTargetFPS", reinterpret_cast<void*>(&ClipcastHalfSetTargetFPS)},
+        {"ClipcastSetMotionFactor", reinterpret_cast<void*>(&ClipcastHalfSetMotionFactor)},
+        {"ClipcastSetMaxRecordingMinutesLength", reinterpret_cast<void*>(&ClipcastHalfSetMaxRecordingMinutesLength)},
+        {"ClipcastSetLowMemoryDevice", reinterpret_cast<void*>(&ClipcastHalfSetLowMemoryDevice)},
+        {"ClipcastSetDisableSingleCoreDevices", reinterpret_cast<void*>(&ClipcastHalfSetDisableSingleCoreDevices)},
+        {"ClipcastIsSupported", reinterpret_cast<void*>(&ClipcastHalfIsSupported)},
+    };
+    for (const auto& entry : kClipcast)
+        RegisterPluginEntryPoint(entry.name, entry.function);
     // The video-ad service's local half.
     for (const VideoAdEntryPoint& entry : VideoAdEntryPoints())
         RegisterPluginEntryPoint(entry.name, entry.function);
 }
+
+namespace
+{
+// The gameplay-video half's view of the presented frame.
+bool ReadPresentedFramePixels(int& width, int& height, std::vector<uint8_t>& rgba)
+{
+    Image frame;
+    if (!ReadPresentedFrame(frame) || frame.GetWidth() <= 0 || frame.GetHeight() <= 0)
+        return false;
+    width = frame.GetWidth();
+    height = frame.GetHeight();
+    if (!frame.GetImageData() || frame.GetFormat() != kTexFormatRGBA32)
+        return false;
+    rgba.resize(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; ++y)
+        std::copy(frame.GetRowPtr(y), frame.GetRowPtr(y) + size_t(width) * 4, rgba.begin() + ptrdiff_t(size_t(y) * size_t(width) * 4));
+    return true;
+}
+} // namespace
 
 void InstallShellServices(bool windowed)
 {
@@ -105,6 +155,8 @@ void InstallShellServices(bool windowed)
     GetLocalKilnBridge().Configure(script.Section("kiln"));
     GetAdBurstHalf().Configure(script.Section("adBurst"));
     GetStatwiseHalf().Configure(script.Section("statwise"));
+    GetClipcastHalf().Configure(script.Section("clipcast"));
+    GetClipcastHalf().InstallFrameReader(&ReadPresentedFramePixels);
     GetVideoAdHalf().Configure(script.Section("videoAd"));
     GetServiceCallRecord().Configure(script.Section("callRecord"));
 }
@@ -128,6 +180,8 @@ void UninstallShellServices()
     GetFullScreenAd().Reset();
     GetAdBurstHalf().Reset();
     GetStatwiseHalf().Reset();
+    GetClipcastHalf().InstallFrameReader(nullptr);
+    GetClipcastHalf().Reset();
     GetVideoAdHalf().Reset();
     GetServiceCallRecord().Reset();
 }

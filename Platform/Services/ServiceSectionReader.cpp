@@ -48,4 +48,17 @@ void ReadChoice(const std::string& sectionName, const nlohmann::json& section, c
         list += (list.empty() ? "" : ", ") + choice;
     ErrorString(sectionName + " service script: '" + member + "' is none of " + list + "; left out");
 }
+
+void ReadBool(const std::string& sectionName, const nlohmann::json& section, const char* member, bool& value)
+{
+    const auto found = section.find(member);
+    if (found == section.end())
+        return;
+    if (!found->is_boolean())
+    {
+        ErrorString(sectionName + " service script: '" + member + "' is not true or false; left out");
+        return;
+    }
+    value = found->get<bool>();
+}
 } // namespace ServiceSection

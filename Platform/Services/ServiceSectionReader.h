@@ -15,4 +15,5 @@ void ReadTicks(const std::string& sectionName, const nlohmann::json& section, co
 // A text member that must be one of `allowed`.
 void ReadChoice(const std::string& sectionName, const nlohmann::json& section, const char* member,
                 const std::vector<std::string>& allowed, std::string& value);
+void ReadBool(const std::string& sectionName, const nlohmann::json& section, const char* member, bool& value);
 } // namespace ServiceSection

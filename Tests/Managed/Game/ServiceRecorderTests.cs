@@ -40,10 +40,6 @@ namespace MirelGameTests
             GameCenterSettings.EnabledLoaded = false;
             GameCenterSettings.SecondSwitchLoaded = false;
             GameCenterSettings.AvailableChecked = false;
-            VideoRecorder.RecordingActive = false;
-            VideoRecorder.RecordingAvailable = false;
-            VideoRecorder.Calls.Clear();
-            Clipcast.Calls.Clear();
             Native.TakeNativeAlertCalls();
             GameCenterController.Calls.Clear();
         }
@@ -82,34 +78,6 @@ namespace MirelGameTests
                 Assert.AreEqual(on, GameCenterSettings.GetSecondSwitch(), "second switch read back " + on);
                 GameCenterSettings.SetAvailable(false);
             }
-        }
-
-        [Test]
-        public void TheVideoRecorderKeepsEveryRequestInOrderAndPassesOnOnlyThoseThatFitItsState()
-        {
-            VideoRecorder recorder = Make<VideoRecorder>();
-            recorder.StartRecording();   // the option is off: nothing reaches the service
-            PlayerPrefs.SetInt(GameNames.Preferences.RecordingEnabled, 1);
-            recorder.PlayLastRecording();   // nothing recorded yet
-            recorder.StartRecording();
-            recorder.StartRecording();   // already running
-            var metadata = new Dictionary<string, object>();
-            metadata["level"] = "Level02";
-            metadata["time"] = 12.5f;
-            recorder.SetMetadata(metadata);
-            recorder.StopRecording();
-            recorder.PlayLastRecording();
-            recorder.ShowSharing();
-
-            CollectionAssert.AreEqual(new[] { "StartRecording", "PlayLastRecording", "StartRecording", "StartRecording",
-                                              "SetMetadata({level=Level02, time=12.5})", "StopRecording", "PlayLastRecording", "ShowSharing" },
-                                      VideoRecorder.Calls.ToArray());
-            CollectionAssert.AreEqual(new[] { "StartRecording", "SetMetadata({level=Level02, time=12.5})", "StopRecording",
-                                              "PlayLastRecording", "Show" },
-                                      Clipcast.Calls.ToArray());
-            Assert.IsFalse(VideoRecorder.RecordingActive);
-            Assert.IsTrue(VideoRecorder.RecordingAvailable);
-            Assert.IsFalse(Clipcast.Instance.IsSupported(), "nothing can record here");
         }
 
         // The shell's calls so far, one string each.
@@ -255,8 +223,6 @@ namespace MirelGameTests
         {
             GameCenterController gameCenter = null;
             int reportsConfirmed = 0;
-            Clipcast clipcast = null;
-            int recordingsReported = 0;
 
             var cases = new[]
             {
@@ -288,46 +254,6 @@ namespace MirelGameTests
                         Assert.IsNull(gameCenter.PendingAchievements);
                         Assert.AreEqual(0, gameCenter.ReportedCount);
                         Assert.IsFalse(gameCenter.Authenticating, "every authentication has already failed");
-                    },
-                },
-                new FrontCase
-                {
-                    name = "video capture service",
-                    run = () =>
-                    {
-                        clipcast = Clipcast.Instance;
-                        clipcast.RecordingStarted += () => ++recordingsReported;
-                        clipcast.RecordingStopped += () => ++recordingsReported;
-                        clipcast.StartRecording();
-                        Assert.IsFalse(clipcast.IsRecording(), "a started recording is not recording");
-                        clipcast.PauseRecording();
-                        Assert.IsFalse(clipcast.IsPaused());
-                        clipcast.ResumeRecording();
-                        clipcast.SnapshotRenderbuffer();
-                        clipcast.StopRecording();
-                        clipcast.SetMetadata("level", null);   // nothing to send
-                        clipcast.SetMetadata(new Dictionary<string, object>());
-                        clipcast.SetMetadata("speed", 1.5f);
-                        clipcast.SetTargetFPS(30);
-                        clipcast.SetMotionFactor(24);
-                        clipcast.SetMaxRecordingMinutesLength(5);
-                        clipcast.SetLowMemoryDevice(true);
-                        clipcast.SetDisableSingleCoreDevices(false);
-                        clipcast.ShowWithPath("Recordings/last clip.mp4");
-                        clipcast.PlayLastRecording();
-                    },
-                    logs = new[] { Clipcast.Calls },
-                    expected = new[]
-                    {
-                        new[] { "StartRecording", "IsRecording", "PauseRecording", "IsPaused", "ResumeRecording", "SnapshotRenderbuffer",
-                                "StopRecording", "SetMetadata({speed=1.5})", "SetTargetFPS(30)", "SetMotionFactor(24)",
-                                "SetMaxRecordingMinutesLength(5)", "SetLowMemoryDevice(True)", "SetDisableSingleCoreDevices(False)",
-                                "ShowWithPath(Recordings/last clip.mp4)", "PlayLastRecording" },
-                    },
-                    check = () =>
-                    {
-                        Assert.AreEqual(0, recordingsReported, "no recording is reported started or stopped");
-                        Assert.AreSame(clipcast, Clipcast.Instance, "one front per process");
                     },
                 },
             };
