@@ -3,6 +3,7 @@ using System.Collections;
 using System.Collections.Generic;
 using System.IO;
 using System.Reflection;
+using System.Runtime.InteropServices;
 using MirelEngine;
 using NUnit.Framework;
 using Object = MirelEngine.Object;
@@ -348,6 +349,48 @@ namespace MirelGameTests
                                             "video started", "video completed gems", "impact closed" })
                 StringAssert.Contains(VideoAdDemoScreen.Prefix + line, log);
             Assert.Less(log.IndexOf(VideoAdDemoScreen.Prefix + "showing"), log.IndexOf(VideoAdDemoScreen.Prefix + "impact opened"));
+        }
+
+        [DllImport("__Internal")] static extern void ClipcastHalfTest_Configure(string section);
+        [DllImport("__Internal")] static extern IntPtr ClipcastHalfTest_TakeCalls();
+
+        static string[] TakeClipcastCalls()
+        {
+            string calls = Marshal.PtrToStringAnsi(ClipcastHalfTest_TakeCalls()) ?? "";
+            return calls.Split(new[] { '\n' }, StringSplitOptions.RemoveEmptyEntries);
+        }
+
+        [Test]
+        public void TheVideoCaptureDemoStartsStopsAndPlaysOnlyWhatItRecorded()
+        {
+            Frames.SetScreen(800, 600);
+            ClipcastHalfTest_Configure("");
+            ClipcastDemoScreen demo = Make<ClipcastDemoScreen>();
+            Action draw = OnGUIOf(demo);
+            try
+            {
+                // open, play (not drawn yet), start, start again (now the stop button), open, play
+                var presses = new[] { 0, 2, 1, 1, 2, 0 };
+                var after = new List<string>();
+                foreach (int row in presses)
+                {
+                    Vector2 centre = Centre(ClipcastDemoScreen.Row(row));
+                    Click(centre.x, centre.y, draw);
+                    after.Add(demo.Recording + "/" + demo.RecordingAvailable);
+                }
+                var calls = new List<string>();
+                foreach (string line in TakeClipcastCalls())
+                    if (!line.StartsWith("InitClipcast"))
+                        calls.Add(line);
+                Assert.AreEqual(new[] { "Show", "StartRecording", "StopRecording", "PlayLastRecording", "Show" }, calls);
+                Assert.AreEqual(new[] { "False/False", "False/False", "True/False", "False/True", "False/True", "False/True" }, after);
+            }
+            finally
+            {
+                if (Clipcast.Instance != null)
+                    Object.DestroyImmediate(Clipcast.Instance.gameObject);
+                ClipcastHalfTest_Configure("");
+            }
         }
 
         [Test]
