@@ -78,8 +78,18 @@ public class VideoAdFacade : MonoBehaviour
             Destroy(gameObject);
     }
 
+    // A duplicate destroyed in its Awake leaves the shared facade's callbacks alone; the shared
+    // facade ending with an ad open gives the game its time and sound back, since no close can
+    // reach it any more.
     void OnDestroy()
     {
+        if (Instance != null && Instance != this)
+            return;
+        if (ImpactOpen)
+        {
+            ImpactOpen = false;
+            RestoreTimeAndSound();
+        }
         CampaignsAvailableCallback = null;
         CampaignsFetchFailedCallback = null;
         ImpactOpenedCallback = null;
@@ -221,6 +231,13 @@ public class VideoAdFacade : MonoBehaviour
         return ImpactOpen && ReelwardImpactMobileExternal.hideImpact();
     }
 
+    static void RestoreTimeAndSound()
+    {
+        AudioListener.pause = false;
+        AudioListener.volume = SavedVolume;
+        Time.timeScale = SavedTimeScale;
+    }
+
     // ---- the half's messages ----
 
     public void onCampaignsAvailable(string empty)
@@ -262,11 +279,7 @@ public class VideoAdFacade : MonoBehaviour
         bool wasOpen = ImpactOpen;
         ImpactOpen = false;
         if (wasOpen)
-        {
-            AudioListener.pause = false;
-            AudioListener.volume = SavedVolume;
-            Time.timeScale = SavedTimeScale;
-        }
+            RestoreTimeAndSound();
         Call(ImpactClosedCallback);
         ReelwardImpactMobileExternal.Log("onImpactClose");
     }

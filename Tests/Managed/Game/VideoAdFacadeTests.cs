@@ -136,18 +136,31 @@ namespace MirelGameTests
         }
 
         [Test]
-        public void ASecondFacadeIsDestroyedAndTheFirstClearsTheCallbacksWhenItEnds()
+        public void ASecondFacadeIsDestroyedWithoutTouchingTheCallbacksWhichTheSharedOneClearsWhenItEnds()
         {
             VideoAdFacade first = MakeFacade("Ads");
+            int called = 0;
+            VideoAdFacade.setCampaignsAvailableCallback(() => ++called);
+            // A scene loaded again brings a second facade: it goes, and takes no callback with it.
             VideoAdFacade second = MakeFacade("MoreAds");
             Frames.Run(1, 0.02);   // deferred destruction
             Assert.IsTrue(second == null, "the second facade's object is destroyed");
             Assert.AreSame(first, VideoAdFacade.SharedInstance);
             Assert.AreEqual(1, AdServiceCalls.TakeLines().Length, "initialised once");
+            first.onCampaignsAvailable("");
+            Assert.AreEqual(1, called, "the duplicate's end left the callback set");
 
-            int called = 0;
-            VideoAdFacade.setCampaignsAvailableCallback(() => ++called);
+            // The shared facade ending with an ad open gives back time and sound.
+            Time.timeScale = 0.25f;
+            AudioListener.volume = 0.5f;
+            VideoAdHostHalf.Answer("showImpact", "1");
+            Assert.IsTrue(VideoAdFacade.showImpact());
+            Assert.AreEqual(0f, Time.timeScale);
             Object.DestroyImmediate(first.gameObject);
+            Assert.IsFalse(VideoAdFacade.ImpactOpen);
+            Assert.AreEqual(0.25f, Time.timeScale, 1e-6f);
+            Assert.AreEqual(0.5f, AudioListener.volume, 1e-6f);
+            called = 0;
             VideoAdFacade.CampaignsReady = false;
             ReadyFacade();
             Assert.AreEqual(0, called, "the callback went with the first facade");
