@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,7 +155,22 @@ std::vector<Button> OnScreen(std::vector<Button> buttons)
 }
 
 const char kAdScript[] = R"({"callRecord": true, "adBurst": {"interstitialTicks": 1, "moreAppsTicks": 1},
-                             "statwise": {"adTicks": 1}})";
+                             "statwise": {"ads": "receive", "adTicks": 1}})";
+
+// The lines of the output that start with one of the prefixes, in order.
+std::vector<std::string> LinesStarting(const std::string& output, const std::vector<std::string>& prefixes)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        for (const std::string& prefix : prefixes)
+            if (line.rfind(prefix, 0) == 0)
+            {
+                lines.push_back(line);
+                break;
+            }
+    return lines;
+}
 } // namespace
 
 TEST(PluginDemoScenes, TheAdAndAnalyticsDemosCallEachEntryPointInButtonOrder)
@@ -164,18 +180,27 @@ TEST(PluginDemoScenes, TheAdAndAnalyticsDemosCallEachEntryPointInButtonOrder)
         const char* scene;
         int first, second;
         std::vector<std::string> calls;
+        // What the sample listener and the demo log of the answers (prefixes, then the lines).
+        std::vector<std::string> prefixes, answers;
     } kDemos[] = {
         {"AdBurstDemo", 6, 4,
          {"_adBurstInit", "_adBurstCacheInterstitial", "_adBurstHasCachedInterstitial", "_adBurstShowInterstitial",
           "_adBurstCacheMoreApps", "_adBurstShowMoreApps", "_adBurstTrackEvent", "_adBurstTrackEventWithMetadata",
-          "_adBurstTrackEventWithValue", "_adBurstTrackEventWithValueAndMetadata"}},
+          "_adBurstTrackEventWithValue", "_adBurstTrackEventWithValueAndMetadata"},
+         {"did", "interstitial cached"},
+         {"didCacheInterstitialEvent: DemoLocation", "interstitial cached: True", "didDismissInterstitialEvent: DemoLocation",
+          "didCacheMoreAppsEvent", "didFinishMoreAppsEvent: dismiss"}},
         {"StatwiseDemo", 9, 8,
          {"_statwiseSetAge", "_statwiseSetGender", "_statwiseStartSession", "_statwiseLogEvent",
           "_statwiseLogEventWithParameters", "_statwiseLogEvent", "_statwiseEndTimedEvent",
           "_statwiseSetSessionReportsOnCloseEnabled", "_statwiseSetSessionReportsOnPauseEnabled", "_statwiseAdsInitialize",
           "_statwiseFetchAdForSpace", "_statwiseFetchAdForSpace", "_statwiseIsAdAvailableForSpace",
           "_statwiseDisplayAdForSpace", "_statwiseFetchAndDisplayAdForSpace", "_statwiseFetchAndDisplayAdForSpace",
-          "_statwiseRemoveAdFromSpace"}},
+          "_statwiseRemoveAdFromSpace"},
+         {"space", "ad available"},
+         {"spaceDidReceiveAdEvent: demo_space_a", "spaceDidReceiveAdEvent: demo_space_b", "ad available: True",
+          "spaceDidDismissEvent: demo_space_a", "spaceDidReceiveAdEvent: demo_space_a", "spaceDidDismissEvent: demo_space_a",
+          "spaceDidReceiveAdEvent: demo_space_b", "spaceDidDismissEvent: demo_space_b"}},
     };
     for (const auto& demo : kDemos)
     {
@@ -187,7 +212,10 @@ TEST(PluginDemoScenes, TheAdAndAnalyticsDemosCallEachEntryPointInButtonOrder)
         ASSERT_TRUE(run.ran) << run.output;
         ExpectNoCredential(run.output);
         if (TestProfileName() == "ipad")
+        {
             EXPECT_EQ(demo.calls, Calls(run.output)) << run.output;
+            EXPECT_EQ(demo.answers, LinesStarting(run.output, demo.prefixes)) << run.output;
+        }
         else
             EXPECT_TRUE(Calls(run.output).empty()) << "off the handheld player the bindings call nothing\n" << run.output;
         ExpectButtonsAndGolden(run.shot, buttons, demo.scene);
