@@ -240,8 +240,18 @@ TEST(PluginDemoScenes, TheVideoAdDemoShowsOnceReadyAndItsShowFreezesTimeUntilThe
         << run.output;
     std::vector<std::string> scales;
     for (const std::string& line : SceneShot::TaggedLines(run.output, "DemoProbe"))
-        if (line.rfind("pause", 0) == 0 || scales.empty() || scales.back() != line.substr(line.find(' ') + 1))
-            scales.push_back(line.rfind("pause", 0) == 0 ? line : line.substr(line.find(' ') + 1));
+    {
+        if (line.rfind("pause", 0) == 0)
+            scales.push_back(line);
+        else if (line.find("timeScale") != std::string::npos)
+        {
+            const std::string scale = line.substr(line.find(' ') + 1);
+            if (scales.empty() || scales.back() != scale)
+                scales.push_back(scale);
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>{"DemoProbe detached none"}, LinesStarting(run.output, {"DemoProbe detached"}))
+        << "no listener, no detached manager";
     EXPECT_EQ((std::vector<std::string>{"timeScale 1", "timeScale 0", "pause true", "pause false", "timeScale 1"}), scales)
         << run.output;
     ExpectButtonsAndGolden(run.shot, {show}, "VideoAdDemo");
@@ -266,12 +276,14 @@ TEST(PluginDemoScenes, TheVideoCaptureDemoStartsStopsAndPlaysItsRecording)
     ExpectButtonsAndGolden(run.shot, {row(0), row(1), row(2)}, "ClipcastDemo");
 }
 
-TEST(PluginDemoScenes, ThePlayerServicesDemoDrawsNothing)
+TEST(PluginDemoScenes, ThePlayerServicesDemoDrawsNothingAndTheDetachedListenerMakesItsManager)
 {
     DemoRun run;
     RunDemo("GameCenterDemo", {Button{100, 100, 200, 100}}, 4, 10, R"({"callRecord": true})", run);
     ASSERT_TRUE(run.ran) << run.output;
     EXPECT_TRUE(Calls(run.output).empty()) << run.output;
+    EXPECT_EQ(std::vector<std::string>{"DemoProbe detached made"}, LinesStarting(run.output, {"DemoProbe detached"}))
+        << "the scene's enabled listener made the detached manager below the kit's host\n" << run.output;
     const ScreenSize screen = ProfileScreen();
     for (int y = 0; y < screen.height; y += 97)
         for (int x = 0; x < screen.width; x += 89)
