@@ -9,7 +9,9 @@
 #include "Platform/Services/KilnBridge.h"
 #include "Platform/Services/LocalServiceFrame.h"
 #include "Platform/Services/PromoNestHalf.h"
+#include "Platform/Services/ServiceCallRecord.h"
 #include "Platform/Services/StatwiseHalf.h"
+#include "Platform/Services/VideoAdHalf.h"
 #include "Platform/Shell/NativeMessageQueue.h"
 #include "Platform/Shell/NativeAlerts.h"
 #include "Platform/Shell/NotificationQueues.h"
@@ -114,6 +116,9 @@ void RegisterNativeAlertPlugin()
     };
     for (const auto& entry : kClipcast)
         RegisterPluginEntryPoint(entry.name, entry.function);
+    // The video-ad service's local half.
+    for (const VideoAdEntryPoint& entry : VideoAdEntryPoints())
+        RegisterPluginEntryPoint(entry.name, entry.function);
 }
 
 namespace
@@ -152,6 +157,8 @@ void InstallShellServices(bool windowed)
     GetStatwiseHalf().Configure(script.Section("statwise"));
     GetClipcastHalf().Configure(script.Section("clipcast"));
     GetClipcastHalf().InstallFrameReader(&ReadPresentedFramePixels);
+    GetVideoAdHalf().Configure(script.Section("videoAd"));
+    GetServiceCallRecord().Configure(script.Section("callRecord"));
 }
 
 void InstallFullScreenAdPause(void (*setEnginePaused)(bool paused))
@@ -175,6 +182,8 @@ void UninstallShellServices()
     GetStatwiseHalf().Reset();
     GetClipcastHalf().InstallFrameReader(nullptr);
     GetClipcastHalf().Reset();
+    GetVideoAdHalf().Reset();
+    GetServiceCallRecord().Reset();
 }
 
 void TickShellServices()

@@ -2,6 +2,7 @@
 
 #include "Platform/Services/FullScreenAd.h"
 #include "Platform/Services/LocalServiceFrame.h"
+#include "Platform/Services/ServiceCallRecord.h"
 #include "Platform/Services/ServiceSectionReader.h"
 
 namespace
@@ -184,56 +185,67 @@ AdBurstHalf& GetAdBurstHalf()
 extern "C" {
 void AdBurstHalfInit(const char* appId, const char* appSignature)
 {
+    RecordServiceCall("_adBurstInit");
     GetAdBurstHalf().Init(appId, appSignature);
 }
 
 void AdBurstHalfCacheInterstitial(const char* location)
 {
+    RecordServiceCall("_adBurstCacheInterstitial");
     GetAdBurstHalf().CacheInterstitial(location);
 }
 
 int AdBurstHalfHasCachedInterstitial(const char* location)
 {
+    RecordServiceCall("_adBurstHasCachedInterstitial");
     return GetAdBurstHalf().HasCachedInterstitial(location) ? 1 : 0;
 }
 
 void AdBurstHalfShowInterstitial(const char* location)
 {
+    RecordServiceCall("_adBurstShowInterstitial");
     GetAdBurstHalf().ShowInterstitial(location);
 }
 
 void AdBurstHalfCacheMoreApps()
 {
+    RecordServiceCall("_adBurstCacheMoreApps");
     GetAdBurstHalf().CacheMoreApps();
 }
 
 void AdBurstHalfShowMoreApps()
 {
+    RecordServiceCall("_adBurstShowMoreApps");
     GetAdBurstHalf().ShowMoreApps();
 }
 
 void AdBurstHalfForceOrientation(const char* orientation)
 {
+    RecordServiceCall("_adBurstForceOrientation");
     GetAdBurstHalf().ForceOrientation(orientation);
 }
 
 void AdBurstHalfTrackEvent(const char* name)
 {
+    RecordServiceCall("_adBurstTrackEvent");
     GetAdBurstHalf().Track(name, nullptr, nullptr);
 }
 
 void AdBurstHalfTrackEventWithMetadata(const char* name, const char* metadata)
 {
+    RecordServiceCall("_adBurstTrackEventWithMetadata");
     GetAdBurstHalf().Track(name, nullptr, metadata);
 }
 
 void AdBurstHalfTrackEventWithValue(const char* name, float value)
 {
+    RecordServiceCall("_adBurstTrackEventWithValue");
     GetAdBurstHalf().Track(name, &value, nullptr);
 }
 
 void AdBurstHalfTrackEventWithValueAndMetadata(const char* name, float value, const char* metadata)
 {
+    RecordServiceCall("_adBurstTrackEventWithValueAndMetadata");
     GetAdBurstHalf().Track(name, &value, metadata);
 }
 }

@@ -1,6 +1,9 @@
 #include "Platform/Services/FullScreenAd.h"
 
+#include "Runtime/Utilities/LogAssert.h"
+
 #include <algorithm>
+#include <chrono>
 
 namespace
 {
@@ -13,6 +16,19 @@ void FullScreenAd::InstallEnginePause(EnginePauseFunction pause)
     m_Pause = pause;
 }
 
+void FullScreenAd::InstallClock(RealClockFunction clock)
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    m_Clock = clock;
+}
+
+double FullScreenAd::Now() const
+{
+    if (m_Clock)
+        return m_Clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 bool FullScreenAd::Show(const std::string& what, int ticks, std::function<void()> closed)
 {
     std::lock_guard<std::mutex> hold(m_Lock);
@@ -20,9 +36,19 @@ bool FullScreenAd::Show(const std::string& what, int ticks, std::function<void()
         return false;
     m_Asked = true;
     m_What = what;
-    m_TicksLeft = std::max(1, std::min(ticks, kMaxTicks));
+    m_TicksLeft = ticks == kUntilClosed ? kUntilClosed : std::max(1, std::min(ticks, kMaxTicks));
     m_PausedTicks = 0;
+    m_CloseAsked = false;
     m_Closed = std::move(closed);
+    return true;
+}
+
+bool FullScreenAd::Close()
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    if (!m_Asked && !m_Up)
+        return false;
+    m_CloseAsked = true;
     return true;
 }
 
@@ -41,30 +67,42 @@ void FullScreenAd::SetPaused(bool paused)
 void FullScreenAd::Tick()
 {
     std::function<void()> closed;
-    bool pause = false, resume = false;
+    bool pause = false, resume = false, overran = false;
+    std::string what;
     {
         std::lock_guard<std::mutex> hold(m_Lock);
         if (m_Asked)
         {
             m_Asked = false;
             m_Up = true;
+            m_UpSince = Now();
             pause = true;
             ++m_PausedTicks;
         }
-        else if (m_Up && --m_TicksLeft > 0)
-            ++m_PausedTicks;
         else if (m_Up)
         {
-            m_Up = false;
-            resume = true;
-            closed = std::move(m_Closed);
-            m_Closed = nullptr;
+            overran = Now() - m_UpSince >= kLongestSeconds;
+            const bool counted = m_TicksLeft != kUntilClosed && --m_TicksLeft <= 0;
+            if (counted || overran || m_CloseAsked)
+            {
+                m_Up = false;
+                m_CloseAsked = false;
+                resume = true;
+                closed = std::move(m_Closed);
+                m_Closed = nullptr;
+                what = m_What;
+                overran = overran && !counted;
+            }
+            else
+                ++m_PausedTicks;
         }
     }
     if (pause)
         SetPaused(true);
     if (resume)
     {
+        if (overran)
+            WarningString("FullScreenAd: the " + what + " screen was up for 120 s of real time; taken down");
         SetPaused(false);
         if (closed)
             closed();
@@ -89,7 +127,7 @@ void FullScreenAd::Reset()
     {
         std::lock_guard<std::mutex> hold(m_Lock);
         wasUp = m_Up;
-        m_Asked = m_Up = false;
+        m_Asked = m_Up = m_CloseAsked = false;
         m_TicksLeft = m_PausedTicks = 0;
         m_Closed = nullptr;
         m_What.clear();

@@ -4,12 +4,18 @@
 // scripted number of shell ticks, and the tick that takes it down resumes the engine before the
 // half's closing answer is posted (that answer reaches scripts in the same tick's player loop).
 // The engine is resumed whatever became of the scene or the manager meanwhile.
+//
+// A paused engine runs no script, so nothing inside the game could end a screen its half never
+// takes down: the bound is here. A screen up for kLongestSeconds of real time is taken down like
+// any other (engine resumed, then its closing answer), with one warning.
 
 #include <functional>
 #include <mutex>
 #include <string>
 
 using EnginePauseFunction = void (*)(bool paused);
+// Seconds of real time from any fixed start.
+using RealClockFunction = double (*)();
 
 class FullScreenAd
 {
@@ -17,10 +23,21 @@ public:
     // The shell's engine pause (null: none, as in a host without a shell).
     void InstallEnginePause(EnginePauseFunction pause);
 
-    // Asks to put up a screen for `ticks` shell ticks (at least 1); `closed` runs on the tick that
-    // takes it down, after the engine is resumed. False, and nothing changes, while one is up or
-    // asked for.
+    static constexpr double kLongestSeconds = 120.0;
+    // The ticks of a screen that stays up until Close or the real-time bound takes it down.
+    static constexpr int kUntilClosed = -1;
+
+    // The real-time clock of the bound (null: the steady clock); tests install their own.
+    void InstallClock(RealClockFunction clock);
+
+    // Asks to put up a screen for `ticks` shell ticks (at least 1, or kUntilClosed); `closed` runs
+    // on the tick that takes it down, after the engine is resumed. False, and nothing changes,
+    // while one is up or asked for.
     bool Show(const std::string& what, int ticks, std::function<void()> closed);
+
+    // Asks to take the screen down on the next tick (one only asked for goes up first); false
+    // when there is none.
+    bool Close();
 
     // One shell tick, before the local service frame posts what is due: puts up an asked-for
     // screen (pausing the engine), counts a shown one down, or takes it down.
@@ -35,9 +52,13 @@ public:
 
 private:
     void SetPaused(bool paused);
+    double Now() const;
 
     mutable std::mutex m_Lock;
     EnginePauseFunction m_Pause = nullptr;
+    RealClockFunction m_Clock = nullptr;
+    double m_UpSince = 0;
+    bool m_CloseAsked = false;
     bool m_Asked = false;
     bool m_Up = false;
     int m_TicksLeft = 0;

@@ -2,6 +2,7 @@
 
 #include "Platform/Services/FullScreenAd.h"
 #include "Platform/Services/LocalServiceFrame.h"
+#include "Platform/Services/ServiceCallRecord.h"
 #include "Platform/Services/ServiceSectionReader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PlatformFolders.h"
@@ -264,26 +265,27 @@ StatwiseHalf& GetStatwiseHalf()
 }
 
 extern "C" {
-void StatwiseHalfStartSession(const char* apiKey) { GetStatwiseHalf().StartSession(apiKey); }
-void StatwiseHalfLogEvent(const char* name, int timed) { GetStatwiseHalf().LogEvent(name, nullptr, timed != 0); }
+void StatwiseHalfStartSession(const char* apiKey) { RecordServiceCall("_statwiseStartSession"); GetStatwiseHalf().StartSession(apiKey); }
+void StatwiseHalfLogEvent(const char* name, int timed) { RecordServiceCall("_statwiseLogEvent"); GetStatwiseHalf().LogEvent(name, nullptr, timed != 0); }
 void StatwiseHalfLogEventWithParameters(const char* name, const char* parameters, int timed)
 {
+    RecordServiceCall("_statwiseLogEventWithParameters");
     GetStatwiseHalf().LogEvent(name, parameters ? parameters : "null", timed != 0);
 }
-void StatwiseHalfEndTimedEvent(const char* name, const char* parameters) { GetStatwiseHalf().EndTimedEvent(name, parameters); }
-void StatwiseHalfSetAge(int age) { GetStatwiseHalf().SetAge(age); }
-void StatwiseHalfSetGender(const char* gender) { GetStatwiseHalf().SetGender(gender); }
-void StatwiseHalfSetUserId(const char* userId) { GetStatwiseHalf().SetUserId(userId); }
-void StatwiseHalfSetSessionReportsOnCloseEnabled(int enabled) { GetStatwiseHalf().SetSessionReportsOnClose(enabled != 0); }
-void StatwiseHalfSetSessionReportsOnPauseEnabled(int enabled) { GetStatwiseHalf().SetSessionReportsOnPause(enabled != 0); }
-void StatwiseHalfAdsInitialize(int testAds) { GetStatwiseHalf().AdsInitialize(testAds != 0); }
-void StatwiseHalfAdsSetUserCookies(const char* cookies) { GetStatwiseHalf().SetUserCookies(cookies); }
-void StatwiseHalfAdsClearUserCookies() { GetStatwiseHalf().ClearUserCookies(); }
-void StatwiseHalfAdsSetKeywords(const char* keywords) { GetStatwiseHalf().SetKeywords(keywords); }
-void StatwiseHalfAdsClearKeywords() { GetStatwiseHalf().ClearKeywords(); }
-void StatwiseHalfFetchAdForSpace(const char* space, int size) { GetStatwiseHalf().FetchAd(space, size, false); }
-int StatwiseHalfIsAdAvailableForSpace(const char* space, int size) { return GetStatwiseHalf().IsAdAvailable(space, size) ? 1 : 0; }
-void StatwiseHalfFetchAndDisplayAdForSpace(const char* space, int size) { GetStatwiseHalf().FetchAd(space, size, true); }
-void StatwiseHalfDisplayAdForSpace(const char* space, int size) { GetStatwiseHalf().DisplayAd(space, size); }
-void StatwiseHalfRemoveAdFromSpace(const char* space) { GetStatwiseHalf().RemoveAd(space); }
+void StatwiseHalfEndTimedEvent(const char* name, const char* parameters) { RecordServiceCall("_statwiseEndTimedEvent"); GetStatwiseHalf().EndTimedEvent(name, parameters); }
+void StatwiseHalfSetAge(int age) { RecordServiceCall("_statwiseSetAge"); GetStatwiseHalf().SetAge(age); }
+void StatwiseHalfSetGender(const char* gender) { RecordServiceCall("_statwiseSetGender"); GetStatwiseHalf().SetGender(gender); }
+void StatwiseHalfSetUserId(const char* userId) { RecordServiceCall("_statwiseSetUserId"); GetStatwiseHalf().SetUserId(userId); }
+void StatwiseHalfSetSessionReportsOnCloseEnabled(int enabled) { RecordServiceCall("_statwiseSetSessionReportsOnCloseEnabled"); GetStatwiseHalf().SetSessionReportsOnClose(enabled != 0); }
+void StatwiseHalfSetSessionReportsOnPauseEnabled(int enabled) { RecordServiceCall("_statwiseSetSessionReportsOnPauseEnabled"); GetStatwiseHalf().SetSessionReportsOnPause(enabled != 0); }
+void StatwiseHalfAdsInitialize(int testAds) { RecordServiceCall("_statwiseAdsInitialize"); GetStatwiseHalf().AdsInitialize(testAds != 0); }
+void StatwiseHalfAdsSetUserCookies(const char* cookies) { RecordServiceCall("_statwiseAdsSetUserCookies"); GetStatwiseHalf().SetUserCookies(cookies); }
+void StatwiseHalfAdsClearUserCookies() { RecordServiceCall("_statwiseAdsClearUserCookies"); GetStatwiseHalf().ClearUserCookies(); }
+void StatwiseHalfAdsSetKeywords(const char* keywords) { RecordServiceCall("_statwiseAdsSetKeywords"); GetStatwiseHalf().SetKeywords(keywords); }
+void StatwiseHalfAdsClearKeywords() { RecordServiceCall("_statwiseAdsClearKeywords"); GetStatwiseHalf().ClearKeywords(); }
+void StatwiseHalfFetchAdForSpace(const char* space, int size) { RecordServiceCall("_statwiseFetchAdForSpace"); GetStatwiseHalf().FetchAd(space, size, false); }
+int StatwiseHalfIsAdAvailableForSpace(const char* space, int size) { RecordServiceCall("_statwiseIsAdAvailableForSpace"); return GetStatwiseHalf().IsAdAvailable(space, size) ? 1 : 0; }
+void StatwiseHalfFetchAndDisplayAdForSpace(const char* space, int size) { RecordServiceCall("_statwiseFetchAndDisplayAdForSpace"); GetStatwiseHalf().FetchAd(space, size, true); }
+void StatwiseHalfDisplayAdForSpace(const char* space, int size) { RecordServiceCall("_statwiseDisplayAdForSpace"); GetStatwiseHalf().DisplayAd(space, size); }
+void StatwiseHalfRemoveAdFromSpace(const char* space) { RecordServiceCall("_statwiseRemoveAdFromSpace"); GetStatwiseHalf().RemoveAd(space); }
 }

@@ -9,7 +9,8 @@
 
 namespace
 {
-const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest", "kiln", "adBurst", "statwise", "clipcast"};
+const char* const kSectionNames[] = {"alerts", "gameKit", "promoNest", "kiln", "adBurst", "statwise", "clipcast", "videoAd",
+                                     "callRecord"};
 
 bool IsSectionName(const std::string& name)
 {

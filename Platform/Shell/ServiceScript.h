@@ -9,7 +9,8 @@
 // Sections: "alerts" (NativeAlerts.h), "gameKit" (Platform/GameKit/GameKitLayer.h),
 // "promoNest" (Platform/Services/PromoNestHalf.h), "kiln" (Platform/Services/KilnBridge.h).
 // "promoNest" (Platform/Services/PromoNestHalf.h), "adBurst" (Platform/Services/AdBurstHalf.h),
-// "statwise" (Platform/Services/StatwiseHalf.h).
+// "statwise" (Platform/Services/StatwiseHalf.h), "videoAd" (Platform/Services/VideoAdHalf.h),
+// "callRecord" (Platform/Services/ServiceCallRecord.h).
 
 #include <map>
 #include <string>

@@ -4,6 +4,7 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 
@@ -52,11 +53,37 @@ void Record(const char* entry, Args... args)
     Calls() += line + "\n";
 }
 
+// What the host's video-ad half answers, by entry point ("1" is true for the bool ones); an entry
+// without an answer gives false or "".
+std::map<std::string, std::string>& VideoAdAnswers()
+{
+    static std::map<std::string, std::string> answers;
+    return answers;
+}
+
+void Native_AnswerVideoAd(MonoString* entry, MonoString* answer)
+{
+    VideoAdAnswers()[ScriptingStringToStdString(entry)] = ScriptingStringToStdString(answer);
+}
+
+int VideoAdBool(const char* entry)
+{
+    const auto found = VideoAdAnswers().find(entry);
+    return found != VideoAdAnswers().end() && found->second == "1" ? 1 : 0;
+}
+
+const char* VideoAdText(const char* entry)
+{
+    const auto found = VideoAdAnswers().find(entry);
+    return found != VideoAdAnswers().end() ? found->second.c_str() : "";
+}
+
 MonoString* Native_TakeAdServiceCalls()
 {
     MonoString* taken = CreateScriptingStringFromStdString(Calls());
     Calls().clear();
     Cached().clear();
+    VideoAdAnswers().clear();
     return taken;
 }
 } // namespace
@@ -120,12 +147,48 @@ HALF void _statwiseFetchAndDisplayAdForSpace(const char* space, int size) { Reco
 HALF void _statwiseDisplayAdForSpace(const char* space, int size) { Record("_statwiseDisplayAdForSpace", space, size); }
 HALF void _statwiseRemoveAdFromSpace(const char* space) { Record("_statwiseRemoveAdFromSpace", space); }
 
+// The video-ad service's sixteen entry points.
+HALF void init(const char* gameId, int testMode, int debugMode, const char* objectName, int useNativeUI)
+{
+    Record("init", gameId, testMode, debugMode, objectName, useNativeUI);
+}
+HALF int showImpact(int openAnimated, int noOfferScreen, const char* gamerSid, int mute, int deviceOrientation)
+{
+    Record("showImpact", openAnimated, noOfferScreen, gamerSid, mute, deviceOrientation);
+    return VideoAdBool("showImpact");
+}
+#define VIDEO_AD_BOOL(name) \
+    HALF int name() { Record(#name); return VideoAdBool(#name); }
+#define VIDEO_AD_TEXT(name) \
+    HALF const char* name() { Record(#name); return VideoAdText(#name); }
+VIDEO_AD_BOOL(hideImpact)
+VIDEO_AD_BOOL(isSupported)
+VIDEO_AD_TEXT(getSDKVersion)
+VIDEO_AD_BOOL(canShowCampaigns)
+VIDEO_AD_BOOL(canShowImpact)
+HALF void stopAll() { Record("stopAll"); }
+VIDEO_AD_BOOL(hasMultipleRewardItems)
+VIDEO_AD_TEXT(getRewardItemKeys)
+VIDEO_AD_TEXT(getDefaultRewardItemKey)
+VIDEO_AD_TEXT(getCurrentRewardItemKey)
+HALF int setRewardItemKey(const char* key) { Record("setRewardItemKey", key); return VideoAdBool("setRewardItemKey"); }
+VIDEO_AD_BOOL(setDefaultRewardItemAsRewardItem)
+HALF const char* getRewardItemDetailsWithKey(const char* key)
+{
+    Record("getRewardItemDetailsWithKey", key);
+    return VideoAdText("getRewardItemDetailsWithKey");
+}
+VIDEO_AD_TEXT(getRewardItemDetailsKeys)
+#undef VIDEO_AD_BOOL
+#undef VIDEO_AD_TEXT
+
 #undef HALF
 
 const std::vector<InternalCallEntry>& AdServiceHostCalls()
 {
     static const std::vector<InternalCallEntry> calls = {
         {"MirelGameTests.AdServiceCalls::Take", reinterpret_cast<const void*>(&Native_TakeAdServiceCalls)},
+        {"MirelGameTests.VideoAdHostHalf::Answer", reinterpret_cast<const void*>(&Native_AnswerVideoAd)},
     };
     return calls;
 }
