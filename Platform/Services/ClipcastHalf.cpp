@@ -1,4 +1,5 @@
 #include "Platform/Services/ClipcastHalf.h"
+#include "Platform/Services/ServiceCallRecord.h"
 
 #include "Platform/Services/LocalServiceFrame.h"
 #include "Platform/Services/ServiceSectionReader.h"
@@ -357,74 +358,92 @@ ClipcastHalf& GetClipcastHalf()
 extern "C" {
 void ClipcastHalfInit(const char* clientId, const char* clientSecret, const char* redirectUri)
 {
+    RecordServiceCall("InitClipcast");
     GetClipcastHalf().Init(clientId, clientSecret, redirectUri);
 }
 void ClipcastHalfShow()
 {
+    RecordServiceCall("ClipcastShow");
     GetClipcastHalf().Show(nullptr);
 }
 void ClipcastHalfShowWithPath(const char* path)
 {
+    RecordServiceCall("ClipcastShowWithPath");
     GetClipcastHalf().Show(path ? path : "");
 }
 void ClipcastHalfStartRecording()
 {
+    RecordServiceCall("ClipcastStartRecording");
     GetClipcastHalf().StartRecording();
 }
 void ClipcastHalfStopRecording()
 {
+    RecordServiceCall("ClipcastStopRecording");
     GetClipcastHalf().StopRecording();
 }
 void ClipcastHalfPauseRecording()
 {
+    RecordServiceCall("ClipcastPauseRecording");
     GetClipcastHalf().PauseRecording();
 }
 void ClipcastHalfResumeRecording()
 {
+    RecordServiceCall("ClipcastResumeRecording");
     GetClipcastHalf().ResumeRecording();
 }
 int ClipcastHalfIsRecording()
 {
+    RecordServiceCall("ClipcastIsRecording");
     return GetClipcastHalf().IsRecording() ? 1 : 0;
 }
 int ClipcastHalfIsPaused()
 {
+    RecordServiceCall("ClipcastIsPaused");
     return GetClipcastHalf().IsPaused() ? 1 : 0;
 }
 void ClipcastHalfSnapshotRenderbuffer()
 {
+    RecordServiceCall("ClipcastSnapshotRenderbuffer");
     GetClipcastHalf().SnapshotRenderbuffer();
 }
 void ClipcastHalfPlayLastRecording()
 {
+    RecordServiceCall("ClipcastPlayLastRecording");
     GetClipcastHalf().PlayLastRecording();
 }
 void ClipcastHalfSetMetadata(const char* json)
 {
+    RecordServiceCall("ClipcastSetMetadata");
     GetClipcastHalf().SetMetadata(json);
 }
 void ClipcastHalfSetTargetFPS(int fps)
 {
+    RecordServiceCall("ClipcastSetTargetFPS");
     GetClipcastHalf().SetInt("SetTargetFPS", fps);
 }
 void ClipcastHalfSetMotionFactor(int factor)
 {
+    RecordServiceCall("ClipcastSetMotionFactor");
     GetClipcastHalf().SetInt("SetMotionFactor", factor);
 }
 void ClipcastHalfSetMaxRecordingMinutesLength(int minutes)
 {
+    RecordServiceCall("ClipcastSetMaxRecordingMinutesLength");
     GetClipcastHalf().SetInt("SetMaxRecordingMinutesLength", minutes);
 }
 void ClipcastHalfSetLowMemoryDevice(int lowMemory)
 {
+    RecordServiceCall("ClipcastSetLowMemoryDevice");
     GetClipcastHalf().SetBool("SetLowMemoryDevice", lowMemory != 0);
 }
 void ClipcastHalfSetDisableSingleCoreDevices(int disable)
 {
+    RecordServiceCall("ClipcastSetDisableSingleCoreDevices");
     GetClipcastHalf().SetBool("SetDisableSingleCoreDevices", disable != 0);
 }
 int ClipcastHalfIsSupported()
 {
+    RecordServiceCall("ClipcastIsSupported");
     return GetClipcastHalf().IsSupported() ? 1 : 0;
 }
 }

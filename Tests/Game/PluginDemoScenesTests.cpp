@@ -273,6 +273,17 @@ TEST(PluginDemoScenes, TheVideoCaptureDemoStartsStopsAndPlaysItsRecording)
                                         "playing the last recording"}),
               said)
         << run.output;
+    // The half records its entry points like the other halves: the four buttons' calls in order
+    // (the demo may also ask the recording state as it draws).
+    std::vector<std::string> buttons;
+    for (const std::string& call : Calls(run.output))
+        if (call == "ClipcastShow" || call == "ClipcastStartRecording" || call == "ClipcastStopRecording" ||
+            call == "ClipcastPlayLastRecording")
+            buttons.push_back(call);
+    EXPECT_EQ((std::vector<std::string>{"ClipcastShow", "ClipcastStartRecording", "ClipcastStopRecording",
+                                        "ClipcastPlayLastRecording"}),
+              buttons)
+        << run.output;
     ExpectButtonsAndGolden(run.shot, {row(0), row(1), row(2)}, "ClipcastDemo");
 }
 
