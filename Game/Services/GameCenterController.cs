@@ -269,10 +269,12 @@ public class GameCenterController : MonoBehaviour
         UnsubscribeReports();
     }
 
+    // The scene's popup layer (or the game's popup prefab).
     static void ShowBusy()
     {
-        if (PopupGUI.instance != null)
-            PopupGUI.instance.ShowBusyText(SignInBusyText);
+        PopupGUI popup = PopupGUI.Instance;
+        if (popup != null)
+            popup.ShowBusyText(SignInBusyText);
     }
 
     static void HideBusy()
@@ -287,8 +289,8 @@ public class GameCenterController : MonoBehaviour
     {
         if (OnlineAuthFailures() > 2)
             iPhoneUtilities.Instance.ShowAlert(iPhoneUtilities.GameCenterAlert);
-        else if (PopupGUI.instance != null)
-            PopupGUI.instance.ShowMessage(FailedTitle, FailedText);
+        else if (PopupGUI.Instance != null)
+            PopupGUI.Instance.ShowMessage(FailedTitle, FailedText);
     }
 
     // The online level manager's count of failed sign-ins, 0 while there is no manager (or the

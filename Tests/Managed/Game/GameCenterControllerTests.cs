@@ -290,6 +290,21 @@ namespace MirelGameTests
     }
 
     [TestFixture]
+    public class GameCenterNamesTests
+    {
+        [Test]
+        public void TheNamesTableHoldsTheIdentifierOfEveryAchievement()
+        {
+            var names = new List<string>();
+            foreach (System.Reflection.FieldInfo field in typeof(GameNames.Achievements).GetFields())
+                names.Add((string)field.GetValue(null));
+            var expected = new List<string>(Enum.GetNames(typeof(AchievementTypes)));
+            Assert.AreEqual(14, expected.Count);
+            CollectionAssert.AreEquivalent(expected, names, "the identifiers Game Center knows are the statistics' names");
+        }
+    }
+
+    [TestFixture]
     public class ShuffleBagTests
     {
         [TearDown]
