@@ -1,4 +1,5 @@
 #include "Platform/GameKit/GameCenterPluginHalf.h"
+#include "Runtime/Utilities/TextDigest.h"
 
 #include "Platform/GameKit/GameKitLayer.h"
 #include "Platform/Services/LocalServiceFrame.h"
@@ -39,19 +40,6 @@ char* CopyForCaller(const std::string& text)
     if (copy)
         std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
-}
-
-std::string Digest(const std::string& text)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : text)
-    {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    return digits;
 }
 
 nlohmann::json PlayerRecord(const GameKitPlayer& player)
@@ -161,7 +149,7 @@ void GameCenterPluginHalf::LoadPlayerData(const std::string& joinedIds, bool)
 std::string GameCenterPluginHalf::PhotoPath(const std::string& playerId)
 {
     const std::string caches = GetCachesDirectory();
-    return caches.empty() ? std::string() : caches + "/gamecenter-photo-" + Digest(playerId) + ".png";
+    return caches.empty() ? std::string() : caches + "/gamecenter-photo-" + TextDigestHex(playerId) + ".png";
 }
 
 void GameCenterPluginHalf::LoadLocalPlayerPhoto()

@@ -1,4 +1,5 @@
 #include "Platform/Services/StatwiseHalf.h"
+#include "Runtime/Utilities/TextDigest.h"
 
 #include "Platform/Services/FullScreenAd.h"
 #include "Platform/Services/LocalServiceFrame.h"
@@ -73,15 +74,7 @@ std::string StatwiseHalf::RecordPath()
 
 std::string StatwiseHalf::KeyDigest(const std::string& key)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : key)
-    {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
+    return TextDigestHex(key);
 }
 
 void StatwiseHalf::Append(const std::string& line)
