@@ -131,20 +131,6 @@ bool LoadShot(const std::filesystem::path& file, Image& shot)
     return true;
 }
 
-// Pixels of the two shots with a channel more than 2/255 apart.
-int DifferingPixels(const Image& a, const Image& b)
-{
-    int off = 0;
-    for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(a.GetImageData()[i * 4 + c]) - int(b.GetImageData()[i * 4 + c])) > 2)
-            {
-                ++off;
-                break;
-            }
-    return off;
-}
-
 class EditorScene : public ::testing::Test
 {
 protected:
@@ -253,7 +239,7 @@ TEST_F(EditorScene, APieceDraggedFromThePaletteTestPlayAndBackThenQuitConfirmedL
 
     // Back to editing 0.88 s after the back key: the toolbars, the palette and the glide back to
     // the editing view give the picture of the first visit again, the placed piece where it was.
-    const int off = DifferingPixels(editing, back);
+    const int off = CountDifferentPixels(editing, back);
     EXPECT_LE(off, screen.width * screen.height / 1000) << off << " pixels differ from the first editing view";
     EXPECT_GT(RednessNear(back, ProjectLevelPoint(eye, spawner)), 80) << "the spawner, the camera back at the editing view";
 
