@@ -243,9 +243,13 @@ TEST_F(EditorScene, APieceDraggedFromThePaletteTestPlayAndBackThenQuitConfirmedL
     EXPECT_LE(off, screen.width * screen.height / 1000) << off << " pixels differ from the first editing view";
     EXPECT_GT(RednessNear(back, ProjectLevelPoint(eye, spawner)), 80) << "the spawner, the camera back at the editing view";
 
-    // The piece let go at the drop point stands there in both editing views and is no sky.
-    const uint8_t* at = editing.GetImageData() + (size_t(drop.y) * size_t(screen.width) + size_t(drop.x)) * 4;
-    EXPECT_GT(std::abs(int(at[2]) - int(kSky.b * 255)), 40) << "the dropped piece at the drop point";
+    // The piece let go at the drop point stands there in both editing views and is no sky (in the
+    // second the pointer, and a cursor drawn for it, is far away at the play/stop control).
+    for (const Image* shot : {&editing, &back})
+    {
+        const uint8_t* at = shot->GetImageData() + (size_t(drop.y) * size_t(screen.width) + size_t(drop.x)) * 4;
+        EXPECT_GT(std::abs(int(at[2]) - int(kSky.b * 255)), 40) << "the dropped piece at the drop point";
+    }
 
     Image picture;
     picture.ReformatImage(64, 64 * screen.height / screen.width, kTexFormatRGBA32);
