@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -68,5 +69,18 @@ inline void ExpectPixel(const Image& shot, ScreenPoint at, Rgb expected, const s
     const double channels[3] = {expected.r, expected.g, expected.b};
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(channels[c] * 255.0, double(pixel[c]), 2.0) << what << " channel " << c << " at " << at.x << ", " << at.y;
+}
+// Pixels of two shots of one size with a colour channel more than 2/255 apart.
+inline int CountDifferentPixels(const Image& a, const Image& b)
+{
+    int off = 0;
+    for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(a.GetImageData()[i * 4 + c]) - int(b.GetImageData()[i * 4 + c])) > 2)
+            {
+                ++off;
+                break;
+            }
+    return off;
 }
 } // namespace SceneShot

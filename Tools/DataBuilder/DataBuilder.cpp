@@ -996,6 +996,19 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
 bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::string& outputFolder)
 {
     const std::string inputFolder = fs::absolute(inputFolderGiven).string();
+    // Without a shared content folder the folder being built is its own: a piece that is not
+    // beside its description (a scene under Scenes/ including one at the top) is found there.
+    const bool ownShared = m_SharedContentFolder.empty();
+    if (ownShared)
+        m_SharedContentFolder = inputFolder;
+    const bool built = BuildFolderContents(inputFolder, outputFolder);
+    if (ownShared)
+        m_SharedContentFolder.clear();
+    return built;
+}
+
+bool DataBuilder::BuildFolderContents(const std::string& inputFolder, const std::string& outputFolder)
+{
     std::vector<std::string> descriptions;
     std::error_code error;
     for (fs::recursive_directory_iterator it(inputFolder, error), end; !error && it != end; it.increment(error))

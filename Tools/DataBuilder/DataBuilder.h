@@ -53,6 +53,7 @@ public:
     const std::vector<std::string>& Notes() const { return m_Notes; }
 
 private:
+    bool BuildFolderContents(const std::string& inputFolder, const std::string& outputFolder);
     bool PlaceScriptAssemblies(const std::string& inputFolder);
     bool ReadFolderNames(const std::string& inputFolder, const std::vector<std::string>& descriptions);
     bool AddResourceFiles(const std::string& descriptionPath, nlohmann::json& description, nlohmann::json& externals,
