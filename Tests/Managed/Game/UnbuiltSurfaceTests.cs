@@ -194,7 +194,10 @@ namespace MirelGameTests
             List<MethodBase> members = UnbuiltMembers();
             // Once every member is built there is nothing left to call.
             if (members.Count == 0)
-                Assert.Pass("every member of the game's surface is built");
+            {
+                Console.WriteLine("Every member of the game's surface is built.");
+                return;
+            }
             var wrong = new List<string>();
             var list = new StringBuilder();
             foreach (MethodBase body in members)
