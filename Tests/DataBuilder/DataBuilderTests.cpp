@@ -97,6 +97,8 @@ TEST(DataBuilder, GameContentHoldsTheTagManagerWithTheProjectsTagsAndLayers)
     DataBuilder builder;
     // The built-in resources hold the game skin, a scripted asset: its script's assembly is the engine's.
     builder.SetManagedDataFolder(MIREL_ENGINE_DATA_DIR);
+    // As the data target does: a scene's shared pieces lie at the top of the content folder.
+    builder.SetSharedContentFolder(SourceDir() + "/Content");
     ASSERT_TRUE(builder.BuildFolder(SourceDir() + "/Content", out)) << builder.Error();
     SerializedFile file;
     ASSERT_TRUE(file.InitializeRead(out + "/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
@@ -123,6 +125,8 @@ TEST(DataBuilder, GameContentHoldsAFileForEveryBuildScene)
     DataBuilder builder;
     // The built-in resources hold the game skin, a scripted asset: its script's assembly is the engine's.
     builder.SetManagedDataFolder(MIREL_ENGINE_DATA_DIR);
+    // As the data target does: a scene's shared pieces lie at the top of the content folder.
+    builder.SetSharedContentFolder(SourceDir() + "/Content");
     ASSERT_TRUE(builder.BuildFolder(SourceDir() + "/Content", out)) << builder.Error();
     SerializedFile file;
     ASSERT_TRUE(file.InitializeRead(out + "/mainData", SerializedFile::kFileCacheBlockSize, 4, 0));
@@ -564,6 +568,8 @@ TEST(DataBuilder, BuiltinResourcesHoldTheDefaultDiffuseShaderAndMaterial)
     DataBuilder builder;
     // The built-in resources hold the game skin, a scripted asset: its script's assembly is the engine's.
     builder.SetManagedDataFolder(MIREL_ENGINE_DATA_DIR);
+    // As the data target does: a scene's shared pieces lie at the top of the content folder.
+    builder.SetSharedContentFolder(SourceDir() + "/Content");
     ASSERT_TRUE(builder.BuildFolder(SourceDir() + "/Content", out)) << builder.Error();
     SerializedFile file;
     ASSERT_TRUE(file.InitializeRead(out + "/mirel default resources", SerializedFile::kFileCacheBlockSize, 4, 0));

@@ -10,6 +10,8 @@ public class PiecePalette : MonoBehaviour
 
     public const float RepeatDelay = 0.4f;      // seconds a key is held before it repeats
     public const float RepeatInterval = 0.05f;  // seconds between repeats after that
+    static readonly string[] kSharedPalettes = {
+        GameNames.Resources.EditorPalette0, GameNames.Resources.EditorPalette1, GameNames.Resources.EditorPalette2 };
     static readonly Quaternion kTurnedSlot = Quaternion.Euler(0, 180, 180);
 
     public GameObject[] palettePrefabs;   // per theme 0, 1, 2
@@ -82,8 +84,7 @@ public class PiecePalette : MonoBehaviour
         currentTab = null;
         LevelInfo level = LevelController.CurrentLevel;
         int theme = level != null ? (int)level.theme : -1;
-        GameObject prefab = theme >= 0 && theme <= 2 && palettePrefabs != null && theme < palettePrefabs.Length
-                            ? palettePrefabs[theme] : null;
+        GameObject prefab = theme >= 0 && theme <= 2 ? PrefabForTheme(theme) : null;
         if (prefab == null)
         {
             Debug.LogWarning("PiecePalette.ResetPalette: no palette for theme " + theme);
@@ -100,6 +101,16 @@ public class PiecePalette : MonoBehaviour
         for (int i = 0; i < found.Length; ++i)
             tabs[i] = (PaletteTab)found[i];
         SelectTab(GameNames.Editor.DefaultTabName);
+    }
+
+    // The scene's own palette of the theme, else the game's shared one from the resources: the
+    // palettes name the catalogue's pieces, which live in the resources file, and a scene's script
+    // fields can only point at objects of the scene itself.
+    GameObject PrefabForTheme(int theme)
+    {
+        if (palettePrefabs != null && theme < palettePrefabs.Length && palettePrefabs[theme] != null)
+            return palettePrefabs[theme];
+        return Resources.Load(kSharedPalettes[theme], typeof(GameObject)) as GameObject;
     }
 
     public void SelectTab(string name)

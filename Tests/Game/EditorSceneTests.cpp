@@ -1,0 +1,268 @@
+// The shipped editor scene in `mirel`, headless, started on its own: it adds the level scene (here
+// the test data's EditorLevel, a level controller with a level store, main camera and sun, which
+// builds the built-in menu level), takes the main camera to the profile's editing view, shows the
+// top toolbar, the palette column with the theme's tabs and the play/stop control. An input
+// script written for the profile's screen picks the obstacle tab, drags its first piece into the
+// level, taps TEST (the toolbars slide away), leaves test play with the back key (the camera
+// glides back to the editing view), then taps QUIT and confirms: the menu scene loads.
+// Every position comes from the scene's layout: an orthographic overlay camera 16 units high
+// centred on the toolbars' origin, looking along -X, so that world Z runs to the right.
+#include "Tests/Game/GoldenShot.h"
+#include "Tests/Game/SceneShotChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+using namespace SceneShot;
+
+const int kFrames = 201;
+// Shots fall on frames 0, 50, 100, 150 and 200 of the run.
+const int kEditingShot = 50, kPlayShot = 100, kBackShot = 150;
+const double kOverlayHeight = 16.0;
+
+// A point of the overlay's plane (world Y up, Z right) in screen pixels, origin bottom left.
+ScreenPoint OnOverlay(double y, double z)
+{
+    const ScreenSize screen = ProfileScreen();
+    const double perUnit = screen.height / kOverlayHeight;
+    return {int(screen.width / 2.0 + z * perUnit + 0.5), int(screen.height / 2.0 + y * perUnit + 0.5)};
+}
+
+// The layout of the scene: toolbar A at y 6.8 with its buttons 2.4 apart from z -9.3, the
+// palette column at z 9.4 (slots from y 4.4 down by 1.8, tabs 1.75 to its left from y 4.6 down
+// by 1.5, page arrows at y -6.6, 0.65 either side), the play/stop control at the column's top.
+const double kToolbarY = 6.8, kColumnZ = 9.4;
+ScreenPoint ToolbarButton(int index, double dz = 0) { return OnOverlay(kToolbarY, -9.3 + 2.4 * index + dz); }
+ScreenPoint Slot(int index, double dy = 0) { return OnOverlay(4.4 - 1.8 * index + dy, kColumnZ); }
+ScreenPoint Tab(int index) { return OnOverlay(4.6 - 1.5 * index + 0.5, kColumnZ - 1.75); }
+ScreenPoint PlayStop(double dz = 0) { return OnOverlay(kToolbarY, kColumnZ + dz); }
+
+// The unlit materials of the scene and the palette (texture × colour, the texture white).
+const Rgb kButton = {0.95, 0.78, 0.25}, kBar = {0.16, 0.2, 0.27}, kQuit = {0.85, 0.3, 0.25};
+const Rgb kTabNormal = {0.45, 0.5, 0.58}, kArrowOff = {0.35, 0.38, 0.45}, kSky = {0.55, 0.75, 0.95};
+// The obstacle tab's icon: a box recipe, this fill inside its border.
+const Rgb kObstacleIcon = {200 / 255.0, 130 / 255.0, 60 / 255.0};
+
+// The screen point of a level point under the level scene's main camera (field of view 40,
+// looking along -X) standing at `eye`.
+ScreenPoint ProjectLevelPoint(const double eye[3], const double point[3])
+{
+    const ScreenSize screen = ProfileScreen();
+    const double depth = eye[0] - point[0];
+    const double perUnit = (screen.height / 2.0) / (depth * std::tan(20.0 * M_PI / 180.0));
+    return {int(screen.width / 2.0 + (point[2] - eye[2]) * perUnit + 0.5),
+            int(screen.height / 2.0 + (point[1] - eye[1]) * perUnit + 0.5)};
+}
+
+// The editing view of the profile: the tablet's, or the desktop's on the desktop profile.
+void EditingView(double eye[3])
+{
+    const bool desktop = TestProfileName() == "desktop";
+    eye[0] = desktop ? 265.5339 : 141.4;
+    eye[1] = desktop ? 10.5 : 13.8;
+    eye[2] = desktop ? 45.55174 : 30.6;
+}
+
+// The reddest pixel of the 5 × 5 block around the point: red over green.
+double RednessNear(const Image& shot, ScreenPoint at)
+{
+    double best = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+        {
+            const int x = at.x + dx, y = at.y + dy;
+            if (x < 0 || y < 0 || x >= shot.GetWidth() || y >= shot.GetHeight())
+                continue;
+            const uint8_t* p = shot.GetImageData() + (size_t(y) * size_t(shot.GetWidth()) + size_t(x)) * 4;
+            best = std::max(best, double(p[0]) - double(p[1]));
+        }
+    return best;
+}
+
+std::string Press(int frame, ScreenPoint at)
+{
+    const bool desktop = TestProfileName() == "desktop";
+    return std::to_string(frame) + (desktop ? " pointer down 0 " : " touch 1 began ") + std::to_string(at.x) + " " +
+           std::to_string(at.y) + "\n";
+}
+std::string Move(int frame, ScreenPoint at)
+{
+    const bool desktop = TestProfileName() == "desktop";
+    return std::to_string(frame) + (desktop ? " pointer move " : " touch 1 moved ") + std::to_string(at.x) + " " +
+           std::to_string(at.y) + "\n";
+}
+std::string Lift(int frame, ScreenPoint at)
+{
+    const bool desktop = TestProfileName() == "desktop";
+    return std::to_string(frame) + (desktop ? " pointer up 0 " : " touch 1 ended ") + std::to_string(at.x) + " " +
+           std::to_string(at.y) + "\n";
+}
+std::string Tap(int frame, ScreenPoint at) { return Press(frame, at) + Lift(frame + 1, at); }
+
+// The confirm button of the popup's two-button message (270 × 170, centred by integer halves;
+// the button at (150, 120), 80 × 30), in screen pixels from the bottom.
+ScreenPoint MessageConfirm()
+{
+    const ScreenSize screen = ProfileScreen();
+    const double left = screen.width / 2 - 135.0, top = screen.height / 2 - 85.0;
+    return {int(left + 190), screen.height - int(top + 135)};
+}
+
+bool LoadShot(const std::filesystem::path& file, Image& shot)
+{
+    std::ifstream input(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    Image saved;
+    if (bytes.empty() || !LoadPNGIntoImage(saved, bytes.data(), bytes.size()))
+        return false;
+    shot.ReformatImage(saved.GetWidth(), saved.GetHeight(), kTexFormatRGBA32);
+    shot.BlitImage(saved, kBlitNoScale);
+    return true;
+}
+
+// Pixels of the two shots with a channel more than 2/255 apart.
+int DifferingPixels(const Image& a, const Image& b)
+{
+    int off = 0;
+    for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(a.GetImageData()[i * 4 + c]) - int(b.GetImageData()[i * 4 + c])) > 2)
+            {
+                ++off;
+                break;
+            }
+    return off;
+}
+
+class EditorScene : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        ASSERT_TRUE(fs::exists(fs::path(MIREL_BUILT_DATA) / "level2")) << "the shipped data is written by the data target";
+        ASSERT_TRUE(fs::exists(fs::path(MIREL_TEST_DATA) / "EditorLevel" / "level1")) << "written by the data target";
+        char scratch[] = "/tmp/mirel-editor-scene-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(scratch));
+        m_Scratch = scratch;
+        // The shipped build with the test's level scene in the level scene's place, and the test
+        // copy of the built-in resources (its font is the committed fixture font).
+        const fs::path data = m_Scratch / "Data";
+        fs::create_directories(data);
+        for (const fs::directory_entry& entry : fs::directory_iterator(MIREL_BUILT_DATA))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name != "level1" && name != "mirel default resources")
+                fs::create_symlink(entry.path(), data / name);
+        }
+        fs::create_symlink(fs::path(MIREL_TEST_DATA) / "EditorLevel" / "level1", data / "level1");
+        fs::create_symlink(fs::path(MIREL_TEST_DATA) / "DefaultResources" / "mirel default resources",
+                           data / "mirel default resources");
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!m_Scratch.empty())
+            std::filesystem::remove_all(m_Scratch, ignored);
+    }
+
+    MirelRun Run(const std::string& script)
+    {
+        const std::string input = (m_Scratch / "editor.input").string();
+        std::ofstream(input) << script;
+        return RunMirelHeadless((m_Scratch / "Data").string(), kFrames, m_Scratch.string(),
+                                "MIREL_START_LEVEL=3 MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy MIREL_INPUT='" + input + "'");
+    }
+
+    std::filesystem::path m_Scratch;
+};
+} // namespace
+
+TEST_F(EditorScene, APieceDraggedFromThePaletteTestPlayAndBackThenQuitConfirmedLoadsTheMenu)
+{
+    const ScreenSize screen = ProfileScreen();
+    // Where the piece is let go: in the level's view, left of the column and below the toolbar.
+    const ScreenPoint drop = {int(screen.width * 0.39), int(screen.height * 0.495)};
+    const ScreenPoint way[] = {{int(screen.width * 0.83), int(screen.height * 0.72)},
+                               {int(screen.width * 0.68), int(screen.height * 0.59)},
+                               {int(screen.width * 0.49), int(screen.height * 0.52)}};
+    std::ostringstream script;
+    script << "# The editor scene's run, written by the test for the " << TestProfileName() << " screen.\n"
+           << Tap(20, Tab(1)) << Press(25, Slot(0));
+    for (int i = 0; i < 3; ++i)
+        script << Move(27 + 2 * i, way[i]);
+    script << Move(33, drop) << Move(35, drop) << Lift(37, drop) << Tap(55, PlayStop(0.7)) << "105 key down 27\n106 key up 27\n"
+           << Tap(160, ToolbarButton(5, 0.7)) << Tap(170, MessageConfirm());
+    const MirelRun run = Run(script.str());
+    ASSERT_EQ(0, run.status) << run.output;
+    for (const char* fault : {"Exception", "is not built yet", "no level was built", "no palette for theme",
+                              "has no main camera", "has no camera named", "no object named", "has no layer named"})
+        EXPECT_EQ(std::string::npos, run.output.find(fault)) << fault << "\n" << run.output;
+
+    // The level scene came in and built its level; after the confirmed quit the menu scene woke.
+    const size_t level = run.output.find("LevelController: no level chosen; showing the built-in menu level");
+    const size_t menu = run.output.find("PauseMenu: the menu is awake");
+    ASSERT_NE(std::string::npos, level) << run.output;
+    ASSERT_NE(std::string::npos, menu) << "the menu scene did not load\n" << run.output;
+    EXPECT_LT(level, menu);
+
+    namespace fs = std::filesystem;
+    Image editing, playing, back;
+    ASSERT_TRUE(LoadShot(m_Scratch / "shots" / "frame0050.png", editing)) << run.output;
+    ASSERT_TRUE(LoadShot(m_Scratch / "shots" / "frame0100.png", playing)) << run.output;
+    ASSERT_TRUE(LoadShot(m_Scratch / "shots" / "frame0150.png", back)) << run.output;
+    ASSERT_EQ(screen.width, editing.GetWidth());
+    ASSERT_EQ(screen.height, editing.GetHeight());
+
+    // Editing: the toolbar's buttons on its bar, QUIT in its own colour; the obstacle tab chosen
+    // (the ground tab, the default, let go), its items' icon in every slot, and more items than
+    // slots: the next arrow lit, the previous one not.
+    ExpectPixel(editing, ToolbarButton(0, 0.8), kButton, "SAVE");
+    ExpectPixel(editing, ToolbarButton(0, 1.2), kBar, "the bar between SAVE and COPY");
+    ExpectPixel(editing, ToolbarButton(5, 0.8), kQuit, "QUIT");
+    ExpectPixel(editing, Tab(0), kTabNormal, "the ground tab, let go");
+    ExpectPixel(editing, Tab(1), kButton, "the obstacle tab, chosen");
+    for (int slot = 0; slot < 6; ++slot)
+        ExpectPixel(editing, Slot(slot), kObstacleIcon, "slot " + std::to_string(slot) + "'s obstacle icon");
+    ExpectPixel(editing, OnOverlay(-6.6, kColumnZ - 0.65 - 0.3), kArrowOff, "the previous page arrow, off");
+    ExpectPixel(editing, OnOverlay(-6.6, kColumnZ + 0.65 + 0.3), kButton, "the next page arrow, on");
+    ExpectPixel(editing, PlayStop(0.7), kButton, "TEST");
+    // The level under the editing view: the sky of the level scene's camera, and the level's
+    // first special (its passenger spawner, at 0, 1, 5) where the profile's editing view projects it.
+    ExpectPixel(editing, {int(screen.width * 0.1), int(screen.height * 0.7)}, kSky, "the sky");
+    double eye[3];
+    EditingView(eye);
+    const double spawner[3] = {0, 1, 5};
+    EXPECT_GT(RednessNear(editing, ProjectLevelPoint(eye, spawner)), 80) << "the spawner where the editing view shows it";
+
+    // Test play: both toolbars slid out of view, the level's sky behind them; the control stays.
+    ExpectPixel(playing, ToolbarButton(0, 0.8), kSky, "SAVE's place in test play");
+    ExpectPixel(playing, Slot(2), kSky, "a slot's place in test play");
+    ExpectPixel(playing, PlayStop(0.7), kButton, "the play/stop control in test play");
+
+    // Back to editing 0.88 s after the back key: the toolbars, the palette and the glide back to
+    // the editing view give the picture of the first visit again, the placed piece where it was.
+    const int off = DifferingPixels(editing, back);
+    EXPECT_LE(off, screen.width * screen.height / 1000) << off << " pixels differ from the first editing view";
+    EXPECT_GT(RednessNear(back, ProjectLevelPoint(eye, spawner)), 80) << "the spawner, the camera back at the editing view";
+
+    // The piece let go at the drop point stands there in both editing views and is no sky.
+    const uint8_t* at = editing.GetImageData() + (size_t(drop.y) * size_t(screen.width) + size_t(drop.x)) * 4;
+    EXPECT_GT(std::abs(int(at[2]) - int(kSky.b * 255)), 40) << "the dropped piece at the drop point";
+
+    Image picture;
+    picture.ReformatImage(64, 64 * screen.height / screen.width, kTexFormatRGBA32);
+    picture.BlitImage(editing, kBlitScaleBilinear);
+    ExpectNearGolden(picture, "EditorScene/EditorScene-" + TestProfileName() + ".png", 0.01);
+}
