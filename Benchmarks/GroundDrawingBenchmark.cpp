@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Tests/TestSupport/PhysicsSlots.h"
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
@@ -30,6 +31,8 @@ MonoManager* StartEngine()
         MonoManager* manager = StartRuntime(MIREL_GROUND_BENCH_DATA_DIR, "MirelGroundDrawingBench.dll", &SilenceAudio);
         if (!manager)
             return manager;
+        // The mesh collider cooks its triangles through the physics SDK the program's wiring gives.
+        static ScopedPhysicsSlots physics;
         SetGameManager(kTimeManager, Object::Produce(TimeManager::kClassID, 0, kMemManager, kCreateObjectDefault));
         SetGameManager(kPhysicsManager, Object::Produce(PhysicsManager::kClassID, 0, kMemManager, kCreateObjectDefault));
         RegisterBehaviourScripts(*manager, kGameImage);
