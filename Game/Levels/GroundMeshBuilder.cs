@@ -38,14 +38,22 @@ public class GroundMeshBuilder : MonoBehaviour
         points = new List<Vector3>();
         if (drawCamera != null)
             drawCameraTransform = drawCamera.transform;
-        else
-            Debug.LogError("GroundMeshBuilder: no drawing camera is set; nothing can be drawn");
         minPointDistanceSq = minPointDistance * minPointDistance;
+    }
+
+    // A scene whose view comes from another scene (the editor's level camera arrives with the
+    // level) leaves the drawing camera unset: the main camera stands in once there is one.
+    public static bool ResolveDrawCamera(ref Camera camera, ref Transform cameraTransform)
+    {
+        if (camera == null)
+            camera = Camera.main;
+        cameraTransform = camera != null ? camera.transform : null;
+        return camera != null;
     }
 
     void Update()
     {
-        if (drawCameraTransform == null || points == null)
+        if (points == null || !ResolveDrawCamera(ref drawCamera, ref drawCameraTransform))
             return;
         if (Input.GetMouseButtonDown(DrawButton))
         {
@@ -219,11 +227,18 @@ public class GroundMeshBuilder : MonoBehaviour
     // A screen position on the drawing plane: the depth is the camera's distance to it along X.
     public Vector3 ScreenToDrawPlane(Vector3 screenPosition)
     {
+        ResolveDrawCamera(ref drawCamera, ref drawCameraTransform);
         return ScreenToPlane(drawCamera, drawCameraTransform, drawPlaneX, screenPosition);
     }
 
+    // Without a camera there is no plane point: the origin, said once per call.
     public static Vector3 ScreenToPlane(Camera camera, Transform cameraTransform, float planeX, Vector3 screenPosition)
     {
+        if (camera == null || cameraTransform == null)
+        {
+            Debug.LogError("GroundMeshBuilder: no camera to project the pointer through");
+            return Vector3.zero;
+        }
         screenPosition.z = cameraTransform.position.x - planeX;
         return camera.ScreenToWorldPoint(screenPosition);
     }

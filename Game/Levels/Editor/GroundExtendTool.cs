@@ -34,8 +34,6 @@ public class GroundExtendTool : EditorTool
         points = new List<Vector3>();
         strokePoints = new List<Vector3>();
         drawCameraTransform = drawCamera != null ? drawCamera.transform : null;
-        if (drawCameraTransform == null)
-            Debug.LogError("GroundExtendTool: no drawing camera is set; nothing can be previewed");
         minPointDistanceSq = minPointDistance * minPointDistance;
         GameObject anchor = GameObject.Find(GameNames.Objects.GroundAnchor);
         if (anchor == null)
@@ -57,7 +55,7 @@ public class GroundExtendTool : EditorTool
 
     public override void Tick()
     {
-        if (drawCameraTransform == null || strokePoints == null)
+        if (strokePoints == null || !GroundMeshBuilder.ResolveDrawCamera(ref drawCamera, ref drawCameraTransform))
             return;
         if (Input.GetMouseButton(GroundMeshBuilder.DrawButton))
         {
@@ -130,6 +128,7 @@ public class GroundExtendTool : EditorTool
 
     public Vector3 ScreenToDrawPlane(Vector3 screenPosition)
     {
+        GroundMeshBuilder.ResolveDrawCamera(ref drawCamera, ref drawCameraTransform);
         return GroundMeshBuilder.ScreenToPlane(drawCamera, drawCameraTransform, drawPlaneX, screenPosition);
     }
 }

@@ -270,6 +270,30 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void WithoutADrawingCameraTheMainCameraIsTakenOnceThereIsOne()
+        {
+            m_Builder.drawCamera = null;
+            m_Builder.drawCameraTransform = null;
+            // No main camera yet: nothing is drawn, nothing fails.
+            Vector3 first = m_Scene.Screen(0, 0), second = m_Scene.Screen(0, 2);
+            m_Scene.Step(true, first);
+            m_Scene.Step(true, second);
+            Assert.IsEmpty(m_Builder.points);
+            Frames.WatchLog();
+            Assert.AreEqual(Vector3.zero, m_Builder.ScreenToDrawPlane(first));
+            Assert.AreEqual(1, Frames.WatchedErrors(), "a projection without a camera says so");
+            Frames.UnwatchLog();
+            m_Scene.Step(false, m_Scene.Screen(0, 2));
+
+            Frames.RegisterTag(5, "MainCamera");
+            m_Scene.camera.gameObject.tag = "MainCamera";
+            List<Vector3> p = Stroke(m_Scene.Screen(0, 0), m_Scene.Screen(0, 2));
+            Assert.AreSame(m_Scene.camera, m_Builder.drawCamera);
+            Assert.AreEqual(2, m_Builder.points.Count);
+            Assert.Less((m_Builder.groundTransform.position - p[0]).magnitude, 1e-4f);
+        }
+
+        [Test]
         public void AGroundPrefabWithoutItsColliderChildIsReportedAndDrawsNothing()
         {
             GameObject broken = m_Scene.MakePrefab("Broken prefab", false);
