@@ -238,6 +238,8 @@ bool QuitProbe_Take()
 void Frames_KeyboardType(MonoString* text) { TypeIntoTouchKeyboard(ScriptingStringToCppString(text)); }
 void Frames_KeyboardReset() { ResetTouchKeyboard(); }
 MonoBoolean Frames_KeyboardActive() { return GetTouchKeyboardView().active; }
+// Return on the on-screen keyboard: the request ends with its text kept.
+void KeyboardReturn_Press() { FinishTouchKeyboard(); }
 
 // The screen scripts read, resized in place.
 void Frames_SetScreen(int width, int height) { GetScreenManager().SetWidthAndHeight(width, height); }
@@ -506,6 +508,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         {"MirelGameTests.TouchFeed::SetAcceleration", reinterpret_cast<const void*>(&TouchFeed_SetAcceleration)},
         {"MirelGameTests.WheelProbe::StateOf", reinterpret_cast<const void*>(&WheelProbe_StateOf)},
         {"MirelGameTests.WheelProbe::Constrain", reinterpret_cast<const void*>(&WheelProbe_Constrain)},
+        {"MirelGameTests.KeyboardReturn::Press", reinterpret_cast<const void*>(&KeyboardReturn_Press)},
         // Registered after the engine's own, so that the test bed's gizmo calls are recorded.
         {"MirelEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&Gizmos_RecordLine)},
         {"MirelEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&Gizmos_RecordColor)},

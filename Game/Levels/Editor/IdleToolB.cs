@@ -1,8 +1,8 @@
-// A second tool that does nothing; the host's active tool at start.
+// A second tool that does nothing; the host's active tool for its whole life.
 public class IdleToolB : EditorTool
 {
-    public override void LateTick() { throw Unbuilt.Member("IdleToolB", "LateTick"); }
-    public override void Tick() { throw Unbuilt.Member("IdleToolB", "Tick"); }
-    public override void Shutdown() { throw Unbuilt.Member("IdleToolB", "Shutdown"); }
-    public override void Init() { throw Unbuilt.Member("IdleToolB", "Init"); }
+    public override void LateTick() { }
+    public override void Tick() { }
+    public override void Shutdown() { }
+    public override void Init() { }
 }

@@ -1,6 +1,7 @@
 using MirelEngine;
 
-// Holds the editor's tools and ticks the active one.
+// Holds the editor's tools, keeps every one initialised and ticks the active one. Nothing changes
+// the active tool: it is the second idle tool from start to teardown.
 public class ToolHost : MonoBehaviour
 {
     public IdleToolA idleToolA = new IdleToolA();
@@ -8,8 +9,35 @@ public class ToolHost : MonoBehaviour
     public GroundExtendTool extendTool = new GroundExtendTool();
     public EditorTool activeTool;
 
-    public void InitAll() { throw Unbuilt.Member("ToolHost", "InitAll"); }
-    public void ShutdownAll() { throw Unbuilt.Member("ToolHost", "ShutdownAll"); }
-    public void TickActive() { throw Unbuilt.Member("ToolHost", "TickActive"); }
-    public void LateTickActive() { throw Unbuilt.Member("ToolHost", "LateTickActive"); }
+    void Start() { InitAll(); }
+    void Update() { TickActive(); }
+    void LateUpdate() { LateTickActive(); }
+    void OnDestroy() { ShutdownAll(); }
+
+    public void InitAll()
+    {
+        activeTool = idleToolB;
+        idleToolA.Init();
+        idleToolB.Init();
+        extendTool.Init();
+    }
+
+    public void ShutdownAll()
+    {
+        idleToolA.Shutdown();
+        idleToolB.Shutdown();
+        extendTool.Shutdown();
+    }
+
+    public void TickActive()
+    {
+        if (activeTool != null)
+            activeTool.Tick();
+    }
+
+    public void LateTickActive()
+    {
+        if (activeTool != null)
+            activeTool.LateTick();
+    }
 }

@@ -192,7 +192,12 @@ namespace MirelGameTests
         public void EveryUnbuiltMemberThrowsNamingItsClassAndMember()
         {
             List<MethodBase> members = UnbuiltMembers();
-            Assert.Greater(members.Count, 0, "the surface's unbuilt members are found");
+            // Once every member is built there is nothing left to call.
+            if (members.Count == 0)
+            {
+                Console.WriteLine("Every member of the game's surface is built.");
+                return;
+            }
             var wrong = new List<string>();
             var list = new StringBuilder();
             foreach (MethodBase body in members)
