@@ -77,9 +77,9 @@ public partial class PopupGUI : MonoBehaviour
     public const string ModeTitle0 = "Freestyle";
     public const string ModeTitle1 = "Delivery";
     public const string ModeTitle2 = "Race";
-    public const string NewLevelKind0 = "Theme0";
-    public const string NewLevelKind1 = "Theme1";
-    public const string NewLevelKind2 = "Theme2";
+    public const string NewLevelKind0 = "Theme0" + GameNames.Levels.TemplateSuffix;
+    public const string NewLevelKind1 = "Theme1" + GameNames.Levels.TemplateSuffix;
+    public const string NewLevelKind2 = "Theme2" + GameNames.Levels.TemplateSuffix;
     public const string PlayerNameTitle = "Your player name";
     public const string BadNameTitle = "Player name";
     public const string BadNameText = "A player name has 3 to 14 characters.";
