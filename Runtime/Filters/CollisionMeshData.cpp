@@ -1,5 +1,6 @@
 #include "Runtime/Filters/CollisionMeshData.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/PhysicsKit/NxCooking.h"
@@ -68,6 +69,10 @@ NxStream& CookedMeshStream::storeBuffer(const void* buffer, uint32_t size)
     if (size == 0)
         return *this;
     const size_t at = m_Bytes.size();
+    // The cooker writes a dword at a time: grow by doubling, or a mesh of n triangles copies the
+    // stream n times over.
+    if (at + size > m_Bytes.capacity())
+        m_Bytes.reserve(std::max(at + size, m_Bytes.capacity() * 2));
     m_Bytes.resize(at + size);
     std::memcpy(m_Bytes.data() + at, buffer, size);
     return *this;
