@@ -1,6 +1,7 @@
 #include "Classes/NativeAlertPlugin.h"
 
 #include "Classes/PluginEntryPoints.h"
+#include "Platform/GameKit/GameCenterPluginHalf.h"
 #include "Platform/GameKit/GameKitLayer.h"
 #include "Platform/Services/AdBurstHalf.h"
 #include "Platform/Services/FullScreenAd.h"
@@ -83,6 +84,38 @@ void RegisterNativeAlertPlugin()
     };
     for (const auto& entry : kStatwise)
         RegisterPluginEntryPoint(entry.name, entry.function);
+    // The Game Center plug-in's local half.
+    static const struct
+    {
+        const char* name;
+        void* function;
+    } kGameCenter[] = {
+        {"_gameCenterIsGameCenterAvailable", reinterpret_cast<void*>(&GameCenterHalfIsGameCenterAvailable)},
+        {"_gameCenterAuthenticateLocalPlayer", reinterpret_cast<void*>(&GameCenterHalfAuthenticateLocalPlayer)},
+        {"_gameCenterIsPlayerAuthenticated", reinterpret_cast<void*>(&GameCenterHalfIsPlayerAuthenticated)},
+        {"_gameCenterPlayerAlias", reinterpret_cast<void*>(&GameCenterHalfPlayerAlias)},
+        {"_gameCenterPlayerIdentifier", reinterpret_cast<void*>(&GameCenterHalfPlayerIdentifier)},
+        {"_gameCenterIsUnderage", reinterpret_cast<void*>(&GameCenterHalfIsUnderage)},
+        {"_gameCenterRetrieveFriends", reinterpret_cast<void*>(&GameCenterHalfRetrieveFriends)},
+        {"_gameCenterLoadPlayerData", reinterpret_cast<void*>(&GameCenterHalfLoadPlayerData)},
+        {"_gameCenterLoadProfilePhotoForLocalPlayer", reinterpret_cast<void*>(&GameCenterHalfLoadProfilePhotoForLocalPlayer)},
+        {"_gameCenterLoadLeaderboardLeaderboardTitles", reinterpret_cast<void*>(&GameCenterHalfLoadLeaderboardLeaderboardTitles)},
+        {"_gameCenterReportScore", reinterpret_cast<void*>(&GameCenterHalfReportScore)},
+        {"_gameCenterShowLeaderboardWithTimeScope", reinterpret_cast<void*>(&GameCenterHalfShowLeaderboardWithTimeScope)},
+        {"_gameCenterShowLeaderboardWithTimeScopeAndLeaderboardId", reinterpret_cast<void*>(&GameCenterHalfShowLeaderboardWithTimeScopeAndLeaderboardId)},
+        {"_gameCenterRetrieveScores", reinterpret_cast<void*>(&GameCenterHalfRetrieveScores)},
+        {"_gameCenterRetrieveScoresForLeaderboard", reinterpret_cast<void*>(&GameCenterHalfRetrieveScoresForLeaderboard)},
+        {"_gameCenterRetrieveScoresForPlayerId", reinterpret_cast<void*>(&GameCenterHalfRetrieveScoresForPlayerId)},
+        {"_gameCenterRetrieveScoresForPlayerIdAndLeaderboard", reinterpret_cast<void*>(&GameCenterHalfRetrieveScoresForPlayerIdAndLeaderboard)},
+        {"_gameCenterReportAchievement", reinterpret_cast<void*>(&GameCenterHalfReportAchievement)},
+        {"_gameCenterGetAchievements", reinterpret_cast<void*>(&GameCenterHalfGetAchievements)},
+        {"_gameCenterResetAchievements", reinterpret_cast<void*>(&GameCenterHalfResetAchievements)},
+        {"_gameCenterShowAchievements", reinterpret_cast<void*>(&GameCenterHalfShowAchievements)},
+        {"_gameCenterRetrieveAchievementMetadata", reinterpret_cast<void*>(&GameCenterHalfRetrieveAchievementMetadata)},
+        {"_gameCenterShowCompletionBannerForAchievements", reinterpret_cast<void*>(&GameCenterHalfShowCompletionBannerForAchievements)},
+    };
+    for (const auto& entry : kGameCenter)
+        RegisterPluginEntryPoint(entry.name, entry.function);
 }
 
 void InstallShellServices(bool windowed)
@@ -112,6 +145,7 @@ void UninstallShellServices()
     GetNativeAlerts().SetPresenter(nullptr, nullptr);
     GetNativeAlerts().Reset();
     GetGameKitLayer().Reset();
+    GetGameCenterPluginHalf().Reset();
     GetLocalServiceFrame().InstallPost(nullptr);
     GetLocalServiceFrame().Reset();
     GetPromoNestHalf().Reset();

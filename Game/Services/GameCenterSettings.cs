@@ -51,12 +51,12 @@ public static class GameCenterSettings
         PlayerPrefs.SetInt(GameNames.Preferences.GameCenterSecondSwitch, on ? 1 : 0);
     }
 
-    // Asked once: the answer of a device without the Game Center plug-in.
+    // Asked of the plug-in once a run (false off the handheld player).
     public static bool IsAvailable()
     {
         if (!AvailableChecked)
         {
-            Available = false;
+            Available = GameCenterBinding.isGameCenterAvailable();
             AvailableChecked = true;
         }
         return Available;

@@ -113,6 +113,20 @@ public partial class OnlineManager : MonoBehaviour
             instance = null;
     }
 
+    void OnEnable()
+    {
+        GameCenterManager.playerDidAuthenticateEvent += OnPlayerAuthenticated;
+        GameCenterManager.playerAuthenticationFailedEvent += OnAuthenticationFailed;
+        GameCenterManager.playerDidLogOutEvent += OnPlayerLoggedOut;
+    }
+
+    void OnDisable()
+    {
+        GameCenterManager.playerDidAuthenticateEvent -= OnPlayerAuthenticated;
+        GameCenterManager.playerAuthenticationFailedEvent -= OnAuthenticationFailed;
+        GameCenterManager.playerDidLogOutEvent -= OnPlayerLoggedOut;
+    }
+
     public void OnApplicationPause(bool paused)
     {
         bool authenticated = m_Platform.IsPlayerAuthenticated();

@@ -5,13 +5,13 @@ public class OnlineManagerPlatform
 {
     public virtual bool IsHandheld() { return DeviceInfo.IsIOSDevice(); }
 
-    public virtual bool IsPlayerAuthenticated() { return false; }
+    public virtual bool IsPlayerAuthenticated() { return GameCenterBinding.isPlayerAuthenticated(); }
 
-    public virtual string PlayerIdentifier() { return ""; }
+    public virtual string PlayerIdentifier() { return GameCenterBinding.playerIdentifier(); }
 
-    public virtual string PlayerAlias() { return ""; }
+    public virtual string PlayerAlias() { return GameCenterBinding.playerAlias(); }
 
-    public virtual void Authenticate() { }
+    public virtual void Authenticate() { GameCenterBinding.authenticateLocalPlayer(); }
 
     public virtual void ShowGameCenterAlert() { iPhoneUtilities.Instance.ShowAlert(iPhoneUtilities.GameCenterAlert); }
 }

@@ -80,14 +80,16 @@ public partial class OnlineManager
             Debug.Log("OnlineManager: the player is signed in already");
             return;
         }
-        CheckStatus();
         GameCenterSettings.SetSecondSwitch(true);
         if (!m_User.IsPlaceholder && m_Platform.IsPlayerAuthenticated())
         {
+            CheckStatus();
             CheckUserKnown();
             return;
         }
+        // The busy text goes up before the status request, whose failure takes it down.
         ShowBusy(Texts.SignInBusy);
+        CheckStatus();
         m_Platform.Authenticate();
     }
 

@@ -298,6 +298,27 @@ GameKitLocalPlayer GameKitLayer::GetLocalPlayer() const
     return m_Local;
 }
 
+bool GameKitLayer::FindPlayer(const std::string& playerID, GameKitPlayer& player) const
+{
+    std::lock_guard<std::mutex> lock(m_DataMutex);
+    const auto found = m_Players.find(playerID);
+    if (found == m_Players.end())
+        return false;
+    player.playerID = playerID;
+    player.alias = found->second.alias;
+    player.isFriend = std::find(m_Friends.begin(), m_Friends.end(), playerID) != m_Friends.end();
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> GameKitLayer::GetLeaderboardTitles() const
+{
+    std::lock_guard<std::mutex> lock(m_DataMutex);
+    std::vector<std::pair<std::string, std::string>> titles;
+    for (const auto& board : m_Leaderboards)
+        titles.emplace_back(board.first, board.second.title);
+    return titles;
+}
+
 int GameKitLayer::GetRequestCount(const std::string& operation) const
 {
     std::lock_guard<std::mutex> lock(m_DataMutex);

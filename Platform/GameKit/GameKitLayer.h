@@ -166,6 +166,11 @@ public:
     // Once a frame on the main thread: answers the requests that fall due, on the worker.
     void Tick();
 
+    // Look-ups of the script's players and leaderboards, safe from any thread (completions use
+    // them): false for an unknown player; the leaderboards as (category, title), by category.
+    bool FindPlayer(const std::string& playerID, GameKitPlayer& player) const;
+    std::vector<std::pair<std::string, std::string>> GetLeaderboardTitles() const;
+
     // Requests made of an operation since Configure (tests: "answered without asking").
     int GetRequestCount(const std::string& operation) const;
     size_t GetPendingCount() const;

@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 #include "Tests/GameScripts/AdServiceTestHalves.h"
+#include "Tests/GameScripts/GameCenterTestHalf.h"
 #include "Tests/GameScripts/GameFrameHost.h"
 #include "Tests/GameScripts/PresentationHost.h"
 #include "Tests/TestSupport/ManagedTestRegistration.h"
@@ -184,6 +185,8 @@ void RegisterHostInternalCalls()
         mono_add_internal_call(call.name, call.function);
     for (const InternalCallEntry& call : AdServiceHostCalls())
         mono_add_internal_call(call.name, call.function);
+    for (const InternalCallEntry& call : GameCenterHostCalls())
+        mono_add_internal_call(call.name, call.function);
 }
 
 const std::vector<std::string>& HostInternalCallNames()
@@ -197,6 +200,8 @@ const std::vector<std::string>& HostInternalCallNames()
         for (const InternalCallEntry& call : PresentationHostCalls())
             list.push_back(call.name);
         for (const InternalCallEntry& call : AdServiceHostCalls())
+            list.push_back(call.name);
+        for (const InternalCallEntry& call : GameCenterHostCalls())
             list.push_back(call.name);
         return list;
     }();

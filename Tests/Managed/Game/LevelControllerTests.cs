@@ -303,7 +303,7 @@ namespace MirelGameTests
             controller.ReportPendingAchievements();
             Assert.AreEqual(2, CallsTo(GameCenterController.Calls, "ReportAchievement"));
             string[] reported = GameCenterController.Instance.PendingAchievements;
-            Assert.IsNull(reported, "nothing confirmed: the queue was reset");
+            Assert.IsNotNull(reported, "nothing confirmed: the report waits for Game Center's sign-in");
             Assert.AreEqual("%Levels50%%ReBoarded", PlayerPrefs.GetString(GameNames.Preferences.PendingTextA, ""));
             // A confirmed report empties both texts; the handler ran once for it.
             Frames.WatchLog();

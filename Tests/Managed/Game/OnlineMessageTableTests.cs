@@ -116,6 +116,9 @@ namespace MirelGameTests
             };
         }
 
+        [TearDown]
+        public void End() { Frames.UnwatchLog(); }
+
         [Test]
         public void EachFailureShowsItsMessageAndHidesTheBusyText()
         {
@@ -134,6 +137,7 @@ namespace MirelGameTests
                             if (row.answers.TryGetValue(url.Key, out answer) && answer != null)
                                 server.Answer(url.Value.Substring(server.Url("").Length), 200, Encoding.UTF8.GetBytes(answer));
                         }
+                        Frames.WatchLog();
                         OnlineManager manager = scene.Start();
                         scene.Settle();
                         manager.AddNewLevel(GameNames.Resources.Theme0Template);
@@ -168,7 +172,8 @@ namespace MirelGameTests
                             }
                             scene.Settle();
                         }
-                        scene.AssertMessage(row.title, row.text, row.why);
+                        scene.AssertMessage(row.title, row.text, row.why + " " + Frames.WatchedMessages());
+                        Frames.UnwatchLog();
                         Assert.IsNull(manager.pendingAction, row.why + ": nothing waits");
                     }
                     finally

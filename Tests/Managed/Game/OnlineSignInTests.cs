@@ -161,6 +161,35 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void GameCenterMessagesReachTheManagerOnlyWhileItIsEnabled()
+        {
+            OnlineManager manager = m_Scene.Start();
+            m_Scene.Settle();
+            GameObject receiver = new GameObject("Game Center receiver");
+            try
+            {
+                GameCenterManager messages = (GameCenterManager)receiver.AddComponent(typeof(GameCenterManager));
+                messages.playerDidAuthenticate("");
+                Assert.AreEqual("G:ada", manager.User.Id, "signed in from the message");
+                Assert.AreEqual("Ada", manager.User.Name);
+                messages.playerDidLogOut("");
+                Assert.IsTrue(manager.User.IsPlaceholder);
+                messages.playerAuthenticationFailed("no network");
+                Assert.AreEqual(1, manager.AuthFailures);
+
+                manager.enabled = false;
+                messages.playerDidAuthenticate("");
+                messages.playerAuthenticationFailed("no network");
+                Assert.IsTrue(manager.User.IsPlaceholder, "a disabled manager hears nothing");
+                Assert.AreEqual(1, manager.AuthFailures);
+            }
+            finally
+            {
+                Object.DestroyImmediate(receiver);
+            }
+        }
+
+        [Test]
         public void ResumingWithoutAGameCenterPlayerSignsOutOnHandheldsOnly()
         {
             OnlineManager manager = m_Scene.Start();

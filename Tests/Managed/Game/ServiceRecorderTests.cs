@@ -283,11 +283,14 @@ namespace MirelGameTests
                     },
                     check = () =>
                     {
+                        // Nobody is signed in and Game Center has not answered: the first request's
+                        // sign-in runs, the others are dropped but for the achievement queue.
                         Assert.AreEqual(0, reportsConfirmed, "no report is confirmed, not even an empty one");
-                        Assert.IsFalse(gameCenter.ReportPending, "a failed authentication drops the report");
-                        Assert.IsNull(gameCenter.PendingAchievements);
+                        Assert.IsTrue(gameCenter.Authenticating, "the sign-in waits for Game Center's answer");
+                        Assert.IsTrue(gameCenter.ReportPending, "the latest report waits for the sign-in");
+                        CollectionAssert.IsEmpty(gameCenter.PendingAchievements);
                         Assert.AreEqual(0, gameCenter.ReportedCount);
-                        Assert.IsFalse(gameCenter.Authenticating, "every authentication has already failed");
+                        Assert.AreEqual("Level02Board", gameCenter.PendingLeaderboard);
                     },
                 },
                 new FrontCase
