@@ -61,6 +61,15 @@ public partial class OnlineManager
         completed();
     }
 
+    // The level text read into the record, whose status stays: reading the text sets the name
+    // and the other fields, which would mark a level the service has as changed.
+    static void TakeText(LevelInfo level, string text)
+    {
+        Ownership ownership = level.ownership;
+        level.SetLevelText(text);
+        level.ownership = ownership;
+    }
+
     // ---- the player's levels ----
 
     public void RequestMyLevels()
@@ -94,7 +103,7 @@ public partial class OnlineManager
                 if (myLevels[i].ownership != Ownership.Online)
                     continue;
                 if (!string.IsNullOrEmpty(myLevels[i].levelText))
-                    served.SetLevelText(myLevels[i].levelText);
+                    TakeText(served, myLevels[i].levelText);
                 if (currentLevel == myLevels[i])
                     currentLevel = served;
                 myLevels[i] = served;
@@ -182,7 +191,7 @@ public partial class OnlineManager
                 level.ResetSource();
                 level.source = myLevels[mine].source;
                 if (!string.IsNullOrEmpty(myLevels[mine].levelText))
-                    level.SetLevelText(myLevels[mine].levelText);
+                    TakeText(level, myLevels[mine].levelText);
             }
         }
         if (receivedLevels.Count > 0)
@@ -237,7 +246,7 @@ public partial class OnlineManager
             LevelFailed();
             return;
         }
-        level.SetLevelText(text);
+        TakeText(level, text);
         if (level.ownership != Ownership.Local && !serverMyLevels.Contains(level))
         {
             foreach (LevelInfo served in serverMyLevels)
@@ -245,7 +254,7 @@ public partial class OnlineManager
                 if (served.id != level.id || served.ownership == Ownership.Changed)
                     continue;
                 Debug.Log("OnlineManager: the player's level '" + served.id + "' takes the text downloaded");
-                served.SetLevelText(text);
+                TakeText(served, text);
             }
         }
         bool changedCopy = false;
@@ -356,7 +365,9 @@ public partial class OnlineManager
         LevelInfo level = m_UploadLevel;
         m_UploadLevel = null;
         FinishUpload(level);
-        Analytics.Instance.LogFixedEventG();
+        Analytics analytics = Analytics.Instance;
+        if (analytics != null)
+            analytics.LogFixedEventG();
     }
 
     void FinishUpload(LevelInfo level)

@@ -64,6 +64,7 @@ namespace MirelGameTests
             LevelInfo first = manager.myLevels[0];
             Assert.AreEqual(a.name, first.name, "the unchanged copy takes the service's fields");
             Assert.AreEqual(unchanged.levelText, first.levelText, "and keeps its level text");
+            Assert.AreEqual(Ownership.Online, first.ownership, "reading the text does not make it a changed copy");
             Assert.AreEqual("Edited B", manager.myLevels[1].name, "the changed copy stays");
             Assert.AreEqual(Ownership.Changed, manager.myLevels[1].ownership);
             Assert.AreEqual("Only served", manager.myLevels[2].name);
@@ -118,6 +119,8 @@ namespace MirelGameTests
             manager.RequestLevel(level);
             m_Scene.Settle();
             Assert.AreEqual(m_Scene.service.Find("L3").levelText, level.levelText);
+            Assert.AreEqual(Ownership.Online, level.ownership);
+            Assert.AreEqual(Ownership.Online, m_Scene.store.store.LoadLevel("L3").ownership, "stored as the service has it");
             Assert.IsTrue(m_Scene.store.store.ReadSplitString("L3"), "stored");
             Assert.AreSame(level, manager.downloadedLevels.Find(l => l.id == "L3"));
 
