@@ -4,7 +4,9 @@
 // "Ada", so Ada registers as "Ada_". The first run makes a level from a template, uploads it
 // (signing in on the way) and votes on a downloaded level; the second run, in the same home,
 // signs in with the stored secret and suffix and lists the player's levels under the service's id.
-#include "Tests/Game/MirelProcessRunner.h"
+#include "Platform/Shell/FilePlayerPrefsStore.h"
+#include "Tests/Game/GoldenShot.h"
+#include "Tests/Game/SceneShotChecks.h"
 #include "Tests/TestSupport/LevelTestService.h"
 
 #include <gtest/gtest.h>
@@ -21,18 +23,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The director's lines, without their tag, in order.
-std::vector<std::string> DirectorLines(const std::string& output)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(output);
-    const std::string tag = "OnlineLevels ";
-    for (std::string line; std::getline(stream, line);)
-        if (line.rfind(tag, 0) == 0)
-            lines.push_back(line.substr(tag.size()));
-    return lines;
-}
-
 // One scratch folder for every run of a test: the scene's Data and a home whose settings file
 // points the game at the service.
 struct OnlineRunFolder
@@ -58,9 +48,9 @@ struct OnlineRunFolder
             fs::remove_all(scratch, ignored);
     }
 
-    MirelRun Run(const std::string& steps) const
+    MirelRun Run(const std::string& steps, int frames = 20000) const
     {
-        return RunMirelHeadless((fs::path(scratch) / "Data").string(), 20000, scratch,
+        return RunMirelHeadless((fs::path(scratch) / "Data").string(), frames, scratch,
                                 "MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy MIREL_SERVICE_SCRIPT='" MIREL_SOURCE_FIXTURES
                                 "/Services/online-levels.json' MIREL_TEST_STEPS=" + steps);
     }
@@ -106,7 +96,7 @@ TEST(OnlineLevelsScene, AnUploadSignsInThroughTheServiceAndTheNextRunListsTheLev
         "voted L3 4 rating 4.0",
         "done busy False",
     };
-    EXPECT_EQ(expected, DirectorLines(first.output)) << first.output;
+    EXPECT_EQ(expected, SceneShot::TaggedLines(first.output, "OnlineLevels")) << first.output;
 
     // The service holds the level as the game stored it, byte for byte.
     const std::vector<LevelTestService::Level> held = service.Levels();
@@ -115,12 +105,22 @@ TEST(OnlineLevelsScene, AnUploadSignsInThroughTheServiceAndTheNextRunListsTheLev
     EXPECT_EQ("U1", uploaded.id);
     EXPECT_EQ("G:100", uploaded.owner);
     EXPECT_EQ("My level (1)", uploaded.name);
-    std::ifstream prefs(fs::path(folder.scratch) / "home" / "prefs.xml");
-    const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
-    EXPECT_NE(std::string::npos, stored.find("LevelU1Text")) << "stored again under the service's id";
-    EXPECT_EQ(std::string::npos, stored.find("LevelLocal1Text")) << "and no longer under its own";
-    ASSERT_FALSE(uploaded.levelText.empty());
+    FilePlayerPrefsStore prefs((fs::path(folder.scratch) / "home" / "prefs.xml").string());
+    std::string text, unused, secret, owner;
+    ASSERT_TRUE(prefs.GetString("LevelU1Text", text)) << "stored again under the service's id";
+    EXPECT_FALSE(prefs.GetString("LevelLocal1Text", unused)) << "and no longer under its own";
+    EXPECT_EQ(text, uploaded.levelText) << "the service holds the stored text byte for byte";
     EXPECT_NE(std::string::npos, uploaded.levelText.find("Name=\"My level (1)\"")) << uploaded.levelText;
+
+    // The secret the registration gave: kept for this player, sent in forms, never logged.
+    ASSERT_TRUE(prefs.GetString("OnlineServiceSecret", secret));
+    ASSERT_TRUE(prefs.GetString("OnlineServiceSecretOwner", owner));
+    EXPECT_EQ("G:100", owner);
+    ASSERT_GE(secret.size(), 16u);
+    EXPECT_EQ(std::string::npos, first.output.find(secret));
+    for (const LevelTestService::Seen& seen : service.Requests())
+        EXPECT_EQ(std::string::npos, seen.target.find(secret)) << seen.target;
+    EXPECT_NE(std::string::npos, service.Requests().back().body.find("secret=" + secret)) << "the vote carries it";
 
     // The chain the upload went through: unknown, "Ada" taken, "Ada_" free, login refused
     // without a secret, registered, the player's levels, the level name, the upload.
@@ -145,6 +145,55 @@ TEST(OnlineLevelsScene, AnUploadSignsInThroughTheServiceAndTheNextRunListsTheLev
         "mine U1|G:100|Ada_|My level (1)|Online",
         "done busy False",
     };
-    EXPECT_EQ(listed, DirectorLines(second.output)) << second.output;
+    EXPECT_EQ(listed, SceneShot::TaggedLines(second.output, "OnlineLevels")) << second.output;
+    EXPECT_EQ(std::string::npos, second.output.find(secret));
+    service.Stop();
+}
+
+TEST(OnlineLevelsScene, TheUploadSucceededMessageIsDrawnOverTheScene)
+{
+    if (TestProfileName() != "ipad")
+        GTEST_SKIP() << "the player's identity comes from Game Center, which only the handheld profile has";
+    LevelTestService service(NamesTable());
+    service.Start();
+    OnlineRunFolder folder(service.Base());
+    ASSERT_FALSE(folder.scratch.empty());
+    // 500 frames of at least 10 ms: the upload is done long before the last shot.
+    const int frames = 500;
+    const MirelRun run = folder.Run("upload,hold", frames);
+    ASSERT_EQ(0, run.status) << run.output;
+    const std::vector<std::string> lines = SceneShot::TaggedLines(run.output, "OnlineLevels");
+    ASSERT_FALSE(lines.empty()) << run.output;
+    EXPECT_EQ("done busy False", lines.back()) << run.output;
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "message Your level is online now!")) << run.output;
+
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame%04d.png", frames - 1);
+    std::ifstream file(fs::path(folder.scratch) / "shots" / name, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Image loaded, shot;
+    ASSERT_TRUE(!bytes.empty() && LoadPNGIntoImage(loaded, bytes.data(), bytes.size())) << run.output;
+    shot.ReformatImage(loaded.GetWidth(), loaded.GetHeight(), kTexFormatRGBA32);
+    shot.BlitImage(loaded, kBlitNoScale);
+
+    // The message box (270 x 170, centred) over the camera's background: the popup box
+    // texture's fill (40, 44, 56 at 240/255) blended over it; no busy box beside it.
+    const SceneShot::ScreenSize screen = SceneShot::ProfileScreen();
+    ASSERT_EQ(screen.width, shot.GetWidth());
+    const SceneShot::Rgb background = {0.2, 0.6, 0.8};
+    const double a = 240 / 255.0;
+    const SceneShot::Rgb box = {40 / 255.0 * a + background.r * (1 - a), 44 / 255.0 * a + background.g * (1 - a),
+                                56 / 255.0 * a + background.b * (1 - a)};
+    const int left = screen.width / 2 - 135, top = screen.height / 2 - 85;
+    // GUI points from the top left, as the popup lays its box out.
+    auto gui = [&](int x, int y) { return SceneShot::ScreenPoint{x, screen.height - 1 - y}; };
+    SceneShot::ExpectPixel(shot, gui(5, 5), background, "the background");
+    SceneShot::ExpectPixel(shot, gui(left + 24, top + 108), box, "the message box's fill");
+    SceneShot::ExpectPixel(shot, gui(left - 10, top + 85), background, "beside the box");
+
+    Image small;
+    small.ReformatImage(256, 256 * screen.height / screen.width, kTexFormatRGBA32);
+    small.BlitImage(shot, kBlitScaleBilinear);
+    ExpectNearGolden(small, "OnlineLevels/UploadSucceeded-" + TestProfileName() + ".png", 0.01);
     service.Stop();
 }

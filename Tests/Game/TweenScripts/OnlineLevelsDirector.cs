@@ -11,10 +11,20 @@ namespace MirelTests
     //   upload  a new level from the first template, uploaded; the sign-in it needs comes first
     //   vote    the first level of the newest list, downloaded and given a 4
     //   mine    the player signed in again and the player's levels listed
-    // then "done", and the run ends.
+    //   hold    the last message stays up and the run goes on to its frame count, each frame
+    //           at least 10 ms long, so that the run's last shot shows it
+    // then "done", and the run ends (after "hold", when its frames are up).
     public class OnlineLevelsDirector : MonoBehaviour
     {
         const float Limit = 30;   // seconds of game time any step may take
+
+        bool m_Hold;
+
+        void Update()
+        {
+            if (m_Hold)
+                System.Threading.Thread.Sleep(10);
+        }
 
         static void Log(string line)
         {
@@ -48,6 +58,7 @@ namespace MirelTests
             yield return StartCoroutine(Until(() => online.ServiceAvailable));
             Log("service " + online.ServiceAvailable);
             string steps = Environment.GetEnvironmentVariable("MIREL_TEST_STEPS") ?? "";
+            m_Hold = steps.EndsWith(",hold", StringComparison.Ordinal);
             foreach (string step in steps.Split(','))
             {
                 if (step == "upload")
@@ -59,7 +70,8 @@ namespace MirelTests
                     yield return StartCoroutine(Until(() => Message(GameNames.Online.UploadSucceeded) || (popup.IsMessageVisible() && !popup.IsBusyVisible())));
                     Log("message " + popup.messageText);
                     Log("uploaded " + Describe(level) + " as " + online.User.Name);
-                    popup.SetMessageVisible(false);
+                    if (!m_Hold)
+                        popup.SetMessageVisible(false);
                 }
                 else if (step == "vote")
                 {
@@ -83,6 +95,8 @@ namespace MirelTests
                 }
             }
             Log("done busy " + popup.IsBusyVisible());
+            if (m_Hold)
+                yield break;
             // Frames on for the last shot, then the run ends.
             yield return null;
             yield return null;
