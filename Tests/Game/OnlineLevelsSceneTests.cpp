@@ -197,3 +197,32 @@ TEST(OnlineLevelsScene, TheUploadSucceededMessageIsDrawnOverTheScene)
     ExpectNearGolden(small, "OnlineLevels/UploadSucceeded-" + TestProfileName() + ".png", 0.01);
     service.Stop();
 }
+
+TEST(OnlineLevelsScene, ACutUploadReplyThenAStalledServiceEachEndInTheirMessageAndTheLevelStaysLocalInTheStore)
+{
+    if (TestProfileName() != "ipad")
+        GTEST_SKIP() << "the player's identity comes from Game Center, which only the handheld profile has";
+    LevelTestService service(NamesTable());
+    service.SetFaultFrom("upload/", LevelTestService::Fault::CutMidTag, LevelTestService::Fault::Stall);
+    service.Start();
+    OnlineRunFolder folder(service.Base());
+    ASSERT_FALSE(folder.scratch.empty());
+    const MirelRun run = folder.Run("upload,retry");
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    const std::vector<std::string> expected = {
+        "popup True manager True",
+        "service True",
+        "made Local1 Local",
+        "message Uploading your level failed. Please try again.",
+        "uploaded Local1|?|Me|My level (1)|Local as Ada",
+        "busy True 'Uploading your level...'",
+        "message The name of your level could not be checked. Please try again.",
+        "stored Local1 Local text kept True",
+        "done busy False",
+    };
+    EXPECT_EQ(expected, SceneShot::TaggedLines(run.output, "OnlineLevels")) << run.output;
+    // The service took the level; the game, told nothing by the cut reply, keeps its own copy.
+    EXPECT_EQ(1u, service.Levels().size());
+    service.Stop();
+}

@@ -11,14 +11,17 @@ namespace MirelTests
     //   upload  a new level from the first template, uploaded; the sign-in it needs comes first
     //   vote    the first level of the newest list, downloaded and given a 4
     //   mine    the player signed in again and the player's levels listed
+    //   retry   the level of the upload step uploaded again, and what the store holds of it
     //   hold    the last message stays up and the run goes on to its frame count, each frame
     //           at least 10 ms long, so that the run's last shot shows it
     // then "done", and the run ends (after "hold", when its frames are up).
     public class OnlineLevelsDirector : MonoBehaviour
     {
-        const float Limit = 30;   // seconds of game time any step may take
+        const float Limit = 30;   // real seconds any step may take
 
         bool m_Hold;
+        LevelInfo m_Made;
+        string m_MadeText;
 
         void Update()
         {
@@ -45,8 +48,8 @@ namespace MirelTests
         // Frames until the condition holds, or the step's time is up.
         static IEnumerator Until(Func<bool> done)
         {
-            float end = Time.time + Limit;
-            while (!done() && Time.time < end)
+            float end = Time.realtimeSinceStartup + Limit;
+            while (!done() && Time.realtimeSinceStartup < end)
                 yield return null;
         }
 
@@ -65,6 +68,8 @@ namespace MirelTests
                 {
                     online.AddNewLevel(GameNames.Resources.Theme0Template);
                     LevelInfo level = online.currentLevel;
+                    m_Made = level;
+                    m_MadeText = level.levelText;
                     Log("made " + level.id + " " + level.ownership);
                     online.UploadLevel();
                     yield return StartCoroutine(Until(() => Message(GameNames.Online.UploadSucceeded) || (popup.IsMessageVisible() && !popup.IsBusyVisible())));
@@ -84,6 +89,17 @@ namespace MirelTests
                     online.SubmitLevelAction(level, 4);
                     yield return StartCoroutine(Until(() => level.GetPrefInt() == 4 || popup.IsMessageVisible()));
                     Log("voted " + level.id + " " + level.GetPrefInt() + " rating " + level.rating);
+                }
+                else if (step == "retry")
+                {
+                    online.currentLevel = m_Made;
+                    online.UploadLevel();
+                    Log("busy " + popup.IsBusyVisible() + " '" + popup.busyText + "'");
+                    yield return StartCoroutine(Until(() => popup.IsMessageVisible() && !popup.IsBusyVisible()));
+                    Log("message " + popup.messageText);
+                    LevelInfo stored = LevelStore.Instance.LoadLevel(m_Made.id);
+                    Log("stored " + m_Made.id + " " + (stored != null ? stored.ownership.ToString() : "none") +
+                        " text kept " + (stored != null && stored.levelText == m_MadeText));
                 }
                 else if (step == "mine")
                 {
