@@ -158,6 +158,32 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void TheGoalWrappersSetTheirPositionsLeastCountAndTimeApartAndNamesMatchWithoutCase()
+        {
+            OnlineManager manager = Registered();
+            manager.AddNewLevel(GameNames.Resources.Theme0Template);
+            LevelInfo level = manager.currentLevel;
+            level.SetSubRecords(Levels.Goals(120, 2, 90, 5, 60, 10, 8, 45, 12));
+            manager.SetGoalMin2("7");
+            manager.SetGoalTime3("33");
+            manager.SetGoalMin4("x");
+            manager.SetGoalTime0("120");
+            List<LevelSubRecord> goals = manager.currentLevel.goals;
+            Assert.AreEqual(new[] { 2, 120 }, new[] { goals[0].first, goals[0].second }, "the current time changes nothing");
+            Assert.AreEqual(new[] { 7, 60 }, new[] { goals[2].first, goals[2].second }, "least count of goal 2");
+            Assert.AreEqual(new[] { 8, 33 }, new[] { goals[3].first, goals[3].second }, "time of goal 3");
+            Assert.AreEqual(12, goals[4].first, "no number, no change");
+            Assert.AreEqual("7", PlayerPrefs.GetString(StoreKeys.Goal(level.id, 3, true), ""), "stored");
+            Assert.AreEqual("33", PlayerPrefs.GetString(StoreKeys.Goal(level.id, 4, false), ""), "stored");
+
+            // Under tr-TR "I" and "i" are different letters; the invariant comparison still matches.
+            level.name = "Idle hill";
+            Assert.IsTrue(manager.NameExists("IDLE HILL"));
+            Assert.IsTrue(manager.NameExists("idle hill"));
+            Assert.IsFalse(manager.NameExists("Idle hills"));
+        }
+
+        [Test]
         public void ANewLevelChecksItsNameFirstAServiceLevelUploadsAtOnceWithItsIdAndTheStatisticIsRecordedOnce()
         {
             OnlineManager manager = Registered();
