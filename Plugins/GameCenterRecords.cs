@@ -41,8 +41,17 @@ internal static class GameCenterFields
         return (bool)value;
     }
 
+    // The reader keeps numbers as doubles: a whole one is written out in full (never "1E+15"),
+    // any other keeps its fraction, so that it fails the integer parse.
     static string DecimalText(object value)
     {
+        if (value is double)
+        {
+            double number = (double)value;
+            return number == Math.Floor(number) && !double.IsInfinity(number)
+                ? number.ToString("F0", CultureInfo.InvariantCulture)
+                : number.ToString("R", CultureInfo.InvariantCulture);
+        }
         return Convert.ToString(value, CultureInfo.InvariantCulture) ?? "";
     }
 

@@ -40,6 +40,7 @@ public class GameCenterController : MonoBehaviour
     Action authenticatedHandler;
     Action<string> failedHandler;
     float authenticationStart;
+    bool authenticatingForReport;   // the running authentication is the achievement queue's
     bool reportHandlersAdded;
 
     public static GameCenterController Instance
@@ -144,7 +145,7 @@ public class GameCenterController : MonoBehaviour
         {
             Debug.Log("GameCenterController: the achievements are not reported: " + error);
             ResetQueue();
-        }, null);
+        }, null, true);
     }
 
     void ReportAchievementsNow()
@@ -173,8 +174,13 @@ public class GameCenterController : MonoBehaviour
 
     void Update()
     {
-        if (Authenticating && Time.realtimeSinceStartup - authenticationStart >= AuthenticationTimeout && failedHandler != null)
-            failedHandler(TimeoutError);
+        if (Authenticating && Time.realtimeSinceStartup - authenticationStart >= AuthenticationTimeout)
+        {
+            if (failedHandler != null)
+                failedHandler(TimeoutError);
+            else
+                Authenticating = false;
+        }
         if (ReportPending && ReportedCount == (PendingAchievements == null ? 0 : PendingAchievements.Length) && !Authenticating)
         {
             ReportedHandler handlers = AchievementsReported;
@@ -194,7 +200,7 @@ public class GameCenterController : MonoBehaviour
 
     // Acts at once when the player is signed in; otherwise remembers (remember), asks Game Center
     // and acts or fails on its answer. Dropped while an authentication is running.
-    void AuthenticateThen(Action act, Action<string> fail, Action remember)
+    void AuthenticateThen(Action act, Action<string> fail, Action remember, bool forReport = false)
     {
         if (Authenticating)
         {
@@ -224,6 +230,7 @@ public class GameCenterController : MonoBehaviour
         GameCenterManager.playerDidAuthenticateEvent += authenticatedHandler;
         GameCenterManager.playerAuthenticationFailedEvent += failedHandler;
         Authenticating = true;
+        authenticatingForReport = forReport;
         authenticationStart = Time.realtimeSinceStartup;
         GameCenterBinding.authenticateLocalPlayer();
     }
@@ -231,6 +238,7 @@ public class GameCenterController : MonoBehaviour
     void EndAuthentication()
     {
         Authenticating = false;
+        authenticatingForReport = false;
         UnsubscribeAuthentication();
     }
 
@@ -260,12 +268,15 @@ public class GameCenterController : MonoBehaviour
         reportHandlersAdded = false;
     }
 
+    // Ends the queue's own authentication with it, never another request's: that one would
+    // otherwise wait for an answer nobody listens to.
     void ResetQueue()
     {
         ReportPending = false;
         ReportedCount = 0;
         PendingAchievements = null;
-        UnsubscribeAuthentication();
+        if (authenticatingForReport)
+            EndAuthentication();
         UnsubscribeReports();
     }
 

@@ -3,7 +3,8 @@
 // signed in after three frames and each confirmation two frames after its report, the
 // controller's AchievementsReported(true) comes in the first update after the third
 // confirmation and the half shows the leaderboard with time scope 1. When the sign-in fails,
-// the leaderboard's request hides the busy text and shows the Game-Center-failed message.
+// the leaderboard's request hides the busy text and shows the Game-Center-failed message. A list
+// the records cannot be read from stops its receiver with one logged error and no event.
 #include "Tests/Game/GoldenShot.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,23 @@ std::string Environment(const char* script)
 {
     return std::string("MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy MIREL_SERVICE_SCRIPT='") + MIREL_SOURCE_FIXTURES +
            "/Services/" + script + "'";
+}
+
+// How often the text occurs in the output.
+size_t Count(const std::string& output, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+// The director's malformed score list, posted on frame 3 through the native message queue: the
+// delivery logs the one error of the records and the manager raises no event (no "scores" line).
+void ExpectTheMalformedListLoggedOnce(const std::string& output)
+{
+    EXPECT_EQ(1u, Count(output, "Exception")) << output;
+    EXPECT_EQ(1u, Count(output, "FormatException: \"rank\" is not a 32-bit integer: 1.5")) << output;
 }
 
 int ScreenWidth() { return TestProfileName() == "desktop" ? 1280 : 2048; }
@@ -79,7 +97,7 @@ TEST(GameCenterReportScene, ThreeConfirmationsThenAchievementsReportedAndTheLead
     ASSERT_TRUE(RunAndTakeLastShot("GameCenterReport", 20, 64, 64 * ScreenHeight() / ScreenWidth(), small, output, nullptr,
                                    Environment("gamecenter-report.json")))
         << output;
-    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    ExpectTheMalformedListLoggedOnce(output);
     const std::vector<std::string> lines = DirectorLines(output);
     if (TestProfileName() != "ipad")
     {
@@ -115,7 +133,7 @@ TEST(GameCenterReportScene, AFailedSignInHidesTheBusyTextAndShowsTheFailedMessag
     ASSERT_TRUE(RunAndTakeLastShot("GameCenterReport", 20, 256, 256 * ScreenHeight() / ScreenWidth(), small, output, &full,
                                    Environment("gamecenter-report-fail.json")))
         << output;
-    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    ExpectTheMalformedListLoggedOnce(output);
     if (TestProfileName() != "ipad")
     {
         EXPECT_EQ(std::string::npos, output.find("authenticated")) << "no answer off the handheld player" << output;

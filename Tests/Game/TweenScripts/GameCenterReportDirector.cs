@@ -1,4 +1,5 @@
 using System.Globalization;
+using System.Runtime.InteropServices;
 using MirelEngine;
 
 namespace MirelTests
@@ -6,6 +7,8 @@ namespace MirelTests
     // The GameCenterReport scene's director: on frame 2 it reports three achievements through
     // the Game Center controller; once they are reported it shows the best-time leaderboard, and
     // when a sign-in fails it asks for the leaderboard on the next frame (which signs in again).
+    // On frame 3 it posts the manager a score list the records cannot be read from (a
+    // fractional rank) through the native message queue, as a faulty native half would.
     // It logs "GameCenterReport frame <n> <what>" for every confirmation, sign-in end and report,
     // and after each frame's updates the popup's busy and message state. Frames are counted as
     // the PopupRun controller counts them: LateUpdates so far, plus one.
@@ -13,6 +16,9 @@ namespace MirelTests
     {
         static readonly string[] Achievements = { "first_drive", "full_load", "secret" };
         int m_Frame = 1;
+
+        [DllImport("__Internal")]
+        static extern void PluginSendMessage(string objectName, string methodName, string message);
         int m_LeaderboardFrame = -1;
 
         void Start()
@@ -23,12 +29,16 @@ namespace MirelTests
             GameCenterController.Instance.AchievementsReported += Reported;
             GameCenterController.Authenticated += SignedIn;
             GameCenterManager.reportAchievementDidFinishEvent += Confirmed;
+            GameCenterManager.retrieveScoresDidLoadEvent += ScoresLoaded;
         }
+
+        void ScoresLoaded(System.Collections.Generic.List<GameCenterScore> scores) { Log("scores " + scores.Count); }
 
         void OnDestroy()
         {
             GameCenterController.Authenticated -= SignedIn;
             GameCenterManager.reportAchievementDidFinishEvent -= Confirmed;
+            GameCenterManager.retrieveScoresDidLoadEvent -= ScoresLoaded;
         }
 
         void Log(string what)
@@ -58,6 +68,8 @@ namespace MirelTests
                 Log("report " + string.Join(",", Achievements));
                 GameCenterController.Instance.ReportAchievement(Achievements);
             }
+            if (m_Frame == 3)
+                PluginSendMessage(GameCenterBinding.ManagerName, "retrieveScoresDidLoad", "[{\"rank\": 1.5}]");
             if (m_Frame == m_LeaderboardFrame)
             {
                 Log("show leaderboard");

@@ -172,6 +172,10 @@ namespace MirelGameTests
             Assert.AreEqual(0, bare.rank);
             Assert.IsFalse(bare.isFriend);
 
+            var large = new GameCenterScore(Table("{\"value\": 1000000000000000, \"rank\": -3}"));
+            Assert.AreEqual(1000000000000000L, large.value, "a large whole number is read in full");
+            Assert.AreEqual(-3, large.rank);
+
             var notText = new GameCenterScore(Table("{\"alias\": 7}"));
             Assert.IsNull(notText.alias, "a text key holding another type gives no text");
             StringAssert.Contains("alias: (none)", notText.ToString());
@@ -224,6 +228,8 @@ namespace MirelGameTests
             {
                 new { read = (Action)(() => GameCenterScore.fromJSON("[{\"rank\": 1.5}]")), what = "a fractional rank" },
                 new { read = (Action)(() => GameCenterScore.fromJSON("[{\"value\": 1e30}]")), what = "an int64 out of range" },
+                new { read = (Action)(() => GameCenterScore.fromJSON("[{\"rank\": 3000000000}]")), what = "an int32 out of range" },
+                new { read = (Action)(() => GameCenterScore.fromJSON("[{\"maxRange\": true}]")), what = "an int32 key holding a bool" },
                 new { read = (Action)(() => GameCenterScore.fromJSON("{\"rank\": 1}")), what = "an object where a list is due" },
                 new { read = (Action)(() => GameCenterScore.fromJSON("[1, 2]")), what = "elements that are not objects" },
                 new { read = (Action)(() => GameCenterPlayer.fromJSON("[{\"isFriend\": \"yes\"}]")), what = "a bool key holding text" },

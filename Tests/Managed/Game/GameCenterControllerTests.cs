@@ -236,6 +236,24 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void AReportFailingDuringAnotherRequestsSignInLeavesThatSignInRunning()
+        {
+            SignIn(true);
+            controller.ReportAchievement(new[] { "a" });
+            SignIn(false);
+            controller.ShowLeaderboard("best");
+            Assert.IsTrue(controller.Authenticating);
+            manager.reportAchievementDidFail("network");
+            Assert.IsFalse(controller.ReportPending);
+            Assert.IsTrue(controller.Authenticating, "the leaderboard's sign-in still runs");
+            GameCenterCalls.TakeLines();
+            SignIn(true);
+            manager.playerDidAuthenticate("");
+            CollectionAssert.AreEqual(new[] { "_gameCenterShowLeaderboardWithTimeScopeAndLeaderboardId|1|best" }, GameCenterCalls.TakeLines());
+            Assert.IsFalse(controller.Authenticating);
+        }
+
+        [Test]
         public void ScoresAreReportedWidenedAndWithoutALeaderboardOnlyLogged()
         {
             SignIn(true);
@@ -286,6 +304,13 @@ namespace MirelGameTests
             Assert.IsFalse(GameCenterSettings.IsAvailable());
             Assert.IsFalse(GameCenterSettings.GetSecondSwitch(), "off where Game Center is unavailable");
             GameCenterSettings.AvailableChecked = false;
+
+            // The game keeps its Game Center looks on every device.
+            foreach (int platform in new[] { 8, 2, 11, 0 })
+            {
+                AdServiceCalls.UseDevice(platform, 1024, 768);
+                Assert.IsTrue(GameCenterSettings.IsSupported(), "platform " + platform);
+            }
         }
     }
 
