@@ -96,6 +96,11 @@ public partial class OnlineManager
     public void OnPlayerAuthenticated()
     {
         string id = m_Platform.PlayerIdentifier() ?? "";
+        if (id.Length == 0 || id == OnlineUser.PlaceholderId)
+        {
+            Debug.LogWarning("OnlineManager: Game Center reported a sign-in without a player identifier; the player stays signed out");
+            return;
+        }
         m_Alias = m_Platform.PlayerAlias() ?? "";
         string name = m_Alias + PlayerPrefs.GetString(Texts.AliasSuffixKey, "");
         bool wanted = m_ServiceAvailable || pendingAction != null;

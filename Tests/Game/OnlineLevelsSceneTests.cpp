@@ -130,10 +130,13 @@ TEST(OnlineLevelsScene, AnUploadSignsInThroughTheServiceAndTheNextRunListsTheLev
         const std::string path = seen.target.substr(std::string(LevelTestService::kRoot).size());
         kinds.push_back(path.substr(0, path.find('/')));
     }
-    const std::vector<std::string> chain = {"userknown", "nametaken", "nametaken", "login", "register", "list", "levelname", "upload"};
+    // The player's levels and the level name check leave together, so either may arrive first.
+    const std::vector<std::string> chain = {"userknown", "nametaken", "nametaken", "login", "register", "levelname", "list", "upload"};
     const auto from = std::find(kinds.begin(), kinds.end(), "userknown");
-    ASSERT_NE(kinds.end(), from);
-    EXPECT_EQ(chain, std::vector<std::string>(from, from + std::min<std::ptrdiff_t>(chain.size(), kinds.end() - from)));
+    ASSERT_GE(kinds.end() - from, std::ptrdiff_t(chain.size())) << first.output;
+    std::vector<std::string> sent(from, from + std::ptrdiff_t(chain.size()));
+    std::sort(sent.begin() + 5, sent.begin() + 7);
+    EXPECT_EQ(chain, sent);
 
     const MirelRun second = folder.Run("mine");
     ASSERT_EQ(0, second.status) << second.output;

@@ -57,8 +57,12 @@ namespace MirelGameTests
             m_Scene.Settle();
 
             m_Scene.Authenticate();
-            Assert.AreEqual(new[] { "alive", "alive", "userknown", "nametaken", "login", "register", "list", "levelname", "upload" },
-                            m_Scene.Paths().ToArray(), "unknown, name free, login refused without a secret, registered, then the upload");
+            // The player's levels and the level name check leave together: either may arrive first.
+            List<string> paths = m_Scene.Paths();
+            Assert.AreEqual(9, paths.Count, string.Join(" ", paths.ToArray()));
+            paths.Sort(6, 2, System.StringComparer.Ordinal);
+            Assert.AreEqual(new[] { "alive", "alive", "userknown", "nametaken", "login", "register", "levelname", "list", "upload" },
+                            paths.ToArray(), "unknown, name free, login refused without a secret, registered, then the upload");
             Assert.IsTrue(manager.IsSignedIn);
             Assert.IsNull(manager.pendingAction, "the upload ran and cleared it");
 
@@ -169,6 +173,10 @@ namespace MirelGameTests
             try
             {
                 GameCenterManager messages = (GameCenterManager)receiver.AddComponent(typeof(GameCenterManager));
+                m_Scene.platform.playerId = "";
+                messages.playerDidAuthenticate("");
+                Assert.IsTrue(manager.User.IsPlaceholder, "no player without an identifier");
+                m_Scene.platform.playerId = "G:ada";
                 messages.playerDidAuthenticate("");
                 Assert.AreEqual("G:ada", manager.User.Id, "signed in from the message");
                 Assert.AreEqual("Ada", manager.User.Name);
