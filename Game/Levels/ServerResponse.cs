@@ -122,7 +122,8 @@ public static class ServerResponse
     }
 
     // True for a reply with text whose last character is no tag end.
-    static bool IsUnfinished(string reply)
+    // True for a reply that ends inside a tag or its content: a transfer cut short.
+    public static bool IsUnfinished(string reply)
     {
         if (reply == null)
             return false;

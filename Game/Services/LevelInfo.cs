@@ -12,7 +12,7 @@ public class LevelInfo
     // The origin a record starts from until its first real source is given.
     public const string SourcePlaceholder = "?";
     // The origin tag of records read from the online service's replies.
-    public const string OnlineSourceTag = "online";
+    public const string OnlineSourceTag = GameNames.Online.ListMarker;
 
     public string id;
     string m_Source;

@@ -73,6 +73,15 @@ public:
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Fault = fault;
     }
+    // From the first request whose path below the root starts with `path` on: that request is
+    // answered with `fault`, and every later one with `then`.
+    void SetFaultFrom(const std::string& path, Fault fault, Fault then)
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_FaultPath = path;
+        m_PathFault = fault;
+        m_ThenFault = then;
+    }
     std::vector<Seen> Requests() const
     {
         std::lock_guard<std::mutex> guard(m_Lock);
@@ -348,7 +357,14 @@ private:
         m_Seen.push_back({request.method, request.target, request.body});
         int status = 200;
         std::string body = Answer(request.method, request.target, request.body, status);
-        switch (m_Fault)
+        Fault fault = m_Fault;
+        if (!m_FaultPath.empty() && request.target.compare(std::string(kRoot).size(), m_FaultPath.size(), m_FaultPath) == 0)
+        {
+            fault = m_PathFault;
+            m_Fault = m_ThenFault;
+            m_FaultPath.clear();
+        }
+        switch (fault)
         {
         case Fault::None:
             break;
@@ -385,6 +401,8 @@ private:
     std::condition_variable m_Wake;
     bool m_Stopping = false;
     Fault m_Fault = Fault::None;
+    std::string m_FaultPath;
+    Fault m_PathFault = Fault::None, m_ThenFault = Fault::None;
     std::vector<Seen> m_Seen;
     std::vector<Level> m_Levels;
     std::map<std::string, std::pair<std::string, std::string>> m_Users;   // id: name, secret

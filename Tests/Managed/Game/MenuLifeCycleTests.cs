@@ -200,12 +200,12 @@ namespace MirelGameTests
                     Assert.IsFalse(popup.busyCancellable);
                     StringAssert.DoesNotContain("couldn't be loaded", Frames.WatchedMessages(), "nothing loads before the level arrives");
 
-                    // The service is not there: the request fails on the next frame.
+                    // No service address is set: nothing is sent and the request fails on the next frame.
                     Frames.Run(2, 0.02);
                     Assert.IsFalse(popup.IsBusyVisible());
                     Assert.IsTrue(popup.IsMessageVisible());
                     Assert.AreEqual(MenuSystem.ErrorTitle, popup.messageTitle);
-                    Assert.AreEqual(OnlineManager.NotAvailableText, popup.messageText);
+                    Assert.AreEqual(GameNames.Online.DownloadFailed, popup.messageText);
                     Assert.IsTrue(taps.GetAllowC(), "the menu takes taps again");
                     Assert.AreEqual(1f, Time.timeScale, "at normal speed");
                     Assert.AreEqual(0.2f, dimmer.GetEasing(), "the dimmer eases back at its default rate");

@@ -88,7 +88,7 @@ namespace MirelGameTests
             OnlineManager manager = Manager();
             Assert.AreEqual(new[] { "M1" }, manager.myLevels.ConvertAll(l => l.id).ToArray());
             Assert.AreEqual(new[] { "S1" }, manager.downloadedLevels.ConvertAll(l => l.id).ToArray());
-            Assert.IsEmpty(manager.receivedLevels);
+            Assert.AreSame(manager.myLevels, manager.receivedLevels, "the level select shows the player's levels first");
         }
 
         [Test]
@@ -200,29 +200,48 @@ namespace MirelGameTests
         }
 
         [Test]
-        public void EveryRequestFailsOnTheNextFrameWithTheOneText()
+        public void WithoutAServiceAddressNothingIsSentAndEachRequestEndsInItsFailureOnTheNextFrame()
         {
-            OnlineManager manager = Manager();
-            Frames.Run(1, 0.1);
-            manager.pendingAction = () => Assert.Fail("no sign-in happens");
-            Frames.WatchLog();
-            manager.DownloadListA();
-            manager.DownloadListA(10);
-            manager.DownloadListB();
-            manager.DownloadListB(20);
-            manager.DownloadListC("hills");
-            manager.RequestLevel(Served("Q1", "asked"));
-            manager.RequestUserSession("Player");
-            manager.UploadLevel();
-            manager.SubmitLevelAction(Served("Q2", "voted"), 4);
-            Assert.AreEqual(0, Frames.WatchedWarnings(), "nothing fails before the next frame");
-            Frames.Run(2, 0.1);
-            Assert.AreEqual(9, Frames.WatchedWarnings(), Frames.WatchedMessages());
-            string messages = Frames.WatchedMessages();
-            Assert.AreEqual(18, messages.Split(new[] { OnlineManager.NotAvailableText }, System.StringSplitOptions.None).Length - 1,
-                            "each request is logged once and fails once");
-            Assert.IsNull(manager.pendingAction);
-            Assert.IsEmpty(manager.receivedLevels);
+            URLBuilder.Base = "";
+            GameObject popupHolder = new GameObject("Popup");
+            PopupGUI popup = (PopupGUI)popupHolder.AddComponent(typeof(PopupGUI));
+            PopupGUI.instance = popup;
+            try
+            {
+                OnlineManager manager = Manager();
+                Frames.Run(2, 0.1);
+                Assert.IsFalse(manager.ServiceAvailable);
+                string[][] cases =
+                {
+                    new[] { "list A", GameNames.Online.ServiceUnavailable },
+                    new[] { "list B", GameNames.Online.ServiceUnavailable },
+                    new[] { "search", GameNames.Online.ServiceUnavailable },
+                    new[] { "level", GameNames.Online.DownloadFailed },
+                };
+                foreach (string[] c in cases)
+                {
+                    popup.SetMessageVisible(false);
+                    popup.ShowBusyText("waiting");
+                    if (c[0] == "list A")
+                        manager.DownloadListA();
+                    else if (c[0] == "list B")
+                        manager.DownloadListB(20);
+                    else if (c[0] == "search")
+                        manager.DownloadListC("hills");
+                    else
+                        manager.RequestLevel(Served("Q1", "asked"));
+                    Assert.IsFalse(popup.IsMessageVisible(), c[0] + ": nothing fails before the next frame");
+                    Frames.Run(2, 0.1);
+                    Assert.IsFalse(popup.IsBusyVisible(), c[0]);
+                    Assert.AreEqual(c[1], popup.messageText, c[0]);
+                }
+                Assert.IsFalse(m_Scene.store.ReadSplitString("Q1"), "nothing stored");
+            }
+            finally
+            {
+                Object.DestroyImmediate(popupHolder);
+                PopupGUI.instance = null;
+            }
         }
 
         [Test]

@@ -110,6 +110,8 @@ namespace MirelGameTests
                 string name = (string)row[0];
                 bool accepted = (bool)row[1];
                 m_Popup.SetMessageVisible(false);
+                // An accepted name leaves the online manager's name-check busy box over the dialog.
+                m_Popup.SetBusyVisible(false);
                 m_Popup.messageTitle = "";
                 m_Popup.ShowDialogD();
                 m_Popup.playerName = name;
@@ -122,6 +124,7 @@ namespace MirelGameTests
                 Assert.AreEqual(accepted, log.Contains("RequestUserSession"), name + ": log " + log);
                 Assert.AreEqual(name, m_Popup.playerName);
             }
+            m_Popup.SetBusyVisible(false);
             // Under the refusal's message box the dialog's controls do not react.
             m_Popup.playerName = "ab";
             ClickOnGUI(562, 419);
