@@ -12,9 +12,9 @@ public class GameCenterController : MonoBehaviour
     public delegate void ReportedHandler(bool allConfirmed);
 
     // The sign-in busy text and the failure message, the same as the online level manager's.
-    public const string SignInBusyText = "Signing in to Game Center...";
-    public const string FailedTitle = "Online levels";
-    public const string FailedText = "Game Center sign-in failed. Please try again later.";
+    public const string SignInBusyText = GameNames.Online.SignInBusy;
+    public const string FailedTitle = GameNames.Online.OnlineTitle;
+    public const string FailedText = GameNames.Online.GameCenterFailed;
     public const float AuthenticationTimeout = 30f;
     public const int LeaderboardTimeScope = 1;
     public const float AchievementPercent = 100f;
@@ -304,19 +304,13 @@ public class GameCenterController : MonoBehaviour
             PopupGUI.Instance.ShowMessage(FailedTitle, FailedText);
     }
 
-    // The online level manager's count of failed sign-ins, 0 while there is no manager (or the
-    // manager keeps no count). Read by name: nothing else of its state is touched.
+    // The online level manager's count of failed sign-ins in this run, 0 while there is no manager.
+    // The manager hears the same failure event and counts it first (it subscribes in the launch
+    // scene, before any controller exists), so the count includes the failure being handled.
     static int OnlineAuthFailures()
     {
         OnlineManager manager = OnlineManager.instance;
-        if (manager == null)
-            return 0;
-        const System.Reflection.BindingFlags flags = System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.Instance;
-        System.Reflection.FieldInfo field = typeof(OnlineManager).GetField("AuthFailures", flags);
-        if (field != null && field.FieldType == typeof(int))
-            return (int)field.GetValue(manager);
-        System.Reflection.PropertyInfo property = typeof(OnlineManager).GetProperty("AuthFailures", flags);
-        return property != null && property.PropertyType == typeof(int) ? (int)property.GetValue(manager, null) : 0;
+        return manager != null ? manager.AuthFailures : 0;
     }
 
     static string Text(int value)

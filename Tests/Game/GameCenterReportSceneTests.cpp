@@ -145,7 +145,7 @@ TEST(GameCenterReportScene, AFailedSignInHidesTheBusyTextAndShowsTheFailedMessag
     EXPECT_NE(std::string::npos, output.find("GameCenterReport frame 10 busy True message False")) << "busy while signing in";
     EXPECT_NE(std::string::npos, output.find("the leaderboard best_time is not shown: The player cancelled the sign-in."))
         << output;
-    EXPECT_EQ("busy False message True 'Game Center sign-in failed. Please try again later.'", LastPopupState(output)) << output;
+    EXPECT_EQ("busy False message True 'Game Center did not sign you in. Please check your Game Center account and try again.'", LastPopupState(output)) << output;
     EXPECT_EQ(std::string::npos, output.find("screen shown")) << output;
 
     // The message box (270 x 170, centred) over the scene's background; no busy box under it.

@@ -96,16 +96,13 @@ namespace MirelGameTests
         [Test]
         public void AFailedSignInShowsTheMessageOrAfterTwoFailuresTheGameCenterAlert()
         {
-            // The online level manager's count, where it keeps one.
-            System.Reflection.FieldInfo failures = typeof(OnlineManager).GetField("AuthFailures");
+            // The online level manager counts each failure as it hears it, before the controller
+            // reads the count: the failure that makes it 3 brings the alert.
             OnlineManager online = (OnlineManager)Hold("online").AddComponent(typeof(OnlineManager));
-            var cases = new[] { new { count = 0, alert = false }, new { count = 2, alert = false }, new { count = 3, alert = true } };
+            var cases = new[] { new { count = 0, alert = false }, new { count = 1, alert = false }, new { count = 2, alert = true } };
             foreach (var c in cases)
             {
-                if (failures == null && c.count > 0)
-                    continue;
-                if (failures != null)
-                    failures.SetValue(online, c.count);
+                online.AuthFailures = c.count;
                 popup.SetMessageVisible(false);
                 if (iPhoneUtilities.Instance != null)
                     iPhoneUtilities.Instance.AlertShowing = false;
