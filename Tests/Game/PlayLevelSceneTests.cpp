@@ -196,3 +196,27 @@ TEST(PlayLevelScene, TippingTheBedLosesEveryPassengerAndShowsTheEndPanelAtATenth
     ExpectPanelShown(run.full, kEndPanel, -1.2);
     ExpectMatchesGolden(run.small, "PlayLevel/EndPanel-" + TestProfileName() + ".png", 2);
 }
+
+// The shipped build started on its play scene: Escape pauses, and the pause panel's MENU button,
+// tapped where the HUD's camera shows it, goes back to the menu scene, which wakes once.
+TEST(PlayLevelScene, TheShippedPlaySceneGoesBackToTheMenuFromThePausePanel)
+{
+    char folder[] = "/tmp/mirel-playlevel-menu-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const SceneShot::ScreenPoint menu = SceneShot::ToScreen(2.2, -0.8);
+    const std::string at = std::to_string(menu.x) + " " + std::to_string(menu.y);
+    const std::string input = std::string(folder) + "/input.txt";
+    std::ofstream(input) << "60 key down 27\n62 key up 27\n100 pointer move " << at << "\n100 pointer down 0 " << at
+                         << "\n101 pointer up 0 " << at << "\n";
+    const MirelRun run = RunMirelHeadless(MIREL_BUILT_DATA, 200, folder,
+                                          "MIREL_START_LEVEL=2 MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_INPUT='" + input + "'");
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    const size_t level = run.output.find("LevelController: no level chosen; playing the built-in first level");
+    ASSERT_NE(std::string::npos, level) << run.output;
+    const size_t awake = run.output.find("PauseMenu: the menu is awake", level);
+    ASSERT_NE(std::string::npos, awake) << "the menu scene after the level\n" << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("PauseMenu: the menu is awake", awake + 1)) << run.output;
+}
