@@ -220,3 +220,84 @@ TEST(PlayLevelScene, TheShippedPlaySceneGoesBackToTheMenuFromThePausePanel)
     ASSERT_NE(std::string::npos, awake) << "the menu scene after the level\n" << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("PauseMenu: the menu is awake", awake + 1)) << run.output;
 }
+
+// A finger on the right half drives the built-in first level through its finish gate (the drive
+// of the PlayDrive scene, here with twelve passengers): the stored result counts the passengers
+// the HUD showed aboard at the end and a clock time, and the completion hands over to the menu
+// (made from its prefab, as no menu came before): its slides are asked for in order, then the
+// level's progress object goes. The desktop has no touch zones: there the truck stays and nothing
+// is stored.
+TEST(PlayLevelScene, ADriveThroughTheGateStoresWhatTheHudShowedAndHandsOverToTheMenu)
+{
+    const bool desktop = TestProfileName() == "desktop";
+    char folder[] = "/tmp/mirel-playlevel-drive-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const fs::path data = fs::path(folder) / "Data";
+    LinkTestSceneData(fs::path(MIREL_TEST_DATA) / "PlayLevel", data, true);
+    const std::string input = std::string(folder) + "/input.txt";
+    std::ofstream(input) << "1 touch 1 began 1536 384\n120 touch 1 ended 1536 384\n200 touch 2 began 1536 384\n"
+                            "330 touch 2 ended 1536 384\n420 touch 3 began 1536 384\n470 touch 3 ended 1536 384\n";
+    const MirelRun run = RunMirelHeadless(data.string(), 1400, folder,
+                                          "MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_INPUT='" + input + "'");
+    std::ifstream prefsFile(fs::path(folder) / "home" / "prefs.xml");
+    const std::string prefs((std::istreambuf_iterator<char>(prefsFile)), std::istreambuf_iterator<char>());
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+
+    const std::vector<ProbeLine> lines = ProbeLines(run.output);
+    ASSERT_EQ(140u, lines.size()) << run.output;
+    if (desktop)
+    {
+        EXPECT_EQ(std::string::npos, prefs.find("Result_Tutorial01")) << prefs;
+        EXPECT_EQ(1, lines.back().controls);
+        EXPECT_EQ("12", lines.back().counter);
+        return;
+    }
+    // The last line with controls on, and the last with the progress object still there.
+    const ProbeLine* driving = nullptr;
+    const ProbeLine* ended = nullptr;
+    for (const ProbeLine& line : lines)
+    {
+        if (line.controls == 1)
+            driving = &line;
+        if (line.aboard >= 0)
+            ended = &line;
+    }
+    ASSERT_NE(nullptr, driving);
+    ASSERT_NE(nullptr, ended);
+    ASSERT_LT(driving->frame, 1000) << "the gate ends the level";
+    EXPECT_EQ(-1, lines.back().aboard) << "the completion destroys the level's progress object";
+    EXPECT_NEAR(1.0, lines.back().scale, 1e-3) << "the score report gives time back";
+    EXPECT_EQ(std::to_string(ended->aboard), ended->counter);
+    EXPECT_GT(ended->aboard, 0);
+
+    // rank % ... % time in hundredths % passengers %
+    const std::string key = "<string key=\"Result_Tutorial01\">";
+    const size_t at = prefs.find(key);
+    ASSERT_NE(std::string::npos, at) << prefs;
+    std::vector<std::string> fields;
+    std::string field;
+    for (size_t i = at + key.size(); i < prefs.size() && prefs[i] != '<'; ++i)
+        if (prefs[i] == '%')
+        {
+            fields.push_back(field);
+            field.clear();
+        }
+        else
+            field += prefs[i];
+    ASSERT_GE(fields.size(), 5u) << prefs;
+    EXPECT_EQ(std::to_string(ended->aboard), fields[4]);
+    // The clock ran from the load to the gate, at 60 frames a second.
+    const int hundredths = std::atoi(fields[3].c_str());
+    EXPECT_GT(hundredths, 0);
+    EXPECT_LE(hundredths, (driving->frame + 10) * 100 / 60);
+
+    const size_t list = run.output.find("'" "ListPanel" "'");
+    const size_t panel = run.output.find("'" "LevelPanel" "'");
+    const size_t slideIn = run.output.find("MenuSystem.SlideInLevelPanel");
+    ASSERT_NE(std::string::npos, list) << run.output;
+    EXPECT_LT(list, panel);
+    EXPECT_LT(panel, slideIn);
+}
