@@ -33,6 +33,8 @@ struct ProbeLine
     std::string counter;
     double scale = -1, pauseY = -1, endY = -1;
     int paused = -1, controls = -1, aboard = -1, inPlay = -1;
+    double z = 0, bar = -1;
+    std::string clock;
 };
 
 std::vector<ProbeLine> ProbeLines(const std::string& output)
@@ -53,6 +55,13 @@ std::vector<ProbeLine> ProbeLines(const std::string& output)
         line.endY = std::atof(words[14].c_str());
         line.aboard = std::atoi(words[16].c_str());
         line.inPlay = std::atoi(words[18].c_str());
+        // ... z Z y Y clock C bar B
+        if (words.size() >= 27)
+        {
+            line.z = std::atof(words[20].c_str());
+            line.clock = words[24];
+            line.bar = std::atof(words[26].c_str());
+        }
         lines.push_back(line);
     }
     return lines;
@@ -272,6 +281,14 @@ TEST(PlayLevelScene, ADriveThroughTheGateStoresWhatTheHudShowedAndHandsOverToThe
     EXPECT_NEAR(1.0, lines.back().scale, 1e-3) << "the score report gives time back";
     EXPECT_EQ(std::to_string(ended->aboard), ended->counter);
     EXPECT_GT(ended->aboard, 0);
+    // While driving, the clock's text counts up, and the track bar follows the truck's place
+    // along the level (the bar never runs ahead of the truck, and the gate is near its end).
+    const ProbeLine* first = At(lines, 60);
+    ASSERT_NE(nullptr, first);
+    EXPECT_LT(first->clock, driving->clock) << "the clock's digits rise";
+    EXPECT_LT(first->bar, driving->bar);
+    EXPECT_GT(driving->bar, 0.5);
+    EXPECT_GT(driving->z, first->z);
 
     // rank % ... % time in hundredths % passengers %
     const std::string key = "<string key=\"Result_Tutorial01\">";

@@ -5,7 +5,8 @@ namespace MirelTests
 {
     // The probe of the PlayLevel scene (the shipped play scene's objects): logs every tenth frame
     // what the player sees of the level flow: the HUD counter's text, the time scale, the pause
-    // state, where the pause and end panels are, and the passengers aboard and still in play.
+    // state, where the pause and end panels are, the passengers aboard and still in play, the
+    // truck's height and place along the track, the clock's text and the track bar's progress.
     // With PLAY_LEVEL_PROBE=tip it tips the truck's bed from frame 60 on, nose up, until every
     // passenger has slid off.
     public class PlayLevelProbe : MonoBehaviour
@@ -66,7 +67,10 @@ namespace MirelTests
             Debug.Log("PlayLevel frame " + frame + " counter " + counter + " scale " + F(Time.timeScale) + " paused " +
                       (controller != null && controller.paused ? 1 : 0) + " controls " + (controller != null && controller.controlsActive ? 1 : 0) +
                       " pause " + PanelY(hud != null ? hud.pausePanel : null) + " end " + PanelY(hud != null ? hud.endPanel : null) +
-                      " aboard " + (LevelProgress.Instance != null ? LevelProgress.Instance.OnBoardCount() : -1) + " inplay " + InPlay());
+                      " aboard " + (LevelProgress.Instance != null ? LevelProgress.Instance.OnBoardCount() : -1) + " inplay " + InPlay() +
+                      " z " + (truck != null ? F(truck.position.z) : "none") + " y " + (truck != null ? F(truck.position.y) : "none") +
+                      " clock " + (LevelTimer.Instance != null && LevelTimer.Instance.display != null ? LevelTimer.Instance.display.text : "none") +
+                      " bar " + (TrackProgressBar.Instance != null ? F(TrackProgressBar.Instance.progress) : "none"));
         }
     }
 }
