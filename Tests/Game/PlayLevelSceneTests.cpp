@@ -117,6 +117,26 @@ void ExpectPanelShown(const Image& shot, const SceneShot::Rgb& panel, double fir
     EXPECT_GT(std::abs(int(pixel[2]) - int(panel.b * 255)) + std::abs(int(pixel[0]) - int(panel.r * 255)), 20)
         << "the world beside the panel";
 }
+// #73's finger script on the right half, lifted before the ramp and the bump; the prefs the run
+// stored come back in `prefs`.
+MirelRun RunTutorialDrive(std::string& prefs)
+{
+    MirelRun run;
+    char folder[] = "/tmp/mirel-playlevel-drive-XXXXXX";
+    if (!mkdtemp(folder))
+        return run;
+    const fs::path data = fs::path(folder) / "Data";
+    LinkTestSceneData(fs::path(MIREL_TEST_DATA) / "PlayLevel", data, true);
+    const std::string input = std::string(folder) + "/input.txt";
+    std::ofstream(input) << "1 touch 1 began 1536 384\n120 touch 1 ended 1536 384\n200 touch 2 began 1536 384\n"
+                            "330 touch 2 ended 1536 384\n420 touch 3 began 1536 384\n470 touch 3 ended 1536 384\n";
+    run = RunMirelHeadless(data.string(), 1400, folder, "MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_INPUT='" + input + "'");
+    std::ifstream prefsFile(fs::path(folder) / "home" / "prefs.xml");
+    prefs.assign((std::istreambuf_iterator<char>(prefsFile)), std::istreambuf_iterator<char>());
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return run;
+}
 } // namespace
 
 // Twelve passengers board in the first frames and the counter says so; Escape stops time and
@@ -234,24 +254,13 @@ TEST(PlayLevelScene, TheShippedPlaySceneGoesBackToTheMenuFromThePausePanel)
 // of the PlayDrive scene, here with twelve passengers): the stored result counts the passengers
 // the HUD showed aboard at the end and a clock time, and the completion hands over to the menu
 // (made from its prefab, as no menu came before): its slides are asked for in order, then the
-// level's progress object goes. The desktop has no touch zones: there the truck stays and nothing
-// is stored.
+// level's progress object goes; a second run stores the same result. The desktop has no touch
+// zones: there the truck stays and nothing is stored.
 TEST(PlayLevelScene, ADriveThroughTheGateStoresWhatTheHudShowedAndHandsOverToTheMenu)
 {
     const bool desktop = TestProfileName() == "desktop";
-    char folder[] = "/tmp/mirel-playlevel-drive-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    const fs::path data = fs::path(folder) / "Data";
-    LinkTestSceneData(fs::path(MIREL_TEST_DATA) / "PlayLevel", data, true);
-    const std::string input = std::string(folder) + "/input.txt";
-    std::ofstream(input) << "1 touch 1 began 1536 384\n120 touch 1 ended 1536 384\n200 touch 2 began 1536 384\n"
-                            "330 touch 2 ended 1536 384\n420 touch 3 began 1536 384\n470 touch 3 ended 1536 384\n";
-    const MirelRun run = RunMirelHeadless(data.string(), 1400, folder,
-                                          "MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_INPUT='" + input + "'");
-    std::ifstream prefsFile(fs::path(folder) / "home" / "prefs.xml");
-    const std::string prefs((std::istreambuf_iterator<char>(prefsFile)), std::istreambuf_iterator<char>());
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    std::string prefs;
+    const MirelRun run = RunTutorialDrive(prefs);
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
 
@@ -317,4 +326,14 @@ TEST(PlayLevelScene, ADriveThroughTheGateStoresWhatTheHudShowedAndHandsOverToThe
     ASSERT_NE(std::string::npos, list) << run.output;
     EXPECT_LT(list, panel);
     EXPECT_LT(panel, slideIn);
+
+    std::string again;
+    const MirelRun second = RunTutorialDrive(again);
+    ASSERT_EQ(0, second.status) << second.output;
+    const size_t againAt = again.find(key);
+    ASSERT_NE(std::string::npos, againAt) << again;
+    const auto storedText = [&key](const std::string& text, size_t from) {
+        return text.substr(from, text.find('<', from + key.size()) - from);
+    };
+    EXPECT_EQ(storedText(prefs, at), storedText(again, againAt));
 }
