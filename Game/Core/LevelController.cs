@@ -50,6 +50,11 @@ public class LevelController : SceneControllerBase
     public const string EntryAName = "Credits";
     public const string EntryBName = "Extras";
     public const string OverlayName = "Overlay";
+    // The menu's children brought back, in this order, while a completed level hands over to it.
+    public static readonly string[] CompletionSlides =
+    {
+        GameNames.Objects.ListPanel, GameNames.Objects.LevelPanel, GameNames.Objects.MedalRow, GameNames.Objects.RecordPanel,
+    };
     public const string HiddenMaterialObject = GameNames.Objects.FadeCover;   // blanked at start when present
     // The built-in levels a scene started without a chosen level falls back to.
     public const string FallbackPlayLevel = GameNames.Levels.Tutorial01;
@@ -614,10 +619,25 @@ public class LevelController : SceneControllerBase
         return -1;
     }
 
-    // A menu operation the menus of this build do not offer yet: said in the log, nothing else.
+    // A button operation that has no behaviour of its own here: said in the log, nothing else.
     static void MenuOperation(string operation)
     {
         Debug.Log("LevelController: menu operation " + operation + " is not available in this build");
+    }
+
+    // The scene's menu, made from its prefab when the scene has none; null (the menu logs why)
+    // when it cannot be made, and then the button does nothing.
+    static MenuSystem Menu()
+    {
+        return MenuSystem.Instance;
+    }
+
+    // A page or list transition of the menu, run on the menu's own object so that it outlives
+    // this controller's scene.
+    static void RunOnMenu(MenuSystem menu, IEnumerator transition)
+    {
+        if (menu != null && transition != null)
+            menu.StartCoroutine(transition);
     }
 
     static bool IsDesktop() { return DeviceInfo.GetDeviceType() == 5; }
@@ -648,20 +668,24 @@ public class LevelController : SceneControllerBase
             else if (pauseAllowed)
                 Pause();
         }
-        else if (name == Buttons.EntryA) MenuOperation("OpenNamedEntry(" + EntryAName + ")");
+        else if (name == Buttons.EntryA) { MenuSystem menu = Menu(); if (menu != null) menu.OpenNamedEntry(EntryAName); }
         else if (name == Buttons.StartMenuSequence) { if (MenuFlow.Instance != null) MenuFlow.Instance.StartCoroutine(MenuFlow.Instance.NewSceneRoutine(true)); }
         else if (name == Buttons.NativeAlert) { if (MenuFlow.Instance != null) MenuFlow.Instance.ShowNativeAlert(); }
         else if (name == Buttons.ToggleOption) { if (MenuFlow.Instance != null) MenuFlow.Instance.ToggleSelectedOption(); }
-        else if (name == Buttons.EntryB) MenuOperation("OpenNamedEntry(" + EntryBName + ")");
+        else if (name == Buttons.EntryB) { MenuSystem menu = Menu(); if (menu != null) menu.OpenNamedEntry(EntryBName); }
         else if (name.Contains(Buttons.IndexedLevelMark))
         {
             int index = ParseIndex(name.Substring(name.IndexOf(':') + 1));
-            MenuOperation("SelectLevelByIndex(" + index + ")");
+            MenuSystem menu = Menu();
+            if (menu != null && menu.SelectLevelByIndex(index) && clickSound != null)
+                SoundManager.Instance.Play(clickSound);
         }
         else if (name.StartsWith(Buttons.IndexedOptionPrefix, System.StringComparison.Ordinal))
         {
             int index = ParseIndex(name.Substring(Buttons.IndexedOptionPrefix.Length));
-            MenuOperation("SelectOptionByIndex(" + index + ")");
+            MenuSystem menu = Menu();
+            if (menu != null)
+                menu.SelectOptionByIndex(index);
         }
         else if (name == Buttons.ActionC) MenuOperation("ActionC");
         else if (name == Buttons.Leaderboard)
@@ -690,16 +714,16 @@ public class LevelController : SceneControllerBase
             else if (IsDesktop())
                 KilnLeaderboards.Instance.OpenOverlayWebPage();
         }
-        else if (name == Buttons.PageA) MenuOperation("PageA");
-        else if (name == Buttons.PageB) MenuOperation("PageB(true)");
-        else if (name == Buttons.PageCOrD) MenuOperation("PageCOrD");
-        else if (name == Buttons.ListToggle1) MenuOperation("ListTransition1");
-        else if (name == Buttons.ListToggle2) MenuOperation("ListTransition2");
-        else if (name == Buttons.PageC) MenuOperation("PageC(true)");
-        else if (name == Buttons.ListToggle3) MenuOperation("ListTransition3");
-        else if (name == Buttons.DialogC) MenuOperation("OpenDialogC");
+        else if (name == Buttons.PageA) { MenuSystem menu = Menu(); if (menu != null && !menu.IsOnPageA()) RunOnMenu(menu, menu.ShowBuiltInLevels()); }
+        else if (name == Buttons.PageB) { MenuSystem menu = Menu(); if (menu != null && !menu.IsOnPageB()) RunOnMenu(menu, menu.ShowMyLevels(true)); }
+        else if (name == Buttons.PageCOrD) { MenuSystem menu = Menu(); if (menu != null && !menu.IsOnPageCOrD()) RunOnMenu(menu, menu.ShowOnlineLevels()); }
+        else if (name == Buttons.ListToggle1) { MenuSystem menu = Menu(); if (menu != null) RunOnMenu(menu, menu.ShowOnlineListB(!menu.IsOnOnlineListB())); }
+        else if (name == Buttons.ListToggle2) { MenuSystem menu = Menu(); if (menu != null) RunOnMenu(menu, menu.ShowOnlineListA(!menu.IsOnOnlineListA())); }
+        else if (name == Buttons.PageC) { MenuSystem menu = Menu(); if (menu != null && !menu.IsOnPageC()) RunOnMenu(menu, menu.ShowDownloadedLevels(true)); }
+        else if (name == Buttons.ListToggle3) { MenuSystem menu = Menu(); if (menu != null) RunOnMenu(menu, menu.ShowSearch(!menu.IsOnSearchList())); }
+        else if (name == Buttons.DialogC) { MenuSystem menu = Menu(); if (menu != null) menu.OpenDialogC(); }
         else if (name == Buttons.ActionD) MenuOperation("ActionD");
-        else if (name == Buttons.ConfirmDialog) MenuOperation("ShowConfirmDialog");
+        else if (name == Buttons.ConfirmDialog) { MenuSystem menu = Menu(); if (menu != null) menu.ShowConfirmDialog(); }
         else if (name == Buttons.NextLeaderboardPage) { if (IsDesktop()) KilnLeaderboards.Instance.NextPage(); }
         else if (name == Buttons.PreviousLeaderboardPage) { if (IsDesktop()) KilnLeaderboards.Instance.PreviousPage(); }
         else if (name == Buttons.RefreshLeaderboard) { if (IsDesktop()) KilnLeaderboards.Instance.StartRefresh(); }
@@ -799,11 +823,23 @@ public class LevelController : SceneControllerBase
             completionAnimation.Play();
         yield return StartCoroutine(GameUtil.WaitUnscaled(0.5f));
         VideoRecorder.Instance.StopRecording();
-        MenuOperation("TweenNamedObject(LevelPanel, 1.0)");
+        MenuSystem menu = Menu();
+        if (menu != null)
+            menu.TweenNamedObject(CompletionSlides[0], 1.0f);
         yield return StartCoroutine(GameUtil.WaitUnscaled(2.8f));
-        MenuOperation("first completion transition");
+        if (menu != null)
+        {
+            RunOnMenu(menu, menu.FadeToBlack());
+            menu.TweenNamedObject(CompletionSlides[1], 1.0f);
+        }
         yield return StartCoroutine(GameUtil.WaitUnscaled(0.75f));
-        MenuOperation("medal comparison");
+        ShowNewMedals(menu);
+        if (menu != null)
+        {
+            menu.TweenNamedObject(CompletionSlides[2], 1.0f);
+            menu.TweenNamedObject(CompletionSlides[3], 1.0f);
+            RunOnMenu(menu, menu.SlideInLevelPanel());
+        }
         Screen.showCursor = true;
         yield return StartCoroutine(GameUtil.WaitUnscaled(2.0f));
         if (worldRoot != null)
@@ -817,7 +853,20 @@ public class LevelController : SceneControllerBase
             menuCamera.camera.cullingMask |= 1 << Layers.EditorOnly;
         if (tapInput != null)
             tapInput.currentViewName = GameNames.Views.LevelSelectView;
-        MenuOperation("last completion transition");
+        // The menu lives on across scenes; the controller waits for its result sequence.
+        if (menu != null)
+            yield return menu.StartCoroutine(menu.PlayResultSequence());
+    }
+
+    // The medals this play newly earned, compared with the best stored before it, wait hidden
+    // in the menu's medal row for the result sequence to fly them in.
+    void ShowNewMedals(MenuSystem menu)
+    {
+        LevelInfo level = menu != null && menu.selectedLevel != null ? menu.selectedLevel : CurrentLevel;
+        if (level == null || MedalRow.Instance == null)
+            return;
+        LevelResult now = LevelResult.Parse(PlayerPrefs.GetString(LevelResult.KeyFor(level), ""));
+        MedalRow.Instance.RevealNewMedals(storedResult ?? new LevelResult(), now);
     }
 
     public IEnumerator PlayPanelAnimationLater()

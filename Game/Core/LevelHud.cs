@@ -108,7 +108,8 @@ public class LevelHud : TapInput
         Vector3 target = IsPhoneLayout() ? (show ? phoneShownPosition : phoneHiddenPosition)
                                          : (show ? largeShownPosition : largeHiddenPosition);
         if (panel != null)
-            TweenEngine.StartTransformTweenA(panel, TweenEngine.MakeArgs("position", target, "time", panelTweenTime, "islocal", true));
+            // In real time: the pause panel slides in with the game stopped, the end panel at a tenth of speed.
+            TweenEngine.StartTransformTweenA(panel, TweenEngine.MakeArgs("position", target, "time", panelTweenTime, "islocal", true, "userealtime", true));
         PlacePanelA(show);
         PlacePanelB(show);
     }

@@ -24,7 +24,8 @@ namespace
 {
 const char kMenuAwake[] = "PauseMenu: the menu is awake";
 const char kPlayAsked[] = "MenuSystem.PlaySelectedLevel: no level is selected for 'Play'";
-const char kSceneLoaded[] = "Unloading 2 Unused Serialized files";
+// Each scene load unloads the files the scene before it used; how many depends on the scenes.
+const char kSceneLoaded[] = " Unused Serialized files (Serialized files now loaded";
 
 class MenuScene : public ::testing::Test
 {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <vector>
 #include <unistd.h>
 
 #include "Runtime/Animation/Animation.h"
@@ -174,18 +175,10 @@ bool LocalIDTaken(const json& objects, int localID)
 // settings managers), read relative to the including description, or, when it is not there, from
 // the shared content folder (so that a scene kept outside Content/ can include the engine's
 // settings by name): its objects come first, and an object of the description with the same name
-// takes the included one's place.
-bool MergeIncludedObjects(const std::string& descriptionPath, const json& description, json& objects,
-                          const std::string& sharedContentFolder, std::string& error)
+// takes the included one's place. An array of names includes each piece in its order.
+bool ReadIncludedPiece(const std::string& descriptionPath, const std::string& included, const std::string& sharedContentFolder,
+                       json& objects, std::string& error)
 {
-    if (!description.contains("include"))
-        return true;
-    if (!description["include"].is_string())
-    {
-        error = "'include' must be the name of a shared piece";
-        return false;
-    }
-    const std::string included = description["include"].get<std::string>();
     fs::path piecePath = fs::path(descriptionPath).parent_path() / included;
     std::error_code ignored;
     if (!fs::exists(piecePath, ignored) && !sharedContentFolder.empty() && fs::path(included).is_relative() &&
@@ -212,7 +205,40 @@ bool MergeIncludedObjects(const std::string& descriptionPath, const json& descri
         error = "included piece '" + piecePath.string() + "' must hold only an 'objects' array";
         return false;
     }
-    json merged = piece["objects"];
+    for (const json& entry : piece["objects"])
+        objects.push_back(entry);
+    return true;
+}
+
+bool MergeIncludedObjects(const std::string& descriptionPath, const json& description, json& objects,
+                          const std::string& sharedContentFolder, std::string& error)
+{
+    if (!description.contains("include"))
+        return true;
+    const json& include = description["include"];
+    std::vector<std::string> names;
+    if (include.is_string())
+        names.push_back(include.get<std::string>());
+    else if (include.is_array())
+        for (const json& name : include)
+        {
+            if (!name.is_string())
+            {
+                error = "'include' must be the name of a shared piece or an array of such names";
+                return false;
+            }
+            names.push_back(name.get<std::string>());
+        }
+    else
+    {
+        error = "'include' must be the name of a shared piece or an array of such names";
+        return false;
+    }
+    json merged = json::array();
+    for (const std::string& name : names)
+        if (!ReadIncludedPiece(descriptionPath, name, sharedContentFolder, merged, error))
+            return false;
+
     for (const json& entry : objects)
     {
         bool replaced = false;

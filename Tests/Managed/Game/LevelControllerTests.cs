@@ -204,18 +204,21 @@ namespace MirelGameTests
                 Assert.AreEqual((bool)row[1], controller.paused, (string)row[0]);
                 Assert.AreEqual((float)row[2], Time.timeScale, (string)row[0]);
             }
-            // The close-overlay button destroys its object; a name that only contains the level
-            // mark but starts with the option prefix is the level row's (tested first).
+            // The close-overlay button destroys its object. (The menu's rows, the level row tested
+            // before the option row among them, are LevelFlowMenuButtonTests'.)
             GameObject overlay = m_Scene.Make(LevelController.OverlayName);
             controller.OnButton(LevelController.Buttons.CloseOverlay);
             Frames.Run(1, 0.02);
             Assert.IsTrue(overlay == null);
+            // The three actions with no behaviour of their own only say so.
             Frames.WatchLog();
-            controller.OnButton(LevelController.Buttons.IndexedOptionPrefix + "x" + LevelController.Buttons.IndexedLevelMark + "7");
-            StringAssert.Contains("SelectLevelByIndex(7)", Frames.WatchedMessages());
-            StringAssert.DoesNotContain("SelectOptionByIndex", Frames.WatchedMessages());
-            controller.OnButton(LevelController.Buttons.IndexedOptionPrefix + "12");
-            StringAssert.Contains("SelectOptionByIndex(12)", Frames.WatchedMessages());
+            foreach (string action in new[] { LevelController.Buttons.ActionC, LevelController.Buttons.ActionD, LevelController.Buttons.ActionE })
+                controller.OnButton(action);
+            StringAssert.Contains("ActionC", Frames.WatchedMessages());
+            StringAssert.Contains("ActionD", Frames.WatchedMessages());
+            StringAssert.Contains("ActionE", Frames.WatchedMessages());
+            Assert.AreEqual(0, Frames.WatchedErrors());
+            Frames.UnwatchLog();
             // Replay with recording switched off only says so.
             controller.OnButton(LevelController.Buttons.ReplayRecording);
             Assert.AreEqual(0, ClipcastHalfProbe.CountOf(ClipcastHalfProbe.TakeCalls(), "PlayLastRecording"));
