@@ -7,6 +7,7 @@
 // the blitter, compared with the golden of its profile (within 2/255, at most 0.5 % of the pixels
 // further off).
 #include "Tests/Game/GoldenShot.h"
+#include "Tests/Game/SceneShotChecks.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -342,20 +343,6 @@ FormulaCheck ExpectSurfacesFollowFormula(const Image& shot, const LitScene& scen
     return result;
 }
 
-// Pixels with a channel more than 2/255 apart.
-int CountDifferentPixels(const Image& a, const Image& b)
-{
-    int off = 0;
-    for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(a.GetImageData()[i * 4 + c]) - int(b.GetImageData()[i * 4 + c])) > 2)
-            {
-                ++off;
-                break;
-            }
-    return off;
-}
-
 struct Variant
 {
     const char* scene;
@@ -414,7 +401,7 @@ TEST(CameraScene, TheForwardAndVertexLitPicturesDiffer)
     std::string output;
     ASSERT_TRUE(RunAndTakeLastShot("CameraLit", 4, kWidth, kHeight, forward, output)) << output;
     ASSERT_TRUE(RunAndTakeLastShot("CameraLitVertexLit", 4, kWidth, kHeight, vertexLit, output)) << output;
-    const int different = CountDifferentPixels(forward, vertexLit);
+    const int different = SceneShot::CountDifferentPixels(forward, vertexLit);
     std::printf("%d of %d pixels differ by more than 2/255 between the forward and vertex-lit pictures\n", different,
                 kWidth * kHeight);
     // Far more than the 0.5 % a golden lets through.
@@ -434,7 +421,7 @@ TEST(CameraScene, TheForwardAndVertexLitPicturesDiffer)
         ASSERT_TRUE(!bytes.empty() && LoadPNGIntoImage(loaded, bytes.data(), bytes.size())) << path;
         golden.ReformatImage(kWidth, kHeight, kTexFormatRGBA32);
         golden.BlitImage(loaded, kBlitNoScale);
-        const int off = CountDifferentPixels(swap.picture, golden);
+        const int off = SceneShot::CountDifferentPixels(swap.picture, golden);
         std::printf("%d of %d pixels more than 2/255 from the wrong golden %s\n", off, kWidth * kHeight, path.c_str());
         EXPECT_GT(off, int(kWidth * kHeight * 0.005)) << "the golden comparison tells the two paths apart";
     }

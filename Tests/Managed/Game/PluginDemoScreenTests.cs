@@ -86,22 +86,12 @@ namespace MirelGameTests
 
         void Pass(EventType type, float x, float y, Action body)
         {
-            Frames.GUIBeginPass((int)type, x, y, 0, 0);
-            try
-            {
-                GUI.skin = skin;
-                body();
-            }
-            finally
-            {
-                Frames.GUIEndPass();
-            }
+            GuiPasses.Pass(skin, type, x, y, body);
         }
 
         void Click(float x, float y, Action body)
         {
-            Pass(EventType.MouseDown, x, y, body);
-            Pass(EventType.MouseUp, x, y, body);
+            GuiPasses.Click(skin, x, y, body);
         }
 
         static readonly MethodInfo s_BeginGUI = typeof(GUIUtility).GetMethod("BeginGUI", BindingFlags.Static | BindingFlags.NonPublic);

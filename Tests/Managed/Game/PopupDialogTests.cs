@@ -40,22 +40,12 @@ namespace MirelGameTests
 
         void Pass(EventType type, float x, float y, Action body)
         {
-            Frames.GUIBeginPass((int)type, x, y, 0, 0);
-            try
-            {
-                GUI.skin = m_Skin;
-                body();
-            }
-            finally
-            {
-                Frames.GUIEndPass();
-            }
+            GuiPasses.Pass(m_Skin, type, x, y, body);
         }
 
         void Click(float x, float y, Action body)
         {
-            Pass(EventType.MouseDown, x, y, body);
-            Pass(EventType.MouseUp, x, y, body);
+            GuiPasses.Click(m_Skin, x, y, body);
         }
 
         void ClickOnGUI(float x, float y) { Click(x, y, () => s_OnGUI.Invoke(m_Popup, null)); }
