@@ -91,6 +91,8 @@ void Mesh::UpdateVBO(uint32_t wantedChannels)
     m_VerticesDirty = false;
     m_IndicesDirty = false;
     m_VBOChannels = channels;
+    // A re-upload replaces the buffer's entry with its new size.
+    UntrackExternalMemory(uintptr_t(m_VBO));
     TrackExternalMemory(uintptr_t(m_VBO), size_t(m_VertexData.GetDataSize()) + m_IndexBuffer.size() * 2,
                         uintptr_t(this));
 }

@@ -6,7 +6,9 @@
 #include "Runtime/Filters/MeshVBO.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Utilities/MemoryManager.h"
 #include "Runtime/Utilities/Vector2.h"
+#include "Tests/TestSupport/LogCapture.h"
 
 namespace
 {
@@ -67,6 +69,27 @@ TEST_F(MeshBuffer, NoIndicesNoBufferThenTheFirstDrawMakesOneAndAClearDropsIt)
     mesh->Clear(false);
     EXPECT_EQ(nullptr, mesh->GetUpdatedVBO(0));
     EXPECT_EQ(nullptr, mesh->GetSharedVBO());
+}
+
+TEST_F(MeshBuffer, EachUploadReplacesTheBuffersEntryInTheDeviceMemoryRegistry)
+{
+    MeshPtr mesh = NewTriangleMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    LogCapture log;
+    VBO* vbo = mesh->GetUpdatedVBO(kChannelMaskVertex);
+    ASSERT_NE(nullptr, vbo);
+    const size_t first = GetTrackedExternalMemorySize(uintptr_t(vbo));
+    EXPECT_EQ(size_t(mesh->GetVertexData().GetDataSize()) + 3 * 2, first);
+    // A wider draw uploads again into the same buffer, a frame of edits again after it.
+    mesh->RecalculateNormals();
+    mesh->GetUpdatedVBO(kChannelMaskVertex | kChannelMaskNormal);
+    const Vector3f moved[3] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+    mesh->SetVertices(moved, 3);
+    ASSERT_EQ(vbo, mesh->GetUpdatedVBO(kChannelMaskVertex));
+    EXPECT_TRUE(log.NothingLogged()) << "an upload into a known buffer is not a second registration";
+    EXPECT_EQ(size_t(mesh->GetVertexData().GetDataSize()) + 3 * 2, GetTrackedExternalMemorySize(uintptr_t(vbo)));
+    mesh->Clear(false);
+    mesh->GetUpdatedVBO(0);
+    EXPECT_EQ(0u, GetTrackedExternalMemorySize(uintptr_t(vbo)));
 }
 
 TEST_F(MeshBuffer, ChannelsOnlyWidenAndAMissingSecondUVSetReadsTheFirst)
