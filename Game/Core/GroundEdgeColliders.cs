@@ -167,6 +167,9 @@ public class GroundEdgeColliders : MonoBehaviour
             Vector3 d = points[i + 2] - points[i];
             float angle = (float)(System.Math.Atan2(d.y, d.z) * 57.29578);
             float length = (float)System.Math.Sqrt((double)d.z * d.z + (double)d.y * d.y);
+            // Two profile points at one place span nothing: a box of no length is no shape.
+            if (!(length > 0f))
+                continue;
             GameObject made = new GameObject(BoxName);
             Transform placed = made.transform;
             placed.parent = container;

@@ -195,7 +195,10 @@ namespace MirelGameTests
         {
             Vector2[] profile = { new Vector2(0, 0), new Vector2(0, 10), new Vector2(0, 10), new Vector2(0, 10), new Vector2(0, 20) };
             m_Builder.groundTiles.Add(Strip("Piece", profile, 0));
+            Frames.WatchLog();
             Rebuild();
+            Frames.UnwatchLog();
+            Assert.AreEqual(0, Frames.WatchedErrors(), "no box of no length is asked of the physics: " + Frames.WatchedMessages());
             Assert.AreEqual(2, m_Edges.firstBoxes.Count);
             foreach (BoxCollider box in m_Edges.firstBoxes)
                 Assert.GreaterOrEqual(box.size.z, 10f);
