@@ -1,12 +1,13 @@
 // The shipped build in `mirel`, headless under the handheld profile, against the loopback level
 // service the test starts on a free port and hands over through the home's settings file, with
-// Ada as the local Game Center player (another player already has the name "Ada"). An input
-// script works the menus as a player would: PLAY, the ONLINE tab (its first page lists the
-// service's levels and selects the first), a vote of 4 for that level, which signs Ada in on the
-// way; then MY LEVELS, NEW and the first level kind, EDIT, and in the editor the INFO button and
-// the level-information dialog, where the player describes the level and taps Upload. The
-// service must end up holding the level text the game stored, byte for byte, and the player must
-// have been told the upload succeeded.
+// Ada as the local Game Center player (another player already has the name "Ada"). Input
+// scripts work the menus as a player would. A first run: PLAY, the ONLINE tab, the first list
+// (its first page selects its first level) and PLAY LEVEL, which downloads the level and plays
+// it. A second run in the same home: PLAY, the ONLINE tab (the downloaded level, selected), a vote
+// of 4 for it, which signs Ada in on the way; then MY LEVELS, NEW and the first level kind, EDIT,
+// and in the editor the INFO button and the level-information dialog, where the player describes
+// the level and taps Upload. The service must end up holding the level text the game stored,
+// byte for byte, and the player must have been told the upload succeeded.
 #include "Platform/Shell/FilePlayerPrefsStore.h"
 #include "Tests/Game/MirelProcessRunner.h"
 #include "Tests/Game/SceneShotChecks.h"
@@ -159,7 +160,7 @@ size_t Count(const std::string& text, const std::string& part)
 }
 } // namespace
 
-TEST(OnlineMenuScene, TapsThroughTheMenusVoteForAListedLevelAndUploadANewLevelWhoseTextTheServiceHoldsByteForByte)
+TEST(OnlineMenuScene, TapsThroughTheMenusVoteForADownloadedLevelAndUploadANewLevelWhoseTextTheServiceHoldsByteForByte)
 {
     if (TestProfileName() != "ipad")
         GTEST_SKIP() << "the player's identity comes from Game Center, which only the handheld profile has";
@@ -172,12 +173,31 @@ TEST(OnlineMenuScene, TapsThroughTheMenusVoteForAListedLevelAndUploadANewLevelWh
     ShippedOnlineFolder folder(service.Base());
     ASSERT_FALSE(folder.scratch.empty());
 
-    // The level-select view sits 60 units to the right of the main view.
+    // The level-select view sits 60 units to the right of the main view. First a run that
+    // downloads the first level of the first list by playing it (the level scene loads with it).
+    std::ostringstream download;
+    download << Click(70, MenuPixel(0, 0, 0.5))          // PLAY
+             << Click(80, MenuPixel(60, 50, -5.2))       // ONLINE: the downloaded levels, none yet
+             << Click(90, MenuPixel(60, 70, 9.5))        // the first list: its first page, its first level selected
+             << Click(150, MenuPixel(60, 50, 8.0));      // PLAY LEVEL: the level is fetched, then played
+    const MirelRun fetch = folder.Run(download.str(), 300);
+    ASSERT_EQ(0, fetch.status) << fetch.output;
+    EXPECT_EQ(std::string::npos, fetch.output.find("Exception")) << fetch.output;
+    {
+        FilePlayerPrefsStore stored((folder.scratch / "home" / "prefs.xml").string());
+        std::string text;
+        ASSERT_TRUE(stored.GetString("LevelL3Text", text)) << "the downloaded level is kept\n" << fetch.output;
+        EXPECT_EQ(ServedLevel(3).levelText, text);
+    }
+
+    const std::vector<std::string> fetched = RequestKinds(service);
+    EXPECT_NE(fetched.end(), std::find(fetched.begin(), fetched.end(), "leveltext")) << fetch.output;
+
+    // Then, in the same home, the vote for that downloaded level and the new level's upload.
     std::ostringstream script;
     script << "# The menus, written by the test for the " << TestProfileName() << " screen.\n"
            << Click(70, MenuPixel(0, 0, 0.5))          // PLAY
-           << Click(80, MenuPixel(60, 50, -5.2))          // ONLINE: the downloaded levels first
-           << Click(90, MenuPixel(60, 70, 9.5))           // the first list: its first page, its first level selected
+           << Click(80, MenuPixel(60, 50, -5.2))          // ONLINE: the downloaded level, selected
            << Click(200, MenuPixel(60, 63, -10))          // a vote of 4
            << Click(400, MenuPixel(60, 50, -3.0))         // MY LEVELS
            << Click(410, MenuPixel(60, 70, 3.5))          // NEW
@@ -208,8 +228,9 @@ TEST(OnlineMenuScene, TapsThroughTheMenusVoteForAListedLevelAndUploadANewLevelWh
     EXPECT_NE(std::string::npos, uploaded.levelText.find("Description=\"Up and down\"")) << uploaded.levelText;
     EXPECT_EQ("My level (1)", uploaded.name);
 
-    const std::vector<std::string> kinds = RequestKinds(service);
-    for (const char* kind : {"list", "userknown", "nametaken", "register", "rate", "upload"})
+    const std::vector<std::string> all = RequestKinds(service);
+    const std::vector<std::string> kinds(all.begin() + std::ptrdiff_t(fetched.size()), all.end());
+    for (const char* kind : {"userknown", "nametaken", "register", "rate", "upload"})
         EXPECT_NE(kinds.end(), std::find(kinds.begin(), kinds.end(), kind)) << kind << "\n" << run.output;
     // The vote signed Ada in first (registered as "Ada_", since "Ada" is taken) and went out
     // before the upload, as the taps did; the upload needed no second sign-in.
@@ -217,6 +238,16 @@ TEST(OnlineMenuScene, TapsThroughTheMenusVoteForAListedLevelAndUploadANewLevelWh
     EXPECT_LT(at("register"), at("rate"));
     EXPECT_LT(at("rate"), at("upload"));
     EXPECT_EQ(1, std::count(kinds.begin(), kinds.end(), "register"));
+    // The vote was for the level kept from the first run: the only list asked for before it is
+    // the player's own, on the way through the sign-in.
+    const std::vector<LevelTestService::Seen> seen = service.Requests();
+    for (size_t i = fetched.size(); i < fetched.size() + size_t(at("rate")); ++i)
+    {
+        if (all[i] == "list")
+        {
+            EXPECT_NE(std::string::npos, seen[i].target.find("user=G%3a100")) << seen[i].target;
+        }
+    }
     EXPECT_EQ("Ada_", uploaded.author);
     EXPECT_NE(std::string::npos, run.output.find("OnlineManager.SubmitLevelAction: vote 4 for level 'L3'")) << run.output;
     service.Stop();
