@@ -35,7 +35,8 @@ public class OnlineLevelArchiver : MonoBehaviour
         Debug.Log(StoredPrefix + index.ToString(System.Globalization.CultureInfo.InvariantCulture));
     }
 
-    // At least 8 + 91 x 4 s of game time: the list download, then one request per level.
+    // At least 8 + 91 x 4 s of game time: the list download, then one request per level; each
+    // level's text is kept as it arrives.
     public IEnumerator Archive()
     {
         yield return null;
@@ -59,12 +60,30 @@ public class OnlineLevelArchiver : MonoBehaviour
         for (index = 0; index < identifiers.Length; ++index)
         {
             Debug.Log(FetchPrefix + identifiers[index]);
-            menu.SelectLevelByName(identifiers[index]);
             OnlineManager online = OnlineManager.Instance;
-            online.RequestLevel(online.currentLevel);
+            // The menu selects by name; the list tells which name the identifier has. A level
+            // the list lacks is not fetched: the selection would be some other level.
+            LevelInfo listed = ListedLevel(online, identifiers[index]);
+            if (listed == null)
+            {
+                Debug.Log("OnlineLevelArchiver: '" + identifiers[index] + "' is not in the list received; it is not fetched");
+                continue;
+            }
+            menu.SelectLevelByName(listed.name);
+            online.RequestLevel(listed);
             yield return new WaitForSeconds(4.0f);
+            // The text the manager received for the level is the one kept.
+            if (online.downloadedLevels.Contains(listed) && !string.IsNullOrEmpty(listed.levelText))
+                StoreText(listed.levelText);
         }
         WriteArchive(Application.dataPath);
+    }
+
+    static LevelInfo ListedLevel(OnlineManager online, string identifier)
+    {
+        if (online == null || online.receivedLevels == null || string.IsNullOrEmpty(identifier))
+            return null;
+        return online.receivedLevels.Find(new MenuSystem.IdentifierIs(identifier));
     }
 
     // The identifier reduced to letters, digits, '-' and '_' (anything else becomes '_'), so that

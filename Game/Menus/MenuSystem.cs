@@ -651,6 +651,13 @@ public partial class MenuSystem : MonoBehaviour
             OnLevelRequestFailed("The level did not arrive.");
             return;
         }
+        // A level fetched while no scene waits for it (a developer tool's download) leaves the
+        // menu where it is: there is no scene of that name to load.
+        if (string.IsNullOrEmpty(pendingScene))
+        {
+            Debug.Log("MenuSystem.OnLevelReceived: level '" + level.id + "' arrived with no scene waiting; the menu stays");
+            return;
+        }
         if (pendingScene == GameNames.Scenes.Play)
             pendingLevelName = level.name;
         LevelController.CurrentLevel = level;
