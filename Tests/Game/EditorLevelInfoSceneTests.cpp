@@ -9,6 +9,7 @@
 // - Reached from the menu (MY LEVELS, EDIT) with an own level in the preferences, the editor edits
 //   that level, and MIREL_HOME/prefs.xml ends with its new name, description and goals, in its
 //   fields and in its level text.
+#include "Tests/Game/SceneInputScript.h"
 #include "Tests/Game/SceneShotChecks.h"
 
 #include <gtest/gtest.h>
@@ -26,23 +27,17 @@
 namespace
 {
 using namespace SceneShot;
+using namespace SceneInput;
 
-// INFO on the top toolbar: the fourth button of the overlay's toolbar at y 6.8, z -9.3 + 2.4 × 3,
-// its face 0.7 to the right; the overlay camera shows 16 units of height.
 ScreenPoint InfoButton()
 {
-    const ScreenSize screen = ProfileScreen();
-    const double perUnit = screen.height / 16.0;
-    return {int(screen.width / 2.0 + (-9.3 + 2.4 * 3 + 0.7) * perUnit + 0.5), int(screen.height / 2.0 + 6.8 * perUnit + 0.5)};
+    return EditorInfoButton();
 }
 
-// A point of the dialog (400 × 200, centred by integer halves of the screen), GUI coordinates
-// with the origin top left, in screen pixels from the bottom.
+// A point of the dialog (400 x 200), GUI coordinates with the origin top left.
 ScreenPoint InDialog(double x, double y)
 {
-    const ScreenSize screen = ProfileScreen();
-    const double left = screen.width / 2 - 200.0, top = screen.height / 2 - 100.0;
-    return {int(left + x), screen.height - int(top + y)};
+    return SceneInput::InDialog(400.0, 200.0, x, y);
 }
 
 std::string Pointer(int frame, ScreenPoint at, bool down)
@@ -59,12 +54,7 @@ std::string Tap(int frame, ScreenPoint at) { return Pointer(frame, at, true) + P
 // Tap the field, clear what the keyboard opened with, type, Return: eight frames.
 std::string Edit(int frame, ScreenPoint field, const std::string& text)
 {
-    std::string lines = Tap(frame, field);
-    for (int i = 0; i < 40; ++i)
-        lines += std::to_string(frame + 3) + " key down 8\n" + std::to_string(frame + 3) + " key up 8\n";
-    lines += std::to_string(frame + 4) + " text " + text + "\n";
-    lines += std::to_string(frame + 5) + " key down 13\n" + std::to_string(frame + 6) + " key up 13\n";
-    return lines;
+    return Tap(frame, field) + KeyboardEntry(frame, text);
 }
 
 std::string ReadAll(const std::filesystem::path& file)
@@ -138,17 +128,6 @@ TEST(EditorLevelInfoScene, TheDialogTakesTypedTextsAndValuesAndDoneAppliesThemIn
 
 namespace
 {
-// The screen pixel (origin bottom left) of a point at the menu camera's button plane: the camera
-// looks along +z from 20 units in front with 60 degrees of vertical view, centred on (viewX, 0).
-ScreenPoint MenuPixel(double viewX, double x, double y)
-{
-    const ScreenSize screen = ProfileScreen();
-    const double halfHeight = 0.5 * screen.height;
-    const double unitsPerHalf = 20.0 * std::tan(30.0 * M_PI / 180.0);
-    return {int(std::lround(0.5 * screen.width + (x - viewX) / unitsPerHalf * halfHeight)),
-            int(std::lround(halfHeight + y / unitsPerHalf * halfHeight))};
-}
-
 const char kOwnLevelPrefs[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <prefs version="1">
   <int key="LevelCounter">1</int>
@@ -175,12 +154,6 @@ const char kOwnLevelPrefs[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </prefs>
 )";
 
-std::string Click(int frame, ScreenPoint at)
-{
-    const std::string where = std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
-    return std::to_string(frame) + " pointer move " + where + std::to_string(frame) + " pointer down 0 " + where +
-           std::to_string(frame + 1) + " pointer up 0 " + where;
-}
 } // namespace
 
 // The whole way of an own level: the player's preferences hold one level of theirs; the menu's

@@ -10,6 +10,7 @@
 // byte for byte, and the player must have been told the upload succeeded.
 #include "Platform/Shell/FilePlayerPrefsStore.h"
 #include "Tests/Game/MirelProcessRunner.h"
+#include "Tests/Game/SceneInputScript.h"
 #include "Tests/Game/SceneShotChecks.h"
 #include "Tests/TestSupport/LevelTestService.h"
 
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 namespace
 {
 using namespace SceneShot;
+using namespace SceneInput;
 
 // The shipped build (the test's small level scene in the level scene's place, as the editor
 // tests run it) and a home whose settings point the game at the service.
@@ -72,57 +74,10 @@ struct ShippedOnlineFolder
     }
 };
 
-// The screen pixel (origin bottom left) of a point at the menu camera's button plane: the camera
-// looks along +z from 20 units in front with 60 degrees of vertical view, centred on (viewX, 0).
-ScreenPoint MenuPixel(double viewX, double x, double y)
-{
-    const ScreenSize screen = ProfileScreen();
-    const double halfHeight = 0.5 * screen.height;
-    const double unitsPerHalf = 20.0 * std::tan(30.0 * M_PI / 180.0);
-    return {int(std::lround(0.5 * screen.width + (x - viewX) / unitsPerHalf * halfHeight)),
-            int(std::lround(halfHeight + y / unitsPerHalf * halfHeight))};
-}
-
-// A point of a centred popup dialog of the given size, GUI coordinates (origin top left), in
-// screen pixels from the bottom.
-ScreenPoint InDialog(double width, double height, double x, double y)
-{
-    const ScreenSize screen = ProfileScreen();
-    const double left = screen.width / 2 - width / 2, top = screen.height / 2 - height / 2;
-    return {int(left + x), screen.height - int(top + y)};
-}
-
-// INFO on the editor's top toolbar: the fourth button of the overlay's toolbar at y 6.8,
-// z -9.3 + 2.4 x 3, its face 0.7 to the right; the overlay camera shows 16 units of height.
-ScreenPoint EditorInfoButton()
-{
-    const ScreenSize screen = ProfileScreen();
-    const double perUnit = screen.height / 16.0;
-    return {int(screen.width / 2.0 + (-9.3 + 2.4 * 3 + 0.7) * perUnit + 0.5), int(screen.height / 2.0 + 6.8 * perUnit + 0.5)};
-}
-
-std::string Click(int frame, ScreenPoint at)
-{
-    const std::string where = std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
-    return std::to_string(frame) + " pointer move " + where + std::to_string(frame) + " pointer down 0 " + where +
-           std::to_string(frame + 1) + " pointer up 0 " + where;
-}
-
-std::string Touch(int frame, ScreenPoint at)
-{
-    const std::string where = std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
-    return std::to_string(frame) + " touch 1 began " + where + std::to_string(frame + 1) + " touch 1 ended " + where;
-}
-
 // Tap a field of a dialog, clear what the keyboard opened with, type, Return: seven frames.
 std::string Type(int frame, ScreenPoint field, const std::string& text)
 {
-    std::string lines = Touch(frame, field);
-    for (int i = 0; i < 40; ++i)
-        lines += std::to_string(frame + 3) + " key down 8\n" + std::to_string(frame + 3) + " key up 8\n";
-    lines += std::to_string(frame + 4) + " text " + text + "\n";
-    lines += std::to_string(frame + 5) + " key down 13\n" + std::to_string(frame + 6) + " key up 13\n";
-    return lines;
+    return Touch(frame, field) + KeyboardEntry(frame, text);
 }
 
 std::string NamesTable() { return std::string(MIREL_SOURCE_DIR_FOR_TESTS) + "/Content/names.json"; }
