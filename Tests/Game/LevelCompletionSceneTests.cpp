@@ -35,6 +35,8 @@ const glm::dvec3 kParked{105, 0, 0};
 const Rgb kLevelPanel{0.16, 0.28, 0.46};
 const Rgb kListPanel{0.2, 0.24, 0.32};
 const Rgb kUnearned{0.30, 0.30, 0.30};
+// The panels' backings stand half a unit behind the menu's plane.
+const double kBackingZ = 0.5;
 
 const glm::dquat kTurned = glm::angleAxis(glm::radians(90.0), glm::dvec3(0, 1, 0));
 
@@ -109,17 +111,17 @@ TEST(LevelCompletionScene, TheFinishedLevelEndsOnTheMenusLevelPanelAndMedalRowTh
     {
         // No touch zones: the truck stays, the level goes on, and the parked menu is not seen.
         EXPECT_EQ(std::string::npos, output.find("MenuSystem")) << output;
-        const ScreenPoint at = MenuToScreen(6.2, 3.1);
+        const ScreenPoint at = MenuToScreen(-9.3, 5.5, kBackingZ);
         const uint8_t* pixel = drive.full.GetImageData() + (size_t(at.y) * size_t(drive.full.GetWidth()) + size_t(at.x)) * 4;
         EXPECT_GT(std::abs(int(pixel[0]) - int(kLevelPanel.r * 255)) + std::abs(int(pixel[2]) - int(kLevelPanel.b * 255)), 20)
             << "the level panel's place shows the level";
     }
     else
     {
-        // The backing behind the level's title, at its far corners.
-        ExpectPixel(drive.full, MenuToScreen(6.2, 3.1), kLevelPanel, "the level panel's upper right");
-        ExpectPixel(drive.full, MenuToScreen(-6.3, 1.3), kLevelPanel, "the level panel's lower left");
-        ExpectPixel(drive.full, MenuToScreen(11, -4), kListPanel, "the list panel");
+        // The level panel's backing at its far corners, the list panel beside the medals.
+        ExpectPixel(drive.full, MenuToScreen(-9.3, 5.5, kBackingZ), kLevelPanel, "the level panel's upper right");
+        ExpectPixel(drive.full, MenuToScreen(-14.7, -6.8, kBackingZ), kLevelPanel, "the level panel's lower left");
+        ExpectPixel(drive.full, MenuToScreen(12, -4, kBackingZ), kListPanel, "the list panel");
         // The built-in levels know no Tutorial01, so no result is selected and every medal of
         // the row stays unearned in its place; between them the menu camera's clear colour.
         for (int i = 0; i < 5; ++i)
