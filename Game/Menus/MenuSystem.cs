@@ -479,6 +479,17 @@ public partial class MenuSystem : MonoBehaviour
     IEnumerator Start()
     {
         yield return null;
+        RecordRestPoses();
+        ShowPage(BuiltInPacks);
+        string lastPlayed = PlayerPrefs.GetString(LastPlayedLevelKey, "");
+        if (!string.IsNullOrEmpty(lastPlayed))
+            SelectLevelByName(lastPlayed);
+        PlaceForScene();
+    }
+
+    // Where each direct child stands now is where the slides bring it back to.
+    void RecordRestPoses()
+    {
         Transform root = cachedTransform != null ? cachedTransform : transform;
         restPoses = new PositionRecord[root.childCount];
         for (int i = 0; i < restPoses.Length; ++i)
@@ -486,11 +497,6 @@ public partial class MenuSystem : MonoBehaviour
             Transform child = root.GetChild(i);
             restPoses[i] = new PositionRecord(child.localPosition, child);
         }
-        ShowPage(BuiltInPacks);
-        string lastPlayed = PlayerPrefs.GetString(LastPlayedLevelKey, "");
-        if (!string.IsNullOrEmpty(lastPlayed))
-            SelectLevelByName(lastPlayed);
-        PlaceForScene();
     }
 
     void OnLevelWasLoaded(int level)

@@ -44,6 +44,10 @@ public partial class MenuSystem
     // The first rest pose of a direct child of that name; false when there is none.
     bool RestPoseOf(string childName, out PositionRecord found)
     {
+        // A menu made from its prefab at the end of a level is asked for its slides before its
+        // Start has run: its children still stand where the prefab put them.
+        if (restPoses == null)
+            RecordRestPoses();
         if (restPoses != null)
             foreach (PositionRecord entry in restPoses)
                 if (entry.transform != null && entry.transform.name == childName)

@@ -253,7 +253,7 @@ TEST(PlayLevelScene, TheShippedPlaySceneGoesBackToTheMenuFromThePausePanel)
 // A finger on the right half drives the built-in first level through its finish gate (the drive
 // of the PlayDrive scene, here with twelve passengers): the stored result counts the passengers
 // the HUD showed aboard at the end and a clock time, and the completion hands over to the menu
-// (made from its prefab, as no menu came before): its slides are asked for in order, then the
+// (made from its prefab, as no menu came before): it finds every child its slides name, then the
 // level's progress object goes; a second run stores the same result. The desktop has no touch
 // zones: there the truck stays and nothing is stored.
 TEST(PlayLevelScene, ADriveThroughTheGateStoresWhatTheHudShowedAndHandsOverToTheMenu)
@@ -320,12 +320,9 @@ TEST(PlayLevelScene, ADriveThroughTheGateStoresWhatTheHudShowedAndHandsOverToThe
     EXPECT_GT(hundredths, 0);
     EXPECT_LE(hundredths, (driving->frame + 10) * 100 / 60);
 
-    const size_t list = run.output.find("'" "ListPanel" "'");
-    const size_t panel = run.output.find("'" "LevelPanel" "'");
-    const size_t slideIn = run.output.find("MenuSystem.SlideInLevelPanel");
-    ASSERT_NE(std::string::npos, list) << run.output;
-    EXPECT_LT(list, panel);
-    EXPECT_LT(panel, slideIn);
+    // The menu made from its prefab finds every child the completion slides in.
+    EXPECT_EQ(std::string::npos, run.output.find("no child named")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("MenuSystem.SlideInLevelPanel")) << run.output;
 
     std::string again;
     const MirelRun second = RunTutorialDrive(again);
