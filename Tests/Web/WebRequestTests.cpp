@@ -255,7 +255,8 @@ TEST(WebRequest, APostSendsItsLengthThenTheHeadersInNameOrderAndAGetNone)
     EXPECT_LT(middle, zeta);
     // The transfer owns these: the script's values never reach the wire.
     EXPECT_EQ(std::string::npos, postHeaders.find("evil.example"));
-    EXPECT_EQ(std::string::npos, postHeaders.find("999"));
+    // The length's value, not any "999": the loopback port may hold those digits.
+    EXPECT_EQ(std::string::npos, postHeaders.find("Content-Length: 999"));
     EXPECT_EQ(std::string::npos, postHeaders.find("Transfer-Encoding"));
     EXPECT_EQ(body, requests[0].substr(requests[0].find("\r\n\r\n") + 4));
     for (size_t i : {size_t(1), size_t(2)})
