@@ -3,11 +3,6 @@
 // (the play's source is stopped again, so every play scans as far) beside AudioSource.Play and
 // Stop on one fixed source.
 #include "Benchmarks/GameScriptsBench.h"
-#include "Platform/AudioKit/AudioKit.h"
-#include "Runtime/Audio/AudioManager.h"
-#include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/TimeManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,26 +13,12 @@ namespace
 constexpr int kPlays = 100;
 using namespace GameScriptsBench;
 
-void SilenceAudio()
-{
-    AudioKit::SetDriverCountOverride(0);
-    AudioKit::SetStepLockedNoSound(true);
-}
-
 MonoManager* StartEngine()
 {
     static MonoManager* engine = [] {
-        MonoManager* manager = StartRuntime(MIREL_SOUND_BENCH_DATA_DIR, "MirelSoundBench.dll", &SilenceAudio);
+        MonoManager* manager = StartGameEngine(MIREL_SOUND_BENCH_DATA_DIR, "MirelSoundBench.dll");
         if (!manager)
             return manager;
-        SetGameManager(kTimeManager, Object::Produce(TimeManager::kClassID, 0, kMemManager, kCreateObjectDefault));
-        SetGameManager(kDelayedCallManager, Object::Produce(DelayedCallManager::kClassID, 0, kMemManager, kCreateObjectDefault));
-        AudioManager* audio =
-            static_cast<AudioManager*>(Object::Produce(AudioManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
-        audio->Reset();
-        SetGameManager(kAudioManager, audio);
-        audio->AwakeFromLoad(kDefaultAwakeFromLoad);
-        RegisterBehaviourScripts(*manager, kGameImage);
         RegisterBehaviourScripts(*manager, kBenchImage);
         return manager;
     }();
