@@ -2,20 +2,32 @@
 #   make play   installs what is missing, builds, builds the Data folder and runs the game
 #   make test   the same, then compiles the benchmarks (without running them) and runs every
 #               test through CTest
-# Switches: BUILD_TYPE=Debug|Release|RelWithDebInfo (default), ASAN=1, TSAN=1.
+# Switches: BUILD_TYPE=Debug|Release|RelWithDebInfo (default), ASAN=1, TSAN=1,
+#   ARCH=<name> builds for that -march (e.g. x86-64-v3: AVX2 with fused multiply-adds allowed) in
+#   a folder of its own (build-<name>), so the default build is left as it is.
 
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 ifeq ($(ASAN),1)
-  BUILD_DIR ?= build-asan
+  BUILD_DIR ?= build-asan$(if $(ARCH),-$(ARCH))
   SANITIZE := -DMIREL_ASAN=ON
 else ifeq ($(TSAN),1)
-  BUILD_DIR ?= build-tsan
+  BUILD_DIR ?= build-tsan$(if $(ARCH),-$(ARCH))
   SANITIZE := -DMIREL_TSAN=ON
+else ifneq ($(ARCH),)
+  BUILD_DIR ?= build-$(ARCH)
+  SANITIZE :=
 else
   BUILD_DIR ?= build
   SANITIZE :=
+endif
+
+# The compiler may fuse a*b+c into one rounding there, as it does by default for such targets.
+ifneq ($(ARCH),)
+  ARCH_FLAGS := "-DMIREL_ARCH_FLAGS=-march=$(ARCH) -ffp-contract=fast"
+else
+  ARCH_FLAGS :=
 endif
 
 ifeq ($(CI),true)
@@ -24,7 +36,7 @@ else
   WERROR :=
 endif
 
-CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(SANITIZE) $(WERROR)
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(SANITIZE) $(WERROR) $(ARCH_FLAGS)
 FUZZ_DIR := build-fuzz
 BENCH_DIR := build-bench
 FUZZ_SECONDS ?= 60
@@ -70,4 +82,4 @@ fuzz: deps
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash Tests/Fuzz/run-fuzzers.sh $(FUZZ_DIR)
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz build-bench
+	rm -rf build build-asan build-tsan build-fuzz build-bench build-x86-64-v*

@@ -16,11 +16,10 @@ const float kMinimumLength = 1e-6f;
 
 float Length(v4 v)
 {
-    const v4 squared = dot3(v, v);
-    return lane0(_mm_mul_ps(squared, rsqrt(squared)));
+    return lane0(sqrt4(dot3(v, v)));
 }
 
-float Divide(float a, float b) { return a * lane0(rcp(splat(b))); }
+float Divide(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
 
 // normalize(from + w (c to - from)), c the sign that keeps the two in one hemisphere.
 v4 InterpolateRotation(v4 from, v4 to, float w)
@@ -89,7 +88,7 @@ void LimbSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t en
     tp = Translation(globalPose, top), ep = Translation(globalPose, end);
     const v4 E = _mm_sub_ps(ep, tp);
     const v4 lengths = _mm_mul_ps(dot3(E, E), dot3(T, T));
-    const float w = lane0(_mm_mul_ps(lengths, rsqrt(lengths))) + lane0(dot3(E, T));
+    const float w = lane0(sqrt4(lengths)) + lane0(dot3(E, T));
     const float4 cross = store(cross3(E, T));
     const v4 f = normalize4(set(cross.x, cross.y, cross.z, w));
     // E opposite T has no single shortest turn: the aim is left out rather than made of a zero quaternion.

@@ -1,7 +1,10 @@
 // Four-lane single-precision math of the Motivar runtime (SSE2): quaternions in (x, y, z, w) lane
-// order, the xform product and inverse product, and the approximate reciprocals every evaluation
-// uses. Reciprocals and reciprocal square roots are hardware estimates refined by Newton-Raphson
-// steps; an input of exactly 0 gives 0 instead of infinity, so no data can make them NaN.
+// order, the xform product and inverse product, and the reciprocals every evaluation uses.
+// Reciprocals, square roots and normalisations are IEEE divisions and square roots, correctly
+// rounded on every processor, so a pose comes out bit for bit the same wherever it is evaluated
+// (the processors' estimate instructions differ between vendors and generations, and refining
+// them does not make them agree). An input of exactly 0 gives 0 instead of infinity, so no data
+// can make them NaN.
 #pragma once
 
 #include <emmintrin.h>
@@ -49,26 +52,32 @@ inline v4 cross3(v4 a, v4 b)
     return swizzle<1, 2, 0, 3>(r);
 }
 
-// Per lane: 1/x from the estimate and one Newton-Raphson step; 0 where x is 0.
+// Per lane: 1/x; 0 where x is 0.
 inline v4 rcp(v4 x)
 {
-    v4 r = _mm_rcp_ps(x);
-    r = _mm_mul_ps(r, _mm_sub_ps(splat(2.0f), _mm_mul_ps(x, r)));
+    const v4 r = _mm_div_ps(splat(1.0f), x);
     return _mm_andnot_ps(_mm_cmpeq_ps(x, zero()), r);
 }
-// Per lane: 1/sqrt(x) from the estimate and two Newton-Raphson steps; 0 where x is 0.
+// Per lane: sqrt(x), for lengths from squared lengths.
+inline v4 sqrt4(v4 x) { return _mm_sqrt_ps(x); }
+// Per lane: 1/sqrt(x); 0 where x is 0.
 inline v4 rsqrt(v4 x)
 {
-    v4 r = _mm_rsqrt_ps(x);
-    const v4 half = splat(0.5f), threeHalves = splat(1.5f);
-    r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(half, x), _mm_mul_ps(r, r))));
-    r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(half, x), _mm_mul_ps(r, r))));
+    const v4 r = _mm_div_ps(splat(1.0f), _mm_sqrt_ps(x));
     return _mm_andnot_ps(_mm_cmpeq_ps(x, zero()), r);
 }
+// v divided by the square root of the squared length d (every lane of d alike); 0 where d is 0.
+// One division rather than a product with 1/sqrt(d): a vector whose squared length rounds to 1
+// comes back unchanged, bit for bit.
+inline v4 scaleToUnit(v4 v, v4 d)
+{
+    const v4 r = _mm_div_ps(v, _mm_sqrt_ps(d));
+    return _mm_andnot_ps(_mm_cmpeq_ps(d, zero()), r);
+}
 // A quaternion (or any four-lane vector) scaled to unit length; a zero vector stays zero.
-inline v4 normalize4(v4 q) { return _mm_mul_ps(q, rsqrt(dot4(q, q))); }
+inline v4 normalize4(v4 q) { return scaleToUnit(q, dot4(q, q)); }
 // The xyz part scaled to unit length (w lane kept scaled too); zero stays zero.
-inline v4 normalize3(v4 v) { return _mm_mul_ps(v, rsqrt(dot3(v, v))); }
+inline v4 normalize3(v4 v) { return scaleToUnit(v, dot3(v, v)); }
 
 inline v4 quatConj(v4 q) { return _mm_mul_ps(q, set(-1.0f, -1.0f, -1.0f, 1.0f)); }
 // a*b: vector part a.w b.xyz + b.w a.xyz + a.xyz x b.xyz, scalar a.w b.w - a.xyz . b.xyz, with
