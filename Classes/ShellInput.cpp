@@ -5,6 +5,7 @@
 #include "Classes/TouchInput.h"
 #include "Platform/Input/InputLayer.h"
 #include "Platform/Input/MotionSensors.h"
+#include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/ShellWindow.h"
 #include "Platform/Shell/TouchKeyboard.h"
 #include "Runtime/BaseClasses/InputEvent.h"
@@ -13,6 +14,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
+#include "Runtime/Utilities/VerboseLog.h"
 
 #include <cstdlib>
 #include <memory>
@@ -147,6 +149,13 @@ void InstallShellInput(ShellWindow& window, bool windowed)
     ResetTouches();
     InstallShellKeyboard();
     g_Input->layer.SetArrowKeyTilt(windowed);
+    // A handheld's game in a window is played with the mouse as its finger, unless the host has
+    // a touch screen of its own.
+    if (windowed && GetDeviceProfile().platformCode == 8 && !InputLayer::HostHasTouchScreen())
+    {
+        g_Input->layer.SetPointerIsFinger(true);
+        LogVerbose("The primary mouse button is a finger: the host has no touch screen");
+    }
     window.SetEventListener(&ForwardSdlEvent, &g_Input->layer);
     const char* scriptPath = std::getenv("MIREL_INPUT");
     if (scriptPath && *scriptPath)
