@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/VerboseLog.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace
@@ -161,7 +162,10 @@ void InstallShellInput(ShellWindow& window, bool windowed)
     if (scriptPath && *scriptPath)
     {
         InputScript script;
-        if (LoadInputScript(scriptPath, script))
+        // A relative path is the user's, from the folder the game was started in.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(scriptPath, error);
+        if (LoadInputScript(error ? std::string(scriptPath) : absolute.string(), script))
         {
             g_Input->shellEvents = SplitShellEvents(script);
             g_Input->layer.AddScript(script);

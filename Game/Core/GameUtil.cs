@@ -9,19 +9,10 @@ public class GameUtil
 {
     public static bool forceWebPlayer;   // nothing sets it
 
-    // The run's verbose level (MIREL_VERBOSE set to anything but "0" or empty): what only someone
-    // following a run closely wants to read, such as the services' settings and each screen shown.
-    public static readonly bool VerboseLog = IsVerboseSetting(System.Environment.GetEnvironmentVariable("MIREL_VERBOSE"));
-
-    static bool IsVerboseSetting(string setting)
-    {
-        return !string.IsNullOrEmpty(setting) && setting != "0";
-    }
-
+    // The verbose level of the log (MIREL_VERBOSE): each screen shown, each level's end.
     public static void LogVerbose(string text)
     {
-        if (VerboseLog)
-            Debug.Log(text);
+        VerboseLog.Write(text);
     }
 
     // Letters, digits, spaces and a little punctuation: what a player may name a level.

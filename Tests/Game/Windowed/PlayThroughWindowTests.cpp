@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 // After gtest: the X headers define names that gtest uses.
 #include "Tests/Game/Windowed/WindowedGame.h"
@@ -109,7 +110,7 @@ TEST(WindowedPlay, TheFirstLevelIsDrivenByTheHeldPointerAndItsResultLeftByClicks
         if (component.value("name", "") == "LevelHud")
             resultY = component.at("fields").at("resultShownPosition").at("y").get<double>();
 
-    WindowedGame game(MIREL_BUILT_DATA, {"SDL_AUDIODRIVER=dummy"});
+    WindowedGame game(MIREL_BUILT_DATA, {"SDL_AUDIODRIVER=dummy", "MIREL_FRAME_TIME=0.0166667"});
     ASSERT_TRUE(game.Started());
     Window window = 0;
     ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << "the game opened no window";
@@ -134,19 +135,30 @@ TEST(WindowedPlay, TheFirstLevelIsDrivenByTheHeldPointerAndItsResultLeftByClicks
     look.ToWindow(Coordinate(playLevel, "x"), Coordinate(playLevel, "y"), input, x, y);
     ASSERT_TRUE(ClickAt(game, input, x, y)) << game.Output();
     ASSERT_TRUE(game.WaitForOutput("LevelStart {LevelName=Tutorial01}", 120.0)) << game.Output();
-    ASSERT_TRUE(game.WaitForFrames(10)) << game.Output();
+    ASSERT_TRUE(game.WaitForFrames(9)) << game.Output();
 
-    // The finger down on the right half until the level reports its end.
+    // The finger on the right half, lifted before the ramp and the bump so that the load stays on
+    // the bed, then held until the level reports its end. Every frame is 1/60 s of game time, so
+    // the frame counter is the level's clock.
     input.MovePointer(input.Width() * 3 / 4, input.Height() / 2);
-    ASSERT_TRUE(game.WaitForFrames(2)) << game.Output();
-    input.Button(1, true);
-    const bool ended = WaitFor([&] {
+    const int start = game.Frame();
+    auto frameReached = [&](int offset) {
+        return WaitFor([&] { return game.Frame() >= start + offset; }, 300.0, 2);
+    };
+    auto ended = [&] {
         const std::string output = game.Output();
         return output.find("LevelController: 'Tutorial01' complete") != std::string::npos ||
                output.find("LevelController: 'Tutorial01' failed") != std::string::npos;
-    }, 600.0);
-    input.Button(1, false);
-    ASSERT_TRUE(ended) << game.Output();
+    };
+    for (const auto& hold : {std::make_pair(0, 120), std::make_pair(200, 330), std::make_pair(420, 100000)})
+    {
+        ASSERT_TRUE(frameReached(hold.first)) << game.Output();
+        input.Button(1, true);
+        ASSERT_TRUE(WaitFor([&] { return ended() || game.Frame() >= start + hold.second; }, 600.0, 2)) << game.Output();
+        input.Button(1, false);
+        if (ended())
+            break;
+    }
     ASSERT_TRUE(game.Says("LevelController: 'Tutorial01' complete")) << "the truck did not reach the finish\n"
                                                                       << game.Output();
 
@@ -157,10 +169,13 @@ TEST(WindowedPlay, TheFirstLevelIsDrivenByTheHeldPointerAndItsResultLeftByClicks
     HudToWindow(Coordinate(menuButton, "x"), resultY + Coordinate(menuButton, "y"), input, x, y);
     ASSERT_TRUE(ClickAt(game, input, x, y)) << game.Output();
     EXPECT_TRUE(game.WaitForAnother("MenuTapInput: the view '", viewsBefore, 120.0)) << game.Output();
-    EXPECT_NE(std::string::npos, game.Preferences().find("Result_Tutorial01")) << game.Preferences();
 
     XCloseDisplay(display);
     EXPECT_EQ(0, game.Terminate());
     const std::string output = game.Output();
+    // The result stored, with the preferences written when the game ended.
+    EXPECT_NE(std::string::npos, game.Preferences().find("Result_Tutorial01")) << game.Preferences() << output;
+    EXPECT_LT(output.find("LevelController: the result of 'Tutorial01' is shown"), output.rfind("MenuTapInput: the view '"))
+        << output;
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
 }

@@ -174,7 +174,9 @@ TEST(WindowedRun, FocusLossPausesSavesThePreferencesAndFocusGainResumes)
     // while the preferences were written.
     const size_t paused = output.find(" paused at frame "), resumed = output.find(" resumed at frame ");
     if (paused != std::string::npos && resumed != std::string::npos)
+    {
         EXPECT_EQ(0u, CountOf(output.substr(paused, resumed - paused), " update\n")) << output;
+    }
     EXPECT_GT(updates(), updatesWhilePaused);
     EXPECT_GE(framesWhilePaused, 5);
 }
