@@ -179,3 +179,36 @@ TEST(WindowedPlay, TheFirstLevelIsDrivenByTheHeldPointerAndItsResultLeftByClicks
         << output;
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
 }
+
+// The editor's TEST button, clicked in the window, starts the test play as the play scene starts:
+// the truck at rest on its start, so that with nobody driving no passenger leaves it. (It used to
+// roll back off the ground's start and lose them: the body got its centre of mass worked out
+// again when the editor let it go.)
+TEST(WindowedPlay, TheEditorsTestPlayStartsAtRestAndLosesNoPassengerWhileNobodyDrives)
+{
+    Display* display = OpenTestDisplay();
+    if (!display)
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
+    WindowedGame game(MIREL_BUILT_DATA, {"SDL_AUDIODRIVER=dummy", "MIREL_FRAME_TIME=0.0166667", "MIREL_START_LEVEL=3"});
+    ASSERT_TRUE(game.Started());
+    Window window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << "the game opened no window";
+    WindowInput input(display, window);
+    ASSERT_TRUE(game.WaitForOutput("LevelEditor: editing", 180.0)) << game.Output();
+    ASSERT_TRUE(game.WaitForFrames(20)) << game.Output();
+
+    // TEST, at the right end of the top toolbar: the overlay camera shows 16 units of height
+    // about the toolbars' origin, the toolbar's row at 6.8 up, the play/stop control 10.1 right.
+    const double perUnit = input.Height() / 16.0;
+    ASSERT_TRUE(ClickAt(game, input, int(input.Width() / 2.0 + 10.1 * perUnit), int(input.Height() / 2.0 - 6.8 * perUnit)))
+        << game.Output();
+    ASSERT_TRUE(game.WaitForOutput("LevelEditor: test play")) << game.Output();
+    // Seven seconds of game time with nobody driving.
+    ASSERT_TRUE(game.WaitForFrames(420, 300.0)) << game.Output();
+    XCloseDisplay(display);
+    EXPECT_EQ(0, game.Terminate());
+    const std::string output = game.Output();
+    EXPECT_EQ(std::string::npos, output.find("LevelProgress: a passenger is lost")) << output;
+    EXPECT_EQ(std::string::npos, output.find("LevelController: 'MenuLevel' failed")) << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+}
