@@ -92,7 +92,7 @@ struct ShellState
     int shotsWritten = 0;
     int windowPath = 0; // how the first shown frame reached the window: 0 not yet, 1 GL surface, 2 pixels
     // MIREL_FRAME_STATS: one line per player frame with its time by kind and its draws, for the
-    // frame benchmarks; null when not asked for.
+    // frame benchmarks and for whoever follows a run; null when not asked for.
     FILE* frameStats = nullptr;
     FrameTimeCounters presentedCounters{}; // what the frame's present saw, before it was zeroed
     int presentedDraws = 0;
@@ -502,6 +502,8 @@ void RunPlayerLoopStep()
                      (unsigned long long)c.fixedPhysicsManager,
                      (unsigned long long)(c.fixedBehaviourManager + c.dynamicBehaviourManager + c.coroutineTime),
                      (unsigned long long)c.renderTime, shell.presentedDraws, shell.presentedShot ? 1 : 0);
+        // Whole lines as they come: whoever follows the run reads how far it is.
+        std::fflush(shell.frameStats);
     }
     InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
     if (input && input->ShouldQuit())

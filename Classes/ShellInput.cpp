@@ -5,6 +5,7 @@
 #include "Classes/TouchInput.h"
 #include "Platform/Input/InputLayer.h"
 #include "Platform/Input/MotionSensors.h"
+#include "Platform/Shell/DeviceProfile.h"
 #include "Platform/Shell/ShellWindow.h"
 #include "Platform/Shell/TouchKeyboard.h"
 #include "Runtime/BaseClasses/InputEvent.h"
@@ -13,8 +14,10 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
+#include "Runtime/Utilities/VerboseLog.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace
@@ -147,12 +150,22 @@ void InstallShellInput(ShellWindow& window, bool windowed)
     ResetTouches();
     InstallShellKeyboard();
     g_Input->layer.SetArrowKeyTilt(windowed);
+    // A handheld's game in a window is played with the mouse as its finger, unless the host has
+    // a touch screen of its own.
+    if (windowed && GetDeviceProfile().platformCode == 8 && !InputLayer::HostHasTouchScreen())
+    {
+        g_Input->layer.SetPointerIsFinger(true);
+        LogVerbose("The primary mouse button is a finger: the host has no touch screen");
+    }
     window.SetEventListener(&ForwardSdlEvent, &g_Input->layer);
     const char* scriptPath = std::getenv("MIREL_INPUT");
     if (scriptPath && *scriptPath)
     {
         InputScript script;
-        if (LoadInputScript(scriptPath, script))
+        // A relative path is the user's, from the folder the game was started in.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(scriptPath, error);
+        if (LoadInputScript(error ? std::string(scriptPath) : absolute.string(), script))
         {
             g_Input->shellEvents = SplitShellEvents(script);
             g_Input->layer.AddScript(script);

@@ -52,7 +52,7 @@ public static class ServiceSettings
                 s_Credentials = Load(DefaultPath());
             value = Lookup(service, field);
             if (value.Length == 0)
-                Debug.LogWarning("ServiceSettings: the credential " + name + " is not set in " + FileName);
+                VerboseLog.Write("ServiceSettings: the credential " + name + " is not set in " + FileName);
             s_Read[name] = value;
             return value;
         }

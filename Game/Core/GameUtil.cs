@@ -9,6 +9,12 @@ public class GameUtil
 {
     public static bool forceWebPlayer;   // nothing sets it
 
+    // The verbose level of the log (MIREL_VERBOSE): each screen shown, each level's end.
+    public static void LogVerbose(string text)
+    {
+        VerboseLog.Write(text);
+    }
+
     // Letters, digits, spaces and a little punctuation: what a player may name a level.
     static readonly Regex s_ValidText = new Regex(@"^ [A-Za-z0-9\ _\-\.,!?']+ $", (RegexOptions)32);
 

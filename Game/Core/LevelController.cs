@@ -144,7 +144,7 @@ public class LevelController : SceneControllerBase
             }
         }
         else if (GameUtil.IsSceneA() && Analytics.Instance != null)
-            Analytics.Instance.LogEventWithValue(CurrentLevel.id);
+            Analytics.Instance.LogEventWithValue(CurrentLevel.name ?? "");
 
         BuildCurrentLevel();
         if (backdrop != null)
@@ -419,6 +419,7 @@ public class LevelController : SceneControllerBase
 
     public void LevelFailed()
     {
+        GameUtil.LogVerbose("LevelController: '" + LevelName() + "' failed at " + Time.timeSinceLevelLoad.ToString("F2", System.Globalization.CultureInfo.InvariantCulture) + " s");
         controlsActive = false;
         pauseAllowed = false;
         if (GameUtil.IsSceneA())
@@ -440,6 +441,7 @@ public class LevelController : SceneControllerBase
 
     public void LevelComplete()
     {
+        GameUtil.LogVerbose("LevelController: '" + LevelName() + "' complete at " + Time.timeSinceLevelLoad.ToString("F2", System.Globalization.CultureInfo.InvariantCulture) + " s");
         if (LevelEvent != null)
             LevelEvent();
         controlsActive = false;
@@ -463,6 +465,11 @@ public class LevelController : SceneControllerBase
         if (tapInput != null)
             tapInput.SetAllowA(false);
         StartCoroutine(CompletionSequence());
+    }
+
+    static string LevelName()
+    {
+        return CurrentLevel != null ? CurrentLevel.name ?? "" : "";
     }
 
     public void SetControlsActive(bool active)
@@ -856,6 +863,10 @@ public class LevelController : SceneControllerBase
         // The menu lives on across scenes; the controller waits for its result sequence.
         if (menu != null)
             yield return menu.StartCoroutine(menu.PlayResultSequence());
+        // The sequence has allowed taps again: the player goes on by the result's own buttons.
+        if (hud != null)
+            hud.ShowResultPanel();
+        GameUtil.LogVerbose("LevelController: the result of '" + LevelName() + "' is shown");
     }
 
     // The medals this play newly earned, compared with the best stored before it, wait hidden

@@ -32,6 +32,11 @@ public class LevelHud : TapInput
     public Vector3 panelAStartPosition;
     public Vector3 panelBShownPosition = new Vector3(109f, 10.5f, 11f);
     public Vector3 panelBStartPosition;
+    // The buttons that go on once a finished level's result has been shown (play the level again,
+    // back to the menu): the result screen's only controls in this scene, which has none of the
+    // menu scene's buttons. Raised from below the screen to its shown position.
+    public GameObject resultPanel;
+    public Vector3 resultShownPosition = new Vector3(0f, -3.6f, 2f);
 
     LevelProgress subscribedProgress;
     bool subscribedToEditor;
@@ -116,6 +121,13 @@ public class LevelHud : TapInput
 
     public void ShowPausePanel(bool show) { SlidePanel(pausePanel, show); }
     public void ShowEndPanel(bool show) { SlidePanel(endPanel, show); }
+
+    public void ShowResultPanel()
+    {
+        if (resultPanel == null)
+            return;
+        TweenEngine.StartTransformTweenA(resultPanel, TweenEngine.MakeArgs("position", resultShownPosition, "time", panelTweenTime, "islocal", true, "userealtime", true));
+    }
 
     public void PlacePanelA(bool shown)
     {

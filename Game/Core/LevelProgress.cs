@@ -133,6 +133,7 @@ public class LevelProgress : MonoBehaviour
 
     public void OnPassengerLost(Immigrant passenger)
     {
+        GameUtil.LogVerbose("LevelProgress: a passenger is lost at " + Time.timeSinceLevelLoad.ToString("F2", System.Globalization.CultureInfo.InvariantCulture) + " s");
         if (Time.time - lastLossTime < StreakGap)
             lossStreak += 1;
         else

@@ -49,6 +49,9 @@ public class PlayerTruck : TruckController
     public float heavyImpactThreshold = 4000f;
 
     bool subscribedToEditor;
+    // The editor's test play: the centre of mass the truck had before editing first held it.
+    Vector3 restCentreOfMass;
+    bool restCentreKnown;
 
     void Start()
     {
@@ -318,11 +321,24 @@ public class PlayerTruck : TruckController
             if (body != null)
             {
                 body.isKinematic = false;
+                // The physics works a body's mass properties out again when it stops being
+                // kinematic, from its colliders alone: the centre of mass the truck was set up
+                // with goes back, or the truck sits tilted on its wheels and rolls away.
+                if (restCentreKnown)
+                {
+                    body.centerOfMass = restCentreOfMass;
+                    body.mass = body.mass;
+                }
                 body.WakeUp();
             }
         }
         else
         {
+            if (body != null && !restCentreKnown)
+            {
+                restCentreOfMass = body.centerOfMass;
+                restCentreKnown = true;
+            }
             if (body != null && !body.isKinematic)
             {
                 body.velocity = Vector3.zero;

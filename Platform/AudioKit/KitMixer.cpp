@@ -7,6 +7,7 @@
 #include "Platform/AudioKit/KitInternal.h"
 
 #include <algorithm>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -420,8 +421,10 @@ void SystemImpl::Mix(std::unique_lock<std::recursive_mutex>& lock, float* dest, 
     RunChain(masterNode, chainScratch, frames);
     const float masterVolume = masterNode.volume;
     const float* from = masterNode.buffer.data();
+    // What leaves the mixer is full scale at most: sources that add up past it are clipped here
+    // rather than wrapped or distorted by the device's own conversion.
     for (size_t k = 0; k < samples; ++k)
-        dest[k] = from[k] * masterVolume;
+        dest[k] = std::min(1.0f, std::max(-1.0f, from[k] * masterVolume));
 
     // Handing back.
     lock.lock();

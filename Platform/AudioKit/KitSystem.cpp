@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 namespace AudioKitDetail
@@ -49,6 +50,28 @@ void ReadEnvironmentFault()
     if (colon == std::string::npos)
         return;
     gFaults[request.substr(0, colon)] = Fault{std::atoi(request.c_str() + colon + 1), 1, 0};
+}
+
+// A host without a sound card: ALSA's own library would print its failed probes on the standard
+// error (SDL tries it among the first), while the sound servers fail quietly and SDL's dummy
+// driver takes the blocks. An SDL_AUDIODRIVER the user set is left as it is.
+bool HostHasSoundCard()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error))
+        if (entry.path().filename().string().compare(0, 3, "pcm") == 0)
+            return true;
+    return false;
+}
+
+bool InitialiseSdlAudio()
+{
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
+        return true;
+    const char* chosen = std::getenv("SDL_AUDIODRIVER");
+    if ((!chosen || !*chosen) && !HostHasSoundCard())
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio,dummy");
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 void SDLCALL PullCallback(void* user, Uint8* stream, int length)
@@ -334,7 +357,7 @@ RESULT System::getNumDrivers(int* count)
         return OK;
     }
     // SDL may report no named devices and still open its default one (the dummy driver does).
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (!InitialiseSdlAudio())
     {
         *count = 0;
         return OK;
@@ -520,7 +543,7 @@ RESULT System::init(int maxChannels, unsigned int, void*)
     else
     {
         s.activeOutput = OUTPUTTYPE_NOSOUND;
-        if (SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        if (InitialiseSdlAudio())
         {
             SDL_AudioSpec want, have;
             SDL_zero(want);

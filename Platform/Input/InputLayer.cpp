@@ -120,6 +120,11 @@ void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
     case SDL_MOUSEMOTION:
         if (sdl.motion.which == SDL_TOUCH_MOUSEID)
             return; // made by SDL from a finger, which arrives as a touch
+        if (m_PointerFingerDown)
+        {
+            QueuePointerFinger(kTouchMoved, float(sdl.motion.x), float(sdl.motion.y), sdl.motion.timestamp, 1);
+            return;
+        }
         event.kind = InputLayerEvent::kPointerMove;
         event.x = ToScreenX(float(sdl.motion.x));
         event.y = ToScreenY(float(sdl.motion.y));
@@ -128,6 +133,16 @@ void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
     case SDL_MOUSEBUTTONUP:
         if (sdl.button.which == SDL_TOUCH_MOUSEID)
             return;
+        if (sdl.button.button == SDL_BUTTON_LEFT && m_PointerIsFinger)
+        {
+            const bool down = sdl.type == SDL_MOUSEBUTTONDOWN;
+            if (down == m_PointerFingerDown)
+                return; // a release whose press began before the pointer was a finger, or a repeat
+            m_PointerFingerDown = down;
+            QueuePointerFinger(down ? kTouchBegan : kTouchEnded, float(sdl.button.x), float(sdl.button.y),
+                               sdl.button.timestamp, std::max(1, int(sdl.button.clicks)));
+            return;
+        }
         if (sdl.button.button == SDL_BUTTON_LEFT)
             event.button = 0;
         else if (sdl.button.button == SDL_BUTTON_RIGHT)
@@ -197,6 +212,24 @@ void InputLayer::HandleSdlEvent(const SDL_Event& sdl)
     QueueEvent(event);
 }
 
+bool InputLayer::HostHasTouchScreen()
+{
+    return SDL_GetNumTouchDevices() > 0;
+}
+
+void InputLayer::QueuePointerFinger(int phase, float windowX, float windowY, uint32_t milliseconds, int tapCount)
+{
+    InputLayerEvent event;
+    event.kind = InputLayerEvent::kTouch;
+    event.finger = kPointerFinger;
+    event.phase = phase;
+    event.x = ToScreenX(windowX);
+    event.y = ToScreenY(windowY);
+    event.timestamp = double(milliseconds) * 0.001;
+    event.tapCount = tapCount;
+    QueueEvent(event);
+}
+
 void InputLayer::ApplyTouch(const InputLayerEvent& event, double seconds, InputReceiver& receiver)
 {
     float previousX = event.x, previousY = event.y;
@@ -235,7 +268,8 @@ void InputLayer::ApplyTouch(const InputLayerEvent& event, double seconds, InputR
     touch.y = viewY(event.y);
     touch.previousX = viewX(previousX);
     touch.previousY = viewY(previousY);
-    touch.tapCount = 1; // neither source counts taps
+    // SDL's fingers and a script's touches count no taps; the pointer's finger counts clicks.
+    touch.tapCount = event.tapCount;
     touch.timestamp = event.timestamp >= 0.0 ? event.timestamp : seconds;
     receiver.OnTouches({touch}, all);
 }

@@ -73,6 +73,7 @@ struct InputLayerEvent
     int key = 0;            // engine key code
     int orientation = 0;    // device orientation 1-4
     double timestamp = -1.0; // seconds on the source's clock; below 0: the frame's time
+    int tapCount = 1;        // touches: the taps in quick succession this one completes
     std::string text;
 };
 
@@ -134,6 +135,17 @@ public:
     void SetWindowSize(int windowWidth, int windowHeight);
     // Windowed runs: the arrow keys tilt the device by half a g along x (left, right) and y.
     void SetArrowKeyTilt(bool on) { m_ArrowTilt = on; }
+    // A touch device's game in a window of a host without a touch screen: the primary mouse
+    // button is one finger. Its press begins a touch at the pointer (a press soon after the last
+    // one, near it, is the host's double click and counts as the second tap), motion with it held
+    // moves the touch and its release ends it; the button itself is then no pointer button, so
+    // that the touch's own mouse emulation presses Mouse0 once. The other buttons, the wheel and
+    // the pointer's motion with no button held stay the mouse's.
+    void SetPointerIsFinger(bool on) { m_PointerIsFinger = on; }
+    // Whether the host has a touch screen (SDL's video must be up).
+    static bool HostHasTouchScreen();
+    // The identity of the pointer's finger.
+    static constexpr int64_t kPointerFinger = -0x504f494e54; // no SDL finger's: theirs count up from 0
     // Script events wait for their frames; a second script adds to the first.
     void AddScript(const InputScript& script);
     // Tests and tools: applies at the next ProcessFrame.
@@ -154,6 +166,7 @@ private:
     void ApplyTouch(const InputLayerEvent& event, double seconds, InputReceiver& receiver);
     void ApplyPointer(const InputLayerEvent& event, InputReceiver& receiver);
     void ApplyArrowTilt(InputReceiver& receiver);
+    void QueuePointerFinger(int phase, float windowX, float windowY, uint32_t milliseconds, int tapCount);
     float ToScreenX(float windowX) const;
     float ToScreenY(float windowY) const;
     std::vector<InputLayerEvent> m_Script; // sorted by frame
@@ -163,6 +176,8 @@ private:
     int m_ViewWidth = 0, m_ViewHeight = 0, m_ScreenWidth = 0, m_ScreenHeight = 0;
     int m_WindowWidth = -1, m_WindowHeight = -1; // below 0: not set, the view's size serves
     bool m_ArrowTilt = false;
+    bool m_PointerIsFinger = false;
+    bool m_PointerFingerDown = false; // the primary button's touch has begun and not ended
     bool m_Arrows[4] = {false, false, false, false}; // up, down, right, left held
     float m_PointerX = 0.0f, m_PointerY = 0.0f;
     float m_PointerDeltaX = 0.0f, m_PointerDeltaY = 0.0f, m_Wheel = 0.0f;

@@ -144,7 +144,7 @@ namespace PromoNest
         {
             if (Application.isEditor)
             {
-                Debug.Log("PromoNest: cancel of request " + hashCode.ToString(CultureInfo.InvariantCulture) + " (editor)");
+                VerboseLog.Write("PromoNest: cancel of request " + hashCode.ToString(CultureInfo.InvariantCulture) + " (editor)");
                 GameObject manager = GameObject.Find(ManagerName);
                 if (manager != null)
                     manager.SendMessage(CancelSuccessMethod, hashCode.ToString(CultureInfo.InvariantCulture));
@@ -168,7 +168,7 @@ namespace PromoNest
                 Registry.Remove(hashCode);
             }
             if (removed && Debug.isDebugBuild)
-                Debug.Log("PromoNest: cleared request " + hashCode.ToString(CultureInfo.InvariantCulture));
+                VerboseLog.Write("PromoNest: cleared request " + hashCode.ToString(CultureInfo.InvariantCulture));
         }
 
         public static int LiveRequestCount
@@ -216,13 +216,13 @@ namespace PromoNest
         static void LogSend(string kind, int hashCode, string placement)
         {
             if (Debug.isDebugBuild)
-                Debug.Log("PromoNest: " + kind + " request " + hashCode.ToString(CultureInfo.InvariantCulture) +
+                VerboseLog.Write("PromoNest: " + kind + " request " + hashCode.ToString(CultureInfo.InvariantCulture) +
                           " for \"" + placement + "\"");
         }
 
         static void LogEvent(string kind, string name, int hashCode, JsonData data)
         {
-            Debug.Log("PromoNest: " + kind + " request " + hashCode.ToString(CultureInfo.InvariantCulture) + " event " + name);
+            VerboseLog.Write("PromoNest: " + kind + " request " + hashCode.ToString(CultureInfo.InvariantCulture) + " event " + name);
             if (Debug.isDebugBuild)
             {
                 string text;
@@ -234,7 +234,7 @@ namespace PromoNest
                 {
                     text = "(not writable)";
                 }
-                Debug.Log("PromoNest: event data " + text);
+                VerboseLog.Write("PromoNest: event data " + text);
             }
         }
 
@@ -325,7 +325,7 @@ namespace PromoNest
 
             protected void RaiseError(string name, JsonData data)
             {
-                Debug.LogError("PromoNest: " + Kind + " request " + hashCode.ToString(CultureInfo.InvariantCulture) + " failed");
+                VerboseLog.Write("PromoNest: " + Kind + " request " + hashCode.ToString(CultureInfo.InvariantCulture) + " failed");
                 LogEvent(Kind, name, hashCode, data);
                 onError(this, data);
             }
@@ -337,7 +337,7 @@ namespace PromoNest
                 if (Application.isEditor)
                 {
                     if (Debug.isDebugBuild)
-                        Debug.Log("PromoNest: " + Kind + " request " + hashCode.ToString(CultureInfo.InvariantCulture) +
+                        VerboseLog.Write("PromoNest: " + Kind + " request " + hashCode.ToString(CultureInfo.InvariantCulture) +
                                   " simulated (editor)");
                     SimulateInEditor();
                     return;
@@ -454,7 +454,7 @@ namespace PromoNest
         static void LogReadFailure(Exception exception)
         {
             if (Debug.isDebugBuild)
-                Debug.Log("PromoNest: " + exception.Message);
+                VerboseLog.Write("PromoNest: " + exception.Message);
         }
 
         static string ReadText(JsonData data, string key, string fallback)

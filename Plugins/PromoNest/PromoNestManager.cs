@@ -143,12 +143,12 @@ namespace PromoNest
                 PlayerPrefs.SetInt(LaunchCountKey, m_LaunchCount);
                 PlayerPrefs.Save();
                 if (Debug.isDebugBuild)
-                    Debug.Log("PromoNest: launch " + Text(m_LaunchCount));
+                    VerboseLog.Write("PromoNest: launch " + Text(m_LaunchCount));
             }
             if (string.IsNullOrEmpty(token))
-                Debug.LogError("PromoNest: the service token is not set");
+                VerboseLog.Write("PromoNest: the service token is not set");
             if (string.IsNullOrEmpty(secret))
-                Debug.LogError("PromoNest: the service secret is not set");
+                VerboseLog.Write("PromoNest: the service secret is not set");
             PromoNestBinding.SetKeys(token, secret);
             PromoNestBinding.Listener = this;
             PromoNestBinding.WidgetPlacement = DefaultPlacement;
@@ -343,7 +343,7 @@ namespace PromoNest
         public void HandleNativeEvent(string text)
         {
             if (Debug.isDebugBuild)
-                Debug.Log("PromoNest: native event " + text);
+                VerboseLog.Write("PromoNest: native event " + text);
             JsonData message;
             int hashCode;
             string name;
@@ -369,7 +369,7 @@ namespace PromoNest
                 return;
             }
             if (Debug.isDebugBuild)
-                Debug.Log("PromoNest: event \"" + name + "\" for request " + Text(hashCode));
+                VerboseLog.Write("PromoNest: event \"" + name + "\" for request " + Text(hashCode));
             request.TriggerEvent(name, message.ContainsKey("data") ? message["data"] : null);
             if (request is PromoNestBinding.ContentRequest && name == "reward")
                 StartCoroutine(ClearAfterReward(hashCode));

@@ -129,7 +129,7 @@ public class PromoNestPlacementRequester : MonoBehaviour
         if (m_IsRequesting)
         {
             if (Debug.isDebugBuild)
-                Debug.Log("PromoNest: placement \"" + placement + "\" is already requested");
+                VerboseLog.Write("PromoNest: placement \"" + placement + "\" is already requested");
             yield break;
         }
         if (m_Exhausted)
@@ -181,7 +181,7 @@ public class PromoNestPlacementRequester : MonoBehaviour
         if (m_IsPrefetching)
         {
             if (Debug.isDebugBuild)
-                Debug.Log("PromoNest: placement \"" + placement + "\" is already prefetching");
+                VerboseLog.Write("PromoNest: placement \"" + placement + "\" is already prefetching");
             return;
         }
         PromoNestManager manager = Manager;
@@ -217,7 +217,7 @@ public class PromoNestPlacementRequester : MonoBehaviour
             return;
         m_IsPrefetching = false;
         if (Debug.isDebugBuild)
-            Debug.Log("PromoNest: placement \"" + placement + "\" prefetched (" +
+            VerboseLog.Write("PromoNest: placement \"" + placement + "\" prefetched (" +
                       hashCode.ToString(CultureInfo.InvariantCulture) + ")");
     }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/VerboseLog.h"
 
 #include "Runtime/Utilities/Thread.h"
 
@@ -174,6 +175,21 @@ void PrintConsoleAtLevel(int level, const char* format, va_list arguments)
     std::vfprintf(s_StandardOutput, format, copy);
     va_end(copy);
     std::fflush(s_StandardOutput);
+}
+
+bool IsVerboseLogging()
+{
+    static const bool verbose = [] {
+        const char* setting = std::getenv("MIREL_VERBOSE");
+        return setting && *setting && std::strcmp(setting, "0") != 0;
+    }();
+    return verbose;
+}
+
+void LogVerbose(const std::string& text)
+{
+    if (IsVerboseLogging())
+        PrintfConsole("%s\n", text.c_str());
 }
 
 void PrintfConsole(const char* format, ...)

@@ -192,6 +192,33 @@ TEST_F(KitTest, GroupVolumesMultiplyUpToTheMasterAndPanSilencesOneSide)
     EXPECT_EQ(m_Master, group);
 }
 
+// Sources that add up past full scale leave the mixer clipped at +-1, whatever the sign; what
+// stays within it is untouched.
+TEST_F(KitTest, TheMixersOutputNeverExceedsFullScale)
+{
+    std::vector<float> loud(200, 0.75f), low(200, -0.75f);
+    FMOD::Sound* up = CreateFromMemory(AudioKit::EncodeWav16(loud.data(), loud.size(), 1, 44100), 0);
+    FMOD::Sound* down = CreateFromMemory(AudioKit::EncodeWav16(low.data(), low.size(), 1, 44100), 0);
+    Start(up);
+    Start(up);
+    std::vector<float> out = Render(100);
+    // A centred mono source plays at unit gain on both sides: 1.5 before the output stage.
+    EXPECT_EQ(1.0f, out[0]);
+    EXPECT_EQ(1.0f, out[1]);
+    Render(100);
+    Start(down);
+    Start(down);
+    Start(down);
+    out = Render(10);
+    EXPECT_EQ(-1.0f, out[0]);
+    EXPECT_EQ(-1.0f, out[1]);
+    Render(200);
+    FMOD::Channel* quiet = Start(up);
+    quiet->setVolume(0.5f);
+    out = Render(10);
+    EXPECT_FLOAT_EQ(Quantised16(0.75f) * 0.5f, out[0]);
+}
+
 TEST_F(KitTest, LoopingSampleWrapsAndHalfRateInterpolates)
 {
     std::vector<float> values = {0.0f, 0.25f, 0.5f, 0.75f};

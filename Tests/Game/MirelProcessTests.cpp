@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -210,40 +211,56 @@ static std::vector<std::string> LoggedEntries(const std::string& output)
 // The shipped program installs the particle system renderer's path (the systems' renderer query
 // and the batched draw of its kind) although no scene of its data holds a particle system: the
 // frames with nothing to draw log nothing of it and the run ends as usual. The launch scene's
-// cross-promotion manager is the only one to log: without credentials on this machine its first
-// launch reports what is missing and the service's refusal of both start-up requests. The frame
-// time is fixed so that the run ends within the launch screen's timeline, before the menu.
+// cross-promotion manager is the only one with something to say: without credentials on this
+// machine its first launch finds them missing and the service refuses both start-up requests,
+// which is said on the verbose level only (MIREL_VERBOSE=1); the plain run's log is quiet. A host
+// without a sound card gets no audio library's complaints either. The frame time is fixed so that
+// the run ends within the launch screen's timeline, before the menu.
 TEST_F(MirelProcessTest, WithTheParticleSystemRendererInstalledAndNothingToDrawTheRunIsClean)
 {
     const RunResult result = RunMirelHeadless(MIREL_BUILT_DATA, 30, m_Folder, "MIREL_FRAME_TIME=0.02");
     ASSERT_EQ(0, result.status) << result.output;
     EXPECT_NE(std::string::npos, result.output.find("-> presented 32 frames")) << result.output;
     EXPECT_EQ(std::string::npos, result.output.find("Particle system")) << result.output;
+    if (access("/dev/snd", F_OK) != 0)
+    {
+        EXPECT_EQ(std::string::npos, result.output.find("ALSA lib")) << result.output;
+    }
 
     const std::string refused = "{\"code\":0,\"description\":\"the application token or secret is missing\"}";
-    std::vector<std::string> expected;
+    std::vector<std::string> quiet, verbose;
     if (TestProfileName() == "desktop")
-        expected.push_back("PromoNest: the cross-promotion service is not supported on this platform");
+        quiet.push_back("PromoNest: the cross-promotion service is not supported on this platform");
     else
     {
-        expected.push_back("ServiceSettings: the credential PromoNest.PadToken is not set in services.json");
-        expected.push_back("ServiceSettings: the credential PromoNest.PadSecret is not set in services.json");
+        verbose.push_back("ServiceSettings: the credential PromoNest.PadToken is not set in services.json");
+        verbose.push_back("ServiceSettings: the credential PromoNest.PadSecret is not set in services.json");
+        const std::vector<std::string> start = {"PromoNest: launch 1", "PromoNest: the service token is not set",
+                                                "PromoNest: the service secret is not set",
+                                                "PromoNest: open request 1 for \"\"",
+                                                "PromoNest: metadata request 2 for \"more_games\""};
+        verbose.insert(verbose.end(), start.begin(), start.end());
+        const char* kinds[] = {"open", "metadata"};
+        for (int request = 1; request <= 2; ++request)
+        {
+            const std::string id = std::to_string(request);
+            const std::string kind = kinds[request - 1];
+            const std::vector<std::string> refusal = {
+                "PromoNest: native event {\"hash\":" + id + ",\"name\":\"error\",\"data\":" + refused + "}",
+                "PromoNest: event \"error\" for request " + id, "PromoNest: " + kind + " request " + id + " failed",
+                "PromoNest: " + kind + " request " + id + " event error", "PromoNest: event data " + refused,
+                "PromoNest: cleared request " + id};
+            verbose.insert(verbose.end(), refusal.begin(), refusal.end());
+        }
     }
-    const std::vector<std::string> start = {"PromoNest: launch 1", "PromoNest: the service token is not set",
-                                            "PromoNest: the service secret is not set", "PromoNest: open request 1 for \"\"",
-                                            "PromoNest: metadata request 2 for \"more_games\""};
-    expected.insert(expected.end(), start.begin(), start.end());
-    const char* kinds[] = {"open", "metadata"};
-    for (int request = 1; request <= 2; ++request)
-    {
-        const std::string id = std::to_string(request);
-        const std::string kind = kinds[request - 1];
-        const std::vector<std::string> refusal = {
-            "PromoNest: native event {\"hash\":" + id + ",\"name\":\"error\",\"data\":" + refused + "}",
-            "PromoNest: event \"error\" for request " + id, "PromoNest: " + kind + " request " + id + " failed",
-            "PromoNest: " + kind + " request " + id + " event error", "PromoNest: event data " + refused,
-            "PromoNest: cleared request " + id};
-        expected.insert(expected.end(), refusal.begin(), refusal.end());
-    }
-    EXPECT_EQ(expected, LoggedEntries(result.output)) << result.output;
+    EXPECT_EQ(quiet, LoggedEntries(result.output)) << result.output;
+
+    // A home of its own: the launch count is the first again.
+    const RunResult told = RunMirelHeadless(MIREL_BUILT_DATA, 30, m_Folder + "/verbose", "MIREL_FRAME_TIME=0.02 MIREL_VERBOSE=1");
+    ASSERT_EQ(0, told.status) << told.output;
+    std::vector<std::string> all = quiet;
+    all.insert(all.end(), verbose.begin(), verbose.end());
+    // The desktop's refusal comes first; the verbose entries then in the order they happen.
+    std::vector<std::string> logged = LoggedEntries(told.output);
+    EXPECT_EQ(all, logged) << told.output;
 }

@@ -425,6 +425,87 @@ TEST(InputLayer, SdlPointerPositionsMapThroughTheWindowsSizeNotTheViews)
     EXPECT_EQ((std::vector<float>{10, 20}), click(minimised, 10, 20));
 }
 
+// A handheld's game in a window of a host without a touch screen: the primary button is one
+// finger (press, drag, release at the pointer, a double click its second tap) and no longer a
+// pointer button, so the touches' own mouse emulation is the only Mouse0; the other buttons and
+// the motion with no button held stay the mouse's.
+TEST(InputLayer, ThePointersPrimaryButtonIsOneFingerWhenTheLayerIsToldSo)
+{
+    InputLayer layer;
+    layer.SetViewSize(1024, 768, 2048, 1536);
+    layer.SetWindowSize(1024, 768);
+    layer.SetPointerIsFinger(true);
+    auto send = [&](Uint32 type, Uint8 button, int x, int y, Uint8 clicks, Uint32 milliseconds) {
+        SDL_Event event = {};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION)
+        {
+            event.motion.x = x;
+            event.motion.y = y;
+            event.motion.state = button == SDL_BUTTON_LEFT ? SDL_BUTTON_LMASK : 0;
+            event.motion.timestamp = milliseconds;
+        }
+        else
+        {
+            event.button.button = button;
+            event.button.x = x;
+            event.button.y = y;
+            event.button.clicks = clicks;
+            event.button.timestamp = milliseconds;
+        }
+        layer.HandleSdlEvent(event);
+    };
+    auto frame = [&](int number) {
+        RecordingReceiver receiver;
+        layer.ProcessFrame(number, number * 0.025, receiver);
+        return receiver.frame;
+    };
+
+    send(SDL_MOUSEMOTION, 0, 700, 300, 0, 900); // hovering: the mouse's
+    send(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 700, 300, 1, 1000);
+    const FrameRecord pressed = frame(1);
+    EXPECT_TRUE(pressed.keys.empty()) << "the primary button is no pointer button";
+    EXPECT_TRUE(pressed.positionSet);
+    ASSERT_EQ(1u, pressed.touchEvents.size());
+    const ViewTouch began = pressed.touchEvents[0].touches.at(0);
+    EXPECT_EQ(InputLayer::kPointerFinger, began.identity);
+    EXPECT_EQ(kTouchBegan, began.phase);
+    EXPECT_DOUBLE_EQ(700.0, began.x); // window units are the view's points here
+    EXPECT_DOUBLE_EQ(300.0, began.y);
+    EXPECT_EQ(1, began.tapCount);
+    EXPECT_DOUBLE_EQ(1.0, began.timestamp);
+
+    send(SDL_MOUSEMOTION, SDL_BUTTON_LEFT, 760, 280, 0, 1040);
+    const FrameRecord dragged = frame(2);
+    EXPECT_FALSE(dragged.positionSet) << "a held button's motion is the finger's, not the pointer's too";
+    ASSERT_EQ(1u, dragged.touchEvents.size());
+    const ViewTouch moved = dragged.touchEvents[0].touches.at(0);
+    EXPECT_EQ(kTouchMoved, moved.phase);
+    EXPECT_DOUBLE_EQ(760.0, moved.x);
+    EXPECT_DOUBLE_EQ(700.0, moved.previousX);
+    EXPECT_EQ((std::vector<int64_t>{InputLayer::kPointerFinger}), dragged.touchEvents[0].all);
+
+    send(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 760, 280, 1, 1100);
+    send(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 762, 281, 2, 1200); // the host's double click
+    send(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 762, 281, 1, 1210);
+    const FrameRecord again = frame(3);
+    ASSERT_EQ(2u, again.touchEvents.size());
+    EXPECT_EQ(kTouchEnded, again.touchEvents[0].touches.at(0).phase);
+    EXPECT_EQ(kTouchBegan, again.touchEvents[1].touches.at(0).phase);
+    EXPECT_EQ(2, again.touchEvents[1].touches.at(0).tapCount) << "a second press soon after is the second tap";
+    EXPECT_EQ((std::vector<std::pair<int, bool>>{{kMouse0 + 1, true}}), again.keys) << "the right button stays";
+
+    // A release with no press the layer saw (pressed before the pointer became a finger) ends
+    // nothing; the finger's own release still ends it once.
+    send(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 762, 281, 1, 1300);
+    send(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 762, 281, 1, 1310);
+    EXPECT_EQ(1u, frame(4).touchEvents.size());
+    send(SDL_MOUSEMOTION, 0, 100, 100, 0, 1400);
+    const FrameRecord hover = frame(5);
+    EXPECT_TRUE(hover.touchEvents.empty());
+    EXPECT_TRUE(hover.positionSet);
+}
+
 TEST(InputScript, OrientationLinesTurnTheDeviceOnTheirFrames)
 {
     const std::vector<FrameRecord> frames = RunScript("2 orientation 3\n3 orientation 1\n3 orientation 4\n", 3);

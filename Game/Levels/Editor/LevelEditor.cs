@@ -180,6 +180,7 @@ public partial class LevelEditor : MonoBehaviour
     // even when the mode stays.
     public void SetPlayMode(bool editing)
     {
+        GameUtil.LogVerbose(editing ? "LevelEditor: editing" : "LevelEditor: test play");
         PlayModeHandler handler = PlayModeChanged;
         if (handler != null)
             handler(editing);

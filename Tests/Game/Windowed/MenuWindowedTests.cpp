@@ -15,8 +15,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 // After gtest: the X headers define names that gtest uses.
 #include "Tests/Game/Windowed/WindowedGame.h"
 
@@ -44,22 +42,6 @@ bool Near(const std::array<int, 3>& colour, int r, int g, int b, int tolerance)
            std::abs(colour[2] - b) <= tolerance;
 }
 
-void SendButton(Display* display, Window window, int type, int x, int y)
-{
-    XEvent event = {};
-    event.xbutton.type = type;
-    event.xbutton.display = display;
-    event.xbutton.window = window;
-    event.xbutton.root = DefaultRootWindow(display);
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    event.xbutton.button = Button1;
-    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    event.xbutton.same_screen = True;
-    event.xbutton.time = CurrentTime;
-    XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-    XSync(display, False);
-}
 } // namespace
 
 TEST(WindowedMenu, AClickOnTheMainViewsPlayButtonOpensTheLevelListAndTheLogNamesTheView)
@@ -70,6 +52,8 @@ TEST(WindowedMenu, AClickOnTheMainViewsPlayButtonOpensTheLevelListAndTheLogNames
     DeviceProfile profile;
     ASSERT_TRUE(DeviceProfile::ForName(TestProfileName().c_str(), profile));
 
+    const std::string mainView = "MenuTapInput: the view 'MainView' is shown\n";
+    const std::string levelList = "MenuTapInput: the view 'LevelSelectView' is shown\n";
     WindowedGame game(MIREL_BUILT_DATA);
     ASSERT_TRUE(game.Started());
     Window window = 0;
@@ -93,37 +77,23 @@ TEST(WindowedMenu, AClickOnTheMainViewsPlayButtonOpensTheLevelListAndTheLogNames
     windowPoint(2.5f, 0.5f - 3 * 2.0f + 0.3f, musicX, musicY);
     windowPoint(0.0f, 0.5f, playX, playY);
     auto mainViewShown = [&] { return Near(ColourAt(display, window, musicX, musicY), 77, 204, 89, 8); };
-    // Past the launch screen's timeline, even at a few frames a second of software drawing.
+    // Past the launch screen's timeline: the menu names its first view once its tap input starts.
+    ASSERT_TRUE(game.WaitForOutput(mainView, 120.0)) << game.Output();
     std::array<int, 3> seen = {-1, -1, -1};
-    bool menuUp = false;
-    for (int attempt = 0; attempt < 1800 && !menuUp; ++attempt)
-    {
-        seen = ColourAt(display, window, musicX, musicY);
-        menuUp = Near(seen, 77, 204, 89, 8);
-        if (!menuUp)
-            usleep(50 * 1000);
-    }
-    ASSERT_TRUE(menuUp) << "the main view never showed; the music switch looks " << seen[0] << "," << seen[1] << ","
-                        << seen[2];
-    // A moment for the menu's first frames (the tap input's start) to pass.
-    usleep(500 * 1000);
+    ASSERT_TRUE(WaitFor([&] { return Near(seen = ColourAt(display, window, musicX, musicY), 77, 204, 89, 8); }))
+        << "the main view never showed; the music switch looks " << seen[0] << "," << seen[1] << "," << seen[2];
 
-    XWarpPointer(display, None, window, 0, 0, 0, 0, playX, playY);
-    XSync(display, False);
-    usleep(300 * 1000);
-    SendButton(display, window, ButtonPress, playX, playY);
-    usleep(1000 * 1000);
-    SendButton(display, window, ButtonRelease, playX, playY);
+    // The menu's first frames (its transition in) take no taps.
+    ASSERT_TRUE(game.WaitForFrames(10)) << game.Output();
+    WindowInput input(display, window);
+    EXPECT_TRUE(ClickAt(game, input, playX, playY)) << game.Output();
+    EXPECT_TRUE(game.WaitForOutput(levelList)) << game.Output();
     // The camera leaves the main view for the level list, 60 units to the right.
     EXPECT_TRUE(WaitFor([&] { return !mainViewShown(); })) << "the window still shows the main view";
-    usleep(500 * 1000);
     XCloseDisplay(display);
-    // The game's log stays in its output's buffer until it ends.
     EXPECT_EQ(0, game.Terminate());
 
     const std::string output = game.Output();
-    const std::string mainView = "MenuTapInput: the view 'MainView' is shown\n";
-    const std::string levelList = "MenuTapInput: the view 'LevelSelectView' is shown\n";
     const size_t awake = output.find("PauseMenu: the menu is awake");
     ASSERT_NE(std::string::npos, awake) << output;
     EXPECT_EQ(1u, CountOf(output, levelList)) << output;

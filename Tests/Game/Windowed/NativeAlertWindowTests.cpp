@@ -12,37 +12,16 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <string>
 
-#include <sys/wait.h>
-#include <unistd.h>
+// After gtest: the X headers define names that gtest uses.
+#include "Tests/Game/Windowed/WindowedGame.h"
+
+using namespace windowed;
 
 namespace
 {
-namespace fs = std::filesystem;
-
-bool WaitUntil(const std::function<bool()>& condition, int seconds = 30)
-{
-    for (int attempt = 0; attempt < seconds * 20; ++attempt)
-    {
-        if (condition())
-            return true;
-        usleep(50 * 1000);
-    }
-    return condition();
-}
-
-int IgnoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 // A window's title as its WM_NAME or _NET_WM_NAME property holds it (the bytes, whatever the
 // encoding: the alerts' titles are ASCII).
 std::string TitleOf(Display* display, Window window)
@@ -102,69 +81,6 @@ void PressKeyOn(Display* display, Window box, KeySym key)
     XSync(display, False);
 }
 
-// mirel in a window on the NativeAlerts scene, its output in a file of its scratch folder.
-class AlertsGame
-{
-public:
-    AlertsGame()
-    {
-        char scratch[] = "/tmp/mirel-alert-window-XXXXXX";
-        if (!mkdtemp(scratch))
-            return;
-        m_Scratch = scratch;
-        const fs::path data = m_Scratch / "Data";
-        fs::create_directories(data);
-        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(MIREL_TEST_DATA) / "NativeAlerts"))
-            fs::create_symlink(entry.path(), data / entry.path().filename());
-        fs::create_directory_symlink(fs::path(MIREL_TEST_DATA) / "Managed", data / "Managed");
-        m_Child = fork();
-        if (m_Child == 0)
-        {
-            setenv("MIREL_DATA_PATH", data.c_str(), 1);
-            setenv("MIREL_HOME", (m_Scratch / "home").c_str(), 1);
-            unsetenv("SDL_VIDEODRIVER");
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("MIREL_FRAMES");
-            unsetenv("MIREL_SERVICE_SCRIPT");
-            if (!freopen(OutputPath().c_str(), "w", stdout))
-                _exit(126);
-            execl(MIREL_EXECUTABLE, MIREL_EXECUTABLE, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~AlertsGame()
-    {
-        if (m_Child > 0)
-        {
-            kill(m_Child, SIGKILL);
-            waitpid(m_Child, nullptr, 0);
-        }
-        std::error_code ignored;
-        if (!m_Scratch.empty())
-            fs::remove_all(m_Scratch, ignored);
-    }
-    bool Started() const { return m_Child > 0; }
-    std::string OutputPath() const { return (m_Scratch / "stdout.txt").string(); }
-    std::string Output() const
-    {
-        std::ifstream file(OutputPath());
-        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    }
-    bool Says(const std::string& text) const { return Output().find(text) != std::string::npos; }
-    int Terminate()
-    {
-        kill(m_Child, SIGTERM);
-        int status = 0;
-        const pid_t ended = waitpid(m_Child, &status, 0);
-        m_Child = -1;
-        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    fs::path m_Scratch;
-    pid_t m_Child = -1;
-};
-
 const char kRateTitle[] = "Having fun? Please rate the game on the App Store.";
 const char kResetTitle[] = "Reset game data?";
 const char kGameCenterTitle[] = "Game Center Disabled";
@@ -172,18 +88,24 @@ const char kGameCenterTitle[] = "Game Center Disabled";
 
 TEST(NativeAlertWindow, EachAlertIsAMessageBoxWhoseReturnAndEscapeKeysAnswerIt)
 {
-    const char* displayName = std::getenv("DISPLAY");
-    if (!displayName || !*displayName)
-        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display (run under xvfb-run)");
-    XSetErrorHandler(&IgnoreErrors);
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenTestDisplay();
     if (!display)
-        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("the X display does not open");
-    AlertsGame game;
+        MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
+    char scratch[] = "/tmp/mirel-alert-window-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratch));
+    const std::string data = LinkSceneData(scratch, "NativeAlerts");
+    ASSERT_FALSE(data.empty());
+    struct RemoveScratch
+    {
+        std::string path;
+        ~RemoveScratch() { std::system(("rm -rf '" + path + "'").c_str()); }
+    } removeScratch{scratch};
+    // Without a service script the alerts wait for their boxes' answers.
+    WindowedGame game(data, {"MIREL_SERVICE_SCRIPT"});
     ASSERT_TRUE(game.Started());
     if (TestProfileName() == "desktop")
     {
-        ASSERT_TRUE(WaitUntil([&] { return game.Says("NativeAlerts alert 2 shown in update 15 open False"); }))
+        ASSERT_TRUE(WaitFor([&] { return game.Says("NativeAlerts alert 2 shown in update 15 open False"); }))
             << game.Output();
         EXPECT_EQ(0u, FindWindowTitled(display, kRateTitle));
         EXPECT_FALSE(game.Says("answered with button")) << game.Output();
@@ -208,16 +130,17 @@ TEST(NativeAlertWindow, EachAlertIsAMessageBoxWhoseReturnAndEscapeKeysAnswerIt)
     {
         SCOPED_TRACE(alert.title);
         Window box = 0;
-        ASSERT_TRUE(WaitUntil([&] { return (box = FindWindowTitled(display, alert.title)) != 0; })) << game.Output();
+        ASSERT_TRUE(WaitFor([&] { return (box = FindWindowTitled(display, alert.title)) != 0; })) << game.Output();
         // The box may map before it takes keys; press until the game reports the answer.
-        const bool answered = WaitUntil([&] {
-            if (game.Says(alert.answered))
-                return true;
-            if (Window still = FindWindowTitled(display, alert.title))
-                PressKeyOn(display, still, alert.key);
-            usleep(200 * 1000);
-            return game.Says(alert.answered);
-        });
+        const bool answered = WaitFor(
+            [&] {
+                if (game.Says(alert.answered))
+                    return true;
+                if (Window still = FindWindowTitled(display, alert.title))
+                    PressKeyOn(display, still, alert.key);
+                return false;
+            },
+            60.0, 200);
         ASSERT_TRUE(answered) << game.Output();
         // The box took the keyboard; with no window manager here to hand it back, the test gives
         // it to the game's window again, as a person's click would.
@@ -226,7 +149,7 @@ TEST(NativeAlertWindow, EachAlertIsAMessageBoxWhoseReturnAndEscapeKeysAnswerIt)
             XSetInputFocus(display, gameWindow, RevertToParent, CurrentTime);
             XSync(display, False);
         }
-        EXPECT_TRUE(WaitUntil([&] { return game.Says(alert.closed); })) << game.Output();
+        EXPECT_TRUE(WaitFor([&] { return game.Says(alert.closed); })) << game.Output();
     }
     const std::string output = game.Output();
     // "Rate it!" opened the iPad's store page; "Sign in" the Game Center application.

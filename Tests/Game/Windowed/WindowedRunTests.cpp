@@ -18,6 +18,7 @@
 #include <X11/keysym.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -147,10 +149,9 @@ TEST(WindowedRun, FocusLossPausesSavesThePreferencesAndFocusGainResumes)
     // The script's message comes first, then the preferences are written.
     EXPECT_TRUE(WaitFor([&] { return game.Preferences().find("paused at frame") != std::string::npos; }))
         << game.Preferences();
-    // Paused: the frame loop runs no frame.
+    // Paused: the frame loop runs no frame (checked below, over the whole pause, from the log).
     const size_t updatesWhilePaused = updates();
-    usleep(500 * 1000);
-    EXPECT_EQ(updatesWhilePaused, updates()) << game.Output();
+    const int framesWhilePaused = game.Frame();
 
     XSetInputFocus(display, window, RevertToNone, CurrentTime);
     XSync(display, False);
@@ -169,6 +170,15 @@ TEST(WindowedRun, FocusLossPausesSavesThePreferencesAndFocusGainResumes)
     EXPECT_LT(output.find("-> applicationWillResignActive()\n"), output.find(" paused at frame "));
     EXPECT_LT(output.find(" paused at frame "), output.rfind("-> applicationDidBecomeActive()\n"));
     EXPECT_LT(output.rfind("-> applicationDidBecomeActive()\n"), output.find(" resumed at frame "));
+    // No update between the pause and the resume, and the frame counter still where it stood
+    // while the preferences were written.
+    const size_t paused = output.find(" paused at frame "), resumed = output.find(" resumed at frame ");
+    if (paused != std::string::npos && resumed != std::string::npos)
+    {
+        EXPECT_EQ(0u, CountOf(output.substr(paused, resumed - paused), " update\n")) << output;
+    }
+    EXPECT_GT(updates(), updatesWhilePaused);
+    EXPECT_GE(framesWhilePaused, 5);
 }
 
 // A real click on the game's window reaches the scripts: the FrameInput probe logs mouse button 0
@@ -181,43 +191,23 @@ TEST(WindowedRun, AClickOnTheWindowReachesTheScriptsAtThePointClicked)
     // The scene's files with the test scripts' Managed folder beside them, as a Data folder.
     char scratch[] = "/tmp/mirel-click-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(scratch));
-    const std::string data = std::string(scratch) + "/Data";
-    const std::string scene = std::string(MIREL_TEST_DATA) + "/FrameInput";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
-                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed'")
-                                 .c_str()));
+    const std::string data = LinkSceneData(scratch, "FrameInput");
+    ASSERT_FALSE(data.empty());
     {
         WindowedGame game(data);
         ASSERT_TRUE(game.Started());
         Window window = 0;
         ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
         ASSERT_TRUE(WaitFor([&] { return game.Output().find("FrameTime 3 ") != std::string::npos; })) << game.Output();
-        XWindowAttributes attributes;
-        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
-        const int clickX = attributes.width / 4, clickY = attributes.height / 4;
+        WindowInput input(display, window);
+        const int clickX = input.Width() / 4, clickY = input.Height() / 4;
         // The pointer moves onto the window, then the button goes down and up there.
-        XWarpPointer(display, None, window, 0, 0, 0, 0, clickX, clickY);
-        XSync(display, False);
-        usleep(300 * 1000);
-        auto sendButton = [&](int type) {
-            XEvent event = {};
-            event.xbutton.type = type;
-            event.xbutton.display = display;
-            event.xbutton.window = window;
-            event.xbutton.root = DefaultRootWindow(display);
-            event.xbutton.x = clickX;
-            event.xbutton.y = clickY;
-            event.xbutton.button = Button1;
-            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            event.xbutton.same_screen = True;
-            event.xbutton.time = CurrentTime;
-            XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-            XSync(display, False);
-        };
-        sendButton(ButtonPress);
-        EXPECT_TRUE(WaitFor([&] { return game.Output().find(" mouse down 0 at ") != std::string::npos; })) << game.Output();
-        sendButton(ButtonRelease);
-        EXPECT_TRUE(WaitFor([&] { return game.Output().find(" mouse up 0 at ") != std::string::npos; })) << game.Output();
+        input.MovePointer(clickX, clickY);
+        ASSERT_TRUE(game.WaitForFrames(2)) << game.Output();
+        input.Button(1, true);
+        EXPECT_TRUE(game.WaitForOutput(" mouse down 0 at ")) << game.Output();
+        input.Button(1, false);
+        EXPECT_TRUE(game.WaitForOutput(" mouse up 0 at ")) << game.Output();
         XCloseDisplay(display);
         EXPECT_EQ(0, game.Terminate());
 
@@ -232,8 +222,8 @@ TEST(WindowedRun, AClickOnTheWindowReachesTheScriptsAtThePointClicked)
         ASSERT_EQ(2, std::sscanf(output.c_str() + down, " mouse down 0 at %f %f", &x, &y)) << output;
         // A quarter of the window from its top left is a quarter of the screen from the left and
         // three quarters from the bottom.
-        EXPECT_NEAR(screenW / 4.0f, x, screenW / float(attributes.width) + 0.01f) << output;
-        EXPECT_NEAR(screenH * 0.75f, y, screenH / float(attributes.height) + 0.01f) << output;
+        EXPECT_NEAR(screenW / 4.0f, x, screenW / float(input.Width()) + 0.01f) << output;
+        EXPECT_NEAR(screenH * 0.75f, y, screenH / float(input.Height()) + 0.01f) << output;
         EXPECT_LT(down, output.find(" mouse up 0 at ")) << output;
     }
     std::system((std::string("rm -rf '") + scratch + "'").c_str());
@@ -247,11 +237,8 @@ TEST(WindowedRun, AClickOnTheWindowReachesTheOnGUIScriptsAsMouseDownThenMouseUp)
         MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
     char scratch[] = "/tmp/mirel-guiclick-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(scratch));
-    const std::string data = std::string(scratch) + "/Data";
-    const std::string scene = std::string(MIREL_TEST_DATA) + "/GUIDispatch";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
-                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed'")
-                                 .c_str()));
+    const std::string data = LinkSceneData(scratch, "GUIDispatch");
+    ASSERT_FALSE(data.empty());
     {
         WindowedGame game(data);
         ASSERT_TRUE(game.Started());
@@ -260,34 +247,10 @@ TEST(WindowedRun, AClickOnTheWindowReachesTheOnGUIScriptsAsMouseDownThenMouseUp)
         // Running, with the window focused (the shell flushes its own lines).
         ASSERT_TRUE(WaitFor([&] { return game.Output().find("-> applicationDidBecomeActive()") != std::string::npos; }))
             << game.Output();
-        usleep(300 * 1000);
-        XWindowAttributes attributes;
-        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
-        const int clickX = attributes.width / 2, clickY = attributes.height / 2;
-        XWarpPointer(display, None, window, 0, 0, 0, 0, clickX, clickY);
-        XSync(display, False);
-        usleep(300 * 1000);
-        auto sendButton = [&](int type) {
-            XEvent event = {};
-            event.xbutton.type = type;
-            event.xbutton.display = display;
-            event.xbutton.window = window;
-            event.xbutton.root = DefaultRootWindow(display);
-            event.xbutton.x = clickX;
-            event.xbutton.y = clickY;
-            event.xbutton.button = Button1;
-            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            event.xbutton.same_screen = True;
-            event.xbutton.time = CurrentTime;
-            XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-            XSync(display, False);
-        };
-        // The probes log a few lines only, which stay in the output's buffer until the game ends:
-        // the press and the release each get frames of their own by waiting, not by reading.
-        sendButton(ButtonPress);
-        usleep(1500 * 1000);
-        sendButton(ButtonRelease);
-        usleep(1500 * 1000);
+        WindowInput input(display, window);
+        // The press and the release each in frames of their own.
+        EXPECT_TRUE(ClickAt(game, input, input.Width() / 2, input.Height() / 2)) << game.Output();
+        EXPECT_TRUE(game.WaitForOutput("GUI minus MouseUp ")) << game.Output();
         XCloseDisplay(display);
         EXPECT_EQ(0, game.Terminate());
 
@@ -311,12 +274,8 @@ TEST(WindowedRun, AClickOnATapButtonFiresItOnce)
         MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
     char scratch[] = "/tmp/mirel-tapclick-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(scratch));
-    const std::string data = std::string(scratch) + "/Data";
-    const std::string scene = std::string(MIREL_TEST_DATA) + "/TapButtons";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
-                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed' && ln -s '" + MIREL_TEST_DATA +
-                              "/DefaultResources/mirel default resources' '" + data + "/mirel default resources'")
-                                 .c_str()));
+    const std::string data = LinkSceneData(scratch, "TapButtons", true);
+    ASSERT_FALSE(data.empty());
     {
         WindowedGame game(data);
         ASSERT_TRUE(game.Started());
@@ -324,39 +283,16 @@ TEST(WindowedRun, AClickOnATapButtonFiresItOnce)
         ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
         ASSERT_TRUE(WaitFor([&] { return game.Output().find("-> applicationDidBecomeActive()") != std::string::npos; }))
             << game.Output();
-        usleep(300 * 1000);
-        XWindowAttributes attributes;
-        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+        WindowInput input(display, window);
         // The orthographic camera shows 10 units of height about the origin; A is centred at
         // x = -4, y = 0, two units wide. The window shows the screen stretched to its own size.
         const bool desktop = std::string(std::getenv("MIREL_PROFILE") ? std::getenv("MIREL_PROFILE") : "") == "desktop";
         const double heightOverWidth = desktop ? 720.0 / 1280.0 : 1536.0 / 2048.0;
-        const int clickX = int(attributes.width * (0.5 - 0.4 * heightOverWidth));
-        const int clickY = attributes.height / 2;
-        XWarpPointer(display, None, window, 0, 0, 0, 0, clickX, clickY);
-        XSync(display, False);
-        usleep(300 * 1000);
-        auto sendButton = [&](int type) {
-            XEvent event = {};
-            event.xbutton.type = type;
-            event.xbutton.display = display;
-            event.xbutton.window = window;
-            event.xbutton.root = DefaultRootWindow(display);
-            event.xbutton.x = clickX;
-            event.xbutton.y = clickY;
-            event.xbutton.button = Button1;
-            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            event.xbutton.same_screen = True;
-            event.xbutton.time = CurrentTime;
-            XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-            XSync(display, False);
-        };
-        // The controller logs one line, which stays in the output's buffer until the game ends:
-        // the press and the release get frames of their own by waiting.
-        sendButton(ButtonPress);
-        usleep(1000 * 1000);
-        sendButton(ButtonRelease);
-        usleep(1000 * 1000);
+        const int clickX = int(input.Width() * (0.5 - 0.4 * heightOverWidth));
+        EXPECT_TRUE(ClickAt(game, input, clickX, input.Height() / 2)) << game.Output();
+        EXPECT_TRUE(game.WaitForOutput("TapButtons fired ")) << game.Output();
+        // A few frames more, in which a second firing would show.
+        EXPECT_TRUE(game.WaitForFrames(5)) << game.Output();
         XCloseDisplay(display);
         EXPECT_EQ(0, game.Terminate());
 
@@ -380,12 +316,8 @@ TEST(WindowedRun, AClickOnThePlayerNameDialogsCancelClosesItAndOpensTheTapGate)
         MIREL_SKIP_OR_FAIL_WITHOUT_DISPLAY("no X display opens (run under xvfb-run)");
     char scratch[] = "/tmp/mirel-popupclick-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(scratch));
-    const std::string data = std::string(scratch) + "/Data";
-    const std::string scene = std::string(MIREL_TEST_DATA) + "/PopupRun";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
-                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed' && ln -s '" + MIREL_TEST_DATA +
-                              "/DefaultResources/mirel default resources' '" + data + "/mirel default resources'")
-                                 .c_str()));
+    const std::string data = LinkSceneData(scratch, "PopupRun", true);
+    ASSERT_FALSE(data.empty());
     {
         WindowedGame game(data);
         ASSERT_TRUE(game.Started());
@@ -393,39 +325,19 @@ TEST(WindowedRun, AClickOnThePlayerNameDialogsCancelClosesItAndOpensTheTapGate)
         ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
         ASSERT_TRUE(WaitFor([&] { return game.Output().find("-> applicationDidBecomeActive()") != std::string::npos; }))
             << game.Output();
-        // Long enough for frame 22 even at a few frames a second of software drawing.
-        usleep(4000 * 1000);
-        XWindowAttributes attributes;
-        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+        // The dialog opens on frame 22.
+        ASSERT_TRUE(WaitFor([&] { return game.Frame() >= 25; })) << game.Output();
+        WindowInput input(display, window);
         // The dialog is 300 x 120 about the screen's centre (halves by integer division); Cancel
         // is (60, 80, 80, 30) in it. The window shows the screen stretched to its own size.
         const bool desktop = std::string(std::getenv("MIREL_PROFILE") ? std::getenv("MIREL_PROFILE") : "") == "desktop";
         const int screenWidth = desktop ? 1280 : 2048, screenHeight = desktop ? 720 : 1536;
         const double guiX = screenWidth / 2 - 150.0 + 100.0, guiY = screenHeight / 2 - 60.0 + 95.0;
-        const int clickX = int(guiX * attributes.width / screenWidth);
-        const int clickY = int(guiY * attributes.height / screenHeight);
-        XWarpPointer(display, None, window, 0, 0, 0, 0, clickX, clickY);
-        XSync(display, False);
-        usleep(300 * 1000);
-        auto sendButton = [&](int type) {
-            XEvent event = {};
-            event.xbutton.type = type;
-            event.xbutton.display = display;
-            event.xbutton.window = window;
-            event.xbutton.root = DefaultRootWindow(display);
-            event.xbutton.x = clickX;
-            event.xbutton.y = clickY;
-            event.xbutton.button = Button1;
-            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            event.xbutton.same_screen = True;
-            event.xbutton.time = CurrentTime;
-            XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-            XSync(display, False);
-        };
-        sendButton(ButtonPress);
-        usleep(1000 * 1000);
-        sendButton(ButtonRelease);
-        usleep(1000 * 1000);
+        const int clickX = int(guiX * input.Width() / screenWidth);
+        const int clickY = int(guiY * input.Height() / screenHeight);
+        EXPECT_TRUE(ClickAt(game, input, clickX, clickY)) << game.Output();
+        EXPECT_TRUE(game.WaitForOutput(" modal False allowB True ")) << game.Output();
+        EXPECT_TRUE(game.WaitForFrames(3)) << game.Output();
         XCloseDisplay(display);
         EXPECT_EQ(0, game.Terminate());
 
@@ -454,24 +366,19 @@ TEST(WindowedRun, HeldArrowKeysTiltWhatTheScriptsReadAsAcceleration)
     ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor));
     char scratch[] = "/tmp/mirel-tilt-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(scratch));
-    const std::string data = std::string(scratch) + "/Data";
-    const std::string scene = std::string(MIREL_TEST_DATA) + "/FrameInput";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
-                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed'")
-                                 .c_str()));
+    const std::string data = LinkSceneData(scratch, "FrameInput");
+    ASSERT_FALSE(data.empty());
     {
         WindowedGame game(data);
         ASSERT_TRUE(game.Started());
         Window window = 0;
         ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
         ASSERT_TRUE(WaitFor([&] { return game.Output().find("FrameTime 5 ") != std::string::npos; })) << game.Output();
-        XSetInputFocus(display, window, RevertToNone, CurrentTime);
-        XSync(display, False);
-        usleep(300 * 1000);
-        auto key = [&](KeySym symbol, bool down) {
-            XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, CurrentTime);
-            XSync(display, False);
-        };
+        WindowInput input(display, window);
+        input.Focus();
+        ASSERT_TRUE(game.WaitForOutput("-> applicationDidBecomeActive()")) << game.Output();
+        ASSERT_TRUE(game.WaitForFrames(2)) << game.Output();
+        auto key = [&](KeySym symbol, bool down) { input.Key(symbol, down); };
         key(XK_Right, true);
         EXPECT_TRUE(WaitFor([&] { return game.Output().find(" acceleration 0.5 0 0\n") != std::string::npos; }))
             << game.Output();
@@ -502,11 +409,8 @@ TEST(WindowedRun, KeyPressesOnTheWindowTypeIntoTheOpenKeyboardAndReturnFinishesI
     ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor));
     char scratch[] = "/tmp/mirel-keyboard-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(scratch));
-    const std::string data = std::string(scratch) + "/Data";
-    const std::string scene = std::string(MIREL_TEST_DATA) + "/KeyboardRun";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + data + "' && ln -s '" + scene + "'/* '" + data + "'/ && ln -s '" +
-                              MIREL_TEST_DATA + "/Managed' '" + data + "/Managed'")
-                                 .c_str()));
+    const std::string data = LinkSceneData(scratch, "KeyboardRun");
+    ASSERT_FALSE(data.empty());
     {
         WindowedGame game(data);
         ASSERT_TRUE(game.Started());
@@ -514,14 +418,11 @@ TEST(WindowedRun, KeyPressesOnTheWindowTypeIntoTheOpenKeyboardAndReturnFinishesI
         ASSERT_TRUE(WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << game.Output();
         ASSERT_TRUE(WaitFor([&] { return game.Output().find("Keyboard first open active True") != std::string::npos; }))
             << game.Output();
-        XSetInputFocus(display, window, RevertToNone, CurrentTime);
-        XSync(display, False);
-        usleep(300 * 1000);
-        auto key = [&](KeySym symbol, bool down) {
-            XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, CurrentTime);
-            XSync(display, False);
-            usleep(20 * 1000);
-        };
+        WindowInput input(display, window);
+        input.Focus();
+        ASSERT_TRUE(game.WaitForOutput("-> applicationDidBecomeActive()")) << game.Output();
+        ASSERT_TRUE(game.WaitForFrames(2)) << game.Output();
+        auto key = [&](KeySym symbol, bool down) { input.Key(symbol, down); };
         auto press = [&](KeySym symbol) {
             key(symbol, true);
             key(symbol, false);
@@ -588,7 +489,7 @@ TEST(WindowedRun, TheSplashFillsTheWindowUntilTheGameViewShows)
             seen.push_back(colour);
         if (!seen.empty() && near(seen.back(), gameColour))
             break;
-        usleep(5 * 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the splash shows for a few frames only
     }
     XCloseDisplay(display);
     EXPECT_EQ(0, game.Terminate());
