@@ -193,13 +193,18 @@ public:
             for (int id : behaviours)
                 if (Object* behaviour = FindObjectInIDMap(id))
                     s_Marker->CallDisableMethods(*behaviour);
+        // Unloading is not destroying: a file object keeps its instance ID and its place in its
+        // file, so the next reference or resource lookup reads it again.
         int deleted = 0;
+        LockObjectCreation();
         for (int id : unmarked)
             if (Object* object = FindObjectInIDMap(id))
             {
-                DestroySingleObject(object);
+                UnregisterInstanceID(object);
+                DeleteObjectNoUnregister(object);
                 ++deleted;
             }
+        UnlockObjectCreation();
         return deleted;
     }
 

@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Serialize/GarbageCollectSharedAssets.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/ResourceManager.h"
 #include "Tests/Serialize/LoadingTestSupport.h"
@@ -112,6 +113,29 @@ TEST_F(ResourceContainerTest, TheSharedAssetsStartWithTheirPreloadList)
     ASSERT_NE(nullptr, preload);
     ASSERT_EQ(1u, preload->m_Assets.size());
     EXPECT_EQ(SharedID(8), preload->m_Assets[0].GetInstanceID());
+}
+
+// The sweep after a level load unloads an asset nobody holds any more; it is not destroyed, so
+// its path finds it again in its file, under the same instance ID, as often as it is swept.
+TEST_F(ResourceContainerTest, AnAssetTheSweepUnloadedLoadsAgainByItsPath)
+{
+    const int resourcesID = m_Resources->GetInstanceID();
+    const int textID = SharedID(2);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Nothing holds the manager either when it is not in a manager slot: it comes back by its ID.
+        m_Resources = dynamic_pptr_cast<ResourceManager>(ResolveInstanceID(resourcesID));
+        ASSERT_NE(nullptr, m_Resources);
+        Object* text = m_Resources->GetResource("Levels/Tutorial01", kTextAssetClass);
+        ASSERT_NE(nullptr, text);
+        EXPECT_EQ(textID, text->GetInstanceID());
+        EXPECT_STREQ("Tutorial01", text->GetName());
+        EXPECT_TRUE(text->IsPersistent());
+        UnloadUnusedAssets(false);
+        EXPECT_EQ(nullptr, FindObjectInIDMap(textID)) << "nothing references the text";
+        EXPECT_TRUE(IsObjectAvailable(textID)) << "its file still knows it";
+    }
 }
 
 TEST(ResourceContainerBuildTest, BadResourceAndPreloadDescriptionsNameTheirFault)
