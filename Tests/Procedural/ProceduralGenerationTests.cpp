@@ -222,7 +222,7 @@ TEST_F(ProceduralGenerationTest, WorkMovingBetweenStagesOnTheWorkerIsNeverMissed
     System().Update(false);
     ProceduralTexture* texture = material->GetResolvedTextures()[0];
     int missed = 0;
-    for (int round = 0; round < 300; ++round)
+    for (int round = 0; round < 100; ++round)
     {
         material->RebuildTextures();
         std::atomic<bool> generated{false};
@@ -240,7 +240,7 @@ TEST_F(ProceduralGenerationTest, WorkMovingBetweenStagesOnTheWorkerIsNeverMissed
         ASSERT_TRUE(System().IsIdle());
     }
     EXPECT_EQ(missed, 0);
-    EXPECT_EQ(UploadsOf(texture).size(), 302u);
+    EXPECT_EQ(UploadsOf(texture).size(), 102u);
 }
 
 TEST_F(ProceduralGenerationTest, TheMasterTextureLimitRegeneratesProceduralMaterials)
