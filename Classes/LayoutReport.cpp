@@ -1,8 +1,10 @@
 #include "Classes/LayoutReport.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Filters/Mesh.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/IMGUI/GUILayoutReport.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -50,7 +52,7 @@ struct ShownCamera
 std::vector<ShownCamera> ScreenCameras()
 {
     std::vector<Object*> found;
-    Object::FindAllDerivedObjectPointers(ClassID(Camera), found);
+    Object::FindAllDerivedObjectPointers(Camera::GetClassIDStatic(), found);
     std::vector<ShownCamera> cameras;
     for (Object* object : found)
     {
@@ -104,7 +106,7 @@ bool ButtonId(GameObject& owner, std::string& id)
 {
     for (int i = 0; i < owner.GetComponentCount(); ++i)
     {
-        if (owner.GetComponentClassIDAtIndex(i) != ClassID(MonoBehaviour))
+        if (owner.GetComponentClassIDAtIndex(i) != MonoBehaviour::GetClassIDStatic())
             continue;
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(owner.GetComponentPtrAtIndex(i));
         MonoObject* instance = behaviour ? behaviour->GetInstance() : nullptr;
@@ -126,7 +128,7 @@ bool HasShownRenderer(GameObject& owner)
     for (int i = 0; i < owner.GetComponentCount(); ++i)
     {
         Component* component = owner.GetComponentPtrAtIndex(i);
-        if (component && component->IsDerivedFrom(ClassID(Renderer)) && static_cast<Renderer*>(component)->GetEnabled())
+        if (component && component->IsDerivedFrom(Renderer::GetClassIDStatic()) && static_cast<Renderer*>(component)->GetEnabled())
             return true;
     }
     return false;
@@ -138,7 +140,7 @@ void AddSceneItems(int screenWidth, int screenHeight, std::vector<LayoutReportIt
     // The drawn 3D buttons, by game object, so that their labels find them.
     std::map<const GameObject*, Rectf> buttons;
     std::vector<Object*> colliders;
-    Object::FindAllDerivedObjectPointers(ClassID(Collider), colliders);
+    Object::FindAllDerivedObjectPointers(Collider::GetClassIDStatic(), colliders);
     for (Object* object : colliders)
     {
         Collider* collider = static_cast<Collider*>(object);
@@ -160,7 +162,7 @@ void AddSceneItems(int screenWidth, int screenHeight, std::vector<LayoutReportIt
 
     static const int colorName = FastPropertyName::GetID("_Color");
     std::vector<Object*> texts;
-    Object::FindAllDerivedObjectPointers(ClassID(TextMesh), texts);
+    Object::FindAllDerivedObjectPointers(TextMesh::GetClassIDStatic(), texts);
     for (Object* object : texts)
     {
         TextMesh* text = static_cast<TextMesh*>(object);
@@ -168,11 +170,28 @@ void AddSceneItems(int screenWidth, int screenHeight, std::vector<LayoutReportIt
         Renderer* renderer = owner ? owner->QueryComponent<Renderer>() : nullptr;
         if (!owner || !owner->IsActive() || !renderer || !renderer->GetEnabled() || !HasVisibleCharacters(text->GetText()))
             continue;
-        const AABB& bounds = renderer->GetWorldAABB();
+        // The glyphs' own box through the object's pose (the renderer's bounds may not be
+        // brought up to date before the next cull).
+        Mesh* mesh = text->GetMesh();
+        Transform* transform = owner->QueryComponent<Transform>();
+        if (!mesh || !transform)
+            continue;
+        const AABB& local = mesh->GetBounds();
+        const Matrix4x4f toWorld = transform->GetLocalToWorldMatrix();
+        Vector3f low(1e30f, 1e30f, 1e30f), high(-1e30f, -1e30f, -1e30f);
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const Vector3f& c = local.GetCenter();
+            const Vector3f& e = local.GetExtent();
+            const Vector3f p = toWorld.MultiplyPoint3(Vector3f(c.x + ((corner & 1) ? e.x : -e.x), c.y + ((corner & 2) ? e.y : -e.y),
+                                                               c.z + ((corner & 4) ? e.z : -e.z)));
+            low = Vector3f(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+            high = Vector3f(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+        }
         LayoutReportItem item;
         item.kind = LayoutReportItem::kText;
         item.name = text->GetText();
-        if (!ProjectBox(cameras, int(owner->GetLayer()), bounds.GetCenter(), bounds.GetExtent(), screenHeight, item.rect))
+        if (!ProjectBox(cameras, int(owner->GetLayer()), (low + high) * 0.5f, (high - low) * 0.5f, screenHeight, item.rect))
             continue;
         // A label's box is the drawn button under its middle (the smallest, when they nest).
         item.box = Rectf(0, 0, float(screenWidth), float(screenHeight));

@@ -15,7 +15,7 @@ void ReportControl(GUIState& state, const Rectf& rect, const GUIContent& content
         return;
     LayoutReportItem item;
     item.kind = LayoutReportItem::kControl;
-    item.name = content.m_Text.empty() ? std::string(content.m_Image ? "(picture)" : "(blank)") : content.m_Text;
+    item.name = content.m_Text.empty() ? std::string(content.m_Image ? "(picture)" : "(blank)") : LayoutReportText(content.m_Text);
     if (GUIRectOnScreen(state, rect, item.rect))
         AddLayoutReportItem(item);
 }

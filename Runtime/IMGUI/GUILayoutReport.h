@@ -33,6 +33,9 @@ void AddLayoutReportItem(const LayoutReportItem& item);
 const std::vector<LayoutReportItem>& GetLayoutReportItems();
 void ClearLayoutReportItems();
 
+// A GUI content's text as UTF-8, for the report.
+std::string LayoutReportText(const std::u16string& text);
+
 // A rectangle of the GUI's current clip space in screen pixels, cut to what the clip shows; false
 // when none of it is visible.
 bool GUIRectOnScreen(const GUIState& state, const Rectf& rect, Rectf& screen);

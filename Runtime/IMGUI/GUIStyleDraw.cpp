@@ -186,7 +186,7 @@ void GUIStyle::DrawContent(GUIState& state, const Rectf& drawRect, const GUICont
         item.kind = LayoutReportItem::kText;
         item.color = textColor;
         item.colorKnown = true;
-        item.name = content.m_Text;
+        item.name = LayoutReportText(content.m_Text);
         if (GUIRectOnScreen(state, placement.textRect, item.rect) && GUIRectOnScreen(state, drawRect, item.box))
             AddLayoutReportItem(item);
     }
