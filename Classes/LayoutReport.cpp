@@ -46,10 +46,11 @@ struct ShownCamera
 {
     Camera* camera;
     Rectf viewport; // screen pixels, origin bottom left
+    float screenWidth;
 };
 
 // The cameras drawing to the screen, the last drawn (the one in front) last.
-std::vector<ShownCamera> ScreenCameras()
+std::vector<ShownCamera> ScreenCameras(int screenWidth)
 {
     std::vector<Object*> found;
     Object::FindAllDerivedObjectPointers(Camera::GetClassIDStatic(), found);
@@ -60,7 +61,7 @@ std::vector<ShownCamera> ScreenCameras()
         GameObject* owner = camera->GetGameObject();
         if (!camera->GetEnabled() || !owner || !owner->IsActive() || camera->GetTargetTexture())
             continue;
-        cameras.push_back({camera, camera->GetScreenViewportRect()});
+        cameras.push_back({camera, camera->GetScreenViewportRect(), float(screenWidth)});
     }
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const ShownCamera& a, const ShownCamera& b) { return a.camera->GetDepth() < b.camera->GetDepth(); });
@@ -68,15 +69,23 @@ std::vector<ShownCamera> ScreenCameras()
 }
 
 // The box's corners through the front-most camera that shows its layer and sees it, as a screen
-// rectangle with the origin top left; false when no camera shows any of it.
+// rectangle with the origin top left; false when no camera shows any of it, or one that clears the
+// whole screen stands in front of the one that would.
 bool ProjectBox(const std::vector<ShownCamera>& cameras, int layer, const Vector3f& center, const Vector3f& extent,
                 int screenHeight, Rectf& rect)
 {
     for (auto it = cameras.rbegin(); it != cameras.rend(); ++it)
     {
         const Camera& camera = *it->camera;
+        // A camera that clears its colour over the whole screen hides what those below it drew.
+        const bool coversBelow = (camera.GetClearFlags() == 1 || camera.GetClearFlags() == 2) && it->viewport.x <= 0 &&
+                                 it->viewport.y <= 0 && it->viewport.width >= it->screenWidth && it->viewport.height >= screenHeight;
         if ((camera.GetCullingMask() & (1u << layer)) == 0)
+        {
+            if (coversBelow)
+                return false;
             continue;
+        }
         float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
         bool inDepth = true;
         for (int corner = 0; corner < 8; ++corner)
@@ -94,7 +103,11 @@ bool ProjectBox(const std::vector<ShownCamera>& cameras, int layer, const Vector
         }
         const Rectf& view = it->viewport;
         if (!inDepth || maxX <= view.x || minX >= view.x + view.width || maxY <= view.y || minY >= view.y + view.height)
+        {
+            if (coversBelow)
+                return false;
             continue;
+        }
         rect = Rectf(minX, float(screenHeight) - maxY, maxX - minX, maxY - minY);
         return true;
     }
@@ -136,7 +149,7 @@ bool HasShownRenderer(GameObject& owner)
 
 void AddSceneItems(int screenWidth, int screenHeight, std::vector<LayoutReportItem>& items)
 {
-    const std::vector<ShownCamera> cameras = ScreenCameras();
+    const std::vector<ShownCamera> cameras = ScreenCameras(screenWidth);
     // The drawn 3D buttons, by game object, so that their labels find them.
     std::map<const GameObject*, Rectf> buttons;
     std::vector<Object*> colliders;

@@ -242,8 +242,9 @@ def pixels_in(rows, width, height, rect):
 
 
 def text_contrast(rows, width, height, text):
-    """(contrast, text colour, backing colour) of a text, the backing the commonest colour of the
-    pixels under its rectangle that are not the text's own."""
+    """(contrast, text colour, backing colour) of a text: the backing is the commonest colour of
+    the pixels under its rectangle (glyphs cover less of it than what they stand on), the text's
+    colour the one it reports (blended by its alpha), else its pixel farthest from the backing."""
     pixels = list(pixels_in(rows, width, height, text["rect"]))
     if not pixels:
         return None
@@ -251,20 +252,14 @@ def text_contrast(rows, width, height, text):
     for p in pixels:
         key = (p[0] >> 3, p[1] >> 3, p[2] >> 3)
         counts[key] = counts.get(key, 0) + 1
+    key = max((n, k) for k, n in counts.items())[1]
+    backing = (key[0] * 8 + 4, key[1] * 8 + 4, key[2] * 8 + 4)
     colour = text["colour"]
     if colour is not None:
-        ink = tuple(int(round(min(1.0, max(0.0, c)) * 255)) for c in colour[:3])
-        others = [(n, k) for k, n in counts.items()
-                  if max(abs(k[i] * 8 + 4 - ink[i]) for i in range(3)) > 24]
-        if not others:
-            return None
-        key = max(others)[1]
-        backing = (key[0] * 8 + 4, key[1] * 8 + 4, key[2] * 8 + 4)
+        ink = tuple(min(1.0, max(0.0, c)) * 255 for c in colour[:3])
         alpha = colour[3]
         ink = tuple(int(round(alpha * ink[i] + (1 - alpha) * backing[i])) for i in range(3))
     else:
-        key = max((n, k) for k, n in counts.items())[1]
-        backing = (key[0] * 8 + 4, key[1] * 8 + 4, key[2] * 8 + 4)
         ink = max(pixels, key=lambda p: contrast(p, backing))
     return contrast(ink, backing), ink, backing
 

@@ -57,7 +57,7 @@ class Screens(unittest.TestCase):
         # Dark text on a light button, inside its box and the screen; two controls side by side
         # that share an edge.
         png = screen_png(self.folder, 100, 60, (30, 30, 30), [(10, 10, 40, 20, (240, 240, 230)),
-                                                              (14, 14, 20, 10, (20, 20, 20))])
+                                                              (16, 16, 8, 5, (20, 20, 20))])
         screen = layout(100, 60, controls=[("A", (10, 10, 40, 20)), ("B", (50, 10, 40, 20))],
                         texts=[("A", (14, 14, 20, 10), (10, 10, 40, 20), (0.08, 0.08, 0.08, 1))])
         self.assertEqual([], shots.check_screen("clean", screen, png))
