@@ -71,32 +71,46 @@ def read_png(path):
         pos += 12 + length
     raw = zlib.decompress(idat)
     stride = width * channels
-    rows, previous, at = [], bytearray(stride), 0
+    rows, previous, at = [], bytes(stride), 0
+    low, high = int.from_bytes(b"\x7f" * stride, "big"), int.from_bytes(b"\x80" * stride, "big")
+
+    def add(x, y):
+        # Bytewise sums modulo 256 of two rows held as big integers, no carry between bytes.
+        return ((x & low) + (y & low)) ^ ((x ^ y) & high)
+
     for _ in range(height):
         kind = raw[at]
-        line = bytearray(raw[at + 1:at + 1 + stride])
+        line = raw[at + 1:at + 1 + stride]
         at += 1 + stride
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + ((a + b) >> 1)) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        if kind == 2:
+            line = add(int.from_bytes(line, "big"), int.from_bytes(previous, "big")).to_bytes(stride, "big")
+        elif kind == 1:
+            # Each byte adds the one a pixel before it: a running sum by doubling steps.
+            value, shift = int.from_bytes(line, "big"), 8 * channels
+            while shift < 8 * stride:
+                value = add(value, value >> shift)
+                shift *= 2
+            line = value.to_bytes(stride, "big")
+        elif kind in (3, 4):
+            out = bytearray(line)
+            up = previous
+            for i in range(stride):
+                a = out[i - channels] if i >= channels else 0
+                b = up[i]
+                if kind == 3:
+                    out[i] = (out[i] + ((a + b) >> 1)) & 255
+                    continue
+                c = up[i - channels] if i >= channels else 0
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - c - c)
+                out[i] = (out[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+            line = bytes(out)
         previous = line
         if channels == 4:
             rgb = bytearray(width * 3)
             rgb[0::3], rgb[1::3], rgb[2::3] = line[0::4], line[1::4], line[2::4]
             rows.append(rgb)
         else:
-            rows.append(line)
+            rows.append(bytearray(line))
     return width, height, rows
 
 
@@ -153,10 +167,10 @@ def draw_caption(rows, x0, y0, text, scale, colour):
 
 
 def contact_sheet(path, shots, columns=4, cell_width=480):
-    """A grid of (name, png path) with each name under its picture."""
+    """A grid of (name, png path or decoded (width, height, rows)) with each name under its picture."""
     pictures = []
     for name, file in shots:
-        width, height, rows = read_png(file)
+        width, height, rows = read_png(file) if isinstance(file, str) else file
         cell_height = max(1, height * cell_width // width)
         small = []
         for y in range(cell_height):
@@ -277,7 +291,8 @@ def inside(inner, outer, slack=1.5):
 
 
 def check_screen(name, layout, png):
-    """The faults of one screen, each a line naming what and where."""
+    """The faults of one screen (a PNG file, or its decoded (width, height, rows)), each a line
+    naming what and where."""
     faults = []
     width, height = layout["width"], layout["height"]
     screen = (0.0, 0.0, float(width), float(height))
@@ -287,7 +302,7 @@ def check_screen(name, layout, png):
             if overlap(controls[i]["rect"], controls[j]["rect"]):
                 faults.append("%s: controls '%s' %s and '%s' %s overlap" % (
                     name, controls[i]["name"], fmt(controls[i]["rect"]), controls[j]["name"], fmt(controls[j]["rect"])))
-    pw, ph, rows = read_png(png)
+    pw, ph, rows = read_png(png) if isinstance(png, str) else png
     for text in layout["texts"]:
         if text["colour"] is not None and text["colour"][3] < 0.05:
             continue   # faded out: not shown
@@ -315,6 +330,7 @@ class Visit:
         self.frames = 0      # the run's frame count
         self.layout = None
         self.shot = None
+        self.pixels = None   # the shot decoded
 
 
 def tap_lines(frame, x, y, profile):
@@ -438,11 +454,12 @@ def main():
                 shutil.copyfile(visit.shot, os.path.join(out, profile, name + ".png"))
                 shutil.copyfile(os.path.join(scratch, profile, name, "layout.txt"), os.path.join(out, profile, name + ".layout"))
                 shutil.copyfile(os.path.join(scratch, profile, name, "input.txt"), os.path.join(out, profile, name + ".input"))
+                visit.pixels = read_png(visit.shot)
                 if args.check:
-                    faults += check_screen(profile + "/" + name, visit.layout, visit.shot)
+                    faults += check_screen(profile + "/" + name, visit.layout, visit.pixels)
                 print("shot %s/%s (%d frames)" % (profile, name, visit.frames), flush=True)
-            shots = [(n, os.path.join(out, profile, n + ".png")) for n, _, _ in VISITS
-                     if n in visits and visits[n].layout is not None]
+            shots = [(n, visits[n].pixels) for n, _, _ in VISITS
+                     if n in visits and visits[n].layout is not None and visits[n].pixels]
             sheet = os.path.join(out, "gallery-%s.png" % profile)
             contact_sheet(sheet, shots)
             print("gallery %s (%d screens)" % (sheet, len(shots)), flush=True)
