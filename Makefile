@@ -2,6 +2,8 @@
 #   make play   installs what is missing, builds, builds the Data folder and runs the game
 #   make test   the same, then compiles the benchmarks (without running them) and runs every
 #               test through CTest
+#   make shots  builds, then runs the game headless through every screen on both profiles and
+#               writes the shots and the galleries build/shots/gallery-<profile>.png
 # Switches: BUILD_TYPE=Debug|Release|RelWithDebInfo (default), ASAN=1, TSAN=1,
 #   ARCH=<name> builds for that -march (e.g. x86-64-v3: AVX2 with fused multiply-adds allowed) in
 #   a folder of its own (build-<name>), so the default build is left as it is.
@@ -41,7 +43,7 @@ FUZZ_DIR := build-fuzz
 BENCH_DIR := build-bench
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build data play test bench fuzz clean
+.PHONY: all deps configure build data play shots test bench fuzz clean
 
 all: build
 
@@ -61,6 +63,9 @@ data: build
 
 play: deps build data
 	@MIREL_DATA_PATH="$(CURDIR)/$(BUILD_DIR)/Data" $(BUILD_DIR)/mirel
+
+shots: build data
+	@python3 Tools/shots.py --build $(BUILD_DIR)
 
 # The benchmarks are compiled (not run) in the test build too, so that one that no longer
 # compiles fails the tests; they share the test build's libraries, so this costs their own

@@ -5,6 +5,7 @@
 #include "Classes/EngineWiring.h"
 #include "Classes/FixedFrameClock.h"
 #include "Classes/GraphicsFrameSteps.h"
+#include "Classes/LayoutReport.h"
 #include "Classes/MainSurfaceCheck.h"
 #include "Classes/NativeAlertPlugin.h"
 #include "Classes/NativeMessageDelivery.h"
@@ -156,6 +157,8 @@ void ShowMainFrame()
     const bool shot = shell.ticking && !shell.turning && shell.options.offscreen && frames > 0 &&
                       IsScreenshotFrame(shell.tick, frames);
     shell.presentedShot = shot;
+    if (!shot)
+        ForgetLayoutReportFrame();
     const MirelRenderingSurface* surface = GetMainRenderingSurface();
     const bool shownInWindow = !shell.options.offscreen && surface && PresentSurfaceToWindow(*surface);
     if (!shell.options.offscreen && shell.windowPath == 0)
@@ -169,7 +172,11 @@ void ShowMainFrame()
         if (ReadPresentedFrame(image))
         {
             if (shot)
+            {
                 WriteScreenshot(image);
+                if (IsLayoutReportOn())
+                    WriteLayoutReport(shell.tick, shell.playerFrames, image.GetWidth(), image.GetHeight());
+            }
             if (!shell.options.offscreen && !shownInWindow)
                 ShowInWindow(image);
         }
@@ -878,6 +885,9 @@ void RunApplication(const AppOptions& options)
         if (!g_Shell->frameStats)
             std::printf("-> MIREL_FRAME_STATS: %s cannot be written; no frame statistics\n", stats);
     }
+    // Only a headless run takes shots, so only it reports the layout of their frames.
+    if (const char* layout = std::getenv("MIREL_LAYOUT_REPORT"); layout && *layout && options.offscreen)
+        StartLayoutReport(layout);
     InstallFixedFrameTime();
     Line("-> applicationDidFinishLaunching()");
     InstallPreferences();

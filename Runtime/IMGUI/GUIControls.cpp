@@ -1,12 +1,25 @@
 #include "Runtime/IMGUI/GUIControls.h"
 
 #include "Runtime/BaseClasses/InputEvent.h"
+#include "Runtime/IMGUI/GUILayoutReport.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/IMGUIUtils.h"
 
 namespace
 {
+// A button or toggle drawn this repaint joins the layout report under its caption.
+void ReportControl(GUIState& state, const Rectf& rect, const GUIContent& content)
+{
+    if (!IsLayoutReportCollecting() || state.GetCurrentEvent().type != InputEvent::kRepaint)
+        return;
+    LayoutReportItem item;
+    item.kind = LayoutReportItem::kControl;
+    item.name = content.m_Text.empty() ? std::string(content.m_Image ? "(picture)" : "(blank)") : LayoutReportText(content.m_Text);
+    if (GUIRectOnScreen(state, rect, item.rect))
+        AddLayoutReportItem(item);
+}
+
 bool PointerInside(GUIState& state, const Rectf& rect)
 {
     const Vector2f& p = state.GetCurrentEvent().mousePosition;
@@ -69,12 +82,14 @@ void GUILabel(GUIState& state, const Rectf& rect, const GUIContent& content, con
 bool GUIButton(GUIState& state, const Rectf& rect, const GUIContent& content, const GUIStyle& style)
 {
     const int id = state.GetControlID(kButtonHint, 0, rect);
+    ReportControl(state, rect, content);
     return PressMachine(state, rect, content, style, id, false, true, false);
 }
 
 bool GUIToggle(GUIState& state, const Rectf& rect, bool value, const GUIContent& content, const GUIStyle& style,
                int controlID)
 {
+    ReportControl(state, rect, content);
     return PressMachine(state, rect, content, style, controlID, value, !value, value);
 }
 } // namespace IMGUI

@@ -8,6 +8,7 @@
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/IMGUI/GUIClipMask.h"
+#include "Runtime/IMGUI/GUILayoutReport.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -179,6 +180,16 @@ void GUIStyle::DrawContent(GUIState& state, const Rectf& drawRect, const GUICont
     else
         drawable = SetGUIClipTextureMatrix(visible);
 
+    if (placement.hasText && generator && IsLayoutReportCollecting())
+    {
+        LayoutReportItem item;
+        item.kind = LayoutReportItem::kText;
+        item.color = textColor;
+        item.colorKnown = true;
+        item.name = LayoutReportText(content.m_Text);
+        if (GUIRectOnScreen(state, placement.textRect, item.rect) && GUIRectOnScreen(state, drawRect, item.box))
+            AddLayoutReportItem(item);
+    }
     if (drawable)
     {
         if (placement.hasText && generator)

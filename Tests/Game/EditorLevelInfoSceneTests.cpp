@@ -179,7 +179,7 @@ TEST(EditorLevelInfoScene, AStoredOwnLevelRenamedInTheEditorKeepsItsNewTextsAndG
     fs::create_directories(folder / "home");
     std::ofstream(folder / "home" / "prefs.xml") << kOwnLevelPrefs;
     std::ostringstream script;
-    script << Click(70, MenuPixel(0, 0, 0.5)) << Click(80, MenuPixel(60, 50, -3.0)) << Click(90, MenuPixel(60, 50, 5.8));
+    script << Click(70, MenuPixel(0, 0, 0.5)) << Click(80, MenuPixel(60, 48, 3.5)) << Click(90, MenuPixel(60, 62.8, -7.6));
     const int editor = 300;
     script << Tap(editor, InfoButton());
     const struct

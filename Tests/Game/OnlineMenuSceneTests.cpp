@@ -132,9 +132,9 @@ TEST(OnlineMenuScene, TapsThroughTheMenusVoteForADownloadedLevelAndUploadANewLev
     // downloads the first level of the first list by playing it (the level scene loads with it).
     std::ostringstream download;
     download << Click(70, MenuPixel(0, 0, 0.5))          // PLAY
-             << Click(80, MenuPixel(60, 50, -5.2))       // ONLINE: the downloaded levels, none yet
-             << Click(90, MenuPixel(60, 70, 9.5))        // the first list: its first page, its first level selected
-             << Click(150, MenuPixel(60, 50, 8.0));      // PLAY LEVEL: the level is fetched, then played
+             << Click(80, MenuPixel(60, 48, 1.5))       // ONLINE: the downloaded levels, none yet
+             << Click(90, MenuPixel(60, 48, -1.5))        // the first list: its first page, its first level selected
+             << Click(150, MenuPixel(60, 57.2, -7.6));      // PLAY LEVEL: the level is fetched, then played
     const MirelRun fetch = folder.Run(download.str(), 300);
     ASSERT_EQ(0, fetch.status) << fetch.output;
     EXPECT_EQ(std::string::npos, fetch.output.find("Exception")) << fetch.output;
@@ -152,12 +152,12 @@ TEST(OnlineMenuScene, TapsThroughTheMenusVoteForADownloadedLevelAndUploadANewLev
     std::ostringstream script;
     script << "# The menus, written by the test for the " << TestProfileName() << " screen.\n"
            << Click(70, MenuPixel(0, 0, 0.5))          // PLAY
-           << Click(80, MenuPixel(60, 50, -5.2))          // ONLINE: the downloaded level, selected
-           << Click(200, MenuPixel(60, 63, -10))          // a vote of 4
-           << Click(400, MenuPixel(60, 50, -3.0))         // MY LEVELS
-           << Click(410, MenuPixel(60, 70, 3.5))          // NEW
+           << Click(80, MenuPixel(60, 48, 1.5))          // ONLINE: the downloaded level, selected
+           << Click(200, MenuPixel(60, 63, -1.7))          // a vote of 4
+           << Click(400, MenuPixel(60, 48, 3.5))         // MY LEVELS
+           << Click(410, MenuPixel(60, 57.2, -9.6))          // NEW
            << Touch(420, InDialog(505, 220, 94, 99))      // the first level kind
-           << Click(430, MenuPixel(60, 50, 5.8))          // EDIT
+           << Click(430, MenuPixel(60, 62.8, -7.6))          // EDIT
            << Touch(640, EditorInfoButton())              // INFO in the editor
            << Type(650, InDialog(400, 200, 258, 82), "Up and down")   // a description, which a new level lacks
            << Touch(670, InDialog(400, 200, 310, 172));   // Upload
