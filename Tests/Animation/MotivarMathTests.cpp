@@ -96,6 +96,28 @@ TEST(MotivarMath, NormalisationKeepsZeroAndReciprocalOfZeroScaleIsZero)
     EXPECT_EQ(relative.s.x, 0.0f);
 }
 
+// The reciprocals are correctly rounded divisions and square roots, so they give the same bits on
+// every processor; an estimate refined by Newton steps misses some of these by an ulp.
+TEST(MotivarMath, ReciprocalsAreCorrectlyRoundedAndUnitQuaternionsComeBackUnchanged)
+{
+    for (float x : {1.0f, 3.0f, 0.1f, 7.0f, 1e-20f, 123456.7f, 0.999999f, 2.0f, 1.0f / 3.0f, 65504.0f})
+    {
+        SCOPED_TRACE(x);
+        const float4 r = math::store(math::rcp(math::splat(x)));
+        const float4 rs = math::store(math::rsqrt(math::splat(x)));
+        EXPECT_EQ(r.x, 1.0f / x);
+        EXPECT_EQ(rs.x, 1.0f / std::sqrt(x));
+    }
+    EXPECT_EQ(math::store(math::rcp(math::zero())).x, 0.0f);
+    EXPECT_EQ(math::store(math::rsqrt(math::zero())).x, 0.0f);
+
+    // Squared lengths of exactly 1: normalising changes no bit.
+    const float4 units[] = {float4(0, 0, 0, 1), float4(0, 0, 0, -1), float4(1, 0, 0, 0), float4(0, -1, 0, 0),
+                            float4(0.5f, -0.5f, 0.5f, 0.5f), float4(0.5f, 0.5f, -0.5f, -0.5f)};
+    for (const float4& q : units)
+        EXPECT_EQ(math::NormalizeQuat(q), q) << q.x << " " << q.y << " " << q.z << " " << q.w;
+}
+
 class MotivarSkeletonWalks : public ::testing::Test
 {
 protected:

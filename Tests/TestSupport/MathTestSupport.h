@@ -79,6 +79,15 @@ private:
     std::mt19937 m_Engine;
 };
 
+// Whether this build lets the compiler fuse a*b+c into one rounding: a target with fused
+// multiply-add, where GCC contracts by default. An SSE routine and its scalar twin then agree to
+// rounding only, since the compiler fuses each where it sees fit.
+#if defined(__FMA__)
+constexpr bool kMayFuseMultiplyAdd = true;
+#else
+constexpr bool kMayFuseMultiplyAdd = false;
+#endif
+
 // True when the two buffers hold the same bits (so -0 differs from +0 and NaNs compare by payload).
 inline bool SameBits(const void* a, const void* b, size_t bytes)
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
 #include <vector>
 
@@ -134,7 +135,17 @@ TEST(MathSkinning, SimdKernelsEqualScalarTwinsBitForBit)
         std::vector<float> in = RandomVertices(random, kVertices, k.floatsPerVertex);
         std::vector<float> simd = Skin(k, true, bones.data(), in, influences.For(k.bonesPerVertex));
         std::vector<float> scalar = Skin(k, false, bones.data(), in, influences.For(k.bonesPerVertex));
-        EXPECT_TRUE(SameBits(simd.data(), scalar.data(), simd.size() * sizeof(float)));
+        if (!MathTest::kMayFuseMultiplyAdd)
+        {
+            EXPECT_TRUE(SameBits(simd.data(), scalar.data(), simd.size() * sizeof(float)));
+            continue;
+        }
+        // Fused or not, each of the few roundings of a result is at most half an ulp of the
+        // largest partial sum: blended bone entries reach 4 x 3 and inputs 10, so sums stay below
+        // 3 x 12 x 10 + 12 = 372.
+        const float bound = 8.0f * FLT_EPSILON * 372.0f;
+        for (size_t e = 0; e < simd.size(); ++e)
+            ASSERT_NEAR(simd[e], scalar[e], bound) << "element " << e;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <eigen3/Eigen/Dense>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -327,7 +328,13 @@ TEST(MathMatrixInverse, AffineSimdEqualsScalarTwinBitForBit)
         {
             if (std::isnan(simd.m_Data[e]) && std::isnan(scalar.m_Data[e]))
                 continue;
-            ASSERT_TRUE(SameBits(&simd.m_Data[e], &scalar.m_Data[e], sizeof(float))) << "case " << i << " element " << e;
+            // Fused, the adjugate terms, the determinant and the translation's sums each differ
+            // by a rounding or two; the results by a few of them, relative.
+            if (MathTest::kMayFuseMultiplyAdd)
+                ASSERT_NEAR(simd.m_Data[e], scalar.m_Data[e], 1e-4f * std::max(1.0f, std::fabs(scalar.m_Data[e])))
+                    << "case " << i << " element " << e;
+            else
+                ASSERT_TRUE(SameBits(&simd.m_Data[e], &scalar.m_Data[e], sizeof(float))) << "case " << i << " element " << e;
         }
     }
 }
