@@ -325,7 +325,7 @@ namespace PromoNest
 
             protected void RaiseError(string name, JsonData data)
             {
-                VerboseLog.Write("PromoNest: " + Kind + " request " + hashCode.ToString(CultureInfo.InvariantCulture) + " failed");
+                Debug.LogError("PromoNest: " + Kind + " request " + hashCode.ToString(CultureInfo.InvariantCulture) + " failed");
                 LogEvent(Kind, name, hashCode, data);
                 onError(this, data);
             }

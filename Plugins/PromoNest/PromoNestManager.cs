@@ -146,9 +146,9 @@ namespace PromoNest
                     VerboseLog.Write("PromoNest: launch " + Text(m_LaunchCount));
             }
             if (string.IsNullOrEmpty(token))
-                VerboseLog.Write("PromoNest: the service token is not set");
+                Debug.LogError("PromoNest: the service token is not set");
             if (string.IsNullOrEmpty(secret))
-                VerboseLog.Write("PromoNest: the service secret is not set");
+                Debug.LogError("PromoNest: the service secret is not set");
             PromoNestBinding.SetKeys(token, secret);
             PromoNestBinding.Listener = this;
             PromoNestBinding.WidgetPlacement = DefaultPlacement;

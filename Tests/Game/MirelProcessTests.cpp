@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -212,8 +213,9 @@ static std::vector<std::string> LoggedEntries(const std::string& output)
 // and the batched draw of its kind) although no scene of its data holds a particle system: the
 // frames with nothing to draw log nothing of it and the run ends as usual. The launch scene's
 // cross-promotion manager is the only one with something to say: without credentials on this
-// machine its first launch finds them missing and the service refuses both start-up requests,
-// which is said on the verbose level only (MIREL_VERBOSE=1); the plain run's log is quiet. A host
+// machine its first launch finds them missing and the service refuses both start-up requests:
+// the plain run logs only those errors, the traffic around them is on the verbose level
+// (MIREL_VERBOSE=1). A host
 // without a sound card gets no audio library's complaints either. The frame time is fixed so that
 // the run ends within the launch screen's timeline, before the menu.
 TEST_F(MirelProcessTest, WithTheParticleSystemRendererInstalledAndNothingToDrawTheRunIsClean)
@@ -227,40 +229,44 @@ TEST_F(MirelProcessTest, WithTheParticleSystemRendererInstalledAndNothingToDrawT
         EXPECT_EQ(std::string::npos, result.output.find("ALSA lib")) << result.output;
     }
 
+    // Each entry of the verbose run, and whether it is an error (which the plain run keeps).
     const std::string refused = "{\"code\":0,\"description\":\"the application token or secret is missing\"}";
-    std::vector<std::string> quiet, verbose;
+    std::vector<std::pair<std::string, bool>> entries;
     if (TestProfileName() == "desktop")
-        quiet.push_back("PromoNest: the cross-promotion service is not supported on this platform");
+        entries.push_back({"PromoNest: the cross-promotion service is not supported on this platform", true});
     else
     {
-        verbose.push_back("ServiceSettings: the credential PromoNest.PadToken is not set in services.json");
-        verbose.push_back("ServiceSettings: the credential PromoNest.PadSecret is not set in services.json");
-        const std::vector<std::string> start = {"PromoNest: launch 1", "PromoNest: the service token is not set",
-                                                "PromoNest: the service secret is not set",
-                                                "PromoNest: open request 1 for \"\"",
-                                                "PromoNest: metadata request 2 for \"more_games\""};
-        verbose.insert(verbose.end(), start.begin(), start.end());
-        const char* kinds[] = {"open", "metadata"};
-        for (int request = 1; request <= 2; ++request)
-        {
-            const std::string id = std::to_string(request);
-            const std::string kind = kinds[request - 1];
-            const std::vector<std::string> refusal = {
-                "PromoNest: native event {\"hash\":" + id + ",\"name\":\"error\",\"data\":" + refused + "}",
-                "PromoNest: event \"error\" for request " + id, "PromoNest: " + kind + " request " + id + " failed",
-                "PromoNest: " + kind + " request " + id + " event error", "PromoNest: event data " + refused,
-                "PromoNest: cleared request " + id};
-            verbose.insert(verbose.end(), refusal.begin(), refusal.end());
-        }
+        entries.push_back({"ServiceSettings: the credential PromoNest.PadToken is not set in services.json", false});
+        entries.push_back({"ServiceSettings: the credential PromoNest.PadSecret is not set in services.json", false});
+    }
+    entries.push_back({"PromoNest: launch 1", false});
+    entries.push_back({"PromoNest: the service token is not set", true});
+    entries.push_back({"PromoNest: the service secret is not set", true});
+    entries.push_back({"PromoNest: open request 1 for \"\"", false});
+    entries.push_back({"PromoNest: metadata request 2 for \"more_games\"", false});
+    const char* kinds[] = {"open", "metadata"};
+    for (int request = 1; request <= 2; ++request)
+    {
+        const std::string id = std::to_string(request);
+        const std::string kind = kinds[request - 1];
+        entries.push_back({"PromoNest: native event {\"hash\":" + id + ",\"name\":\"error\",\"data\":" + refused + "}", false});
+        entries.push_back({"PromoNest: event \"error\" for request " + id, false});
+        entries.push_back({"PromoNest: " + kind + " request " + id + " failed", true});
+        entries.push_back({"PromoNest: " + kind + " request " + id + " event error", false});
+        entries.push_back({"PromoNest: event data " + refused, false});
+        entries.push_back({"PromoNest: cleared request " + id, false});
+    }
+    std::vector<std::string> quiet, all;
+    for (const auto& entry : entries)
+    {
+        all.push_back(entry.first);
+        if (entry.second)
+            quiet.push_back(entry.first);
     }
     EXPECT_EQ(quiet, LoggedEntries(result.output)) << result.output;
 
     // A home of its own: the launch count is the first again.
     const RunResult told = RunMirelHeadless(MIREL_BUILT_DATA, 30, m_Folder + "/verbose", "MIREL_FRAME_TIME=0.02 MIREL_VERBOSE=1");
     ASSERT_EQ(0, told.status) << told.output;
-    std::vector<std::string> all = quiet;
-    all.insert(all.end(), verbose.begin(), verbose.end());
-    // The desktop's refusal comes first; the verbose entries then in the order they happen.
-    std::vector<std::string> logged = LoggedEntries(told.output);
-    EXPECT_EQ(all, logged) << told.output;
+    EXPECT_EQ(all, LoggedEntries(told.output)) << told.output;
 }
