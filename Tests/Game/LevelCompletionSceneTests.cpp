@@ -35,6 +35,8 @@ const glm::dvec3 kParked{105, 0, 0};
 const Rgb kLevelPanel{0.16, 0.28, 0.46};
 const Rgb kListPanel{0.2, 0.24, 0.32};
 const Rgb kUnearned{0.30, 0.30, 0.30};
+// The first two medals' earned looks (the prefab's MedalEarned0 and MedalEarned1 materials).
+const Rgb kEarned[] = {{0.8, 0.5, 0.2}, {0.75, 0.75, 0.8}};
 // The panels' backings stand half a unit behind the menu's plane.
 const double kBackingZ = 0.5;
 
@@ -72,8 +74,12 @@ void RunShippedDrive(int frames, CompletionRun& result)
     const std::string input = std::string(folder) + "/input.txt";
     std::ofstream(input) << "1 touch 1 began 1536 384\n120 touch 1 ended 1536 384\n200 touch 2 began 1536 384\n"
                             "330 touch 2 ended 1536 384\n420 touch 3 began 1536 384\n470 touch 3 ended 1536 384\n";
-    result.run = RunMirelHeadless(MIREL_BUILT_DATA, frames, folder,
-                                  "MIREL_START_LEVEL=2 MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_INPUT='" + input + "'");
+    // Two thousand frames can outlast the usual two minutes on a busy machine.
+    const std::string scratch(folder);
+    result.run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=" + TestProfileName() +
+                                    " MIREL_START_LEVEL=2 MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_INPUT='" + input +
+                                    "' MIREL_HOME='" + scratch + "/home' MIREL_SHOTS='" + scratch + "/shots' MIREL_DATA_PATH='" MIREL_BUILT_DATA
+                                    "' MIREL_FRAMES=" + std::to_string(frames) + " timeout 280 '" MIREL_EXECUTABLE "' 2>&1");
     char name[32];
     std::snprintf(name, sizeof(name), "frame%04d.png", frames - 1);
     std::ifstream file(fs::path(folder) / "shots" / name, std::ios::binary);
@@ -122,11 +128,15 @@ TEST(LevelCompletionScene, TheFinishedLevelEndsOnTheMenusLevelPanelAndMedalRowTh
         ExpectPixel(drive.full, MenuToScreen(-9.3, 5.5, kBackingZ), kLevelPanel, "the level panel's upper right");
         ExpectPixel(drive.full, MenuToScreen(-14.7, -6.8, kBackingZ), kLevelPanel, "the level panel's lower left");
         ExpectPixel(drive.full, MenuToScreen(12, -4, kBackingZ), kListPanel, "the list panel");
-        // The built-in levels know no Tutorial01, so no result is selected and every medal of
-        // the row stays unearned in its place; between them the menu camera's clear colour.
+        // The drive delivers 8 of the 12 passengers in well under 90 s: Tutorial01's bronze
+        // (4 in 120 s) and silver (8 in 90 s) goals are met, its gold (12 in 60 s), count (12)
+        // and bonus (12 in 50 s) goals are not. The level's text, read again at the end though
+        // the sweeps after the scene loads unloaded it, gives the row those medals; between them
+        // the menu camera's clear colour.
+        EXPECT_EQ(std::string::npos, output.find("is not among the built-in level resources")) << output;
         for (int i = 0; i < 5; ++i)
         {
-            ExpectPixel(drive.full, MenuToScreen(-4.0 + 2.0 * i, 0.4), kUnearned, "medal " + std::to_string(i));
+            ExpectPixel(drive.full, MenuToScreen(-4.0 + 2.0 * i, 0.4), i < 2 ? kEarned[i] : kUnearned, "medal " + std::to_string(i));
             ExpectPixel(drive.full, MenuToScreen(-3.0 + 2.0 * i, 0.4), kMenuBackground, "beside medal " + std::to_string(i));
         }
     }

@@ -1,0 +1,182 @@
+// Every built-in level played through the shipped game, headless on the iPad profile with a fixed
+// frame time: the committed input script of the level (Tests/Fixtures/Drives/<level>.txt) taps
+// through the menu into the level and drives the truck to its finish. The run must reach the
+// finish with at least the level's bronze goal of passengers aboard, earn a medal and store the
+// level's result; a second run must leave the same preferences, print the same lines and end on
+// the same picture.
+#include "Tests/Game/MirelProcessRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct LevelDrive
+{
+    const char* level;
+    const char* pack;
+    // A home whose preferences open the level's pack (earlier levels' results), or none.
+    const char* startPrefs;
+    int frames;
+    // A line the level's own pieces print on the way, or none.
+    const char* expectedLine;
+};
+
+// Two seconds past the frame of the finish, when the result is stored.
+const LevelDrive kDrives[] = {
+    // The hint trigger sits at the truck's body height, so the truck enters it; the shipped play
+    // scene holds no hint card, so the game goes on.
+    {"Tutorial01", "Pack1", nullptr, 1900, "HintOnTruck: the scene has no hint card; the game is not paused"},
+    {"Level02", "Pack1", "Level02.prefs.xml", 2050, nullptr},
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+struct DriveRun
+{
+    MirelRun run;
+    std::string prefs, shot;
+};
+
+DriveRun RunDrive(const LevelDrive& drive)
+{
+    DriveRun result;
+    char folder[] = "/tmp/mirel-level-drive-XXXXXX";
+    if (!mkdtemp(folder))
+        return result;
+    const fs::path fixtures = fs::path(MIREL_SOURCE_FIXTURES) / "Drives";
+    if (drive.startPrefs)
+    {
+        fs::create_directories(fs::path(folder) / "home");
+        fs::copy_file(fixtures / drive.startPrefs, fs::path(folder) / "home" / "prefs.xml");
+    }
+    const fs::path input = fixtures / (std::string(drive.level) + ".txt");
+    const std::string scratch(folder);
+    // No seed is set: nothing the drive reaches draws random numbers differently from run to run.
+    result.run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_PROFILE=ipad "
+                                    "MIREL_FRAME_TIME=0.0166667 MIREL_INPUT='" + input.string() + "' MIREL_HOME='" + scratch +
+                                    "/home' MIREL_SHOTS='" + scratch + "/shots' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=" +
+                                    std::to_string(drive.frames) + " timeout 280 '" MIREL_EXECUTABLE "' 2>&1");
+    result.prefs = ReadFile(fs::path(folder) / "home" / "prefs.xml");
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame%04d.png", drive.frames - 1);
+    result.shot = ReadFile(fs::path(folder) / "shots" / name);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return result;
+}
+
+// The stored result "rank%count goal%bonus%hundredths%passengers%", split; empty when none.
+std::vector<int> StoredResult(const std::string& prefs, const std::string& level)
+{
+    const std::regex pattern("<string key=\"Result_" + level + "\">(-?\\d+)%(-?\\d+)%(-?\\d+)%(-?\\d+)%(-?\\d+)%</string>");
+    std::smatch match;
+    std::vector<int> fields;
+    if (std::regex_search(prefs, match, pattern))
+        for (size_t i = 1; i < match.size(); ++i)
+            fields.push_back(std::atoi(match[i].str().c_str()));
+    return fields;
+}
+
+// The level's bronze goal of passengers, from its text in the game's content.
+int BronzePassengers(const std::string& level)
+{
+    const std::string text = ReadFile(fs::path(MIREL_SOURCE_DIR_FOR_TESTS) / "Content" / "Resources" / "Levels" / (level + ".xml"));
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex("<Bronze Second=\"\\d+\" First=\"(\\d+)\"")))
+        return -1;
+    return std::atoi(match[1].str().c_str());
+}
+
+// The run's lines without the ones that measure the machine's own time (the unused-asset
+// sweep's phase timings).
+std::string MachineIndependentLines(const std::string& output)
+{
+    std::istringstream lines(output);
+    std::string line, kept;
+    while (std::getline(lines, line))
+        if (line.compare(0, 7, "Total: ") != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+// The last value a "Recording metadata: <what> " line of the finish gave.
+std::string FinishValue(const std::string& output, const std::string& what)
+{
+    const std::string tag = "Recording metadata: " + what + " ";
+    const size_t at = output.rfind(tag);
+    if (at == std::string::npos)
+        return "";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + tag.size(), end == std::string::npos ? std::string::npos : end - at - tag.size());
+}
+
+class LevelDrives : public ::testing::TestWithParam<LevelDrive>
+{
+};
+
+void PrintTo(const LevelDrive& drive, std::ostream* stream)
+{
+    *stream << drive.level;
+}
+} // namespace
+
+TEST_P(LevelDrives, TheCommittedDriveFinishesTheLevelWithAMedalAndRepeatsExactly)
+{
+    if (TestProfileName() != "ipad")
+    {
+        GTEST_SKIP() << "the drives are written for the iPad's touch zones";
+    }
+    const LevelDrive& drive = GetParam();
+    const int bronze = BronzePassengers(drive.level);
+    ASSERT_GT(bronze, 0) << "the level text's bronze goal";
+
+    // The two runs at once: each is a separate process with its own home.
+    DriveRun first, second;
+    std::thread other([&] { second = RunDrive(drive); });
+    first = RunDrive(drive);
+    other.join();
+    const std::string& output = first.run.output;
+    ASSERT_EQ(0, first.run.status) << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    EXPECT_EQ(std::string::npos, output.find("is not among the built-in level resources")) << output;
+    if (drive.expectedLine)
+    {
+        EXPECT_NE(std::string::npos, output.find(drive.expectedLine)) << output;
+    }
+    // The finish gate was reached in this level.
+    ASSERT_EQ(drive.level, FinishValue(output, "level")) << output;
+    const int delivered = std::atoi(FinishValue(output, "passengers").c_str());
+    EXPECT_GE(delivered, bronze) << output;
+    const std::vector<int> result = StoredResult(first.prefs, drive.level);
+    ASSERT_EQ(5u, result.size()) << first.prefs;
+    EXPECT_GE(result[0], 1) << "a medal: the rank of the stored result";
+    EXPECT_EQ(delivered, result[4]) << first.prefs;
+    EXPECT_GT(result[3], 0) << "the time in hundredths";
+    EXPECT_FALSE(first.shot.empty()) << output;
+    std::cout << drive.level << " (" << drive.pack << "): " << delivered << " passengers, rank " << result[0] << ", count goal "
+              << result[1] << ", bonus " << result[2] << ", " << result[3] / 100.0 << " s\n";
+
+    ASSERT_EQ(0, second.run.status) << second.run.output;
+    EXPECT_TRUE(first.prefs == second.prefs) << first.prefs << "\n---\n" << second.prefs;
+    EXPECT_EQ(MachineIndependentLines(output), MachineIndependentLines(second.run.output));
+    EXPECT_TRUE(first.shot == second.shot) << "the final shots differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltInLevels, LevelDrives, ::testing::ValuesIn(kDrives),
+                         [](const ::testing::TestParamInfo<LevelDrive>& info) { return std::string(info.param.level); });
