@@ -87,12 +87,13 @@ namespace MirelTests
             GC.Collect();
             GC.WaitForPendingFinalizers();
 
-            // The finalisers ran on the runtime's thread and only queued the requests.
-            int queued = Native.QueuedMainThreadReleases();
-            Assert.Greater(queued, count * 9 / 10, "requests queued by the finalisers");
-            Assert.GreaterOrEqual(Native.LiveWebRequests() - before, queued, "none freed on the finaliser's thread");
+            // The finalisers ran on the runtime's thread and only queued the requests (the queue
+            // may hold other classes' records too). The collector scans stacks conservatively, so
+            // a few requests may stay alive a while.
+            Assert.Greater(Native.QueuedMainThreadReleases(), count * 9 / 10, "requests queued by the finalisers");
+            Assert.AreEqual(count, Native.LiveWebRequests() - before, "none freed on the finaliser's thread");
             Native.RunMainThreadReleases();
-            Assert.LessOrEqual(Native.LiveWebRequests() - before, count - queued, "the main thread released them");
+            Assert.LessOrEqual(Native.LiveWebRequests() - before, count / 10, "the main thread released them");
         }
     }
 }
