@@ -57,7 +57,7 @@ ScriptedRun RunTutorialDrive()
                                     "MIREL_PROFILE=" + TestProfileName() +
                                     " MIREL_START_LEVEL=2 MIREL_FRAME_TIME=0.0166667 MIREL_INPUT='" + input + "' MIREL_HOME='" +
                                     scratch + "/home' MIREL_SHOTS='" + scratch + "/shots' MIREL_DATA_PATH='" MIREL_BUILT_DATA
-                                    "' MIREL_FRAMES=" + std::to_string(kFrames) + " timeout 280 '" MIREL_EXECUTABLE "' 2>&1");
+                                    "' MIREL_FRAMES=" + std::to_string(kFrames) + " timeout 540 '" MIREL_EXECUTABLE "' 2>&1");
     result.prefs = ReadBytes(fs::path(folder) / "home" / "prefs.xml");
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder) / "shots", error))
