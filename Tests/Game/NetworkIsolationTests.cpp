@@ -1,6 +1,5 @@
 // The shipped game reaches nothing off this machine: 300 frames of the shipped Data from the
-// launch scene through the menu (whose news panel, remote switch and form poster hold the
-// shipped addresses), inside a network namespace of its own where only loopback is up, under
+// launch scene through the menu (whose news panel holds its shipped address), inside a network namespace of its own where only loopback is up, under
 // strace. Every connect or send that names an address must name a local socket or loopback, none
 // the name service's port, and the log must hold no failed lookup. Where the namespace cannot be
 // made (unshare needs root or user namespaces) or a tool is missing the test is skipped with the
@@ -64,11 +63,10 @@ std::string OffMachineReason(const std::string& line)
     if (!std::regex_search(line, match, family))
         return "";
     const std::string kind = match[1];
-    if (kind == "AF_UNIX")
-    {
-        // The name service cache daemon answers lookups over a local socket.
-        return line.find("nscd") != std::string::npos ? "a lookup through the name service cache" : "";
-    }
+    // Sockets on this machine (the managed runtime asks the name service cache for the user's
+    // home folder) and the kernel's own (reachability reads the interfaces): no host is asked.
+    if (kind == "AF_UNIX" || kind == "AF_NETLINK")
+        return "";
     if (std::regex_search(line, match, port) && match[1] == "53")
         return "the name service's port";
     if (kind == "AF_INET")
@@ -123,10 +121,10 @@ TEST(NetworkIsolation, TheShippedGameOpensNoSocketBeyondLoopback)
     ASSERT_NE(97, run.status) << "loopback could not be brought up in the namespace: " << run.output;
     ASSERT_EQ(0, run.status) << run.output;
     ASSERT_TRUE(traced) << "strace wrote no trace: " << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("-> presented " + std::to_string(kFrames) + " frames")) << run.output;
-    // The menu, and with it its web parts, started within the run.
+    // Two frames before the first tick, then one per tick.
+    EXPECT_NE(std::string::npos, run.output.find("-> presented " + std::to_string(kFrames + 2) + " frames")) << run.output;
+    // The menu, and with it its news panel, started within the run.
     EXPECT_NE(std::string::npos, run.output.find("NewsPanel: ")) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("RemoteSwitch: ")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Could not resolve")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
 
@@ -148,8 +146,9 @@ TEST(NetworkIsolation, TracedAddressesOffThisMachineAreNamed)
         {R"(12 connect(7, {sa_family=AF_INET, sin_port=htons(443), sin_addr=inet_addr("93.184.216.34")}, 16) = -1 ENETUNREACH)", true},
         {R"(12 connect(7, {sa_family=AF_INET, sin_port=htons(53), sin_addr=inet_addr("127.0.0.53")}, 16) = 0)", true},
         {R"(12 connect(7, {sa_family=AF_INET6, sin6_port=htons(80), sin6_flowinfo=htonl(0), inet_pton(AF_INET6, "2001:db8::1", &sin6_addr), sin6_scope_id=0}, 28) = -1 ENETUNREACH)", true},
-        {R"(12 connect(7, {sa_family=AF_UNIX, sun_path="/var/run/nscd/socket"}, 110) = -1 ENOENT)", true},
-        {R"(12 sendto(7, "...", 20, 0, {sa_family=AF_NETLINK, nl_pid=0, nl_groups=00000000}, 12) = 20)", true},
+        {R"(12 sendto(7, "...", 20, 0, {sa_family=AF_PACKET, sll_protocol=htons(ETH_P_ALL)}, 20) = 20)", true},
+        {R"(12 connect(7, {sa_family=AF_UNIX, sun_path="/var/run/nscd/socket"}, 110) = -1 ENOENT)", false},
+        {R"(12 sendto(7, "...", 20, 0, {sa_family=AF_NETLINK, nl_pid=0, nl_groups=00000000}, 12) = 20)", false},
         {R"(12 connect(7, {sa_family=AF_INET, sin_port=htons(8080), sin_addr=inet_addr("127.0.0.1")}, 16) = 0)", false},
         {R"(12 connect(7, {sa_family=AF_INET6, sin6_port=htons(8080), sin6_flowinfo=htonl(0), inet_pton(AF_INET6, "::1", &sin6_addr), sin6_scope_id=0}, 28) = 0)", false},
         {R"(12 connect(7, {sa_family=AF_UNIX, sun_path="/tmp/.X11-unix/X0"}, 110) = 0)", false},

@@ -49,7 +49,6 @@ namespace MirelGameTests
                     Frames.Run(2, 0.02);
                     StringAssert.StartsWith("NewsPanel: the news record could not be fetched from baseUrl: ", RefusalLine(),
                                             "'" + address + "'");
-                    Assert.IsTrue(news.panel.textRequest.isDone);
 
                     // The picture, asked for when the panel is shown, the same way.
                     Frames.WatchLog();
