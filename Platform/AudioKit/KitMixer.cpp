@@ -7,7 +7,6 @@
 #include "Platform/AudioKit/KitInternal.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 

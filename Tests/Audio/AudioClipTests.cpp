@@ -198,10 +198,13 @@ public:
         if (fail)
             return false;
         for (int i = 0; i < count; ++i)
-            destination[i] = float(next++);
+            destination[i] = float(next++) * step;
         return true;
     }
     void SetPosition(int position) override { positions.push_back(position); }
+    // Played ramps stay below full scale, where the mixer's output stage clips; a power of two
+    // keeps every sample exact.
+    float step = 1.0f;
     std::vector<int> pieces;
     std::vector<int> positions;
     int next = 0;
@@ -242,6 +245,7 @@ TEST_F(ClipTest, AUserStreamPlaysWhatItsReaderGives)
     AudioClip* clip = static_cast<AudioClip*>(Object::Produce(83, 0, kMemBaseObject, kCreateObjectDefault));
     m_Created.push_back(clip->GetInstanceID());
     RampReader* reader = new RampReader();
+    reader->step = 1.0f / 256.0f;
     clip->SetScriptReader(reader);
     ASSERT_TRUE(clip->InitUserClip("ramp", 3000, 1, 44100, false, true));
     ASSERT_NE(nullptr, clip->GetSound()) << Manager().GetLastFMODErrorResult();
@@ -252,6 +256,6 @@ TEST_F(ClipTest, AUserStreamPlaysWhatItsReaderGives)
     Manager().Update();
     std::vector<float> out = Render(100);
     for (int k = 0; k < 100; ++k)
-        ASSERT_EQ(float(k), out[2 * k]) << k;
+        ASSERT_EQ(float(k) / 256.0f, out[2 * k]) << k;
 }
 } // namespace

@@ -49,7 +49,7 @@ ScreenPoint Tab(int index) { return OnOverlay(4.6 - 1.5 * index + 0.5, kColumnZ 
 ScreenPoint PlayStop(double dz = 0) { return OnOverlay(kToolbarY, kColumnZ + dz); }
 
 // The unlit materials of the scene and the palette (texture × colour, the texture white).
-const Rgb kButton = {0.95, 0.78, 0.25}, kBar = {0.16, 0.2, 0.27}, kQuit = {0.85, 0.3, 0.25};
+const Rgb kButton = {0.95, 0.78, 0.25}, kBar = {0.16, 0.2, 0.27}, kQuit = {0.95, 0.55, 0.5};
 const Rgb kTabNormal = {0.45, 0.5, 0.58}, kArrowOff = {0.35, 0.38, 0.45}, kSky = {0.55, 0.75, 0.95};
 // The obstacle tab's icon: a box recipe, this fill inside its border.
 const Rgb kObstacleIcon = {200 / 255.0, 130 / 255.0, 60 / 255.0};
