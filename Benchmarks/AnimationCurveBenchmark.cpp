@@ -112,9 +112,9 @@ void CurveIDDenseHashSet(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(AdvancingMirel)->Arg(4)->Arg(64)->Arg(1000);
-BENCHMARK(AdvancingPlain)->Arg(4)->Arg(64)->Arg(1000);
-BENCHMARK(RandomMirel)->Arg(4)->Arg(64)->Arg(1000);
-BENCHMARK(RandomPlain)->Arg(4)->Arg(64)->Arg(1000);
-BENCHMARK(CurveIDLookupMirel)->Arg(1)->Arg(32)->Arg(1024);
-BENCHMARK(CurveIDDenseHashSet)->Arg(1)->Arg(32)->Arg(1024);
+BENCHMARK(AdvancingMirel)->Name("CurveAdvancing@mirel")->Arg(4)->Arg(64)->Arg(1000);
+BENCHMARK(AdvancingPlain)->Name("CurveAdvancing@plain")->Arg(4)->Arg(64)->Arg(1000);
+BENCHMARK(RandomMirel)->Name("CurveRandom@mirel")->Arg(4)->Arg(64)->Arg(1000);
+BENCHMARK(RandomPlain)->Name("CurveRandom@plain")->Arg(4)->Arg(64)->Arg(1000);
+BENCHMARK(CurveIDLookupMirel)->Name("CurveIDLookup@mirel")->Arg(1)->Arg(32)->Arg(1024);
+BENCHMARK(CurveIDDenseHashSet)->Name("CurveIDLookup@dense_hash_set")->Arg(1)->Arg(32)->Arg(1024);

@@ -2,16 +2,90 @@
 // (arguments follow as "/n"); after the usual table this prints, for every workload, how much
 // time each other implementation takes relative to ours ("mirel"), since absolute times on a
 // shared machine mean little.
+//
+// A figure is only worth printing when the work it times ran: a benchmark that skipped with an
+// error, or during which a script threw (the engine logs a managed exception and carries on, so
+// the loop would time the throw), is reported as failed, and so is a row whose name gives no
+// implementation or a workload with no "mirel" row to compare with. The program then exits 1,
+// naming each failure and the exception's text.
+#include "Runtime/Utilities/LogAssert.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace
 {
+// The first exception logged since the last benchmark was reported, and how many there were.
+// Scripts may log from the job threads too.
+struct ExceptionWatch
+{
+    std::mutex lock;
+    std::string first;
+    int count = 0;
+};
+
+ExceptionWatch& Watch()
+{
+    static ExceptionWatch watch;
+    return watch;
+}
+
+void RecordException(int severity, const char* format, va_list arguments)
+{
+    if (severity != kLogTypeException)
+        return;
+    char text[2048];
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    ExceptionWatch& watch = Watch();
+    std::lock_guard<std::mutex> hold(watch.lock);
+    if (watch.count++ == 0)
+    {
+        watch.first = text;
+        while (!watch.first.empty() && (watch.first.back() == '\n' || watch.first.back() == ' '))
+            watch.first.pop_back();
+    }
+}
+
+// Empty when nothing was thrown since the last call.
+std::string TakeExceptions()
+{
+    ExceptionWatch& watch = Watch();
+    std::lock_guard<std::mutex> hold(watch.lock);
+    std::string text;
+    if (watch.count > 0)
+        text = std::to_string(watch.count) + (watch.count == 1 ? " exception" : " exceptions") +
+               " thrown, the first: " + watch.first;
+    watch.count = 0;
+    watch.first.clear();
+    return text;
+}
+
+// The arguments of a benchmark's name from `slash` on, without the parts that say how it was
+// timed ("/real_time", "/iterations:1"...), so that rows timed differently still compare.
+std::string WorkloadArguments(const std::string& name, size_t slash)
+{
+    std::string arguments;
+    while (slash != std::string::npos)
+    {
+        size_t next = name.find('/', slash + 1);
+        const std::string part = name.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+        const bool timing = part == "real_time" || part == "manual_time" || part == "process_time" ||
+                            part.rfind("iterations:", 0) == 0 || part.rfind("repeats:", 0) == 0 ||
+                            part.rfind("min_time:", 0) == 0 || part.rfind("min_warmup_time:", 0) == 0;
+        if (!timing)
+            arguments += "/" + part;
+        slash = next;
+    }
+    return arguments;
+}
+
 struct Sample
 {
     std::string implementation;
@@ -21,25 +95,40 @@ struct Sample
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    void ReportRuns(const std::vector<Run>& reported) override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
+        std::vector<Run> runs = reported;
+        const std::string thrown = TakeExceptions();
+        for (Run& run : runs)
         {
-            if (run.error_occurred || run.iterations == 0)
+            if (!thrown.empty() && !run.error_occurred)
+            {
+                run.error_occurred = true;
+                run.error_message = thrown;
+            }
+            if (run.error_occurred)
+            {
+                m_Failures.push_back(run.benchmark_name() + ": " + run.error_message);
+                continue;
+            }
+            if (run.iterations == 0)
                 continue;
             std::string name = run.benchmark_name();
             size_t at = name.find('@');
             if (at == std::string::npos)
+            {
+                m_Failures.push_back(name + ": the name gives no \"@<implementation>\" to compare");
                 continue;
+            }
             size_t slash = name.find('/', at);
             std::string implementation = name.substr(at + 1, slash == std::string::npos ? std::string::npos : slash - at - 1);
-            std::string workload = name.substr(0, at) + (slash == std::string::npos ? "" : name.substr(slash));
+            std::string workload = name.substr(0, at) + WorkloadArguments(name, slash);
             double perIteration = run.GetAdjustedRealTime();
             m_Groups[workload].push_back({implementation, perIteration});
             if (std::find(m_Order.begin(), m_Order.end(), workload) == m_Order.end())
                 m_Order.push_back(workload);
         }
+        ConsoleReporter::ReportRuns(runs);
     }
 
     void Finalize() override
@@ -54,7 +143,15 @@ public:
                 if (s.implementation == "mirel")
                     ours = &s;
             if (!ours)
+            {
+                std::string others;
+                for (const Sample& s : samples)
+                    others += (others.empty() ? "" : ", ") + s.implementation;
+                m_Failures.push_back(workload + ": no \"mirel\" row to compare " + others + " with");
                 continue;
+            }
+            if (samples.size() == 1)
+                std::printf("  %-48s mirel alone, nothing to compare\n", workload.c_str());
             for (const Sample& s : samples)
             {
                 if (&s == ours)
@@ -63,12 +160,20 @@ public:
                             s.nanosecondsPerIteration / ours->nanosecondsPerIteration);
             }
         }
+        for (const std::string& failure : m_Failures)
+        {
+            std::printf("FAILED %s\n", failure.c_str());
+            std::fprintf(stderr, "FAILED %s\n", failure.c_str());
+        }
         std::fflush(stdout);
     }
+
+    bool Failed() const { return !m_Failures.empty(); }
 
 private:
     std::map<std::string, std::vector<Sample>> m_Groups;
     std::vector<std::string> m_Order;
+    std::vector<std::string> m_Failures;
 };
 } // namespace
 
@@ -77,8 +182,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    AddLogListener(&RecordException);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed() ? 1 : 0;
 }

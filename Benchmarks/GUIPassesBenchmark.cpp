@@ -1,6 +1,7 @@
 // The GUI's frame: GUIManager::Repaint (a layout pass, then the repaint, in depth order) over 1 to
 // 100 OnGUI scripts that each take twenty control ids, in microseconds and managed bytes per frame;
 // beside it a C# loop calling the same OnGUI methods as often through an interface.
+#include "Benchmarks/ManagedExceptions.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/ExportGenerated/GUIEventServices.h"
@@ -114,14 +115,20 @@ void RepaintInterfaceLoop(benchmark::State& state)
     MonoObject* exception = nullptr;
     // Outside OnGUI the ids come from the process counter: the same internal call per id.
     mono_runtime_invoke(run, nullptr, arguments, &exception);
+    if (bench_managed::ReportThrown(exception, "the interface loop"))
+    {
+        mono_gchandle_free(handle);
+        return;
+    }
     mono_gc_collect(mono_gc_max_generation());
     const int64_t before = mono_gc_get_used_size();
     for (auto _ : state)
         mono_runtime_invoke(run, nullptr, arguments, &exception);
+    bench_managed::ReportThrown(exception, "the interface loop");
     SetManagedBytes(state, before);
     mono_gchandle_free(handle);
 }
 } // namespace
 
-BENCHMARK(RepaintMirel)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RepaintInterfaceLoop)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RepaintMirel)->Name("GUIRepaint@mirel")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RepaintInterfaceLoop)->Name("GUIRepaint@interface-loop")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 // a static font that measures texts without a device, and one bench script that adds itself.
 #pragma once
 
+#include "Benchmarks/ManagedExceptions.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
 #include "Runtime/ExportGenerated/GUIEventServices.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
@@ -72,6 +73,6 @@ inline bool StartScriptScene(const char* assembly, const char* className)
     // Added from managed code, as a script adds a component.
     MonoObject* exception = nullptr;
     mono_runtime_invoke(mono_class_get_method_from_name(menu, "Create", 0), nullptr, nullptr, &exception);
-    return exception == nullptr;
+    return !bench_managed::ReportThrown(exception, "the bench script's Create");
 }
 } // namespace gui_bench

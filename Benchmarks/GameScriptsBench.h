@@ -5,6 +5,7 @@
 // static methods, boxed results).
 #pragma once
 
+#include "Benchmarks/ManagedExceptions.h"
 #include "Game/GameAOT.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -101,19 +102,12 @@ inline MonoMethod* BenchMethod(MonoManager& manager, const char* className, cons
     return found ? mono_class_get_method_from_name(found, method, parameters) : nullptr;
 }
 
-// Calls a static method. False, with the exception's text on stderr, when it threw.
+// Calls a static method. False when it threw; the exception then fails the running benchmark.
 inline bool InvokeStatic(MonoMethod* method, void** arguments, MonoObject** result = nullptr)
 {
     MonoObject* exception = nullptr;
     MonoObject* returned = mono_runtime_invoke(method, nullptr, arguments, &exception);
-    if (exception)
-    {
-        MonoObject* nested = nullptr;
-        MonoString* text = mono_object_to_string(exception, &nested);
-        char* utf8 = text && !nested ? mono_string_to_utf8(text) : nullptr;
-        std::fprintf(stderr, "a benchmark call threw: %s\n", utf8 ? utf8 : "an exception that could not be described");
-        mono_free(utf8);
-    }
+    bench_managed::ReportThrown(exception, "a benchmark call");
     if (result)
         *result = exception ? nullptr : returned;
     return exception == nullptr;

@@ -1,10 +1,11 @@
 // Freehand ground drawing: the cost of one accepted point once the stroke holds 100, 500 or 2,000
-// points. GroundPoint@arrays grows both strips through the game's strip routine (every array of
-// both meshes copied, normals and bounds recomputed); GroundPoint@arrays+collider also hands the
-// grown band to a mesh collider again, which re-cooks its triangles. Beside them, raw Bullet on
-// the same band: BandShape@rebuild builds a btBvhTriangleMeshShape of its triangles from scratch,
-// BandShape@refit refits one in place after its vertices moved (what a fixed-capacity band could
-// do instead of a rebuild).
+// points. GroundPoint@mirel is what the game does per point: both strips grown through the game's
+// strip routine (every array of both meshes copied, normals and bounds recomputed) and the grown
+// band handed to a mesh collider again, which re-cooks its triangles; GroundPoint@arrays-only
+// grows the strips alone. Beside them, raw Bullet on the same band: GroundPoint@bullet-rebuild
+// builds a btBvhTriangleMeshShape of its triangles from scratch, GroundPoint@bullet-refit refits
+// one in place after its vertices moved (what a fixed-capacity band could do instead of a
+// rebuild).
 #include "Benchmarks/GameScriptsBench.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
@@ -143,7 +144,7 @@ void BulletRefit(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(ArraysOnly)->Name("GroundPoint@arrays")->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ArraysAndCollider)->Name("GroundPoint@arrays+collider")->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BulletRebuild)->Name("BandShape@rebuild")->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BulletRefit)->Name("BandShape@refit")->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArraysOnly)->Name("GroundPoint@arrays-only")->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArraysAndCollider)->Name("GroundPoint@mirel")->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BulletRebuild)->Name("GroundPoint@bullet-rebuild")->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BulletRefit)->Name("GroundPoint@bullet-refit")->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);

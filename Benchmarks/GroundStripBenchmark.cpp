@@ -206,6 +206,6 @@ void StripSoak(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(StripSegment)->Name("GroundStripSegment@strip")->Unit(benchmark::kMicrosecond);
+BENCHMARK(StripSegment)->Name("GroundStripSegment@mirel")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DirectMesh)->Name("GroundStripSegment@direct-mesh")->Unit(benchmark::kMicrosecond);
-BENCHMARK(StripSoak)->Name("GroundStripSoak@10-minutes")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(StripSoak)->Name("GroundStripSoak@mirel")->Iterations(1)->Unit(benchmark::kMillisecond);

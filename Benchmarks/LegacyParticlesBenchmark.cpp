@@ -59,7 +59,7 @@ void BM_EmitterAndAnimator(benchmark::State& state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     DestroyObjectHighLevel(&gameObject, true);
 }
-BENCHMARK(BM_EmitterAndAnimator)->Arg(1000)->Arg(4000)->Arg(16250);
+BENCHMARK(BM_EmitterAndAnimator)->Name("LegacyParticles@mirel")->Arg(1000)->Arg(4000)->Arg(16250);
 
 // The plain loop: the same records and steps, refilling the dead at the front, without the
 // engine around it.
@@ -128,5 +128,5 @@ void BM_PlainLoop(benchmark::State& state)
     state.counters["ns/particle"] = benchmark::Counter(double(target) * double(state.iterations()),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlainLoop)->Arg(1000)->Arg(4000)->Arg(16250);
+BENCHMARK(BM_PlainLoop)->Name("LegacyParticles@plain-loop")->Arg(1000)->Arg(4000)->Arg(16250);
 } // namespace

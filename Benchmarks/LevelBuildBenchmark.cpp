@@ -72,5 +72,5 @@ void BuildAndCapture(benchmark::State& state) { Run(state, &Bench::build, "Build
 void PlainInstantiate(benchmark::State& state) { Run(state, &Bench::instantiate, "Instantiate did not copy every piece"); }
 } // namespace
 
-BENCHMARK(BuildAndCapture)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PlainInstantiate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BuildAndCapture)->Name("LevelBuild@mirel")->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainInstantiate)->Name("LevelBuild@instantiate")->Unit(benchmark::kMicrosecond);

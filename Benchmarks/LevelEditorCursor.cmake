@@ -9,14 +9,20 @@ mirel_add_managed_assembly(managed_editor_cursor_bench
           ${CMAKE_CURRENT_SOURCE_DIR}/Managed/LevelXmlBench.cs
   REFERENCES ${MIREL_ENGINE_ASSEMBLY} ${MIREL_GAME_ASSEMBLY}
   DEPENDS managed_mirelengine managed_game)
+# The game assembly with the assemblies it references: the save reaches the game's plug-in code.
+set(editor_cursor_bench_assemblies ${MIREL_ENGINE_ASSEMBLY} ${MIREL_GAME_ASSEMBLY} ${MIREL_PLUGINS_ASSEMBLY}
+    ${MIREL_PLUGIN_KIT_ASSEMBLY} ${MIREL_LITJSON_ASSEMBLY})
+set(editor_cursor_bench_copies)
+foreach(assembly ${editor_cursor_bench_assemblies})
+  get_filename_component(assembly_name ${assembly} NAME)
+  list(APPEND editor_cursor_bench_copies ${editor_cursor_bench_managed}/${assembly_name})
+endforeach()
 add_custom_command(
-  OUTPUT ${editor_cursor_bench_managed}/MirelEngine.dll ${editor_cursor_bench_managed}/MirelGame.dll
+  OUTPUT ${editor_cursor_bench_copies}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${editor_cursor_bench_managed}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MIREL_ENGINE_ASSEMBLY} ${editor_cursor_bench_managed}/MirelEngine.dll
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MIREL_GAME_ASSEMBLY} ${editor_cursor_bench_managed}/MirelGame.dll
-  DEPENDS ${MIREL_ENGINE_ASSEMBLY} ${MIREL_GAME_ASSEMBLY} managed_mirelengine managed_game)
-add_custom_target(managed_editor_cursor_bench_copy ALL
-  DEPENDS ${editor_cursor_bench_managed}/MirelEngine.dll ${editor_cursor_bench_managed}/MirelGame.dll)
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${editor_cursor_bench_assemblies} ${editor_cursor_bench_managed}
+  DEPENDS ${editor_cursor_bench_assemblies} managed_mirelengine managed_game managed_plugins managed_plugin_kit managed_litjson)
+add_custom_target(managed_editor_cursor_bench_copy ALL DEPENDS ${editor_cursor_bench_copies})
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BULLET_EDITOR_CURSOR_BENCH REQUIRED bullet)

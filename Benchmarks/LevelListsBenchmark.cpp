@@ -162,6 +162,6 @@ void SceneListSetPacks(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(GuiListRepaint)->Name("LevelList@mirel-gui")->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GuiListRepaint)->Name("LevelList@mirel")->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ImGuiClipperList)->Name("LevelList@imgui-clipper")->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SceneListSetPacks)->Name("LevelListSetPacks@mirel-3d")->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SceneListSetPacks)->Name("LevelListSetPacks@mirel")->Arg(500)->Unit(benchmark::kMicrosecond);

@@ -133,5 +133,5 @@ void PlainLoop(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(Components)->Name("LevelMotionsFrame@components")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Components)->Name("LevelMotionsFrame@mirel")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainLoop)->Name("LevelMotionsFrame@one-loop")->Unit(benchmark::kMicrosecond);

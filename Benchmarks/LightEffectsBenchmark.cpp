@@ -1,7 +1,7 @@
 // Procedural light effects and shadow-caster culling:
 //   Halos@mirel         HaloManager::BuildHaloVertices for N halos in front of the camera (21 each)
 //   Flares@mirel        FlareManager::BuildFlareVertices for a flare of N elements (4 each)
-//   RibbonQuads@eigen   the same points as camera-facing quads (4 vertices, colour, uv) with Eigen
+//   Halos@eigen-quads   the same points as camera-facing quads (4 vertices, colour, uv) with Eigen
 //   CasterCulling@mirel a directional light's caster planes from the camera frustum, then N boxes
 //   CasterCulling@glm   the six frustum planes swept along the light by hand in GLM, then N boxes
 // Vertices (or boxes) per second; the note reports the ratios.
@@ -203,6 +203,6 @@ void CasterCullingGlm(benchmark::State& state)
 
 BENCHMARK(HalosMirel)->Name("Halos@mirel")->Arg(64)->Arg(3120);
 BENCHMARK(FlaresMirel)->Name("Flares@mirel")->Arg(16)->Arg(1024);
-BENCHMARK(RibbonQuadsEigen)->Name("RibbonQuads@eigen")->Arg(64)->Arg(3120);
+BENCHMARK(RibbonQuadsEigen)->Name("Halos@eigen-quads")->Arg(64)->Arg(3120);
 BENCHMARK(CasterCullingMirel)->Name("CasterCulling@mirel")->Arg(1000)->Arg(100000);
 BENCHMARK(CasterCullingGlm)->Name("CasterCulling@glm")->Arg(1000)->Arg(100000);

@@ -105,17 +105,19 @@ struct ModuleScene
     }
 };
 
-void BM_ModuleStep(benchmark::State& state)
+void BM_ModuleStep(benchmark::State& state, bool modulesOn)
 {
     StartEngineOnce();
-    ModuleScene scene(state.range(0) != 0);
+    ModuleScene scene(modulesOn);
     for (auto _ : state)
         scene.system->Step(scene.system->particles, 0, 0.02f);
     state.SetItemsProcessed(state.iterations() * kParticles);
     state.counters["ns/particle"] =
         benchmark::Counter(double(state.iterations()) * kParticles, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ModuleStep)->ArgName("modulesOn")->Arg(0)->Arg(1)->UseRealTime();
+// With every module off the step does what the plain loop does; with them on it is ours alone.
+BENCHMARK_CAPTURE(BM_ModuleStep, off, false)->Name("ParticleStep@mirel")->UseRealTime();
+BENCHMARK_CAPTURE(BM_ModuleStep, on, true)->Name("ParticleStepAllModules@mirel")->UseRealTime();
 
 // The reference: gravity, ageing and integration over plain arrays, nothing else.
 void BM_PlainLoop(benchmark::State& state)
@@ -137,7 +139,7 @@ void BM_PlainLoop(benchmark::State& state)
     state.counters["ns/particle"] =
         benchmark::Counter(double(state.iterations()) * kParticles, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlainLoop)->Name("PlainLoop");
+BENCHMARK(BM_PlainLoop)->Name("ParticleStep@plain-loop");
 
 std::vector<Vector3f> RayStarts(int count)
 {
@@ -174,7 +176,7 @@ void BM_CollisionCache(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 2 * int64_t(starts.size()));
 }
-BENCHMARK(BM_CollisionCache)->Name("CollisionCache");
+BENCHMARK(BM_CollisionCache)->Name("CollisionCache@mirel");
 
 struct KeyHash
 {
@@ -199,7 +201,7 @@ void BM_DenseHashMap(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 2 * int64_t(starts.size()));
 }
-BENCHMARK(BM_DenseHashMap)->Name("DenseHashMap");
+BENCHMARK(BM_DenseHashMap)->Name("CollisionCache@dense_hash_map");
 
 // n systems of 1,000 particles each falling onto a ground box, colliding exactly every step, on
 // the process's workers; items are rays.
@@ -255,5 +257,5 @@ void BM_CollidingSystems(benchmark::State& state)
         DestroyObjectHighLevel(gameObject, true);
     DestroyObjectHighLevel(&ground, true);
 }
-BENCHMARK(BM_CollidingSystems)->Name("RaysOfCollidingSystems")->DenseRange(1, 8)->UseRealTime();
+BENCHMARK(BM_CollidingSystems)->Name("RaysOfCollidingSystems@mirel")->DenseRange(1, 8)->UseRealTime();
 } // namespace

@@ -111,7 +111,7 @@ void BM_ParticleRendererRender(benchmark::State& state)
     state.counters["bytes/draw"] = double(device.vbo.written) / double(std::max<int64_t>(1, state.iterations()));
     DestroyObjectHighLevel(&gameObject, true);
 }
-BENCHMARK(BM_ParticleRendererRender)->Arg(1000)->Arg(4000)->Arg(16250);
+BENCHMARK(BM_ParticleRendererRender)->Name("ParticleRender@mirel")->Arg(1000)->Arg(4000)->Arg(16250);
 
 // The same camera-facing quads by a plain loop: the view matrix applied, the size limit, the
 // rotation for turned particles, four vertices of 36 bytes.
@@ -159,7 +159,7 @@ void BM_PlainQuadLoop(benchmark::State& state)
     state.counters["ns/particle"] = benchmark::Counter(double(count) * double(state.iterations()),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlainQuadLoop)->Arg(1000)->Arg(4000)->Arg(16250);
+BENCHMARK(BM_PlainQuadLoop)->Name("ParticleRender@plain-quad-loop")->Arg(1000)->Arg(4000)->Arg(16250);
 
 // Depths of the three inputs: 0 sorted, 1 reversed, 2 random.
 std::vector<float> MakeDepths(size_t count, int kind)
@@ -217,6 +217,6 @@ void SortInputs(benchmark::internal::Benchmark* b)
         for (int count : {1000, 16250})
             b->Args({count, kind});
 }
-BENCHMARK(BM_ModeTwoSort)->Apply(SortInputs);
-BENCHMARK(BM_StdStableSort)->Apply(SortInputs);
+BENCHMARK(BM_ModeTwoSort)->Name("ParticleSort@mirel")->Apply(SortInputs);
+BENCHMARK(BM_StdStableSort)->Name("ParticleSort@std-stable-sort")->Apply(SortInputs);
 } // namespace

@@ -81,11 +81,11 @@ void StepClock(ManualClock& clock)
 }
 
 // The engine's frame: prepare, one job per system on the scheduler, finish.
-void BM_ParticleSystemFrame(benchmark::State& state)
+void BM_ParticleSystemFrame(benchmark::State& state, bool onWorkers)
 {
     StartEngineOnce();
     const int particles = int(state.range(0));
-    const int workers = state.range(1) ? JobScheduler::WorkerCountForProcessorCount(GetProcessorCount()) : 0;
+    const int workers = onWorkers ? JobScheduler::WorkerCountForProcessorCount(GetProcessorCount()) : 0;
     JobScheduler scheduler(workers, 4);
     ParticleSystem::SetJobSchedulerForTests(&scheduler);
     ManualClock clock;
@@ -100,7 +100,8 @@ void BM_ParticleSystemFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(particles / kSystems * kSystems));
     state.counters["workers"] = workers;
 }
-BENCHMARK(BM_ParticleSystemFrame)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->UseRealTime();
+BENCHMARK_CAPTURE(BM_ParticleSystemFrame, workers, true)->Name("ParticleSystemFrame@mirel")->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ParticleSystemFrame, main_thread, false)->Name("ParticleSystemFrame@mirel-no-workers")->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
 
 // The same jobs handed to TBB; preparation and finish as in the engine's frame.
 void BM_TbbParallelForFrame(benchmark::State& state)
@@ -124,7 +125,7 @@ void BM_TbbParallelForFrame(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(particles / kSystems * kSystems));
 }
-BENCHMARK(BM_TbbParallelForFrame)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
+BENCHMARK(BM_TbbParallelForFrame)->Name("ParticleSystemFrame@tbb")->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
 
 AnimationCurve ThreeKeyCurve()
 {
@@ -151,7 +152,7 @@ void BM_MinMaxCurveOptimizedEvaluate(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(ages.size()));
 }
-BENCHMARK(BM_MinMaxCurveOptimizedEvaluate);
+BENCHMARK(BM_MinMaxCurveOptimizedEvaluate)->Name("MinMaxCurveEvaluate@mirel");
 
 void BM_AnimationCurveEvaluate(benchmark::State& state)
 {
@@ -168,5 +169,5 @@ void BM_AnimationCurveEvaluate(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(ages.size()));
 }
-BENCHMARK(BM_AnimationCurveEvaluate);
+BENCHMARK(BM_AnimationCurveEvaluate)->Name("MinMaxCurveEvaluate@animation-curve");
 } // namespace

@@ -98,9 +98,12 @@ std::string TwelvePassengerScene(std::string& error)
 RecordedDrive Record()
 {
     RecordedDrive drive;
-    if (!fs::exists(fs::path(MIREL_TEST_DATA) / "PlayDrive" / "mainData"))
+    const fs::path managed = fs::path(MIREL_BENCH_DATA) / "Managed";
+    const fs::path resources = fs::path(MIREL_SHIPPED_DATA) / "mirel default resources";
+    if (!fs::exists(managed / "MirelTweenSceneScripts.dll") || !fs::exists(resources))
     {
-        drive.failure = "TestData/PlayDrive (its scripts and resources) is written by the data target";
+        drive.failure = "the scene's scripts (" + managed.string() + ") or the built-in resources (" +
+                        resources.string() + ") are missing: the benchmark's build writes them";
         return drive;
     }
     const std::string sceneText = TwelvePassengerScene(drive.failure);
@@ -116,7 +119,7 @@ RecordedDrive Record()
     fs::create_directories(source);
     std::ofstream(source / "mainData.json") << sceneText;
     const MirelRun build = RunCapturingOutput("'" MIREL_DATA_BUILDER "' '" + source.string() + "' '" + built.string() + "' '" +
-                                              MIREL_TEST_DATA "' 2>&1");
+                                              MIREL_BENCH_DATA "' 2>&1");
     if (build.status != 0)
     {
         drive.failure = "the twelve-passenger scene did not build: " + build.output;
@@ -125,7 +128,12 @@ RecordedDrive Record()
         return drive;
     }
     const fs::path data = fs::path(scratch) / "Data";
-    LinkTestSceneData(built, data, true);
+    fs::create_directories(data);
+    for (const fs::directory_entry& entry : fs::directory_iterator(built))
+        fs::create_symlink(entry.path(), data / entry.path().filename());
+    if (!fs::exists(data / "Managed"))
+        fs::create_directory_symlink(managed, data / "Managed");
+    fs::create_symlink(resources, data / "mirel default resources");
     const fs::path input = fs::path(scratch) / "input.txt";
     std::ofstream(input) << "1 touch 1 began 1536 384\n120 touch 1 ended 1536 384\n200 touch 2 began 1536 384\n"
                             "330 touch 2 ended 1536 384\n";

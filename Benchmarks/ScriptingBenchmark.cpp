@@ -2,6 +2,7 @@
 // the method cache against 10,000 native virtual calls; one invocation of an empty managed
 // Update against a native virtual call; and the cost of resuming 1,000 coroutines that yield
 // null every frame against stepping the same enumerators with plain runtime invokes.
+#include "Benchmarks/ManagedExceptions.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Tests/TestSupport/ManagedHostSlots.h"
@@ -296,18 +297,29 @@ void CoroutineResumeMono(benchmark::State& state)
     {
         MonoObject* exception = nullptr;
         MonoObject* enumerator = mono_runtime_invoke(loop, script, nullptr, &exception);
+        if (bench_managed::ReportThrown(exception, "Loop"))
+            break;
         handles.push_back(mono_gchandle_new(enumerator, true));
         enumerators.push_back(enumerator);
     }
+    if (enumerators.size() != size_t(kCoroutines))
+    {
+        for (uint32_t handle : handles)
+            mono_gchandle_free(handle);
+        mono_gchandle_free(scriptHandle);
+        state.SkipWithError("the coroutines were not made");
+        return;
+    }
     MonoMethod* moveNext = mono_object_get_virtual_method(enumerators[0], moveNextInterface);
     MonoMethod* current = mono_object_get_virtual_method(enumerators[0], currentInterface);
+    MonoObject* exception = nullptr;
     for (auto _ : state)
         for (MonoObject* enumerator : enumerators)
         {
-            MonoObject* exception = nullptr;
             benchmark::DoNotOptimize(mono_runtime_invoke(moveNext, enumerator, nullptr, &exception));
             benchmark::DoNotOptimize(mono_runtime_invoke(current, enumerator, nullptr, &exception));
         }
+    bench_managed::ReportThrown(exception, "a coroutine's step");
     for (uint32_t handle : handles)
         mono_gchandle_free(handle);
     mono_gchandle_free(scriptHandle);

@@ -99,5 +99,6 @@ void FixedPlay(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(PooledPlay)->Name("SoundManagerPlay@pool")->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FixedPlay)->Name("SoundManagerPlay@fixed-source")->Unit(benchmark::kMicrosecond);
+BENCHMARK(PooledPlay)->Name("SoundManagerPlay@mirel")->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+// The fixed source has no pool: the same play for every pool size, so each size has its ratio.
+BENCHMARK(FixedPlay)->Name("SoundManagerPlay@fixed-source")->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 // physics query, the button's component lookup and the states of every listed button). Beside
 // it, Bullet's rayTest of the same ray on a collision world of the same boxes: the ratio shows
 // what the script and the engine add to the ray itself.
+#include "Benchmarks/ManagedExceptions.h"
 #include "Game/GameAOT.h"
 #include "Platform/Shell/DeviceProfile.h"
 #include "Runtime/BaseClasses/InputManager.h"
@@ -84,7 +85,7 @@ MonoObject* Invoke(MonoMethod* method, void* self, void** arguments)
 {
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(method, self, arguments, &exception);
-    return exception ? nullptr : result;
+    return bench_managed::ReportThrown(exception, "a tap benchmark call") ? nullptr : result;
 }
 
 // Runs a method without a result; false, with the exception's text in `thrown`, when it threw.

@@ -5,6 +5,7 @@
 // of 1,000 looping move tweens on plain objects and on rigidbodies beside a plain behaviour that
 // writes the same positions (with the managed bytes each frame leaves on the heap); and points
 // and lengths of a five-point path in C# beside the same uniform Catmull-Rom curve over Eigen.
+#include "Benchmarks/ManagedExceptions.h"
 #include "Game/GameAOT.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -92,7 +93,7 @@ MonoObject* Invoke(MonoMethod* method, void** arguments)
 {
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
-    return exception ? nullptr : result;
+    return bench_managed::ReportThrown(exception, "a tween benchmark call") ? nullptr : result;
 }
 
 // Our curve types beside tweeny's twins.

@@ -111,11 +111,10 @@ bool MakeSounds(int sources)
     return true;
 }
 
-// range(0) sources; range(1) 0 searches the scene every frame, 1 writes the list found once.
-void PitchBend(benchmark::State& state)
+// range(0) sources; `cached` false searches the scene every frame, true writes the list found once.
+void PitchBend(benchmark::State& state, bool cached)
 {
     const int sources = int(state.range(0));
-    const bool cached = state.range(1) != 0;
     MonoMethod* bend = BenchMethod(cached ? "BendCached" : "BendSearching");
     if (!bend || !MakeSounds(sources))
     {
@@ -138,9 +137,15 @@ void PitchBend(benchmark::State& state)
     }
     state.counters["sources"] = written;
 }
+void PitchBendSearching(benchmark::State& state) { PitchBend(state, false); }
+void PitchBendCached(benchmark::State& state) { PitchBend(state, true); }
 } // namespace
 
-BENCHMARK(EdgeChain)->Name("GroundEdgeColliders@200-tiles")->Unit(benchmark::kMillisecond);
+BENCHMARK(EdgeChain)->Name("GroundEdgeColliders@mirel")->Unit(benchmark::kMillisecond);
 BENCHMARK(EdgeMath)->Name("GroundEdgeColliders@plain-sort-and-join")->Unit(benchmark::kMillisecond);
-// Both ways for one source count before the next count grows the scene.
-BENCHMARK(PitchBend)->Name("PitchBenderFrame")->ArgNames({"sources", "cached"})->Args({16, 0})->Args({16, 1})->Args({64, 0})->Args({64, 1})->Unit(benchmark::kMicrosecond);
+// Both ways for one source count before the next count grows the scene. The game's bender writes
+// the list it found once.
+BENCHMARK(PitchBendSearching)->Name("PitchBenderFrame@search-every-frame")->ArgName("sources")->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PitchBendCached)->Name("PitchBenderFrame@mirel")->ArgName("sources")->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PitchBendSearching)->Name("PitchBenderFrame@search-every-frame")->ArgName("sources")->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PitchBendCached)->Name("PitchBenderFrame@mirel")->ArgName("sources")->Arg(64)->Unit(benchmark::kMicrosecond);

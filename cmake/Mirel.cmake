@@ -122,11 +122,13 @@ function(mirel_add_fuzz_target name)
 endfunction()
 
 # mirel_add_benchmark(<name> SOURCES ... LIBS ...)
+# The shared main (BenchMain.cpp, among the sources) watches the log for exceptions thrown by
+# scripts during a benchmark, hence the utilities library.
 function(mirel_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   mirel_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} mirel_utilities benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY MIREL_BENCHMARK_TARGETS ${name})
 endfunction()

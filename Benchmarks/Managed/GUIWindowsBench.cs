@@ -30,6 +30,10 @@ namespace MirelBench
             typeof(GUISkin).GetField("m_window", field).SetValue(skin, Style("window", 0, 8, 18));
             typeof(GUISkin).GetField("m_button", field).SetValue(skin, Style("button", 4, 6, 3));
             typeof(GUISkin).GetField("m_label", field).SetValue(skin, Style("label", 4, 3, 3));
+            // The styles not set here (the scroll view's bars among them) are made by Apply, as
+            // a skin read from data has all of its styles.
+            typeof(GUISkin).GetMethod("Apply", BindingFlags.Instance | BindingFlags.Public | BindingFlags.NonPublic)
+                .Invoke(skin, null);
             for (int i = 0; i < s_Texts.Length; i++)
                 s_Texts[i] = "Crate " + i;
             s_Controls = Controls;

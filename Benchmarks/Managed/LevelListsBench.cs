@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using System.Reflection;
 using MirelEngine;
 using Object = MirelEngine.Object;
 
@@ -51,7 +52,12 @@ namespace MirelBench
             layout.lockHeight = 40;
             layout.iconWidth = 40;
             layout.iconHeight = 40;
-            list.skin = (GUISkin)ScriptableObject.CreateInstance(typeof(GUISkin));
+            // A skin made at run time has no styles until it is applied (a stored skin is read
+            // with all of them); the list's scroll view draws with its scrollbars.
+            GUISkin skin = (GUISkin)ScriptableObject.CreateInstance(typeof(GUISkin));
+            typeof(GUISkin).GetMethod("Apply", BindingFlags.Instance | BindingFlags.Public | BindingFlags.NonPublic)
+                .Invoke(skin, null);
+            list.skin = skin;
             // No textures: the benchmark has no graphics device to make them on, so the rows'
             // images cost their calls only.
             list.stateIcons = new Texture[8];

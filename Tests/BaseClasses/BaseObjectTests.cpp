@@ -313,7 +313,7 @@ TEST(PPtrResolve, TypedPointersRefuseObjectsOfOtherClasses)
     EXPECT_EQ(material, static_cast<Object*>(named.Get()));
     EXPECT_EQ(nullptr, wrongType.Get());
     EXPECT_STREQ("PPtr<GameObject>", PPtr<GameObject>::GetTypeString());
-    EXPECT_EQ(PPtr<GameObject>::GetTypeString(), PPtr<GameObject>::GetTypeString());
+    EXPECT_STREQ("PPtr<NamedObject>", PPtr<NamedObject>::GetTypeString()) << "each pointer type names its own class";
     DestroySingleObject(material);
 }
 

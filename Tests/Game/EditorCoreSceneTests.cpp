@@ -176,7 +176,9 @@ TEST(EditorCoreScene, ATapSelectsTheDecorationItsOverlayShowsAndReturnStartsTest
         EXPECT_TRUE(IsColour(under, 255, 0, 255)) << "the rotate cursor: " << Describe(under);
     else
         EXPECT_TRUE(IsColour(under, 255, 0, 0)) << "the rotate handle, no cursor: " << Describe(under);
-    ExpectNearGolden(rested.picture, "EditorCore/EditorCoreScene-" + TestProfileName() + "-rotate.png", 0.01);
+    // Without a cursor, resting shows exactly what the selection showed: the same golden.
+    ExpectNearGolden(rested.picture, "EditorCore/EditorCoreScene-" + TestProfileName() + (Desktop() ? "-rotate.png" : "-selected.png"),
+                     0.01);
 
     // Return: test play, the selection cleared, and no overlay in the shot.
     EditorRun testing;

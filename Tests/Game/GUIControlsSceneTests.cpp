@@ -102,5 +102,7 @@ TEST(GUIControlsScene, TheKeyboardTypesIntoEachFieldAndThePasswordShowsOnlyItsMa
     for (int row = 0; row < kPanelHeight; ++row)
         std::memcpy(panel.GetImageData() + size_t(row) * kPanelWidth * 4,
                     shot.GetImageData() + size_t(row) * shot.GetWidth() * 4, kPanelWidth * 4);
-    ExpectNearGolden(panel, "GUIControls/GUIControlsScene-" + TestProfileName() + ".png", 0.01);
+    // The panel is laid out in fixed pixels from the screen's corner whatever the profile's screen
+    // size: one golden serves every profile.
+    ExpectNearGolden(panel, "GUIControls/GUIControlsScene.png", 0.01);
 }

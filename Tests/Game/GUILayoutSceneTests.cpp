@@ -128,7 +128,9 @@ TEST(GUILayoutScene, EveryControlGetsTheRectWorkedOutFromTheSkinsMetrics)
     menu.ReformatImage(kCropWidth, kCropHeight, kTexFormatRGBA32);
     for (int y = 0; y < kCropHeight; ++y)
         std::memcpy(menu.GetImageData() + size_t(kCropHeight - 1 - y) * kCropWidth * 4, PixelAt(shot, 0, y), kCropWidth * 4);
-    ExpectNearGolden(menu, "GUILayout/GUILayoutScene-" + TestProfileName() + ".png", 0.01);
+    // The layout works in fixed pixels from the screen's corner whatever the profile's screen
+    // size: one golden serves every profile.
+    ExpectNearGolden(menu, "GUILayout/GUILayoutScene.png", 0.01);
 }
 
 // The GUILayoutReload scene loads itself 100 times, each load with a new GUILayout script of a

@@ -126,5 +126,7 @@ TEST(GUISkinsScene, AClickOnTheGameButtonIsLoggedOnceAndThePanelMatchesTheGolden
     for (int row = 0; row < 240; ++row)
         std::memcpy(panel.GetImageData() + size_t(row) * 640 * 4, shot.GetImageData() + size_t(row) * shot.GetWidth() * 4,
                     640 * 4);
-    ExpectNearGolden(panel, "GUISkins/GUISkinsScene-" + TestProfileName() + ".png", 0.01);
+    // The panels stand in fixed pixels from the screen's corner whatever the profile's screen
+    // size: one golden serves every profile.
+    ExpectNearGolden(panel, "GUISkins/GUISkinsScene.png", 0.01);
 }

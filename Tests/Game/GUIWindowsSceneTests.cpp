@@ -137,5 +137,7 @@ TEST(GUIWindowsScene, DragsScrollsSlidesAndSelectsFrameByFrameAfterTheModalWindo
     band.ReformatImage(cropWidth, kBand, kTexFormatRGBA32);
     for (int y = 0; y < kBand; ++y)
         std::memcpy(band.GetImageData() + size_t(kBand - 1 - y) * cropWidth * 4, PixelAt(shot, 0, top + y), cropWidth * 4);
-    ExpectNearGolden(band, "GUIWindows/GUIWindowsScene-" + TestProfileName() + ".png", 0.01);
+    // The windows stand in fixed pixels from the screen's corner whatever the profile's screen
+    // size: one golden serves every profile.
+    ExpectNearGolden(band, "GUIWindows/GUIWindowsScene.png", 0.01);
 }

@@ -233,7 +233,9 @@ TEST(TweenFadesScene, CallbacksFollowTheCurvesTheListEmptiesTheSoundRisesAndTheH
             EXPECT_NEAR(kClear[c] * (1.0 - cover) * 255.0, double(pixel[c]), 2.0)
                 << "channel " << c << " at (" << p[0] << ", " << p[1] << ")";
     }
-    ExpectNearGolden(picture, "TweenFades/TweenFadesScene-" + TestProfileName() + ".png", 0.0);
+    // The half fade covers the whole screen evenly, so the shrunk picture is the same on every
+    // profile: one golden serves them all.
+    ExpectNearGolden(picture, "TweenFades/TweenFadesScene.png", 0.0);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }

@@ -429,7 +429,9 @@ TEST(MotionSensors, TheSensorThreadPushesTheTiltUntilStopped)
             EXPECT_GT(samples[i].deltaTime, 0.0f) << "stamped on the monotonic clock";
         }
     }
-    // Stopped: nothing more arrives.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Stop joined the sensor thread: the sensor reads as stopped, and a frame's sampling adds
+    // nothing to what had arrived.
+    EXPECT_FALSE(sensors.IsAccelerometerRunning());
+    sensors.SampleFromFrame(2.0);
     EXPECT_EQ(samples.size(), table.GetFrameSamples().size());
 }

@@ -234,6 +234,8 @@ TEST_F(MasterServerTest, UpdatesFollowTheUpdateRateOnlyForRealNames)
     ASSERT_TRUE(Until([this] { return m_Client->GetHostIdentifier() != -1; }));
     m_Host.m_Connections = 5;
     Advance(2.5);
+    // Sent once the clock passed the rate; its arrival is waited for.
+    ASSERT_TRUE(Until([this] { return m_Server.m_Updates.size() >= 2; }));
     ASSERT_EQ(m_Server.m_Updates.size(), 2u);
     EXPECT_TRUE(m_Server.m_Updates[1].hasRowId);
     EXPECT_EQ(m_Server.m_Updates[1].rowId, 258u);
@@ -249,6 +251,9 @@ TEST_F(MasterServerTest, UpdatesFollowTheUpdateRateOnlyForRealNames)
     m_Clock.now += 5.0;
     m_Client->RegisterHost("truck", "H", "");
     ASSERT_TRUE(Until([this] { return m_Server.m_Updates.size() == 3; }));
+    // The third row the server got is this registration: no update of the unchanged host came
+    // before it.
+    EXPECT_EQ(m_Server.m_Updates[2].cells[1].cell.bytes, "H");
     m_Host.m_Connections = 7;
     Advance(3.0);
     EXPECT_EQ(m_Server.m_Updates.size(), 3u);

@@ -154,6 +154,8 @@ TEST(NetKitPeer, TwelveAttemptsHalfASecondApartThenFailure)
     }
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->data, std::vector<uint8_t>({kNetConnectionAttemptFailed}));
+    // The last attempt may still be on its way over the loopback.
+    PumpUntil([&] { requests += deaf.Drain(); }, [&] { return requests >= 12; });
     EXPECT_EQ(requests, 12);
     EXPECT_EQ(peer.NumberOfConnections(), 0);
 }

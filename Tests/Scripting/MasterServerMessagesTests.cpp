@@ -97,6 +97,8 @@ TEST_F(MasterServerMessages, AScriptHearsEachOutcomeInOrder)
     // An update once the update rate has passed.
     m_Host.m_Connections = 5;
     Advance(2.5);
+    // Sent once the clock passed the rate; its arrival is waited for.
+    ASSERT_TRUE(Until([this] { return m_Server.m_Updates.size() >= 2; }));
     ASSERT_EQ(m_Server.m_Updates.size(), 2u);
     EXPECT_EQ(m_Server.m_Updates[1].rowId, 258u);
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -64,5 +65,12 @@ TEST(SystemInfo, HardwareFactsArePlausible)
     const std::string processor = GetProcessorTypeName();
     EXPECT_FALSE(processor.empty());
     EXPECT_GT(GetPhysicalMemoryMB(), 64);
-    EXPECT_EQ(GetPhysicalMemoryMB(), GetPhysicalMemoryMB());
+    // The kernel's own figure, read apart: MemTotal in kB.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    long long kilobytes = -1;
+    while (meminfo >> key && key != "MemTotal:")
+        meminfo.ignore(1 << 10, '\n');
+    ASSERT_TRUE(meminfo >> kilobytes) << "no MemTotal in /proc/meminfo";
+    EXPECT_EQ(kilobytes / 1024, GetPhysicalMemoryMB());
 }

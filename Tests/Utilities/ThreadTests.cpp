@@ -57,19 +57,26 @@ TEST(Mutex, IsLockedAnswersOnlyForOtherHolders)
 
 TEST(LightweightLock, SecondLockerWaitsForTheUnlock)
 {
+    // Each side stamps its step from one counter: the second locker's acquisition must come after
+    // the holder's release, however the two threads are scheduled.
     LightweightLock lock;
-    std::atomic<bool> acquired{false};
+    std::atomic<int> steps{0};
+    std::atomic<bool> trying{false};
+    int acquiredAt = 0, releasedAt = 0;
     lock.Lock();
     std::thread second([&] {
+        trying = true;
         lock.Lock();
-        acquired = true;
+        acquiredAt = ++steps;
         lock.Unlock();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(acquired.load());
+    while (!trying)
+        std::this_thread::yield();
+    releasedAt = ++steps;
     lock.Unlock();
     second.join();
-    EXPECT_TRUE(acquired.load());
+    EXPECT_EQ(1, releasedAt);
+    EXPECT_EQ(2, acquiredAt) << "the second locker got the lock while it was held";
 }
 
 TEST(LightweightLock, KeepsAPlainCounterConsistentUnderContention)
@@ -115,38 +122,48 @@ TEST(Semaphore, CountsPostsAcrossThreads)
     EXPECT_EQ(3, woken.load());
 }
 
-void IgnoreSignal(int) {}
+std::atomic<int> gSignalsDelivered{0};
+void CountSignal(int) { ++gSignalsDelivered; }
 
 TEST(Semaphore, WaitSurvivesInterruptingSignals)
 {
     // Without SA_RESTART a signal makes sem_wait fail with EINTR; Wait must keep waiting silently.
     struct sigaction action = {};
     struct sigaction previous = {};
-    action.sa_handler = &IgnoreSignal;
+    action.sa_handler = &CountSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     ASSERT_EQ(0, sigaction(SIGUSR1, &action, &previous));
+    gSignalsDelivered = 0;
 
     LogCapture log;
     Semaphore semaphore;
     std::atomic<bool> started{false};
-    std::atomic<bool> returned{false};
+    std::atomic<int> steps{0};
+    std::atomic<int> returnedAt{0};
     std::thread waiter([&] {
         started = true;
         semaphore.Wait();
-        returned = true;
+        returnedAt = ++steps;
     });
     while (!started)
         std::this_thread::yield();
-    for (int i = 0; i < 5; ++i)
+    // Each signal is sent once the one before has been handled. The pause before each only gives
+    // the waiter time to be inside the wait, so that the signals interrupt it.
+    for (int i = 1; i <= 5 && returnedAt == 0; ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         pthread_kill(waiter.native_handle(), SIGUSR1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (gSignalsDelivered.load() < i && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(i, gSignalsDelivered.load()) << "the waiter no longer takes signals: it left the wait";
     }
-    EXPECT_FALSE(returned.load()) << "a signal must not end the wait";
+    const int postedAt = ++steps;
     semaphore.Post();
     waiter.join();
-    EXPECT_TRUE(returned.load());
+    EXPECT_EQ(5, gSignalsDelivered.load());
+    EXPECT_LT(postedAt, returnedAt.load()) << "a signal ended the wait before the post";
     EXPECT_TRUE(log.NothingLogged());
     sigaction(SIGUSR1, &previous, nullptr);
 }

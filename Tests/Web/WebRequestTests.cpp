@@ -282,8 +282,15 @@ TEST(WebRequest, ARefusedHeaderFailsTheRequestBeforeAByteIsSent)
         for (const LogCapture::Entry& entry : log.Entries())
             EXPECT_EQ(std::string::npos, entry.message.find("Injected"));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(0, server.Connections());
+    // A request made after them reaches the server as its first connection: none of the refused
+    // ones was handed to the transfer.
+    Request after(server.Url("/after"));
+    ASSERT_TRUE(after.Finish());
+    EXPECT_EQ("", after.Error());
+    EXPECT_EQ(1, server.Connections());
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ(0u, requests[0].find("GET /after "));
 }
 
 TEST(WebRequest, WithoutALengthProgressStaysZeroUntilAContainerHeaderGivesTheSize)

@@ -15,7 +15,10 @@ using NUnit.Framework;
 namespace MirelTests
 {
     // A loopback server for the WWW tests: answers each path with a fixed reply and records the
-    // requests it saw. Everything it does is bounded; Dispose stops it.
+    // requests it saw. It listens on a port the system picks (port 0, read back), so that tests
+    // running side by side never race for one; it speaks HTTP/1.1 over plain sockets, one
+    // connection at a time, each closed after its reply. Everything it does is bounded; Dispose
+    // stops it.
     sealed class LoopbackHttpServer : IDisposable
     {
         public sealed class Reply
@@ -30,11 +33,12 @@ namespace MirelTests
         {
             public string method;
             public string path;
+            // As sent; a header sent twice holds both values joined by a comma.
             public Dictionary<string, string> headers = new Dictionary<string, string>();
             public byte[] body;
         }
 
-        readonly HttpListener m_Listener = new HttpListener();
+        readonly TcpListener m_Listener = new TcpListener(IPAddress.Loopback, 0);
         readonly Thread m_Thread;
         public readonly Dictionary<string, Reply> replies = new Dictionary<string, Reply>();
         readonly List<Seen> m_Seen = new List<Seen>();
@@ -42,12 +46,8 @@ namespace MirelTests
 
         public LoopbackHttpServer()
         {
-            TcpListener probe = new TcpListener(IPAddress.Loopback, 0);
-            probe.Start();
-            port = ((IPEndPoint)probe.LocalEndpoint).Port;
-            probe.Stop();
-            m_Listener.Prefixes.Add("http://127.0.0.1:" + port + "/");
             m_Listener.Start();
+            port = ((IPEndPoint)m_Listener.LocalEndpoint).Port;
             m_Thread = new Thread(Serve);
             m_Thread.IsBackground = true;
             m_Thread.Start();
@@ -61,51 +61,107 @@ namespace MirelTests
                 return new List<Seen>(m_Seen);
         }
 
+        static string Reason(int status)
+        {
+            switch (status)
+            {
+                case 200: return "OK";
+                case 404: return "Not Found";
+                case 500: return "Internal Server Error";
+                default: return "Status";
+            }
+        }
+
         void Serve()
         {
             while (true)
             {
-                HttpListenerContext context;
-                try { context = m_Listener.GetContext(); }
+                Socket client;
+                try { client = m_Listener.AcceptSocket(); }
                 catch (Exception) { return; }
-                Seen seen = new Seen();
-                seen.method = context.Request.HttpMethod;
-                seen.path = context.Request.Url.AbsolutePath;
-                foreach (string name in context.Request.Headers.AllKeys)
-                    seen.headers[name] = context.Request.Headers[name];
-                MemoryStream body = new MemoryStream();
-                context.Request.InputStream.CopyTo(body);
-                seen.body = body.ToArray();
-                lock (m_Seen)
-                    m_Seen.Add(seen);
-                Reply reply;
-                lock (replies)
-                    replies.TryGetValue(seen.path, out reply);
                 try
                 {
+                    client.ReceiveTimeout = 5000;
+                    client.SendTimeout = 5000;
+                    Seen seen = ReadRequest(client);
+                    if (seen == null)
+                        continue;
+                    lock (m_Seen)
+                        m_Seen.Add(seen);
+                    Reply reply;
+                    lock (replies)
+                        replies.TryGetValue(seen.path, out reply);
                     if (reply == null)
                     {
-                        context.Response.StatusCode = 404;
-                        context.Response.Close();
-                        continue;
+                        reply = new Reply();
+                        reply.status = 404;
                     }
-                    if (reply.gate != null)
+                    else if (reply.gate != null)
                         reply.gate.WaitOne(5000);
-                    context.Response.StatusCode = reply.status;
+                    string head = "HTTP/1.1 " + reply.status + " " + Reason(reply.status) + "\r\n";
                     if (reply.contentType != null)
-                        context.Response.ContentType = reply.contentType;
-                    context.Response.ContentLength64 = reply.body.Length;
-                    context.Response.OutputStream.Write(reply.body, 0, reply.body.Length);
-                    context.Response.Close();
+                        head += "Content-Type: " + reply.contentType + "\r\n";
+                    head += "Content-Length: " + reply.body.Length + "\r\nConnection: close\r\n\r\n";
+                    client.Send(Encoding.ASCII.GetBytes(head));
+                    if (reply.body.Length > 0)
+                        client.Send(reply.body);
+                    client.Shutdown(SocketShutdown.Both);
                 }
                 catch (Exception) { }
+                finally
+                {
+                    client.Close();
+                }
             }
+        }
+
+        // The request line, the headers and a body of its Content-Length; null when the client
+        // went away first.
+        static Seen ReadRequest(Socket client)
+        {
+            MemoryStream received = new MemoryStream();
+            byte[] buffer = new byte[4096];
+            int headEnd = -1, length = 0;
+            Seen seen = new Seen();
+            while (headEnd < 0 || received.Length < headEnd + 4 + length)
+            {
+                int got = client.Receive(buffer);
+                if (got <= 0)
+                    return null;
+                received.Write(buffer, 0, got);
+                if (headEnd >= 0)
+                    continue;
+                string sofar = Encoding.ASCII.GetString(received.ToArray());
+                headEnd = sofar.IndexOf("\r\n\r\n", StringComparison.Ordinal);
+                if (headEnd < 0)
+                    continue;
+                string[] lines = sofar.Substring(0, headEnd).Split(new[] { "\r\n" }, StringSplitOptions.None);
+                string[] requestLine = lines[0].Split(' ');
+                seen.method = requestLine[0];
+                string target = requestLine.Length > 1 ? requestLine[1] : "";
+                int query = target.IndexOf('?');
+                seen.path = query < 0 ? target : target.Substring(0, query);
+                for (int i = 1; i < lines.Length; ++i)
+                {
+                    int colon = lines[i].IndexOf(':');
+                    if (colon <= 0)
+                        continue;
+                    string name = lines[i].Substring(0, colon);
+                    string value = lines[i].Substring(colon + 1).Trim();
+                    string earlier;
+                    seen.headers[name] = seen.headers.TryGetValue(name, out earlier) ? earlier + "," + value : value;
+                    if (string.Equals(name, "Content-Length", StringComparison.OrdinalIgnoreCase))
+                        length = int.Parse(value, System.Globalization.CultureInfo.InvariantCulture);
+                }
+            }
+            seen.body = new byte[length];
+            Array.Copy(received.ToArray(), headEnd + 4, seen.body, 0, length);
+            return seen;
         }
 
         public void Dispose()
         {
             m_Listener.Stop();
-            m_Listener.Close();
             m_Thread.Join(5000);
         }
     }

@@ -1,17 +1,14 @@
 using System;
 using System.Collections.Generic;
 using System.Reflection;
-using System.Runtime.Serialization;
 using System.Text;
 using NUnit.Framework;
 
 namespace MirelGameTests
 {
-    // The game's members whose bodies are not built yet. Each such body throws through
-    // Unbuilt.Member; the test finds them from the compiled code itself (a call of that helper in
-    // the member's body), calls each one and checks that the exception names its class and
-    // member, and prints the list, so what is still owed can be quoted from a run:
-    //   ctest -R 'UnbuiltSurfaceTests.EveryUnbuiltMemberThrowsNamingItsClassAndMember.de-DE' -V
+    // The game's members whose bodies are not built: each such body throws through
+    // Unbuilt.Member. The test finds them from the compiled code itself (a call of that helper in
+    // the member's body) and fails naming every one: the shipped game has none left.
     [TestFixture]
     public class UnbuiltSurfaceTests
     {
@@ -109,114 +106,17 @@ namespace MirelGameTests
             return ClassName(body.DeclaringType) + "." + MemberName(body) + "(" + parameters + ")";
         }
 
-        // A closed, concrete type on which the member's own body runs: generic classes over object;
-        // an abstract class through a subclass that does not override the member.
-        static Type Runnable(MethodBase body)
-        {
-            Type declaring = body.DeclaringType;
-            if (declaring.IsGenericTypeDefinition)
-                declaring = declaring.MakeGenericType(Array.ConvertAll(declaring.GetGenericArguments(), t => typeof(object)));
-            if (!declaring.IsAbstract || body.IsStatic)
-                return declaring;
-            foreach (Type candidate in Game.GetTypes())
-            {
-                if (candidate.IsAbstract || !declaring.IsAssignableFrom(candidate))
-                    continue;
-                var method = body as MethodInfo;
-                MethodInfo dispatched = method == null ? null : candidate.GetMethod(method.Name, Array.ConvertAll(method.GetParameters(), p => p.ParameterType));
-                if (dispatched != null && dispatched.DeclaringType == body.DeclaringType)
-                    return candidate;
-            }
-            return null;
-        }
-
-        static MethodBase Closed(MethodBase body, Type runnable)
-        {
-            if (!body.DeclaringType.IsGenericTypeDefinition)
-                return body;
-            foreach (MethodBase candidate in BodiesOf(runnable))
-                if (candidate.MetadataToken == body.MetadataToken)
-                    return candidate;
-            return null;
-        }
-
-        static object[] DefaultArguments(MethodBase body)
-        {
-            ParameterInfo[] parameters = body.GetParameters();
-            var arguments = new object[parameters.Length];
-            for (int i = 0; i < parameters.Length; ++i)
-            {
-                Type type = parameters[i].ParameterType;
-                if (type.IsByRef)
-                    type = type.GetElementType();
-                arguments[i] = type.IsValueType ? Activator.CreateInstance(type) : null;
-            }
-            return arguments;
-        }
-
-        // What calling the member threw, or a text saying why it could not be called.
-        static Exception Call(MethodBase body, out string failure)
-        {
-            failure = null;
-            Type runnable = Runnable(body);
-            MethodBase member = runnable == null ? null : Closed(body, runnable);
-            if (member == null)
-            {
-                failure = "no concrete class runs its body";
-                return null;
-            }
-            try
-            {
-                var constructor = member as ConstructorInfo;
-                if (constructor != null)
-                    constructor.Invoke(DefaultArguments(member));
-                else
-                {
-                    // The bodies only throw, so an instance that no constructor ran serves; an
-                    // engine component made this way is never connected to the engine.
-                    object target = member.IsStatic ? null
-                        : runnable.IsValueType ? Activator.CreateInstance(runnable)
-                        : FormatterServices.GetUninitializedObject(runnable);
-                    member.Invoke(target, DefaultArguments(member));
-                }
-            }
-            catch (TargetInvocationException thrown)
-            {
-                return thrown.InnerException;
-            }
-            failure = "returned without throwing";
-            return null;
-        }
-
         [Test]
-        public void EveryUnbuiltMemberThrowsNamingItsClassAndMember()
+        public void NoMemberOfTheGameIsLeftUnbuilt()
         {
-            List<MethodBase> members = UnbuiltMembers();
-            // Once every member is built there is nothing left to call.
-            if (members.Count == 0)
-            {
-                Console.WriteLine("Every member of the game's surface is built.");
-                return;
-            }
-            var wrong = new List<string>();
-            var list = new StringBuilder();
-            foreach (MethodBase body in members)
-            {
-                list.Append(Describe(body)).Append('\n');
-                string failure;
-                Exception thrown = Call(body, out failure);
-                string expected = ClassName(body.DeclaringType) + "." + MemberName(body) + " ";
-                if (failure != null)
-                    wrong.Add(Describe(body) + ": " + failure);
-                else if (!(thrown is NotImplementedException) || !thrown.Message.StartsWith(expected, StringComparison.Ordinal))
-                    wrong.Add(Describe(body) + ": threw " + thrown.GetType().Name + " \"" + thrown.Message + "\"");
-            }
-            Console.WriteLine("Unbuilt members of the game scripts (" + members.Count + "):\n" + list);
-            Assert.IsEmpty(wrong, string.Join("\n", wrong.ToArray()));
+            var unbuilt = new List<string>();
+            foreach (MethodBase body in UnbuiltMembers())
+                unbuilt.Add(Describe(body));
+            Assert.IsEmpty(unbuilt, "unbuilt members of the game scripts:\n" + string.Join("\n", unbuilt.ToArray()));
         }
 
-        // A NotImplementedException made anywhere but in Unbuilt would be an unbuilt body the list
-        // above does not show.
+        // A NotImplementedException made anywhere but in Unbuilt would be an unbuilt body the test
+        // above does not find.
         [Test]
         public void OnlyUnbuiltMakesNotImplementedExceptions()
         {

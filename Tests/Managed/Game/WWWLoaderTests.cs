@@ -1,6 +1,5 @@
 using System;
 using System.Collections.Generic;
-using System.Threading;
 using MirelEngine;
 using NUnit.Framework;
 using Object = MirelEngine.Object;
@@ -164,12 +163,17 @@ namespace MirelGameTests
                 Watch(loader);
                 loader.Load(held.Url("/slow"));
                 WebFrames.RunUntil(() => held.HasRequests(1), 0.02, "the request to arrive");
+                // A live loader whose request is held behind the first: its answer comes after
+                // the destroyed one's, so once it has completed the other had every chance to.
+                WWWLoaderB witness = Make<WWWLoaderB>();
+                witness.Completed += () => m_Seen.Add("witness " + witness.text);
+                witness.Load(held.Url("/after"));
+                WebFrames.RunUntil(() => held.HasRequests(2), 0.02, "the witness's request to arrive");
                 Object.DestroyImmediate(loader.gameObject);
                 held.AnswerAll("late");
+                WebFrames.RunUntil(() => m_Seen.Count > 0, 0.02, "the witness's answer");
                 Frames.Run(20, 0.02);
-                Thread.Sleep(50);
-                Frames.Run(20, 0.02);
-                CollectionAssert.IsEmpty(m_Seen);
+                CollectionAssert.AreEqual(new[] { "witness late" }, m_Seen);
             }
         }
     }

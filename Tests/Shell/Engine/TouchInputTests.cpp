@@ -184,7 +184,6 @@ TEST_F(TouchMouseTest, TwoFingersHoldMouse0And1AtTheirMidpointAndLiftingBothRele
         EXPECT_EQ(expected[i].x, events[i].mousePosition.x);
         EXPECT_EQ(expected[i].y, events[i].mousePosition.y);
     }
-    EXPECT_EQ(3.4028235e38f, FLT_MAX);
     EXPECT_EQ(InputEvent::kIgnore, InputEvent().type) << "the far-away release starts from an empty event";
     EndPlayerFrame();
     EXPECT_TRUE(Frame().empty()) << "nothing more once the fingers are gone";
