@@ -134,7 +134,13 @@ public static class JsonTable
     {
         switch (LookAhead(json, index))
         {
-            case TokenString: return ParseString(json, ref index);
+            case TokenString:
+            {
+                string text = ParseString(json, ref index);
+                if (text == null)
+                    success = false;
+                return text;
+            }
             case TokenNumber: return ParseNumber(json, ref index);
             case TokenObjectStart: return ParseObject(json, ref index, ref success, depth + 1);
             case TokenArrayStart: return ParseArray(json, ref index, ref success, depth + 1);
@@ -142,6 +148,14 @@ public static class JsonTable
             case TokenFalse: NextToken(json, ref index); return false;
             case TokenNull: NextToken(json, ref index); return null;
         }
+        success = false;
+        return null;
+    }
+
+    // An object, array or string cut off or broken is a failed read, not a null value: the text
+    // "[1" must not decode as a success that returned null.
+    static T Failed<T>(ref bool success) where T : class
+    {
         success = false;
         return null;
     }
@@ -159,7 +173,7 @@ public static class JsonTable
         {
             int token = LookAhead(json, index);
             if (token == TokenNone)
-                return null;
+                return Failed<Hashtable>(ref success);
             if (token == TokenComma)
             {
                 NextToken(json, ref index);
@@ -172,9 +186,9 @@ public static class JsonTable
             }
             string name = ParseString(json, ref index);
             if (name == null)
-                return null;
+                return Failed<Hashtable>(ref success);
             if (NextToken(json, ref index) != TokenColon)
-                return null;
+                return Failed<Hashtable>(ref success);
             success = true;
             object value = ParseValue(json, ref index, ref success, depth);
             if (!success)
@@ -196,7 +210,7 @@ public static class JsonTable
         {
             int token = LookAhead(json, index);
             if (token == TokenNone)
-                return null;
+                return Failed<ArrayList>(ref success);
             if (token == TokenComma)
             {
                 NextToken(json, ref index);

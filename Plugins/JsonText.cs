@@ -228,15 +228,32 @@ public static class JsonText
                     case 'r': text.Append('\r'); break;
                     case 't': text.Append('\t'); break;
                     case 'u':
-                        var hex = new char[4];
+                        // Exactly four hexadecimal digits: a sign or a "0x" is not one.
+                        int code = 0;
                         for (int i = 0; i < 4; ++i)
-                            hex[i] = NextChar;
-                        text.Append((char)Convert.ToInt32(new string(hex), 16));
+                        {
+                            int digit = HexDigit(NextChar);
+                            if (digit < 0)
+                                throw new FormatException("A \\u escape needs four hexadecimal digits");
+                            code = code * 16 + digit;
+                        }
+                        text.Append((char)code);
                         break;
                     default: break; // an unknown escape is dropped
                 }
             }
             return text.ToString();
+        }
+
+        static int HexDigit(char c)
+        {
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
+            return -1;
         }
 
         object ParseNumber()

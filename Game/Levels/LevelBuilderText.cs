@@ -35,8 +35,9 @@ public partial class LevelBuilder
         XmlReaderSettings settings = new XmlReaderSettings();
         settings.DtdProcessing = DtdProcessing.Prohibit;
         settings.XmlResolver = null;
-        // The writer puts control characters of names out as references; take them back.
-        settings.CheckCharacters = false;
+        // Characters XML cannot hold are refused also as character references (&#0;, &#xD800;,
+        // &#xFFFE;), with the line and position of the fault; the writer never puts them out.
+        settings.CheckCharacters = true;
         return settings;
     }
 
@@ -84,7 +85,7 @@ public partial class LevelBuilder
         }
         catch (XmlException e)
         {
-            Debug.Log("Level '" + level.name + "': level text unreadable, read up to the fault: " + e.Message);
+            Debug.Log("Level '" + level.name + "': level text unreadable, read up to the fault: " + Printable(e.Message));
         }
         catch (FormatException e)
         {
@@ -101,11 +102,34 @@ public partial class LevelBuilder
         return false;
     }
 
+    // The reader's message quotes the character it refused; a lone half of a surrogate pair has no
+    // form in the log's UTF-8 and would blank the whole line, so it is shown as its code.
+    static string Printable(string message)
+    {
+        if (message == null)
+            return "";
+        System.Text.StringBuilder shown = new System.Text.StringBuilder(message.Length);
+        for (int i = 0; i < message.Length; ++i)
+        {
+            char c = message[i];
+            if (char.IsHighSurrogate(c) && i + 1 < message.Length && char.IsLowSurrogate(message[i + 1]))
+            {
+                shown.Append(c).Append(message[++i]);
+                continue;
+            }
+            if (char.IsSurrogate(c))
+                shown.Append("U+").Append(((int)c).ToString("X4"));
+            else
+                shown.Append(c);
+        }
+        return shown.ToString();
+    }
+
     static void LogValueFault(LevelInfo level, XmlReader reader, string message)
     {
         IXmlLineInfo where = reader as IXmlLineInfo;
         string at = where != null && where.HasLineInfo() ? " (line " + where.LineNumber + ", position " + where.LinePosition + ")" : "";
-        Debug.Log("Level '" + level.name + "': level text unreadable" + at + ", read up to the fault: " + message);
+        Debug.Log("Level '" + level.name + "': level text unreadable" + at + ", read up to the fault: " + Printable(message));
     }
 
     static void ReadHeader(XmlReader reader, LevelInfo level)

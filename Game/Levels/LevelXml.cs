@@ -33,8 +33,6 @@ public class LevelXml : MonoBehaviour
         settings.IndentChars = "  ";
         settings.NewLineChars = "\n";
         settings.OmitXmlDeclaration = true;
-        // Control characters in a name go out as references too, which the reader takes back.
-        settings.CheckCharacters = false;
         XmlWriter writer = XmlWriter.Create(stream, settings);
         try
         {
@@ -163,8 +161,9 @@ public class LevelXml : MonoBehaviour
         return value;
     }
 
-    // Null is written as empty; a lone half of a surrogate pair (no character at all) cannot be
-    // encoded and becomes the replacement character.
+    // Null is written as empty. What XML cannot hold, not even as a character reference, becomes
+    // the replacement character: a control character other than tab, line feed and carriage
+    // return, U+FFFE and U+FFFF, and a lone half of a surrogate pair (no character at all).
     static string SafeText(string value)
     {
         if (value == null)
@@ -175,10 +174,11 @@ public class LevelXml : MonoBehaviour
             char c = value[i];
             bool lone = char.IsHighSurrogate(c) ? i + 1 >= value.Length || !char.IsLowSurrogate(value[i + 1])
                                                 : char.IsLowSurrogate(c) && (i == 0 || !char.IsHighSurrogate(value[i - 1]));
-            if (lone && clean == null)
+            bool refused = lone || (c < ' ' && c != '\t' && c != '\n' && c != '\r') || c == '\uFFFE' || c == '\uFFFF';
+            if (refused && clean == null)
                 clean = new StringBuilder(value, 0, i, value.Length);
             if (clean != null)
-                clean.Append(lone ? '\uFFFD' : c);
+                clean.Append(refused ? '\uFFFD' : c);
         }
         return clean != null ? clean.ToString() : value;
     }

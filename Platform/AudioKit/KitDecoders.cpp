@@ -489,18 +489,30 @@ public:
         frames = uint64_t(seconds * kRate);
         return FMOD::OK;
     }
+    // The length declared at open is the clip's: the player's estimate of the song. What the
+    // player renders can run past it (or end before it) on a damaged module, so the render stops
+    // at the declared length and a song that ends early is filled with silence up to it.
     size_t Read(void* dest, size_t count) override
     {
-        return openmpt_module_read_interleaved_float_stereo(m_Module, kRate, count, static_cast<float*>(dest));
+        const uint64_t left = frames > m_Frame ? frames - m_Frame : 0;
+        const size_t wanted = size_t(std::min<uint64_t>(count, left));
+        float* out = static_cast<float*>(dest);
+        const size_t got = wanted ? openmpt_module_read_interleaved_float_stereo(m_Module, kRate, wanted, out) : 0;
+        if (got < wanted)
+            std::fill(out + 2 * got, out + 2 * wanted, 0.0f);
+        m_Frame += wanted;
+        return wanted;
     }
     bool SeekFrame(uint64_t frame) override
     {
-        openmpt_module_set_position_seconds(m_Module, double(frame) / kRate);
+        m_Frame = std::min(frame, frames);
+        openmpt_module_set_position_seconds(m_Module, double(m_Frame) / kRate);
         return true;
     }
 
 private:
     openmpt_module* m_Module = nullptr;
+    uint64_t m_Frame = 0; // frames delivered since the start or the last seek
 };
 
 int SniffType(ByteSource& source)

@@ -361,6 +361,10 @@ bool Mesh::ValidateLoadedData()
     const char* problem = nullptr;
     if (!m_VertexData.IsConsistent())
         problem = "its vertex data is shorter than its layout or names unknown formats";
+    // Without a byte per vertex, no stored data bounds the count, and every later layout (normals
+    // recalculated, a channel added) would be sized from it alone.
+    if (!problem && vertexCount > 0 && m_VertexData.GetVertexSize() == 0)
+        problem = "it has vertices but no vertex channels";
     for (const SubMesh& submesh : m_SubMeshes)
         if (!problem && (submesh.firstByte % 2 != 0 ||
                          uint64_t(submesh.firstByte) / 2 + submesh.indexCount > m_IndexBuffer.size()))

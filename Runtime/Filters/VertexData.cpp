@@ -5,6 +5,7 @@
 
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
+#include "Runtime/Utilities/Word.h"
 
 const VertexStreamsLayout kVertexStreamsDefault = {{kChannelMaskAll, 0, 0, 0}};
 const VertexStreamsLayout kVertexStreamsSkinnedHotColdSplit = {
@@ -48,9 +49,9 @@ int GetChannelFormatSize(int format)
 
 namespace
 {
-uint32_t AlignStreamOffset(uint32_t offset)
+uint64_t AlignStreamOffset(uint64_t offset)
 {
-    return (offset + 15u) & ~15u;
+    return (offset + 15u) & ~uint64_t(15u);
 }
 }
 
@@ -70,7 +71,7 @@ void VertexData::ComputeLayout(uint32_t channelMask, uint32_t vertexCount, const
     m_CurrentChannels = 0;
     m_VertexCount = vertexCount;
     m_VertexSize = 0;
-    uint32_t running = 0;
+    uint64_t running = 0;
     for (int s = 0; s < kMaxVertexStreams; ++s)
     {
         m_Streams[s] = StreamInfo();
@@ -90,16 +91,31 @@ void VertexData::ComputeLayout(uint32_t channelMask, uint32_t vertexCount, const
             m_Channels[c].dimension = entry.dimension;
             stride += uint32_t(entry.dimension) * uint32_t(GetChannelFormatSize(entry.format));
         }
+        const uint64_t offset = AlignStreamOffset(running);
         m_Streams[s].channelMask = mask;
         m_Streams[s].stride = uint8_t(stride);
-        m_Streams[s].offset = AlignStreamOffset(running);
-        running = m_Streams[s].offset + stride * vertexCount;
+        m_Streams[s].offset = uint32_t(offset);
+        running = offset + uint64_t(stride) * vertexCount;
         m_VertexSize += stride;
+        if (running > 0xFFFFFFFFu)
+            break;
+    }
+    if (running > 0xFFFFFFFFu)
+    {
+        ErrorString(Format("Vertex data of %u vertices, %u bytes each, does not fit in 4 GB; the vertices are dropped",
+                           vertexCount, m_VertexSize)
+                        .c_str());
+        m_CurrentChannels = 0;
+        m_VertexCount = 0;
+        m_VertexSize = 0;
+        running = 0;
+        for (StreamInfo& stream : m_Streams)
+            stream = StreamInfo();
     }
     for (int c = 0; c < kChannelCount; ++c)
         if (!(m_CurrentChannels & (1u << c)))
             m_Channels[c] = ChannelInfo();
-    m_DataSize = running;
+    m_DataSize = size_t(running);
 }
 
 uint64_t VertexData::GetRequiredDataSize() const
@@ -120,9 +136,9 @@ bool VertexData::IsConsistent() const
     return m_Data != nullptr && GetRequiredDataSize() <= m_DataSize;
 }
 
-void VertexData::AllocateBlock(uint32_t size)
+void VertexData::AllocateBlock(size_t size)
 {
-    m_Data = static_cast<uint8_t*>(AllocateMemory(size_t(size) + 16, 32, kMemVertexData));
+    m_Data = static_cast<uint8_t*>(AllocateMemory(size + 16, 32, kMemVertexData));
 }
 
 static bool SameTables(const ChannelInfo* a, const StreamInfo* sa, const ChannelInfo* b, const StreamInfo* sb)
@@ -152,7 +168,7 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t channelMask, const Vertex
 
     if (oldData && SameTables(oldChannels, oldStreams, m_Channels, m_Streams))
     {
-        m_Data = static_cast<uint8_t*>(ReallocateMemory(oldData, size_t(m_DataSize) + 16, 32, kMemVertexData));
+        m_Data = static_cast<uint8_t*>(ReallocateMemory(oldData, m_DataSize + 16, 32, kMemVertexData));
         return;
     }
     AllocateBlock(m_DataSize);

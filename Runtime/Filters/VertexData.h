@@ -103,6 +103,8 @@ public:
     VertexData(const VertexData&) = delete;
     VertexData& operator=(const VertexData&) = delete;
 
+    // Sizes are computed in 64 bits. A layout whose data would not fit the 32-bit stream offsets
+    // is not made: the error is logged and the layout is left empty (no channels, no vertices).
     void ComputeLayout(uint32_t channelMask, uint32_t vertexCount, const VertexStreamsLayout& streams,
                        const VertexChannelFormats& formats);
     // Recomputes the layout and moves the existing vertices into it; channels new to the layout and
@@ -136,7 +138,7 @@ public:
     uint32_t GetChannelMask() const { return m_CurrentChannels; }
     uint32_t GetVertexCount() const { return m_VertexCount; }
     uint32_t GetVertexSize() const { return m_VertexSize; }
-    uint32_t GetDataSize() const { return m_DataSize; }
+    size_t GetDataSize() const { return m_DataSize; }
     uint8_t* GetDataPtr() const { return m_Data; }
 
     // Read data is outside input: true when the stored tables hold only known formats and small
@@ -149,7 +151,7 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
-    void AllocateBlock(uint32_t size);
+    void AllocateBlock(size_t size);
 
     ChannelInfo m_Channels[kChannelCount];
     StreamInfo m_Streams[kMaxVertexStreams];
@@ -157,7 +159,7 @@ private:
     uint8_t* m_Data;             // owned, 32-byte aligned, m_DataSize + 16 bytes; may be null
     uint32_t m_CurrentChannels;  // bit per present channel
     uint32_t m_VertexCount;
-    uint32_t m_DataSize;         // bytes of vertex data in the block
+    size_t m_DataSize;           // bytes of vertex data in the block
     bool m_ReadTablesValid;      // false when read tables held unknown formats or counts
 };
 
@@ -267,6 +269,7 @@ void VertexData::Transfer(TransferFunction& transfer)
             assignment.channelMasks[i] = streams[i].channelMask;
     const uint32_t streamChannels =
         assignment.channelMasks[0] | assignment.channelMasks[1] | assignment.channelMasks[2] | assignment.channelMasks[3];
+    const uint32_t readCount = m_VertexCount;
     if (streamChannels != 0)
     {
         const VertexChannelFormats formats = GetChannelFormats();
@@ -279,9 +282,12 @@ void VertexData::Transfer(TransferFunction& transfer)
     {
         ComputeLayout(m_CurrentChannels, m_VertexCount, kVertexStreamsDefault, kVertexChannelsDefault);
     }
+    // A count the layout could not be made for leaves the read data unusable.
+    if (m_VertexCount != readCount)
+        m_ReadTablesValid = false;
 
     transfer.TransferTypelessData(byteCount, "m_DataSize", 1);
-    m_DataSize = uint32_t(byteCount < 0 ? 0 : byteCount);
+    m_DataSize = size_t(byteCount < 0 ? 0 : byteCount);
     FreeData();
     AllocateBlock(m_DataSize);
     transfer.TransferTypelessDataBytes(byteCount, m_Data);

@@ -273,7 +273,8 @@ void MonoBehaviour::SetScript(MonoScript* script, MonoObject* instance)
 void MonoBehaviour::SetupScriptInstance(MonoObject* instance)
 {
     ReleaseScriptInstance();
-    MonoScript* script = m_Script.Get();
+    // Also called on the loading thread while it reads the behaviour (see TransferScriptFields).
+    MonoScript* script = dynamic_pptr_cast<MonoScript>(InstanceIDToObjectThreadSafe(m_Script.GetInstanceID()));
     int type = kScriptTypeNotInitialized;
     if (script)
     {

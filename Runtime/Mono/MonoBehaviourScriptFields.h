@@ -13,8 +13,11 @@ void MonoBehaviour::TransferScriptFields(TransferFunction& transfer)
         rebinds = transfer.IsReadingPPtr();
     if (rebinds)
     {
-        // The reference may name another script than the one the instance was made from.
-        MonoScript* script = GetScript();
+        // The reference may name another script than the one the instance was made from. The
+        // loading thread reads behaviours too: there the script comes through the threaded read,
+        // which hands back that load's own record, where the main thread's read would make a
+        // second copy of the script that nothing owns.
+        MonoScript* script = dynamic_pptr_cast<MonoScript>(InstanceIDToObjectThreadSafe(m_Script.GetInstanceID()));
         MonoScriptCache* current = script ? script->GetScriptCache() : nullptr;
         if (!GetInstance() || current != GetScriptCache())
             SetupScriptInstance();

@@ -172,6 +172,75 @@ TEST(AudioKitDecoders, MpegReadsStopAtTheLengthItReported)
     EXPECT_FALSE(decoder->SeekFrame(decoder->frames + 1));
 }
 
+namespace
+{
+// A four-channel module of one pattern (64 rows at the default speed 6 and tempo 125: 882 frames
+// a tick at 44.1 kHz, 338,688 frames) that plays a 64-byte square wave from its first row.
+std::vector<uint8_t> SquareWaveModule()
+{
+    std::vector<uint8_t> out(20, 0);
+    std::memcpy(out.data(), "square", 6);
+    for (int sample = 0; sample < 31; ++sample)
+    {
+        std::vector<uint8_t> header(30, 0);
+        if (sample == 0)
+        {
+            header[23] = 32; // 32 words, big-endian
+            header[25] = 64; // volume
+            header[29] = 1;  // no loop: a loop length of one word
+        }
+        out.insert(out.end(), header.begin(), header.end());
+    }
+    out.push_back(1);   // song length
+    out.push_back(127); // restart
+    std::vector<uint8_t> orders(128, 0);
+    out.insert(out.end(), orders.begin(), orders.end());
+    out.insert(out.end(), {'M', '.', 'K', '.'});
+    std::vector<uint8_t> pattern(64 * 4 * 4, 0);
+    // Row 0, channel 0: sample 1 at period 214 (C-3).
+    pattern[0] = 0x00;
+    pattern[1] = 214;
+    pattern[2] = 0x10;
+    out.insert(out.end(), pattern.begin(), pattern.end());
+    for (int i = 0; i < 64; ++i)
+        out.push_back(i < 32 ? 0x40 : 0xC0);
+    return out;
+}
+} // namespace
+
+TEST(AudioKitDecoders, ATrackerModuleRendersExactlyTheFramesItDeclares)
+{
+    // The player renders such a module past the length it estimates for it (the fuzz corpus keeps
+    // the same bytes); whoever sized a buffer by the declared length must get exactly that.
+    const std::vector<uint8_t> module = SquareWaveModule();
+    std::unique_ptr<Decoder> decoder;
+    ASSERT_EQ(FMOD::OK, OpenDecoder(MakeMemorySource(module.data(), module.size()), 0, decoder));
+    ASSERT_EQ(FMOD::SOUND_TYPE_MOD, decoder->type);
+    ASSERT_EQ(FMOD::SOUND_FORMAT_PCMFLOAT, decoder->format);
+    ASSERT_EQ(2, decoder->channels);
+    EXPECT_NEAR(64.0 * 6 * 882, double(decoder->frames), 882.0);
+    std::vector<float> block(2 * 4096);
+    auto readAll = [&] {
+        uint64_t total = 0;
+        bool sound = false;
+        while (size_t got = decoder->Read(block.data(), 4096))
+        {
+            total += got;
+            for (size_t i = 0; i < 2 * got && !sound; ++i)
+                sound = block[i] != 0.0f;
+            if (total > decoder->frames + 1000000)
+                break;
+        }
+        return std::make_pair(total, sound);
+    };
+    const auto whole = readAll();
+    EXPECT_EQ(decoder->frames, whole.first);
+    EXPECT_TRUE(whole.second) << "the square wave is heard";
+    // From a frame in the middle, the rest of the declared length and no more.
+    ASSERT_TRUE(decoder->SeekFrame(decoder->frames / 2));
+    EXPECT_EQ(decoder->frames - decoder->frames / 2, readAll().first);
+}
+
 TEST(AudioKitDecoders, DamagedAndUnsupportedDataIsRefused)
 {
     std::vector<uint8_t> good = Wav(1, 1, 16, {1, 2, 3, 4});

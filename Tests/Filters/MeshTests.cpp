@@ -213,6 +213,31 @@ TEST(Mesh, VertexBytesShorterThanTheLayoutAreRefused)
     EXPECT_EQ(0u, read->GetVertexCount());
 }
 
+TEST(Mesh, AVertexCountWithoutVertexChannelsIsRefusedAndLaterEditsStayInBounds)
+{
+    // A mesh without vertices, stored; then its vertex count (the word after the channel mask,
+    // before the six channel entries) claims 357,913,942 vertices: 12 bytes of normals each would
+    // be 8 bytes past 4 GB.
+    MeshPtr mesh = NewMesh();
+    mesh->SetName("Countless");
+    std::vector<uint8_t> bytes = WriteMesh(*mesh);
+    const uint32_t layout[3] = {0, 0, 6};
+    size_t at = 0;
+    for (size_t i = 0; i + sizeof(layout) <= bytes.size() && at == 0; ++i)
+        if (std::memcmp(&bytes[i], layout, sizeof(layout)) == 0)
+            at = i + 4;
+    ASSERT_NE(0u, at);
+    const uint32_t claimed = 357913942u;
+    std::memcpy(&bytes[at], &claimed, 4);
+    MeshPtr read = NewMesh();
+    LogCapture capture;
+    ReadMesh(*read, bytes);
+    EXPECT_TRUE(capture.ExactlyOneError("Mesh 'Countless' is refused: it has vertices but no vertex channels"));
+    EXPECT_EQ(0u, read->GetVertexCount());
+    read->RecalculateNormals();
+    EXPECT_EQ(0u, read->GetVertexCount());
+}
+
 TEST(Mesh, TwoBoneInfluencesRenormaliseAndTwoZeroWeightsGiveTheFirstBone)
 {
     MeshPtr mesh = NewTriangleMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});

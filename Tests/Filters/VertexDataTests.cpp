@@ -47,6 +47,48 @@ TEST(VertexData, LayoutFollowsChannelOrderStreamsAndSixteenByteStarts)
     }
 }
 
+TEST(VertexData, SizesPastThirtyTwoBitsAreComputedWholeOrTheLayoutIsRefused)
+{
+    // Positions and normals, 24 bytes a vertex. 357,913,942 vertices are 8 bytes past 4 GB (a
+    // 32-bit product wraps to 8); 100,000,000 two streams of 1.2 GB each.
+    const VertexStreamsLayout twoStreams = {{kChannelMaskVertex, kChannelMaskNormal, 0, 0}};
+    const struct
+    {
+        const char* name;
+        uint32_t count;
+        const VertexStreamsLayout* streams;
+        uint64_t dataSize; // 0 when refused
+    } cases[] = {
+        {"just past 4 GB", 357913942u, &kVertexStreamsDefault, 0},
+        {"the largest count", 0xFFFFFFFFu, &kVertexStreamsDefault, 0},
+        {"second stream past 4 GB", 200000000u, &twoStreams, 0},
+        {"2.4 GB in one stream", 100000000u, &kVertexStreamsDefault, 2400000000u},
+        {"2.4 GB in two streams", 100000000u, &twoStreams, 2400000000u},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VertexData data;
+        LogCapture capture;
+        data.ComputeLayout(kChannelMaskVertex | kChannelMaskNormal, c.count, *c.streams, kVertexChannelsDefault);
+        EXPECT_EQ(c.dataSize, uint64_t(data.GetDataSize()));
+        EXPECT_EQ(c.dataSize, data.GetRequiredDataSize());
+        if (c.dataSize == 0)
+        {
+            EXPECT_TRUE(capture.ExactlyOneError("does not fit in 4 GB"));
+            EXPECT_EQ(0u, data.GetVertexCount());
+            EXPECT_EQ(0u, data.GetChannelMask());
+            EXPECT_EQ(0u, data.GetVertexSize());
+        }
+        else
+        {
+            EXPECT_TRUE(capture.NothingLogged());
+            EXPECT_EQ(c.count, data.GetVertexCount());
+            EXPECT_EQ(24u, data.GetVertexSize());
+        }
+    }
+}
+
 TEST(VertexData, ChannelsNoStreamAdmitsAreDropped)
 {
     const VertexStreamsLayout onlyPositions = {{kChannelMaskVertex, 0, 0, 0}};

@@ -1,5 +1,6 @@
 // Opens one input as encoded sound data, as a clip's bytes would be, and decodes all of it. A
-// refusal is a result code; an accepted input must say what it is and give at most its length.
+// refusal is a result code; an accepted input must say what it is and give at most its length
+// (a tracker module exactly its length).
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/KitDecoders.h"
 #include "Tests/Fuzz/FuzzSupport.h"
@@ -29,17 +30,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> block(kBlock * size_t(decoder->channels) * size_t(width));
     std::vector<float> floats(kBlock * size_t(decoder->channels));
     uint64_t total = 0;
-    for (int i = 0; i < 256; ++i)
+    bool ended = false;
+    for (int i = 0; i < 256 && !ended; ++i)
     {
         size_t got = decoder->Read(block.data(), kBlock);
         if (got > kBlock)
             __builtin_trap();
         ConvertToFloat(block.data(), decoder->format, got * size_t(decoder->channels), floats.data());
         total += got;
-        if (got < kBlock)
-            break;
+        ended = got < kBlock;
     }
     if (total > decoder->frames)
+        __builtin_trap();
+    // A tracker module is rendered, not read: it has no damaged tail to stop early at, so a render
+    // read to its end gives exactly the frames it declared.
+    const bool tracker = decoder->type == FMOD::SOUND_TYPE_IT || decoder->type == FMOD::SOUND_TYPE_MOD ||
+                         decoder->type == FMOD::SOUND_TYPE_S3M || decoder->type == FMOD::SOUND_TYPE_XM;
+    if (tracker && ended && total != decoder->frames)
         __builtin_trap();
     decoder->SeekFrame(0);
     decoder->Read(block.data(), 16);

@@ -2,12 +2,14 @@
 // JsonTable.Decode, in the managed runtime (started once, under the JIT). Whatever the text holds,
 // neither may overflow the stack or let out any exception but the ones they document (a format
 // exception for a bad \u escape or number, an overflow exception for a text cut off at a token or a
-// number too large); a value JsonTable decoded must encode again without an exception.
+// number too large); a value JsonTable decoded must encode again without an exception, and a
+// decode that returned null may report a success only for the value null.
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
+#include "Tests/Fuzz/FuzzManagedRuntime.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 #include "Tests/TestSupport/ManagedHostSlots.h"
 
@@ -33,12 +35,13 @@ struct JsonReaders
     MonoMethod* parse = nullptr;
     MonoMethod* decode = nullptr;
     MonoMethod* encode = nullptr;
+    MonoMethod* succeeded = nullptr;
 };
 
-MonoMethod* Method(MonoImage* image, const char* className, const char* name)
+MonoMethod* Method(MonoImage* image, const char* className, const char* name, int parameters = 1)
 {
     MonoClass* klass = image ? mono_class_from_name(image, "", className) : nullptr;
-    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, name, 1) : nullptr;
+    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, name, parameters) : nullptr;
     if (!method)
     {
         std::fprintf(stderr, "jsonmodules fuzz: no %s.%s in the plug-in assembly from %s\n", className, name,
@@ -54,7 +57,7 @@ JsonReaders* StartReaders()
         StartObjectModel();
         static ScopedManagedHostSlots managedHost;
         std::string error;
-        MonoManager* manager = StartManagedRuntimeWithAssemblies(
+        MonoManager* manager = StartFuzzManagedRuntime(
             {MIREL_JSONMODULES_FUZZ_DATA_DIR, {"MirelEngine.dll", "", "MirelPlugins.dll"}, &RegisterInternalCalls}, error);
         MonoImage* plugins = manager ? manager->GetImage(kPluginsImage) : nullptr;
         if (!plugins)
@@ -63,6 +66,7 @@ JsonReaders* StartReaders()
         made->parse = Method(plugins, "JsonText", "Parse");
         made->decode = Method(plugins, "JsonTable", "Decode");
         made->encode = Method(plugins, "JsonTable", "Encode");
+        made->succeeded = Method(plugins, "JsonTable", "LastDecodeSucceeded", 0);
         return made;
     }();
     return readers;
@@ -76,6 +80,21 @@ void CheckException(MonoObject* exception)
     const char* name = mono_class_get_name(mono_object_get_class(exception));
     if (std::strcmp(name, "FormatException") != 0 && std::strcmp(name, "OverflowException") != 0)
         __builtin_trap();
+}
+bool ReportsSuccess(JsonReaders* readers)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(readers->succeeded, nullptr, nullptr, &exception);
+    return !exception && result && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+}
+
+// The text, past JSON whitespace, begins with the word null.
+bool StartsWithNull(const uint8_t* data, size_t size)
+{
+    size_t at = 0;
+    while (at < size && (data[at] == ' ' || data[at] == '\t' || data[at] == '\n' || data[at] == '\r'))
+        ++at;
+    return size - at >= 4 && std::memcmp(data + at, "null", 4) == 0;
 }
 } // namespace
 
@@ -92,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     exception = nullptr;
     MonoObject* decoded = mono_runtime_invoke(readers->decode, nullptr, arguments, &exception);
     CheckException(exception);
+    // A decode that returned null reports a success only for the value null read whole: a text
+    // cut off inside an array, an object or a string is a failure.
+    if (!decoded && !exception && ReportsSuccess(readers) && !StartsWithNull(data, size))
+        __builtin_trap();
     if (decoded)
     {
         void* value[] = {decoded};

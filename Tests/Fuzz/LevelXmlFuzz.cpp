@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
+#include "Tests/Fuzz/FuzzManagedRuntime.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 #include "Tests/TestSupport/ManagedHostSlots.h"
 
@@ -38,7 +39,7 @@ LevelReader* StartReader()
         StartObjectModel();
         static ScopedManagedHostSlots managedHost;
         std::string error;
-        MonoManager* manager = StartManagedRuntimeWithAssemblies(
+        MonoManager* manager = StartFuzzManagedRuntime(
             {MIREL_LEVELXML_FUZZ_DATA_DIR, {"MirelEngine.dll", "", "MirelGame.dll"}, &RegisterInternalCalls}, error);
         MonoImage* game = manager ? manager->GetImage(kGameImage) : nullptr;
         MonoClass* builder = game ? mono_class_from_name(game, "", "LevelBuilder") : nullptr;
@@ -68,6 +69,24 @@ LevelReader* StartReader()
     }();
     return reader;
 }
+bool HoldsOnlyXmlCharacters(const mono_unichar2* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+    {
+        const mono_unichar2 c = text[i];
+        if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF)
+        {
+            if (i + 1 >= length || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        }
+        else if (c >= 0xDC00 && c <= 0xDFFF)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -82,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MonoObject* exception = nullptr;
     MonoObject* level = mono_runtime_invoke(reader->fromText, nullptr, arguments, &exception);
     if (exception || !level)
+        __builtin_trap();
+    // XML holds no control character but tab, line feed and carriage return, no U+FFFE or U+FFFF
+    // and no lone half of a surrogate pair, not even as a character reference: a name read with
+    // one came from a text the reader should have refused.
+    MonoString* name = nullptr;
+    mono_field_get_value(level, reader->taken[0], &name);
+    if (name && !HoldsOnlyXmlCharacters(mono_string_chars(name), size_t(mono_string_length(name))))
         __builtin_trap();
     for (MonoClassField* field : reader->taken)
     {

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
+#include "Tests/Fuzz/FuzzManagedRuntime.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 #include "Tests/TestSupport/ManagedHostSlots.h"
 
@@ -52,7 +53,7 @@ NewsMethods* StartMethods()
         StartObjectModel();
         static ScopedManagedHostSlots managedHost;
         std::string error;
-        MonoManager* manager = StartManagedRuntimeWithAssemblies(
+        MonoManager* manager = StartFuzzManagedRuntime(
             {MIREL_NEWSRECORD_FUZZ_DATA_DIR, {"MirelEngine.dll", "", "MirelGame.dll"}, &RegisterInternalCalls}, error);
         MonoImage* game = manager ? manager->GetImage(kGameImage) : nullptr;
         MonoClass* panel = game ? mono_class_from_name(game, "", "NewsPanel") : nullptr;

@@ -1,12 +1,14 @@
 // Reads one input as a reply of the online level service through the game's own parsers
-// (ServerResponse.ParseA, IsSuccess and ParseC) in the managed runtime, started once with the game
-// assembly under the JIT. Whatever the reply holds, no parser may let an exception out and the
-// list is never null. Inputs whose tag walk gets past the first tag count as accepted.
+// (ServerResponse.ParseA, ParseSingleLevel, IsSuccess, IsUnfinished, ParseB, ParseC, ParseD and
+// ParseSecret) in the managed runtime, started once with the game assembly under the JIT.
+// Whatever the reply holds, no parser may let an exception out, the list is never null and the
+// texts are never null. Inputs whose tag walk gets past the first tag count as accepted.
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
+#include "Tests/Fuzz/FuzzManagedRuntime.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 #include "Tests/TestSupport/ManagedHostSlots.h"
 
@@ -31,6 +33,9 @@ struct ReplyParsers
     MonoMethod* parseA = nullptr;
     MonoMethod* isSuccess = nullptr;
     MonoMethod* parseC = nullptr;
+    MonoMethod* parseSingleLevel = nullptr;
+    MonoMethod* isUnfinished = nullptr;
+    std::vector<MonoMethod*> texts; // ParseB, ParseD, ParseSecret: a text, never null
     MonoClass* reader = nullptr;
     MonoMethod* readerConstructor = nullptr;
     MonoMethod* readNext = nullptr;
@@ -53,7 +58,7 @@ ReplyParsers* StartParsers()
         StartObjectModel();
         static ScopedManagedHostSlots managedHost;
         std::string error;
-        MonoManager* manager = StartManagedRuntimeWithAssemblies(
+        MonoManager* manager = StartFuzzManagedRuntime(
             {MIREL_SERVERREPLIES_FUZZ_DATA_DIR, {"MirelEngine.dll", "", "MirelGame.dll"}, &RegisterInternalCalls}, error);
         MonoImage* game = manager ? manager->GetImage(kGameImage) : nullptr;
         MonoClass* response = game ? mono_class_from_name(game, "", "ServerResponse") : nullptr;
@@ -68,6 +73,10 @@ ReplyParsers* StartParsers()
         made->parseA = Method(response, "ParseA", 2);
         made->isSuccess = Method(response, "IsSuccess", 1);
         made->parseC = Method(response, "ParseC", 1);
+        made->parseSingleLevel = Method(response, "ParseSingleLevel", 2);
+        made->isUnfinished = Method(response, "IsUnfinished", 1);
+        for (const char* name : {"ParseB", "ParseD", "ParseSecret"})
+            made->texts.push_back(Method(response, name, 1));
         made->reader = reader;
         made->readerConstructor = Method(reader, ".ctor", 1);
         made->readNext = Method(reader, "ReadNext", 0);
@@ -116,6 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Invoke(parsers->isSuccess, nullptr, textArgument);
     if (!Invoke(parsers->parseC, nullptr, textArgument))
         __builtin_trap();
+    Invoke(parsers->parseSingleLevel, nullptr, listArguments);
+    Invoke(parsers->isUnfinished, nullptr, textArgument);
+    for (MonoMethod* parse : parsers->texts)
+        if (!Invoke(parse, nullptr, textArgument))
+            __builtin_trap();
     if (ReadsTwoTags(parsers, text))
         FuzzInputAccepted();
     return 0;

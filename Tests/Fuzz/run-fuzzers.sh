@@ -2,7 +2,9 @@
 # Fuzzes every target of a libFuzzer build for a bounded time, starting from its seed corpus
 # (copied, so that the committed corpus stays small). Usage: run-fuzzers.sh <build dir>
 set -euo pipefail
-build=$1
+# Absolute paths throughout: the managed targets enter their assemblies' folder when the runtime
+# starts, and a relative corpus or artifact path would then name nothing.
+build=$(cd "$1" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 work="$build/fuzz-work"
 mkdir -p "$work"

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,28 +135,93 @@ Point ScreenOfPlane(double y, double z)
     return Point{screen.width / 2.0 + (z - 80.0) * scale, screen.height / 2.0 + (y - 10.0) * scale};
 }
 
+// Reads `name="x,y,z"` at `at` (each number of the characters -0-9.); `at` moves past the closing
+// quote. False when the text there is not of that form.
+bool ReadTriple(const std::string& text, size_t& at, const std::string& name, double out[3])
+{
+    const std::string opening = name + "=\"";
+    if (text.compare(at, opening.size(), opening) != 0)
+        return false;
+    at += opening.size();
+    for (int i = 0; i < 3; ++i)
+    {
+        const size_t end = text.find_first_not_of("-0123456789.", at);
+        if (end == std::string::npos || end == at || text[end] != (i < 2 ? ',' : '"'))
+            return false;
+        out[i] = std::stod(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return true;
+}
+
+// Where each `<element Type="type" Pos="x,y,z"` of the text starts, with its position and, when
+// a ` Length="..."` follows, its length (0 otherwise).
+struct PlacedElement
+{
+    size_t start;
+    double pos[3];
+    double length;
+};
+
+std::vector<PlacedElement> FindPlaced(const std::string& text, const std::string& element, const std::string& type)
+{
+    const std::string opening = "<" + element + " Type=\"" + type + "\" ";
+    std::vector<PlacedElement> found;
+    for (size_t start = text.find(opening); start != std::string::npos; start = text.find(opening, start + 1))
+    {
+        PlacedElement placed{start, {0, 0, 0}, 0};
+        size_t at = start + opening.size();
+        if (!ReadTriple(text, at, "Pos", placed.pos))
+            continue;
+        const std::string lengthOpening = " Length=\"";
+        if (text.compare(at, lengthOpening.size(), lengthOpening) == 0)
+        {
+            const size_t begin = at + lengthOpening.size();
+            const size_t end = text.find_first_not_of("-0123456789.E+", begin);
+            if (end != std::string::npos && end > begin && text[end] == '"')
+                placed.length = std::stod(text.substr(begin, end - begin));
+        }
+        found.push_back(placed);
+    }
+    return found;
+}
+
 // The "Pos" of the first element of `type` in the text's Tiles (or other) container.
 bool FindPos(const std::string& text, const std::string& element, const std::string& type, double pos[3], double* length = nullptr)
 {
-    const std::regex pattern("<" + element + " Type=\"" + type + "\" Pos=\"([-0-9.]+),([-0-9.]+),([-0-9.]+)\"(?: Length=\"([-0-9.E+]+)\")?");
-    std::smatch m;
-    if (!std::regex_search(text, m, pattern))
+    const std::vector<PlacedElement> found = FindPlaced(text, element, type);
+    if (found.empty())
         return false;
     for (int i = 0; i < 3; ++i)
-        pos[i] = std::stod(m[i + 1].str());
+        pos[i] = found[0].pos[i];
     if (length)
-        *length = m[4].matched ? std::stod(m[4].str()) : 0;
+        *length = found[0].length;
     return true;
 }
 
 // Every "Pos" of `element`s of `type`, in order.
 std::vector<std::vector<double>> AllPos(const std::string& text, const std::string& element, const std::string& type)
 {
-    const std::regex pattern("<" + element + " Type=\"" + type + "\" Pos=\"([-0-9.]+),([-0-9.]+),([-0-9.]+)\"");
     std::vector<std::vector<double>> found;
-    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
-        found.push_back({std::stod((*it)[1].str()), std::stod((*it)[2].str()), std::stod((*it)[3].str())});
+    for (const PlacedElement& placed : FindPlaced(text, element, type))
+        found.push_back({placed.pos[0], placed.pos[1], placed.pos[2]});
     return found;
+}
+
+// The "Rot" that follows the "Pos" of the first element of `type` that has one.
+bool FindRot(const std::string& text, const std::string& element, const std::string& type, double rot[3])
+{
+    const std::string opening = "<" + element + " Type=\"" + type + "\" Pos=\"";
+    for (size_t start = text.find(opening); start != std::string::npos; start = text.find(opening, start + 1))
+    {
+        size_t at = text.find('"', start + opening.size());
+        if (at == std::string::npos)
+            return false;
+        at += 1;
+        if (text.compare(at, 1, " ") == 0 && ReadTriple(text, ++at, "Rot", rot))
+            return true;
+    }
+    return false;
 }
 
 size_t Count(const std::string& text, const std::string& what)
@@ -286,10 +350,9 @@ TEST(EditorEditsScene, PlaceInsertStretchMoveTurnDuplicateDeleteAndResetStoreThe
     EXPECT_GT(moved[2], placed[2] + 0.5);
     EXPECT_GT(moved[1], placed[1] + 0.5);
     ASSERT_TRUE(FindPos(t["turn"], "Decoration", "DecoTree", turned));
-    const std::regex rot("<Decoration Type=\"DecoTree\" Pos=\"[^\"]*\" Rot=\"([-0-9.]+),([-0-9.]+),([-0-9.]+)\"");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(t["turn"], m, rot)) << t["turn"];
-    EXPECT_NEAR(45, std::stod(m[1].str()), 0.05);
+    double rot[3];
+    ASSERT_TRUE(FindRot(t["turn"], "Decoration", "DecoTree", rot)) << t["turn"];
+    EXPECT_NEAR(45, rot[0], 0.05);
 
     // The copy, 2.5 further, stored where it is; then deleted.
     EXPECT_EQ(2u, Count(t["duplicate"], "<Decoration Type=\"DecoTree\""));

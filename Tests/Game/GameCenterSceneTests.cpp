@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +24,34 @@ std::vector<std::string> LinesStartingWith(const std::string& output, const std:
             lines.push_back(line.substr(prefix.size()));
     return lines;
 }
+
+// "1000 '1000' best_time " followed by a date and time of the form 2026-12-17 12:30:05 becomes
+// "1000 '1000' best_time <reported>"; anything else stays as it is.
+std::string ReplaceReportedDates(const std::string& line)
+{
+    const std::string prefix = "1000 '1000' best_time ";
+    const std::string form = "dddd-dd-dd dd:dd:dd";
+    std::string out;
+    size_t from = 0;
+    for (size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix, at + 1))
+    {
+        const size_t date = at + prefix.size();
+        if (line.size() - date < form.size())
+            break;
+        bool matches = true;
+        for (size_t i = 0; i < form.size() && matches; ++i)
+        {
+            const char c = line[date + i];
+            matches = form[i] == 'd' ? (c >= '0' && c <= '9') : c == form[i];
+        }
+        if (!matches)
+            continue;
+        out += line.substr(from, at - from) + prefix + "<reported>";
+        from = date + form.size();
+        at = from - 1;
+    }
+    return out + line.substr(from);
+}
 } // namespace
 
 TEST(GameCenterScene, EveryRecordOfTheServiceScriptReachesTheScriptInItsFrame)
@@ -36,9 +63,8 @@ TEST(GameCenterScene, EveryRecordOfTheServiceScriptReachesTheScriptInItsFrame)
     EXPECT_EQ(std::string::npos, run.output.find("off-main-thread")) << run.output;
     // The score Ada reports is dated when it was reported: only its form is checked.
     std::vector<std::string> lines = LinesStartingWith(run.output, "GameCenter ");
-    const std::regex reported("1000 '1000' best_time \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
     for (std::string& line : lines)
-        line = std::regex_replace(line, reported, "1000 '1000' best_time <reported>");
+        line = ReplaceReportedDates(line);
     // Ada (photo 8 x 4), her friends Bo (4 x 4) and Cy (2 x 6), the three achievements and their
     // descriptions (16 x 16 images), her reported 1000 going to the top of the five scores, and the
     // friends' board keeping the global ranks. Data arrives at once; ends one a frame.

@@ -45,6 +45,11 @@ namespace MirelGameTests
             Assert.AreEqual("", JsonText.Parse("\"\\q\""));
             Assert.AreEqual("a\"b/\u00e9\n", JsonText.Parse("\"a\\\"b\\/\\u00e9\\n\""));
             Assert.Throws<FormatException>(() => JsonText.Parse("\"\\uzzzz\""));
+            // Four hexadecimal digits and nothing else: no sign, no "0x", nothing but a format
+            // exception for those.
+            foreach (string escape in new[] { "-123", "-fff", "+123", "0x1F", "0X1f", " 123", "12 3" })
+                Assert.Throws<FormatException>(() => JsonText.Parse("\"\\u" + escape + "\""), escape);
+            Assert.AreEqual("\uABCD\u00ff", JsonText.Parse("\"\\uABCD\\u00ff\""));
 
             var table = (Dictionary<string, object>)JsonText.Parse("{\"k\": [true, false, null], \"k\": {\"n\": {}}, \"s\": \"t\"}");
             Assert.AreEqual(2, table.Count);
@@ -91,8 +96,21 @@ namespace MirelGameTests
             Assert.IsNull(list[1]);
             Assert.IsTrue(JsonTable.LastDecodeSucceeded());
 
-            // An unfinished array is null, yet no value was missing: still a success.
-            Assert.IsNull(JsonTable.Decode("[1"));
+            // A text cut off inside an array, an object or a string is a failure, reported where
+            // the read stopped, never a success that returned null.
+            var truncated = new[] {
+                new { text = "[1", index = 2 }, new { text = "[tru", index = 1 }, new { text = "{\"a\":1", index = 6 },
+                new { text = "{\"a\"", index = 4 }, new { text = "{\"a", index = 3 }, new { text = "\"abc", index = 4 },
+                new { text = "\"\\u00", index = 3 }, new { text = "[[1], {", index = 7 },
+            };
+            foreach (var cut in truncated)
+            {
+                Assert.IsNull(JsonTable.Decode(cut.text), cut.text);
+                Assert.IsFalse(JsonTable.LastDecodeSucceeded(), cut.text);
+                Assert.AreEqual(cut.index, JsonTable.GetLastErrorIndex(), cut.text);
+            }
+            // A value of null read whole is still a success.
+            Assert.IsNull(JsonTable.Decode("null"));
             Assert.IsTrue(JsonTable.LastDecodeSucceeded());
 
             Assert.IsNull(JsonTable.Decode("]"));

@@ -279,10 +279,12 @@ namespace MirelGameTests
         [Test]
         public void ControlCharactersAndLoneSurrogatesStillGiveAReadableText()
         {
-            LevelInfo level = Levels.Named("tab\there\u0001 \ud800");
+            // Tab, line feed and carriage return are kept; what XML cannot hold becomes U+FFFD.
+            LevelInfo level = Levels.Named("tab\there\u0001 \ud800\u0000\n\r\uFFFE\uFFFF");
             string text = LevelXml.BuildXml(level);
             LevelInfo read = Levels.Read(text);
-            Assert.AreEqual("tab\there\u0001 \ufffd", read.name);
+            Assert.IsTrue(LevelBuilder.ParseLevelXml(read), text);
+            Assert.AreEqual("tab\there\ufffd \ufffd\ufffd\n\r\ufffd\ufffd", read.name);
             Assert.AreEqual(5, read.goals.Count);
 
             // A value that is not a finite number (a scale divided by zero) is written as 0, so
@@ -489,6 +491,46 @@ namespace MirelGameTests
             Assert.AreEqual(-1, level.state);
             Assert.AreEqual(Ownership.Local, level.ownership);
             Assert.AreEqual(LevelInfo.DefaultRating, level.rating);
+        }
+
+        [Test]
+        public void CharacterReferencesXmlForbidsAreRefusedWithTheirLineAndPosition()
+        {
+            foreach (string reference in new[] { "&#0;", "&#1;", "&#x1F;", "&#xD800;", "&#xDFFF;", "&#xFFFE;", "&#xFFFF;" })
+            {
+                LevelInfo level = new LevelInfo();
+                level.levelText = "<Level Type=\"Theme2\">\n  <Tiles><Tile Type=\"a" + reference + "\" Pos=\"0,0,0\" Length=\"1\"/></Tiles>\n</Level>";
+                Frames.WatchLog();
+                bool read = LevelBuilder.ParseLevelXml(level);
+                string log = Frames.WatchedMessages();
+                Frames.UnwatchLog();
+                Assert.IsFalse(read, reference);
+                Assert.IsNull(level.groundTiles, reference);
+                StringAssert.Contains("unreadable", log, reference);
+                StringAssert.Contains("Line 2", log, reference);
+            }
+            // The references XML allows still read: tab, line feed, a pair written as one code.
+            LevelInfo allowed = new LevelInfo();
+            allowed.levelText = "<Level Name=\"a&#9;b&#xA;c&#x1F600;&#xFFFD;\" Type=\"Theme2\"></Level>";
+            Assert.IsTrue(LevelBuilder.ParseLevelXml(allowed));
+            Assert.AreEqual("a\tb\nc\U0001F600\uFFFD", allowed.name);
+        }
+
+        [Test]
+        public void ATextWithoutALevelIsRefusedWithAReason()
+        {
+            foreach (string text in new[] { null, "", "   ", "\n", "<?xml version=\"1.0\"?>" })
+            {
+                LevelInfo level = new LevelInfo();
+                level.name = "silent";
+                level.levelText = text;
+                Frames.WatchLog();
+                bool read = LevelBuilder.ParseLevelXml(level);
+                string log = Frames.WatchedMessages();
+                Frames.UnwatchLog();
+                Assert.IsFalse(read, "[" + text + "]");
+                StringAssert.Contains("Level 'silent'", log, "[" + text + "]");
+            }
         }
 
         [Test]
