@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <random>
 
 namespace
 {
@@ -18,6 +19,19 @@ const size_t kMaxDatagram = 65507;
 // Datagrams read per Receive(), so that a flood cannot hold the caller.
 const int kMaxDatagramsPerPump = 256;
 const double kKeepAliveInterval = 1.0;
+// An unacknowledged frame goes again after this long.
+const double kResendInterval = 0.25;
+// A disconnection notice is not acknowledged: it goes a few times, and repeats are ignored.
+const int kNotificationCopies = 3;
+// Identifier, sequence number, frame index and frame count.
+const size_t kFrameHeader = 1 + 4 + 2 + 2;
+const size_t kMaxFramesPerMessage = (NetPeer::kMaxMessageSize + NetPeer::kMaxFramePayload - 1) / NetPeer::kMaxFramePayload;
+
+// How far a sequence number lies ahead of another, across the wrap.
+int32_t SequenceAhead(uint32_t sequence, uint32_t from)
+{
+    return int32_t(sequence - from);
+}
 
 double SteadySeconds()
 {
@@ -236,7 +250,7 @@ void NetPeer::Shutdown(int waitMilliseconds)
         return;
     for (const auto& entry : m_Remotes)
         if (entry.second.connected)
-            SendId(entry.first, kNetDisconnectionNotification);
+            SendNotification(entry.first);
     close(m_Socket);
     m_Socket = -1;
     m_Remotes.clear();
@@ -260,8 +274,23 @@ bool NetPeer::Connect(const char* host, unsigned short port, const char* passwor
     remote.interval = std::max(intervalMilliseconds, 1) / 1000.0;
     remote.nextAttempt = Now();
     remote.password = password ? password : "";
+    remote.token = NewToken();
     m_Remotes[to] = remote;
     return true;
+}
+
+uint32_t NetPeer::NewToken()
+{
+    if (m_TokenState == 0)
+    {
+        std::random_device device;
+        m_TokenState = device() | 1u;
+    }
+    // xorshift32: never 0 once seeded.
+    m_TokenState ^= m_TokenState << 13;
+    m_TokenState ^= m_TokenState >> 17;
+    m_TokenState ^= m_TokenState << 5;
+    return m_TokenState;
 }
 
 bool NetPeer::IsConnected(const SystemAddress& address) const
@@ -287,18 +316,135 @@ void NetPeer::CloseConnection(const SystemAddress& address, bool sendNotificatio
     if (found == m_Remotes.end())
         return;
     if (sendNotification && found->second.connected)
-        SendId(address, kNetDisconnectionNotification);
+        SendNotification(address);
     m_Remotes.erase(found);
+}
+
+void NetPeer::SendNotification(const SystemAddress& to)
+{
+    for (int i = 0; i < kNotificationCopies; ++i)
+        SendId(to, kNetDisconnectionNotification);
 }
 
 bool NetPeer::Send(const BitStream& stream, const SystemAddress& address)
 {
     auto found = m_Remotes.find(address);
-    if (found == m_Remotes.end() || !found->second.connected || stream.GetNumberOfBytesUsed() == 0 ||
-        stream.GetNumberOfBytesUsed() > kMaxDatagram)
+    const size_t size = stream.GetNumberOfBytesUsed();
+    if (found == m_Remotes.end() || !found->second.connected || size == 0 || size > kMaxMessageSize)
         return false;
-    found->second.lastSent = Now();
-    return SendRaw(address, stream.GetData(), stream.GetNumberOfBytesUsed());
+    Remote& remote = found->second;
+    const double now = Now();
+    remote.lastSent = now;
+    const size_t count = (size + kMaxFramePayload - 1) / kMaxFramePayload;
+    for (size_t index = 0; index < count; ++index)
+    {
+        const size_t offset = index * kMaxFramePayload;
+        const size_t length = std::min<size_t>(kMaxFramePayload, size - offset);
+        BitStream frame;
+        frame.WriteU8(kNetReliableFrame);
+        const uint32_t sequence = remote.nextSequence++;
+        frame.WriteU32(sequence);
+        frame.WriteU16(uint16_t(index));
+        frame.WriteU16(uint16_t(count));
+        frame.WriteBytes(stream.GetData() + offset, length);
+        remote.waiting.emplace_back(sequence, std::vector<uint8_t>(frame.GetData(), frame.GetData() + frame.GetNumberOfBytesUsed()));
+    }
+    SendFrames(address, remote, now);
+    return true;
+}
+
+// Sends what waits while the window has room, and again what is due for a resend. The window
+// spans sequence numbers from the oldest unacknowledged frame: the receiver keeps no more than
+// that many frames ahead of the one it hands on next.
+void NetPeer::SendFrames(const SystemAddress& to, Remote& remote, double now)
+{
+    for (auto& entry : remote.unacknowledged)
+        if (now >= entry.second.resendAt)
+        {
+            SendRaw(to, entry.second.datagram.data(), entry.second.datagram.size());
+            entry.second.resendAt = now + kResendInterval;
+        }
+    while (!remote.waiting.empty())
+    {
+        const uint32_t oldest = remote.unacknowledged.empty() ? remote.waiting.front().first
+                                                              : remote.unacknowledged.begin()->first;
+        if (SequenceAhead(remote.waiting.front().first, oldest) >= int32_t(kFrameWindow))
+            break;
+        Outgoing outgoing;
+        outgoing.datagram = std::move(remote.waiting.front().second);
+        outgoing.resendAt = now + kResendInterval;
+        SendRaw(to, outgoing.datagram.data(), outgoing.datagram.size());
+        remote.unacknowledged[remote.waiting.front().first] = std::move(outgoing);
+        remote.waiting.pop_front();
+    }
+}
+
+void NetPeer::HandleAcknowledgement(Remote& remote, const uint8_t* data, size_t size)
+{
+    BitStream in(data, size);
+    in.IgnoreBytes(1);
+    uint32_t sequence = 0;
+    if (in.ReadU32(sequence))
+        remote.unacknowledged.erase(sequence);
+}
+
+void NetPeer::HandleFrame(const SystemAddress& from, Remote& remote, const uint8_t* data, size_t size)
+{
+    BitStream in(data, size);
+    in.IgnoreBytes(1);
+    uint32_t sequence = 0;
+    Frame frame;
+    if (!in.ReadU32(sequence) || !in.ReadU16(frame.index) || !in.ReadU16(frame.count))
+        return;
+    const int32_t ahead = SequenceAhead(sequence, remote.expected);
+    // Beyond the window: not kept and not acknowledged, so the sender tries again later.
+    if (ahead >= int32_t(kFrameWindow))
+        return;
+    BitStream ack;
+    ack.WriteU8(kNetAcknowledgement);
+    ack.WriteU32(sequence);
+    SendRaw(from, ack.GetData(), ack.GetNumberOfBytesUsed());
+    // Handed on before, or already waiting: a repeat.
+    if (ahead < 0 || remote.early.count(sequence))
+        return;
+    frame.payload.assign(data + kFrameHeader, data + size);
+    remote.early[sequence] = std::move(frame);
+    for (auto next = remote.early.find(remote.expected); next != remote.early.end();
+         next = remote.early.find(remote.expected))
+    {
+        Frame taken = std::move(next->second);
+        remote.early.erase(next);
+        ++remote.expected;
+        HandOn(from, remote, taken);
+    }
+}
+
+// Frames arrive here in order; a message whose frames do not follow one another (a sender that
+// breaks the rules) is dropped whole.
+void NetPeer::HandOn(const SystemAddress& from, Remote& remote, Frame& frame)
+{
+    if (frame.index == 0)
+    {
+        remote.assembling.clear();
+        remote.assembledFrames = 0;
+        remote.assemblingCount = frame.count;
+    }
+    if (frame.count == 0 || frame.count > kMaxFramesPerMessage || frame.count != remote.assemblingCount ||
+        frame.index != remote.assembledFrames || remote.assembling.size() + frame.payload.size() > kMaxMessageSize)
+    {
+        remote.assembling.clear();
+        remote.assembledFrames = 0;
+        remote.assemblingCount = 0;
+        return;
+    }
+    remote.assembling.insert(remote.assembling.end(), frame.payload.begin(), frame.payload.end());
+    if (++remote.assembledFrames < remote.assemblingCount)
+        return;
+    if (!remote.assembling.empty() && remote.assembling[0] >= kNetUserPacketStart)
+        Queue(from, remote.assembling.data(), remote.assembling.size());
+    remote.assembling.clear();
+    remote.assembledFrames = 0;
+    remote.assemblingCount = 0;
 }
 
 std::unique_ptr<NetPacket> NetPeer::Receive()
@@ -329,7 +475,16 @@ void NetPeer::SendConnectionRequest(const SystemAddress& to, const Remote& remot
     BitStream request;
     request.WriteU8(kNetConnectionRequest);
     request.WriteString(remote.password);
+    request.WriteU32(remote.token);
     SendRaw(to, request.GetData(), request.GetNumberOfBytesUsed());
+}
+
+void NetPeer::SendTokenReply(const SystemAddress& to, uint8_t id, uint32_t token)
+{
+    BitStream reply;
+    reply.WriteU8(id);
+    reply.WriteU32(token);
+    SendRaw(to, reply.GetData(), reply.GetNumberOfBytesUsed());
 }
 
 void NetPeer::Queue(const SystemAddress& from, const uint8_t* data, size_t size)
@@ -380,10 +535,14 @@ void NetPeer::Pump()
             it = m_Remotes.erase(it);
             continue;
         }
-        else if (now - remote.lastSent >= kKeepAliveInterval)
+        else
         {
-            SendId(it->first, kNetPing);
-            remote.lastSent = now;
+            if (now - remote.lastSent >= kKeepAliveInterval)
+            {
+                SendId(it->first, kNetPing);
+                remote.lastSent = now;
+            }
+            SendFrames(it->first, remote, now);
         }
         ++it;
     }
@@ -399,13 +558,21 @@ void NetPeer::HandleDatagram(const SystemAddress& from, const uint8_t* data, siz
         BitStream request(data, size);
         request.IgnoreBytes(1);
         std::string password;
-        request.ReadString(password);
+        uint32_t token = 0;
+        if (!request.ReadString(password) || !request.ReadU32(token))
+            return;
         if (std::find(m_Banned.begin(), m_Banned.end(), from.binaryAddress) != m_Banned.end())
-            SendId(from, kNetConnectionBanned);
+            SendTokenReply(from, kNetConnectionBanned, token);
         else if (found != m_Remotes.end() && found->second.connected)
-            SendId(from, kNetAlreadyConnected);
+        {
+            // A repeat of the request this connection answered: its acceptance was lost.
+            if (found->second.token == token)
+                SendTokenReply(from, kNetConnectionAccepted, token);
+            else
+                SendTokenReply(from, kNetAlreadyConnected, token);
+        }
         else if (password != m_IncomingPassword)
-            SendId(from, kNetInvalidPassword);
+            SendTokenReply(from, kNetInvalidPassword, token);
         else if (found == m_Remotes.end() && m_MaxIncoming > 0 && NumberOfConnections() < m_MaxConnections)
         {
             unsigned short incoming = 0;
@@ -415,9 +582,10 @@ void NetPeer::HandleDatagram(const SystemAddress& from, const uint8_t* data, siz
                 return;
             Remote remote;
             remote.connected = true;
+            remote.token = token;
             remote.lastHeard = remote.lastSent = now;
             m_Remotes[from] = remote;
-            SendId(from, kNetConnectionAccepted);
+            SendTokenReply(from, kNetConnectionAccepted, token);
             QueueId(from, kNetNewIncomingConnection);
         }
         return;
@@ -427,7 +595,13 @@ void NetPeer::HandleDatagram(const SystemAddress& from, const uint8_t* data, siz
     Remote& remote = found->second;
     if (!remote.connected)
     {
-        // Only the answers to our own request count from a peer we are connecting to.
+        // Only the answers to our own request count from a peer we are connecting to: a reply
+        // to an earlier attempt, or anything else, is ignored.
+        BitStream reply(data, size);
+        reply.IgnoreBytes(1);
+        uint32_t token = 0;
+        if (!reply.ReadU32(token) || token != remote.token)
+            return;
         if (id == kNetConnectionAccepted)
         {
             remote.connected = true;
@@ -444,11 +618,16 @@ void NetPeer::HandleDatagram(const SystemAddress& from, const uint8_t* data, siz
     remote.lastHeard = now;
     if (id == kNetPing)
         SendId(from, kNetPong);
+    else if (id == kNetReliableFrame)
+        HandleFrame(from, remote, data, size);
+    else if (id == kNetAcknowledgement)
+    {
+        HandleAcknowledgement(remote, data, size);
+        SendFrames(from, remote, now);
+    }
     else if (id == kNetDisconnectionNotification)
     {
         m_Remotes.erase(found);
         QueueId(from, kNetDisconnectionNotification);
     }
-    else if (id >= kNetUserPacketStart)
-        Queue(from, data, size);
 }

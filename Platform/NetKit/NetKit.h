@@ -16,6 +16,9 @@ enum NetPacketId : uint8_t
 {
     kNetPing = 2,
     kNetPong = 3,
+    // The kit's own delivery frames; never handed out.
+    kNetReliableFrame = 4,
+    kNetAcknowledgement = 5,
     kNetConnectionRequest = 9,
     kNetConnectionAccepted = 14,
     kNetConnectionAttemptFailed = 15,
@@ -104,8 +107,15 @@ struct NetPacket
 };
 
 // A UDP peer. It has no thread of its own: Receive() reads the socket, resends connection
-// requests, keeps connections alive and notices lost ones, then hands out one queued packet.
-// Application packets are only handed out from connected peers.
+// requests and unacknowledged frames, keeps connections alive and notices lost ones, then hands
+// out one queued packet. Application packets are only handed out from connected peers.
+//
+// What Send() hands over arrives once, whole and in order, over a network that loses, repeats
+// and reorders datagrams: each message is cut into numbered frames of at most
+// kMaxFramePayload bytes, every frame is acknowledged and sent again until it is, frames seen
+// before are dropped, and the receiver puts frames back in order and whole messages together
+// before it hands them out. The handshake carries a token, so that a repeated request of the
+// same attempt is answered again instead of being taken for a second connection.
 class NetPeer
 {
 public:
@@ -140,13 +150,33 @@ public:
     unsigned short GetMaximumNumberOfPeers() const { return m_MaxConnections; }
     void CloseConnection(const SystemAddress& address, bool sendNotification);
 
-    // Sends to a connected peer; false otherwise.
+    // Frame payload, frames in flight per connection, and the largest message.
+    enum : size_t
+    {
+        kMaxFramePayload = 1200,
+        kFrameWindow = 256,
+        kMaxMessageSize = 4 * 1024 * 1024
+    };
+
+    // Sends to a connected peer, reliably and in order; false when not connected or the message
+    // is empty or larger than kMaxMessageSize.
     bool Send(const BitStream& stream, const SystemAddress& address);
     std::unique_ptr<NetPacket> Receive();
 
     SystemAddress GetBoundAddress() const { return m_Bound; }
 
 private:
+    struct Frame
+    {
+        uint16_t index = 0;
+        uint16_t count = 0;
+        std::vector<uint8_t> payload;
+    };
+    struct Outgoing
+    {
+        std::vector<uint8_t> datagram;
+        double resendAt = 0.0;
+    };
     struct Remote
     {
         bool connected = false;
@@ -156,6 +186,19 @@ private:
         double lastHeard = 0.0;
         double lastSent = 0.0;
         std::string password;
+        uint32_t token = 0; // of the handshake this connection came from
+
+        // Sending: frames sent and not yet acknowledged, and frames waiting for room in the window.
+        uint32_t nextSequence = 0;
+        std::map<uint32_t, Outgoing> unacknowledged;
+        std::deque<std::pair<uint32_t, std::vector<uint8_t>>> waiting;
+        // Receiving: the next frame to hand on, frames that came before it, and the message
+        // being put together.
+        uint32_t expected = 0;
+        std::map<uint32_t, Frame> early;
+        std::vector<uint8_t> assembling;
+        uint16_t assembledFrames = 0;
+        uint16_t assemblingCount = 0;
     };
 
     double Now() const;
@@ -166,6 +209,13 @@ private:
     bool SendRaw(const SystemAddress& to, const void* data, size_t size);
     void SendId(const SystemAddress& to, uint8_t id) { SendRaw(to, &id, 1); }
     void SendConnectionRequest(const SystemAddress& to, const Remote& remote);
+    void SendTokenReply(const SystemAddress& to, uint8_t id, uint32_t token);
+    void HandleFrame(const SystemAddress& from, Remote& remote, const uint8_t* data, size_t size);
+    void HandOn(const SystemAddress& from, Remote& remote, Frame& frame);
+    void HandleAcknowledgement(Remote& remote, const uint8_t* data, size_t size);
+    void SendFrames(const SystemAddress& to, Remote& remote, double now);
+    void SendNotification(const SystemAddress& to);
+    uint32_t NewToken();
 
     Clock m_Clock;
     int m_Socket = -1;
@@ -177,4 +227,5 @@ private:
     double m_LostAfter = 10.0;
     std::map<SystemAddress, Remote> m_Remotes;
     std::deque<std::unique_ptr<NetPacket>> m_Received;
+    uint32_t m_TokenState = 0;
 };

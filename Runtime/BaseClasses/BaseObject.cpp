@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/InstanceIDMapRemovals.h"
+#include "Runtime/BaseClasses/SharedInstanceIDMap.h"
 
 #include <algorithm>
 #include <atomic>
@@ -59,6 +60,9 @@ int gRuntimeInstanceIDCounter = Object::kRuntimeInstanceIDStart;
 bool gImmediateDestructionDisabled = false;
 PersistentManager* gPersistentManager = nullptr;
 ScriptingHost* gScriptingHost = nullptr;
+// Spans during which a thread other than the main one may use the map. Changed only by the main
+// thread, which is never inside a lookup of its own while it changes it.
+std::atomic<int> gSharedMapSpans{0};
 
 // Function-local so that objects made during static initialisation find it constructed.
 Mutex& ObjectMutex()
@@ -406,18 +410,51 @@ void SetRuntimeInstanceIDCounter(int value)
 // ---------------------------------------------------------------------------------------------
 // Lookups
 
-Object* FindObjectInIDMap(int instanceID)
+namespace
+{
+Object* LookUpUnlocked(int instanceID)
 {
     if (!gInstanceIDMap)
         return nullptr;
     InstanceIDMap::const_iterator found = gInstanceIDMap->find(instanceID);
     return found == gInstanceIDMap->end() ? nullptr : found->second;
 }
+} // namespace
+
+void BeginSharedInstanceIDMap()
+{
+    MIREL_ASSERT(MainThreadID == 0 || CurrentThreadIsMainThread());
+    gSharedMapSpans.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void EndSharedInstanceIDMap()
+{
+    MIREL_ASSERT(MainThreadID == 0 || CurrentThreadIsMainThread());
+    const int before = gSharedMapSpans.fetch_sub(1, std::memory_order_seq_cst);
+    MIREL_ASSERT(before > 0);
+    if (before <= 0)
+        gSharedMapSpans.fetch_add(1, std::memory_order_seq_cst);
+}
+
+bool IsInstanceIDMapShared()
+{
+    return gSharedMapSpans.load(std::memory_order_acquire) != 0;
+}
+
+Object* FindObjectInIDMap(int instanceID)
+{
+    // A rehash on another thread frees the table under an unlocked reader: while such a thread
+    // may write, the lookup takes the mutex like every writer.
+    if (gSharedMapSpans.load(std::memory_order_acquire) == 0)
+        return LookUpUnlocked(instanceID);
+    Mutex::AutoLock lock(ObjectMutex());
+    return LookUpUnlocked(instanceID);
+}
 
 Object* FindObjectInIDMapLocked(int instanceID)
 {
     Mutex::AutoLock lock(ObjectMutex());
-    return FindObjectInIDMap(instanceID);
+    return LookUpUnlocked(instanceID);
 }
 
 Object* ResolveInstanceID(int instanceID)
@@ -456,7 +493,7 @@ void FilterLoadedInstanceIDs(int* instanceIDs, int count)
 {
     Mutex::AutoLock lock(ObjectMutex());
     for (int i = 0; i < count; ++i)
-        if (FindObjectInIDMap(instanceIDs[i]))
+        if (LookUpUnlocked(instanceIDs[i]))
             instanceIDs[i] = 0;
 }
 

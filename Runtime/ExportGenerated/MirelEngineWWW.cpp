@@ -3,11 +3,13 @@
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 
 #include "Runtime/Misc/WWW.h"
+#include "Runtime/Scripting/FinalizedNativeRecord.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
 #include "Runtime/Textures/Assets/TextureImageLoading.h"
+#include "Runtime/Utilities/Thread.h"
 
 #include <cstring>
 
@@ -18,20 +20,21 @@ MonoClassField* PointerField(MonoObject* self)
     return mono_class_get_field_from_name(mono_object_get_class(self), "m_Ptr");
 }
 
+// The field is read and written through the runtime, never through a raw address into the heap.
 WWW* GetRequest(MonoObject* self)
 {
     MonoClassField* field = self ? PointerField(self) : nullptr;
     if (!field)
         return nullptr;
     WWW* www = nullptr;
-    std::memcpy(&www, reinterpret_cast<char*>(self) + mono_field_get_offset(field), sizeof(www));
+    mono_field_get_value(self, field, &www);
     return www;
 }
 
 void SetRequest(MonoObject* self, WWW* www)
 {
     if (MonoClassField* field = PointerField(self))
-        std::memcpy(reinterpret_cast<char*>(self) + mono_field_get_offset(field), &www, sizeof(www));
+        mono_field_set_value(self, field, &www);
 }
 
 WWW* GetRequestChecked(MonoObject* self)
@@ -64,14 +67,26 @@ void WWW_InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, MonoArr
     SetRequest(self, CreateWWW(urlText.c_str(), data, length, headerMap, false, 0, 0));
 }
 
+void ReleaseRequest(void* record)
+{
+    static_cast<WWW*>(record)->Release();
+}
+
+// Dispose (cancel true) runs on the main thread and lets go at once. The finaliser (cancel false)
+// runs on the runtime's own thread, where the request must not be torn down: its web stream and
+// its connection's owner are main-thread data, and the connection's worker must be detached
+// before the request goes. It only queues the release; the main thread runs it next frame.
 void WWW_DestroyWWW(MonoObject* self, MonoBoolean cancel)
 {
-    WWW* www = GetRequest(self);
+    WWW* www = static_cast<WWW*>(TakeNativeRecordFromManaged(self));
     if (!www)
         return;
-    SetRequest(self, nullptr);
-    if (cancel)
-        www->Cancel();
+    if (!cancel || (MainThreadID != 0 && !CurrentThreadIsMainThread()))
+    {
+        QueueMainThreadRelease(www, &ReleaseRequest);
+        return;
+    }
+    www->Cancel();
     www->Release();
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/PreloadManager.h"
 
+#include "Runtime/BaseClasses/SharedInstanceIDMap.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 
 namespace
@@ -90,9 +91,10 @@ void PreloadManager::RunLoadingThread()
         PreloadManagerOperation* operation = nullptr;
         {
             Mutex::AutoLock lock(m_QueueMutex);
-            // Highest priority first; the first queued wins among equals.
+            // Highest priority first; the first queued wins among equals. Nothing is taken while
+            // the main thread has not opened the object map to this thread.
             size_t best = m_Queue.size();
-            for (size_t i = 0; i < m_Queue.size(); ++i)
+            for (size_t i = 0; m_SharesObjectMap && i < m_Queue.size(); ++i)
                 if (best == m_Queue.size() || m_Queue[i]->GetPriority() > m_Queue[best]->GetPriority())
                     best = i;
             if (best != m_Queue.size())
@@ -123,8 +125,20 @@ void PreloadManager::RunLoadingThread()
     }
 }
 
+void PreloadManager::UpdateSharedObjectMap()
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    const bool busy = m_Current != nullptr || !m_Queue.empty();
+    if (busy && !m_SharesObjectMap)
+        BeginSharedInstanceIDMap();
+    else if (!busy && m_SharesObjectMap)
+        EndSharedInstanceIDMap();
+    m_SharesObjectMap = busy;
+}
+
 void PreloadManager::UpdatePreloading(bool flag)
 {
+    UpdateSharedObjectMap();
     // No restart while Stop drains the thread.
     if (!IsRunning() && !m_StopRequested.load())
     {
@@ -154,6 +168,7 @@ void PreloadManager::UpdatePreloading(bool flag)
         m_IntegrationSemaphore.Post();
     }
     UpdateCompletedOperations();
+    UpdateSharedObjectMap();
 }
 
 void PreloadManager::UpdateCompletedOperations()
@@ -189,6 +204,7 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
     }
     // The last operation's callbacks are due once it left the thread.
     UpdateCompletedOperations();
+    UpdateSharedObjectMap();
 }
 
 void PreloadManager::UpdatePreloadingSingleStep()
@@ -229,4 +245,5 @@ void PreloadManager::Stop()
         operation->CancelCompletionCallback();
         operation->Release();
     }
+    UpdateSharedObjectMap();
 }

@@ -45,6 +45,9 @@ private:
     static void* LoadingThreadEntry(void* self);
     void RunLoadingThread();
     void UpdateCompletedOperations();
+    // Main thread: opens the object map's shared span while operations wait or run, closes it
+    // once the thread holds none.
+    void UpdateSharedObjectMap();
 
     Semaphore m_IntegrationSemaphore;
     Mutex m_QueueMutex;
@@ -52,6 +55,9 @@ private:
     std::vector<PreloadManagerOperation*> m_Queue;
     std::vector<PreloadManagerOperation*> m_Completed;
     PreloadManagerOperation* m_Current = nullptr;
+    // Set and cleared by the main thread under the queue mutex; the thread takes an operation only
+    // while it is set, so it never touches the object map outside the span.
+    bool m_SharesObjectMap = false;
     std::atomic<PreloadManagerOperation*> m_Awaiting{nullptr};
     // Thread's quit flag is only set by joining; Stop must ask first and keep integrating meanwhile.
     std::atomic<bool> m_StopRequested{false};

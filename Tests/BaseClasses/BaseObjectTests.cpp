@@ -2,6 +2,7 @@
 // persistent-pointer resolution through the persistent manager, and the managed-wrapper binding.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/BaseClasses/ScriptingHostInterface.h"
+#include "Runtime/BaseClasses/SharedInstanceIDMap.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/BaseClasses/ObjectModelTestEnvironment.h"
 #include "Tests/TestSupport/LogCapture.h"
@@ -334,6 +336,40 @@ TEST(PPtrResolve, OtherThreadsUseTheLockedLookupAndTheThreadSafeLoad)
     EXPECT_EQ(1, manager.threadSafeReads);
     EXPECT_EQ(0, manager.reads);
     DestroySingleObject(material);
+}
+
+// Another thread registers objects, growing the table, while the main thread looks up those it
+// was told of: inside a shared span the lookups take the lock, so none sees the table mid-rehash.
+TEST(IDLookups, MainThreadLookupsStaySoundWhileAnotherThreadGrowsTheMap)
+{
+    const int kFirstID = 40000000;
+    const size_t bucketsBefore = GetInstanceIDMapBucketCount();
+    const size_t count = bucketsBefore / 2 + 1024; // past half full: at least one rehash
+    std::vector<Object*> made(count, nullptr);
+    std::atomic<size_t> published{0};
+    BeginSharedInstanceIDMap();
+    std::thread loader([&] {
+        for (size_t i = 0; i < count; ++i)
+        {
+            made[i] = Object::Produce(kMaterialClassID, kFirstID + 2 * int(i), kMemBaseObject, kCreateObjectDefault);
+            published.store(i + 1, std::memory_order_release);
+        }
+    });
+    size_t wrong = 0;
+    for (size_t seen = 0; seen < count; seen = published.load(std::memory_order_acquire))
+        for (size_t i = seen; i > 0 && i + 32 > seen; --i)
+        {
+            const int id = kFirstID + 2 * int(i - 1);
+            Object* found = FindObjectInIDMap(id);
+            wrong += !found || found->GetInstanceID() != id;
+        }
+    loader.join();
+    EndSharedInstanceIDMap();
+    EXPECT_FALSE(IsInstanceIDMapShared());
+    EXPECT_EQ(0u, wrong);
+    EXPECT_GT(GetInstanceIDMapBucketCount(), bucketsBefore) << "the other thread grew the table";
+    for (Object* object : made)
+        DestroySingleObject(object);
 }
 
 TEST(IDLookups, FilterLoadedInstanceIDsZeroesThoseInMemoryAndAvailabilityAsksTheManager)

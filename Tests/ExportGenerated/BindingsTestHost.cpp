@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/WWW.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
@@ -209,6 +210,7 @@ int Native_ComponentGameObjectID(MonoObject* wrapper)
 }
 int Native_RunMainThreadReleases() { return int(RunQueuedMainThreadReleases()); }
 int Native_QueuedMainThreadReleases() { return int(GetQueuedMainThreadReleaseCount()); }
+int Native_LiveWebRequests() { return WWW::GetLiveCount(); }
 
 const std::vector<InternalCallEntry>& HostCalls()
 {
@@ -250,6 +252,7 @@ const std::vector<InternalCallEntry>& HostCalls()
         {"MirelTests.Native::UncheckedComponentID", reinterpret_cast<const void*>(&Native_UncheckedComponentID)},
         {"MirelTests.Native::ComponentGameObjectID", reinterpret_cast<const void*>(&Native_ComponentGameObjectID)},
         {"MirelTests.Native::RunMainThreadReleases", reinterpret_cast<const void*>(&Native_RunMainThreadReleases)},
+        {"MirelTests.Native::LiveWebRequests", reinterpret_cast<const void*>(&Native_LiveWebRequests)},
         {"MirelTests.Native::QueuedMainThreadReleases", reinterpret_cast<const void*>(&Native_QueuedMainThreadReleases)},
     };
     static const std::vector<InternalCallEntry> all = [] {

@@ -1,5 +1,6 @@
 // The master-server client: registration, updates, queries and redirects against master servers
 // on 127.0.0.1, and every packet the client answers, each with its log line and engine message.
+#include "Tests/Network/LossyRelay.h"
 #include "Tests/Network/NetworkTestSupport.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -68,6 +69,8 @@ protected:
 
     void PumpOnce()
     {
+        if (m_Relay)
+            m_Relay->Pump();
         m_Server.Pump();
         if (m_Second.Peer().IsActive())
             m_Second.Pump();
@@ -113,6 +116,7 @@ protected:
     TestMasterServer m_Second{m_Clock.Function()};
     TestNetworkHost m_Host{m_Clock.Function()};
     MasterServerInterface* m_Client = nullptr;
+    LossyRelay* m_Relay = nullptr; // pumped with the rest when a test puts one between
     std::vector<Message> m_Messages;
     std::vector<InterfaceAddress> m_Interfaces{Interface("lo", "127.0.0.1"), Interface("eth0", "10.1.2.3")};
 };
@@ -306,6 +310,78 @@ TEST_F(MasterServerTest, QueryStoresTheHostsAndRedirectsToASecondServer)
     m_Client->ProcessPacket(FromMaster(std::vector<uint8_t>(again.GetData(), again.GetData() + again.GetNumberOfBytesUsed())));
     EXPECT_TRUE(refused.ExactlyOneError("Refused a master server redirect from 127.0.0.1:"));
     EXPECT_EQ(m_Client->GetMasterServerAddress(), m_Second.Address());
+}
+
+// The client and the host's peer reach the master server through a relay that drops 30 %,
+// repeats 5 % and holds back 10 % of the datagrams: the registration, each host update and a
+// host list many datagrams long arrive complete and once.
+TEST_F(MasterServerTest, RegistrationUpdatesAndHostListsSurviveALossyNetwork)
+{
+    LossyRelay relay(m_Server.Port(), 120);
+    m_Relay = &relay;
+    m_Client->SetMasterServerAddress("127.0.0.1", relay.Port());
+    // The clock moves with every round, so that lost frames and handshakes are sent again.
+    auto lossyUntil = [this](const std::function<bool()>& done) {
+        return PumpUntil(
+            [this] {
+                m_Clock.now += 0.05;
+                PumpOnce();
+            },
+            done, 20000);
+    };
+    auto settle = [this] {
+        for (int i = 0; i < 100; ++i)
+        {
+            m_Clock.now += 0.05;
+            PumpOnce();
+        }
+    };
+
+    UseHost();
+    m_Client->SetUpdateRate(1.0f);
+    m_Client->RegisterHost("truck", "Hill", "over the top");
+    ASSERT_TRUE(lossyUntil([this] { return m_Client->GetHostIdentifier() != -1; }));
+    EXPECT_EQ(m_Client->GetHostIdentifier(), 258);
+    for (int players : {2, 3, 4})
+    {
+        m_Host.m_Connections = players;
+        const size_t before = m_Server.m_Updates.size();
+        ASSERT_TRUE(lossyUntil([&] { return m_Server.m_Updates.size() > before; })) << players;
+    }
+    settle();
+    ASSERT_EQ(m_Server.m_Updates.size(), 4u);
+    EXPECT_FALSE(m_Server.m_Updates[0].hasRowId);
+    EXPECT_EQ(m_Server.m_Updates[0].cells[7].cell.bytes, "over the top");
+    for (size_t i = 1; i < 4; ++i)
+    {
+        EXPECT_TRUE(m_Server.m_Updates[i].hasRowId);
+        EXPECT_EQ(m_Server.m_Updates[i].rowId, 258u);
+        EXPECT_EQ(m_Server.m_Updates[i].cells[2].cell.number, double(i + 2)) << "the host counts itself";
+    }
+    EXPECT_EQ(std::count(m_Messages.begin(), m_Messages.end(), Message("OnMasterServerEvent", 3)), 1);
+
+    // Forty hosts with long comments: a reply of many datagrams.
+    for (int i = 0; i < 40; ++i)
+        m_Server.AddHost("lorry", HostCells("Host " + std::to_string(i), i % 5, 8, {"10.0.0." + std::to_string(i + 1)},
+                                            7000 + i, std::string(200, char('a' + i % 26))));
+    m_Client->QueryHostList("lorry");
+    ASSERT_TRUE(lossyUntil([this] { return HasMessage("OnMasterServerEvent", 4); }));
+    settle();
+    const std::vector<HostData>& hosts = m_Client->GetHostList();
+    ASSERT_EQ(hosts.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_EQ(hosts[size_t(i)].gameName, "Host " + std::to_string(i));
+        EXPECT_EQ(hosts[size_t(i)].IP, std::vector<std::string>({"10.0.0." + std::to_string(i + 1)}));
+        EXPECT_EQ(hosts[size_t(i)].port, 7000 + i);
+        EXPECT_EQ(hosts[size_t(i)].comment, std::string(200, char('a' + i % 26)));
+    }
+    EXPECT_EQ(m_Server.m_Queries, 1);
+    EXPECT_EQ(std::count(m_Messages.begin(), m_Messages.end(), Message("OnMasterServerEvent", 4)), 1);
+    EXPECT_GT(relay.GetCounts().dropped, 0);
+    EXPECT_GT(relay.GetCounts().duplicated, 0);
+    EXPECT_GT(relay.GetCounts().reordered, 0);
+    m_Relay = nullptr;
 }
 
 TEST_F(MasterServerTest, TruncatedReplyAndSilentServerEachLogOneError)

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Textures/Assets/Texture.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace ProceduralFixture;
@@ -210,6 +211,36 @@ TEST_F(ProceduralGenerationTest, TheChainedPreloadStepIntegratesWhileTheEpochHas
     PreloadManager::GetMainThreadStep()(false);
     EXPECT_EQ(UploadsOf(material->GetResolvedTextures()[0]).size(), 2u);
     EXPECT_TRUE(System().IsCurrentEpochDone());
+}
+
+// While another thread generates, the request is always somewhere the check sees, until the main
+// thread has integrated it: a wait for the epoch never ends with the image not uploaded.
+TEST_F(ProceduralGenerationTest, WorkMovingBetweenStagesOnTheWorkerIsNeverMissed)
+{
+    ProceduralMaterial* material = MakeMaterial(MakePackage(), {{kCheckerOutput}});
+    RunWorker();
+    System().Update(false);
+    ProceduralTexture* texture = material->GetResolvedTextures()[0];
+    int missed = 0;
+    for (int round = 0; round < 100; ++round)
+    {
+        material->RebuildTextures();
+        std::atomic<bool> generated{false};
+        std::thread worker([&] {
+            while (!System().ProcessOneWorkItem())
+                std::this_thread::yield();
+            generated.store(true);
+        });
+        while (!generated.load())
+            missed += System().IsCurrentEpochDone();
+        worker.join();
+        missed += System().IsCurrentEpochDone();
+        System().Update(false);
+        ASSERT_TRUE(System().IsCurrentEpochDone());
+        ASSERT_TRUE(System().IsIdle());
+    }
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(UploadsOf(texture).size(), 102u);
 }
 
 TEST_F(ProceduralGenerationTest, TheMasterTextureLimitRegeneratesProceduralMaterials)

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Runtime/BaseClasses/SharedInstanceIDMap.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Tests/Serialize/LoadingTestSupport.h"
 #include "Tests/TestSupport/ScopedSlot.h"
@@ -40,6 +42,7 @@ public:
     void Perform() override
     {
         Record("perform " + m_Name);
+        m_SawSharedMap.store(IsInstanceIDMapShared());
         if (m_Blocking)
             while (!m_Release.load())
                 Thread::Sleep(0.001);
@@ -68,6 +71,7 @@ public:
     bool m_Blocking = false;
     std::atomic<bool> m_Release{false};
     std::atomic<bool> m_AllowActivation{true};
+    std::atomic<bool> m_SawSharedMap{false};
 };
 
 void OnComplete(Object*, void* userData)
@@ -144,6 +148,7 @@ TEST_F(LoadingThreadTest, RunsHigherPriorityFirstAndEqualPrioritiesInArrivalOrde
             completed.push_back(event.substr(9));
     EXPECT_EQ((std::vector<std::string>{"c", "d", "a", "b"}), performed);
     EXPECT_EQ(performed, completed); // callbacks on the main thread, in completion order
+    EXPECT_FALSE(IsInstanceIDMapShared()) << "the map is the main thread's alone once the thread is idle";
     // Every operation was released and deleted after its callbacks.
     std::vector<std::string> events = Events();
     EXPECT_EQ(4, std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.compare(0, 7, "delete ") == 0; }));
@@ -203,6 +208,8 @@ TEST_F(LoadingThreadTest, StopCancelsQueuedOperationsAndTheThreadStartsAgainLate
     manager.Stop();
     PreloadManager::SetMainThreadStep(nullptr); // the blocker goes below
     EXPECT_FALSE(manager.IsRunning());
+    EXPECT_TRUE(blocker->m_SawSharedMap.load());
+    EXPECT_FALSE(IsInstanceIDMapShared()) << "a stopped thread leaves the map to the main thread";
     EXPECT_EQ((std::vector<std::string>{"perform blocker", "complete blocker", "cleanup blocker", "cleanup queued1",
                                         "delete queued1", "cleanup queued2", "delete queued2"}),
               Events());
@@ -212,6 +219,36 @@ TEST_F(LoadingThreadTest, StopCancelsQueuedOperationsAndTheThreadStartsAgainLate
     Queue("later", 0, m_Target)->Release();
     manager.WaitForAllAsyncOperationsToComplete();
     EXPECT_EQ((std::vector<std::string>{"perform later", "complete later", "cleanup later", "delete later"}), Events());
+}
+
+// Lookups on the main thread take no lock only while the thread cannot touch the map: it works
+// inside the span the main thread opened, and the span closes once it is idle.
+TEST_F(LoadingThreadTest, TheThreadWorksOnlyWhileTheMainThreadSharesTheObjectMap)
+{
+    PreloadManager& manager = GetPreloadManager();
+    EXPECT_FALSE(IsInstanceIDMapShared());
+    TestOperation* first = Queue("first", 0, m_Target, true);
+    first->SetAllowActivation(false);
+    manager.UpdatePreloading();
+    EXPECT_TRUE(IsInstanceIDMapShared()) << "opened before the thread can take the operation";
+    while (first->GetProgress() < 0.9f)
+        manager.UpdatePreloading();
+    manager.UpdatePreloading();
+    EXPECT_TRUE(IsInstanceIDMapShared()) << "an operation awaiting its main-thread step still holds the span";
+    first->SetAllowActivation(true);
+    manager.WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(first->m_SawSharedMap.load());
+    EXPECT_FALSE(IsInstanceIDMapShared());
+
+    // Queued from another thread while the map is not shared: nothing runs until the main thread
+    // opens the span again.
+    TestOperation* second = new TestOperation("second", 0);
+    std::thread([&] { manager.AddToQueue(second); }).join();
+    manager.WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(second->m_SawSharedMap.load());
+    EXPECT_FALSE(IsInstanceIDMapShared());
+    first->Release();
+    second->Release();
 }
 
 TEST_F(LoadingThreadTest, OperationThatMustCompleteNextFrameBlocksTheFrameStep)

@@ -293,12 +293,12 @@ bool ProceduralMaterialSystem::IsIdle()
             return false;
     }
     {
-        Mutex::AutoLock lock(m_FinishedMutex);
-        if (!m_FinishedList.empty())
+        Mutex::AutoLock lock(m_InProgressMutex);
+        if (m_InProgress)
             return false;
     }
-    Mutex::AutoLock lock(m_InProgressMutex);
-    return m_InProgress == nullptr;
+    Mutex::AutoLock lock(m_FinishedMutex);
+    return m_FinishedList.empty();
 }
 
 bool ProceduralMaterialSystem::MaterialOfCurrentEpoch(const ProceduralMaterial* material) const
@@ -306,6 +306,9 @@ bool ProceduralMaterialSystem::MaterialOfCurrentEpoch(const ProceduralMaterial* 
     return material && material->GetLoadEpoch() == m_LoadEpoch.load();
 }
 
+// The stages are looked at in the order work moves through them, and every move either adds to
+// the later stage before it leaves the earlier or happens under a lock the look takes: work on its
+// way between two stages is never missed.
 bool ProceduralMaterialSystem::IsCurrentEpochDone()
 {
     {
@@ -321,16 +324,23 @@ bool ProceduralMaterialSystem::IsCurrentEpochDone()
             if (MaterialOfCurrentEpoch(material))
                 return false;
     }
-    for (auto pair : {std::make_pair(&m_InputUpdateMutex, &m_InputUpdateList), std::make_pair(&m_PendingMutex, &m_PendingList),
-                      std::make_pair(&m_FinishedMutex, &m_FinishedList)})
+    for (auto pair : {std::make_pair(&m_InputUpdateMutex, &m_InputUpdateList), std::make_pair(&m_PendingMutex, &m_PendingList)})
     {
         Mutex::AutoLock lock(*pair.first);
         for (ProceduralRequest* request : *pair.second)
             if (MaterialOfCurrentEpoch(request->material))
                 return false;
     }
-    Mutex::AutoLock lock(m_InProgressMutex);
-    return !(m_InProgress && MaterialOfCurrentEpoch(m_InProgress->material));
+    {
+        Mutex::AutoLock lock(m_InProgressMutex);
+        if (m_InProgress && MaterialOfCurrentEpoch(m_InProgress->material))
+            return false;
+    }
+    Mutex::AutoLock lock(m_FinishedMutex);
+    for (ProceduralRequest* request : m_FinishedList)
+        if (MaterialOfCurrentEpoch(request->material))
+            return false;
+    return true;
 }
 
 void ProceduralMaterialSystem::QueueInputValue(ProceduralMaterial& material, const std::string& name, const SubstanceValue& value)
@@ -597,15 +607,17 @@ bool ProceduralMaterialSystem::LinkQueuedMaterials()
     Mutex::AutoLock batchLock(m_LinkBatchMutex);
     std::vector<ProceduralMaterial*> batch;
     {
-        Mutex::AutoLock queue(m_LinkQueueMutex);
-        batch.swap(m_LinkQueue);
+        // The batch leaves the queue and shows as being linked in one step: a check in between
+        // would find the work nowhere.
+        Mutex::AutoLock lock(m_BeingLinkedMutex);
+        {
+            Mutex::AutoLock queue(m_LinkQueueMutex);
+            batch.swap(m_LinkQueue);
+        }
+        m_BeingLinked = batch;
     }
     if (batch.empty())
         return false;
-    {
-        Mutex::AutoLock lock(m_BeingLinkedMutex);
-        m_BeingLinked = batch;
-    }
     ProceduralMaterial::PackSubstance(batch);
     for (ProceduralMaterial* material : batch)
         if (!material->IsBroken() && material->GetSubstanceHandle())

@@ -10,6 +10,8 @@ namespace MirelTests
         // The host's main-thread release queue: runs it as a frame does, and counts what waits.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int RunMainThreadReleases();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int QueuedMainThreadReleases();
+        // Web requests alive in the engine.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int LiveWebRequests();
     }
 
     // Objects that own a native record are finalised on the runtime's own thread while the main
@@ -66,6 +68,32 @@ namespace MirelTests
             int freed = Native.RunMainThreadReleases();
             Assert.GreaterOrEqual(freed, queued);
             ExpectLine(kept, 10);
+        }
+
+        // Made in a frame of their own, so that no reference to them stays on the test's stack.
+        static void StartUndisposedRequests(int count)
+        {
+            for (int i = 0; i < count; ++i)
+                new WWW("file:///dev/null");
+        }
+
+        [Test]
+        public void RequestsCollectedWithoutDisposeAreReleasedOnTheMainThread()
+        {
+            const int count = 60;
+            Native.RunMainThreadReleases();
+            int before = Native.LiveWebRequests();
+            StartUndisposedRequests(count);
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+
+            // The finalisers ran on the runtime's thread and only queued the requests (the queue
+            // may hold other classes' records too). The collector scans stacks conservatively, so
+            // a few requests may stay alive a while.
+            Assert.Greater(Native.QueuedMainThreadReleases(), count * 9 / 10, "requests queued by the finalisers");
+            Assert.AreEqual(count, Native.LiveWebRequests() - before, "none freed on the finaliser's thread");
+            Native.RunMainThreadReleases();
+            Assert.LessOrEqual(Native.LiveWebRequests() - before, count / 10, "the main thread released them");
         }
     }
 }

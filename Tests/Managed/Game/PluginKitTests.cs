@@ -260,7 +260,9 @@ namespace MirelGameTests
         [Test]
         public void EventAccessorsLoseNoHandlerWithEightThreads()
         {
-            const int threads = 8, perThread = 2000;
+            // Each add copies the whole handler list, so the work grows with the square of the
+            // handlers: 4000 keep eight threads racing without taking minutes under the sanitizer.
+            const int threads = 8, perThread = 500;
             var workers = new List<Thread>();
             for (int t = 0; t < threads; ++t)
             {
