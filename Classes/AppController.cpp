@@ -34,6 +34,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/ExportGenerated/ScriptingRandom.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
@@ -404,7 +405,8 @@ void InitEngineApplication()
     VerifyEngineInternalCallsBound();
 }
 
-// A reproducible run's clock (MIREL_FRAME_TIME); a bad value stops the start before anything runs.
+// A reproducible run's clock (MIREL_FRAME_TIME) and random seed; a bad value stops the start before
+// anything runs.
 void InstallFixedFrameTime()
 {
     double seconds = 0.0;
@@ -414,6 +416,12 @@ void InstallFixedFrameTime()
     SetFixedFrameTime(seconds);
     if (seconds > 0.0)
         InstallFixedFrameClock(seconds);
+    // The scripts' random numbers follow the frame clock: a run on a fixed frame time draws the
+    // same ones every time, unless MIREL_RANDOM_SEED picks others.
+    uint32_t seed = 0;
+    if (!ReadRandomSeedSetting(seconds > 0.0, seed, error))
+        FailEngineStart((error + "\n").c_str());
+    GetScriptingRandom().SetState(ScriptingRandom::StateFromSeed(seed));
 }
 
 // The input layer on the window's events and the run's input script; the arrows tilt when windowed.

@@ -11,6 +11,7 @@ public class FormPoster : MonoBehaviour
     public const string SecondField = "second";
     public const string BusyText = "FormPoster: a post is still under way; this one is not sent";
     public const string SendingText = "Sending...";
+    public const string PostFailedText = "FormPoster: the post to url failed: ";
     public const float HoldSeconds = 2;
 
     public string url = DefaultUrl;
@@ -37,8 +38,9 @@ public class FormPoster : MonoBehaviour
         WWW request = new WWW(url, form);
         yield return request;
         status = request.error ?? request.text;
+        bool failed = request.error != null;
         request.Dispose();
-        Debug.Log("FormPoster: " + status);
+        Debug.Log(failed ? PostFailedText + status : "FormPoster: " + status);
         yield return new WaitForSeconds(HoldSeconds);
         busy = false;
     }

@@ -149,7 +149,7 @@ public class NewsPanel : MonoBehaviour
         if (request.isDone && request.error == null)
             Parse(request.text);
         else if (request.isDone)
-            Debug.Log("NewsPanel: the news record could not be fetched: " + request.error);
+            Debug.Log("NewsPanel: the news record could not be fetched from baseUrl: " + request.error);
         else
             Debug.Log("NewsPanel: the news record timed out");
         // Done or not, nothing more is read of it; a silent server's transfer ends here.
@@ -184,7 +184,7 @@ public class NewsPanel : MonoBehaviour
         {
             if (request.isDone)
             {
-                Debug.Log("NewsPanel: the news picture could not be fetched: " + request.error);
+                Debug.Log("NewsPanel: the news picture could not be fetched from baseUrl: " + request.error);
                 if (titleText != null)
                     titleText.text = NewsErrorTitle;
                 if (bodyText != null)

@@ -13,7 +13,7 @@ public class RemoteSwitch : MonoBehaviour
     public const string SwitchOnText = "on";
     public const string SwitchOffText = "off";
     public const float TimeoutSeconds = 8;
-    public const string RequestFailedText = "RemoteSwitch: the request failed: ";
+    public const string RequestFailedText = "RemoteSwitch: the request to url failed: ";
     public const string RequestTimeoutText = "RemoteSwitch: the request timed out";
     public const string NoRequestText = "RemoteSwitch: no request was made";
     public const string EmptyResponseText = "RemoteSwitch: the switch answered an empty text";

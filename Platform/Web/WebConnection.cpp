@@ -61,6 +61,47 @@ bool IsLoopbackHost(const std::string& host)
     return host.compare(0, 4, "127.") == 0 && host.find_first_not_of("0123456789.") == std::string::npos;
 }
 
+std::string LowerCase(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The host of an absolute URL as the transfer would look it up ("" for none), or false when the
+// text is no absolute URL (the transfer would guess a scheme and look the text up as a host).
+bool UrlHost(const std::string& url, bool& hasHost, std::string& host)
+{
+    CURLU* parsed = curl_url();
+    if (!parsed)
+        return false;
+    bool absolute = false;
+    hasHost = false;
+    host.clear();
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
+    {
+        absolute = true;
+        char* found = nullptr;
+        if (curl_url_get(parsed, CURLUPART_HOST, &found, 0) == CURLUE_OK && found)
+        {
+            hasHost = true;
+            host = found;
+        }
+        curl_free(found);
+    }
+    curl_url_cleanup(parsed);
+    return absolute;
+}
+
+const char* const kImpossibleHostError =
+    "WWW: the address names no host that can exist (it is empty, or its host is a .invalid, .test or "
+    ".example name); nothing was sent";
+
 // Credentials are only ever sent where they cannot be read on the way: over TLS, or to this
 // machine.
 bool MaySendCredentials(const std::string& url)
@@ -107,6 +148,32 @@ std::string RemoveUrlCredentials(const std::string& url, std::string& user, std:
     if (colon != std::string::npos)
         password = credentials.substr(colon + 1, 255);
     return url.substr(0, start) + url.substr(at + 1);
+}
+
+bool IsReservedNeverExistingHost(const std::string& host)
+{
+    std::string name = LowerCase(host);
+    // "name." is the same name as "name", made absolute.
+    if (!name.empty() && name.back() == '.')
+        name.pop_back();
+    if (name.empty())
+        return true;
+    for (const char* reserved : {"invalid", "test", "example"})
+        if (name == reserved || EndsWith(name, std::string(".") + reserved))
+            return true;
+    return false;
+}
+
+bool IsNeverExistingHostUrl(const std::string& url)
+{
+    if (url.find_first_not_of(" \t\r\n") == std::string::npos)
+        return true;
+    bool hasHost = false;
+    std::string host;
+    if (!UrlHost(url, hasHost, host))
+        return true;
+    // A URL without a host part ("file:///path") names no host to look up.
+    return hasHost && IsReservedNeverExistingHost(host);
 }
 
 bool IsAcceptableRequestHeader(const std::string& name, const std::string& value)
@@ -268,6 +335,12 @@ struct WebTransferCallbacks
     {
         return static_cast<WebConnection*>(user)->TransferProgress(downloaded, uploadTotal, uploaded) ? 0 : 1;
     }
+    // Before every host lookup, the first request's and each redirect's: a host that cannot exist
+    // ends the transfer instead of reaching the resolver.
+    static int ResolverStart(void*, void*, void* user)
+    {
+        return static_cast<WebConnection*>(user)->MayLookUpHost() ? 0 : 1;
+    }
 };
 
 // ---- the connection ----------------------------------------------------------------------------
@@ -298,6 +371,16 @@ WebConnection::~WebConnection()
 std::shared_ptr<WebConnection> WebConnection::Start(const WebRequestDescription& request, WebConnectionOwner* owner)
 {
     std::shared_ptr<WebConnection> connection(new WebConnection(request, owner));
+    if (IsNeverExistingHostUrl(connection->m_Url))
+    {
+        // Finished here, before the worker sees it: not looked up, nothing sent, and done in the
+        // same frame whatever the resolver or the thread timing. The caller says which of its
+        // settings held the address.
+        Mutex::AutoLock lock(connection->m_Lock);
+        connection->Fail(kImpossibleHostError);
+        connection->m_Finished.store(true, std::memory_order_release);
+        return connection;
+    }
     if (connection->m_Post)
     {
         for (const auto& header : connection->m_Headers)
@@ -359,6 +442,8 @@ bool WebConnection::Configure(const std::shared_ptr<WebConnection>& self)
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &WebTransferCallbacks::Progress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, &WebTransferCallbacks::ResolverStart);
+    curl_easy_setopt(easy, CURLOPT_RESOLVER_START_DATA, this);
     if (MaySendCredentials(m_Url))
     {
         // Answered only to a challenge: the first request goes out without them.
@@ -520,6 +605,18 @@ size_t WebConnection::Receive(const char* bytes, size_t length)
     if (m_Aborted.load(std::memory_order_acquire))
         return 0;
     return length;
+}
+
+bool WebConnection::MayLookUpHost()
+{
+    // The transfer's current URL: a redirect's target once it is followed.
+    char* current = nullptr;
+    curl_easy_getinfo(static_cast<CURL*>(m_Easy), CURLINFO_EFFECTIVE_URL, &current);
+    if (!IsNeverExistingHostUrl(current ? current : m_Url))
+        return true;
+    Mutex::AutoLock lock(m_Lock);
+    Fail(kImpossibleHostError);
+    return false;
 }
 
 bool WebConnection::TransferProgress(int64_t downloaded, int64_t uploadTotal, int64_t uploaded)

@@ -46,9 +46,11 @@ public:
     // server announces.
     static const uint32_t kMaxReserveBeyondReceived = 16u * 1024u * 1024u;
 
-    // Checks the request and hands it to the worker. A refused request (a header that is no
-    // token or whose value holds CR, LF or NUL) is finished at once with an error and sends
-    // nothing.
+    // Checks the request and hands it to the worker. A refused request (an address whose host
+    // cannot exist, see IsNeverExistingHostUrl, or a header that is no token or whose value holds
+    // CR, LF or NUL) is finished at once with an error, is never looked up and sends nothing. A
+    // redirect to a host that cannot exist ends the transfer with the same error before its
+    // lookup.
     static std::shared_ptr<WebConnection> Start(const WebRequestDescription& request, WebConnectionOwner* owner);
 
     ~WebConnection();
@@ -95,6 +97,7 @@ private:
     size_t Receive(const char* bytes, size_t length);
     void HeaderLine(const char* line, size_t length);
     bool TransferProgress(int64_t downloaded, int64_t uploadTotal, int64_t uploaded);
+    bool MayLookUpHost();
     void Done(int result);
 
     mutable Mutex m_Lock;
@@ -132,6 +135,13 @@ private:
 // Splits "scheme://user:password@rest" into the URL without credentials and the two texts
 // (each at most 255 characters); a URL without "@" comes back unchanged with empty credentials.
 std::string RemoveUrlCredentials(const std::string& url, std::string& user, std::string& password);
+// True for a host name that is reserved never to exist: empty, or "invalid", "test" or
+// "example" or a name below one of them, in any letter case, with or without the final dot.
+bool IsReservedNeverExistingHost(const std::string& host);
+// True for an address that no lookup could ever answer: empty or blank, no absolute URL (the
+// transfer would take it for a host name), or an absolute URL whose host is reserved never to
+// exist. A URL without a host part ("file:///path") is not one.
+bool IsNeverExistingHostUrl(const std::string& url);
 // True for a header name that is an HTTP token and a value without CR, LF or NUL.
 bool IsAcceptableRequestHeader(const std::string& name, const std::string& value);
 // The standard text for an HTTP status ("Not Found"), or null when it has none.

@@ -1,5 +1,8 @@
 #include "Runtime/ExportGenerated/ScriptingRandom.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 ScriptingRandom::State ScriptingRandom::StateFromSeed(uint32_t seed)
@@ -53,4 +56,32 @@ ScriptingRandom& GetScriptingRandom()
     // two processes started in the same second draw the same sequence.
     static ScriptingRandom random(uint32_t(std::time(nullptr)));
     return random;
+}
+
+bool ParseRandomSeed(const char* text, uint32_t& seed)
+{
+    if (!text || !*text)
+        return false;
+    const char* end = text + std::strlen(text);
+    // from_chars takes no sign, blank or base prefix, and reports a value beyond 32 bits.
+    uint32_t value = 0;
+    const std::from_chars_result result = std::from_chars(text, end, value, 10);
+    if (result.ec != std::errc() || result.ptr != end)
+        return false;
+    seed = value;
+    return true;
+}
+
+bool ReadRandomSeedSetting(bool fixedFrameTime, uint32_t& seed, std::string& error)
+{
+    const char* text = std::getenv(kRandomSeedVariable);
+    if (text && *text)
+    {
+        if (ParseRandomSeed(text, seed))
+            return true;
+        error = std::string(kRandomSeedVariable) + " must be a whole number from 0 to 4294967295, not '" + text + "'";
+        return false;
+    }
+    seed = fixedFrameTime ? kFixedRunRandomSeed : uint32_t(std::time(nullptr));
+    return true;
 }

@@ -1,8 +1,9 @@
 // The process's shared random generator behind MirelEngine.Random: xorshift128 over four words,
-// seeded once from the calendar time at start-up and advanced only by draws.
+// seeded once at start-up (see ReadRandomSeedSetting) and advanced only by draws.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class ScriptingRandom
 {
@@ -33,5 +34,18 @@ private:
     State m_State;
 };
 
-// The shared instance the Random bindings draw from.
+// The shared instance the Random bindings draw from; until the shell seeds it, seeded from the
+// calendar time.
 ScriptingRandom& GetScriptingRandom();
+
+// The start-up seed of the shared generator. MIREL_RANDOM_SEED, when set, is a decimal number
+// from 0 to 2^32 - 1; otherwise a run with a fixed frame time (`fixedFrameTime`) takes
+// kFixedRunRandomSeed, so that a scripted run draws the same numbers every time, and any other run
+// the calendar time. A value that is no such number: false, with one message naming the variable
+// in `error`.
+bool ReadRandomSeedSetting(bool fixedFrameTime, uint32_t& seed, std::string& error);
+// True for a whole decimal number from 0 to 2^32 - 1 with nothing before or after it.
+bool ParseRandomSeed(const char* text, uint32_t& seed);
+
+constexpr const char* kRandomSeedVariable = "MIREL_RANDOM_SEED";
+constexpr uint32_t kFixedRunRandomSeed = 1u;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 
 TEST(ScriptingRandom, SeedingFollowsTheMultiplierChain)
 {
@@ -78,4 +81,100 @@ TEST(ScriptingRandom, TwoGeneratorsFromOneSecondDrawTheSameSequence)
     ScriptingRandom a(1734300000u), b(1734300000u);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(a.Value(), b.Value());
+}
+
+TEST(ScriptingRandom, OnlyAWholeDecimal32BitNumberIsASeed)
+{
+    const struct
+    {
+        const char* text;
+        bool valid;
+        uint32_t seed;
+    } cases[] = {
+        {"0", true, 0u},
+        {"42", true, 42u},
+        {"4294967295", true, 4294967295u},
+        {"4294967296", false, 0u}, // beyond 32 bits, not wrapped
+        {"-1", false, 0u},
+        {"+1", false, 0u},
+        {" 1", false, 0u},
+        {"1 ", false, 0u},
+        {"0x10", false, 0u},
+        {"1.5", false, 0u},
+        {"seed", false, 0u},
+        {"", false, 0u},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        uint32_t seed = 7u;
+        EXPECT_EQ(c.valid, ParseRandomSeed(c.text, seed));
+        EXPECT_EQ(c.valid ? c.seed : 7u, seed) << "a refused text leaves the seed alone";
+    }
+}
+
+namespace
+{
+// Sets (or, for null, unsets) the seed variable for one scope and puts back what was there.
+class ScopedSeedVariable
+{
+public:
+    explicit ScopedSeedVariable(const char* value)
+    {
+        const char* before = std::getenv(kRandomSeedVariable);
+        m_Had = before != nullptr;
+        if (m_Had)
+            m_Before = before;
+        if (value)
+            setenv(kRandomSeedVariable, value, 1);
+        else
+            unsetenv(kRandomSeedVariable);
+    }
+    ~ScopedSeedVariable()
+    {
+        if (m_Had)
+            setenv(kRandomSeedVariable, m_Before.c_str(), 1);
+        else
+            unsetenv(kRandomSeedVariable);
+    }
+
+private:
+    bool m_Had = false;
+    std::string m_Before;
+};
+} // namespace
+
+TEST(ScriptingRandom, TheSeedComesFromTheVariableThenTheFixedFrameTimeThenTheClock)
+{
+    {
+        ScopedSeedVariable variable("123");
+        for (bool fixed : {false, true})
+        {
+            uint32_t seed = 0;
+            std::string error;
+            EXPECT_TRUE(ReadRandomSeedSetting(fixed, seed, error));
+            EXPECT_EQ(123u, seed) << "the variable overrides either default";
+            EXPECT_EQ("", error);
+        }
+    }
+    {
+        ScopedSeedVariable variable(nullptr);
+        uint32_t seed = 0;
+        std::string error;
+        EXPECT_TRUE(ReadRandomSeedSetting(true, seed, error));
+        EXPECT_EQ(kFixedRunRandomSeed, seed);
+        // Without a fixed frame time the seed is the calendar time, read between these two.
+        const uint32_t before = uint32_t(std::time(nullptr));
+        EXPECT_TRUE(ReadRandomSeedSetting(false, seed, error));
+        const uint32_t after = uint32_t(std::time(nullptr));
+        EXPECT_GE(seed, before);
+        EXPECT_LE(seed, after);
+    }
+    {
+        ScopedSeedVariable variable("12ab");
+        uint32_t seed = 5u;
+        std::string error;
+        EXPECT_FALSE(ReadRandomSeedSetting(true, seed, error));
+        EXPECT_EQ("MIREL_RANDOM_SEED must be a whole number from 0 to 4294967295, not '12ab'", error);
+    }
 }

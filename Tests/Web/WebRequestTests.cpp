@@ -1,6 +1,7 @@
 // WWW requests against loopback servers: status errors, credentials, what a POST and a GET put
 // on the wire, refused headers, progress and sizes, buffer growth, web-stream detection,
-// cancelling, lying lengths, running out of memory, schemes, redirects and dead servers.
+// cancelling, lying lengths, running out of memory, schemes, redirects, dead servers and
+// addresses whose host cannot exist.
 #include "Tests/Web/LoopbackServers.h"
 
 #include "Platform/Web/WebConnection.h"
@@ -291,6 +292,90 @@ TEST(WebRequest, ARefusedHeaderFailsTheRequestBeforeAByteIsSent)
     const std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ(0u, requests[0].find("GET /after "));
+}
+
+TEST(WebAddress, OnlyEmptyAddressesAndReservedNamesCannotExist)
+{
+    const struct
+    {
+        const char* url;
+        bool neverExists;
+    } cases[] = {
+        {"", true},
+        {"  ", true},
+        {"desktop.txt", true},            // no scheme: the transfer would look the text up as a host
+        {"news/desktop.txt", true},
+        {"https://services.mirel-game.invalid/news/desktop.txt", true},
+        {"https://invalid/", true},
+        {"HTTP://Switch.Example.Invalid./x", true}, // letter case and the final dot change nothing
+        {"http://a.test:8080/", true},
+        {"http://127.0.0.1.example/", true},
+        {"https://%61.invalid/", true},  // an escaped host is the same name
+        {"https://example/", true},
+        {"http://127.0.0.1:8080/", false},
+        {"http://localhost/", false},
+        {"http://[::1]:80/", false},
+        {"https://invalid.com/", false},  // only the last label decides
+        {"https://testing.org/", false},
+        {"https://example.org/", false},
+        {"https://www.example.com/", false},
+        {"file:///tmp/news.txt", false},  // no host to look up
+        {"ftp://files.invalid/a", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(c.neverExists, IsNeverExistingHostUrl(c.url));
+    }
+}
+
+// Refused in the call itself: finished before the worker could see it, never looked up, with the
+// one error every such address gets and nothing logged (the caller names its setting).
+TEST(WebRequest, AnAddressThatCannotExistIsRefusedAtOnceWithoutALog)
+{
+    for (const char* url : {"https://services.mirel-game.invalid/news/desktop.txt", "", "desktop.txt", "http://form.test/"})
+    {
+        SCOPED_TRACE(url);
+        LogCapture log;
+        const std::string body = "x=1";
+        Request get(url);
+        Request post(url, body.data(), int(body.size()), {{"X-Ok", "1"}});
+        for (const Request* request : {&get, &post})
+        {
+            EXPECT_TRUE((*request)->IsFinished());
+            EXPECT_EQ(std::string::npos, request->Error().find("resolve"));
+            EXPECT_NE(std::string::npos, request->Error().find("names no host that can exist")) << request->Error();
+            EXPECT_EQ(0u, (*request)->GetSize());
+        }
+        EXPECT_TRUE(log.Entries().empty());
+    }
+}
+
+// A real server's redirect to such a host ends the transfer before the redirect's lookup.
+TEST(WebRequest, ARedirectToAHostThatCannotExistEndsBeforeItsLookup)
+{
+    HttpTestServer server;
+    server->Get("/away", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 302;
+        response.set_header("Location", "http://elsewhere.invalid/news");
+    });
+    server->Get("/home", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 302;
+        response.set_header("Location", "/arrived");
+    });
+    server->Get("/arrived", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("here", "text/plain");
+    });
+    server.Start();
+    Request away(server.Url("/away"));
+    ASSERT_TRUE(away.Finish());
+    EXPECT_NE(std::string::npos, away.Error().find("names no host that can exist")) << away.Error();
+    EXPECT_EQ(0u, away->GetSize());
+    // The check before each lookup lets a loopback redirect through.
+    Request home(server.Url("/home"));
+    ASSERT_TRUE(home.Finish());
+    EXPECT_EQ("", home.Error());
+    EXPECT_EQ("here", home.Data());
 }
 
 TEST(WebRequest, WithoutALengthProgressStaysZeroUntilAContainerHeaderGivesTheSize)
