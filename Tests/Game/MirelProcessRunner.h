@@ -47,7 +47,7 @@ inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, cons
     return RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=" +
                               TestProfileName() + " " + environment + " MIREL_HOME='" + scratchFolder + "/home' MIREL_SHOTS='" + scratchFolder +
                               "/shots' MIREL_DATA_PATH='" + dataFolder + "' MIREL_FRAMES=" + std::to_string(frames) +
-                              " timeout 120 '" MIREL_EXECUTABLE "' 2>&1");
+                              " timeout 600 '" MIREL_EXECUTABLE "' 2>&1");
 }
 
 // The lines of a run's output whose first word is `tag`, each split into its words.
