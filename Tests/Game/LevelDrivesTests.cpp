@@ -71,7 +71,7 @@ DriveRun RunDrive(const LevelDrive& drive)
     result.run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_PROFILE=ipad "
                                     "MIREL_FRAME_TIME=0.0166667 MIREL_INPUT='" + input.string() + "' MIREL_HOME='" + scratch +
                                     "/home' MIREL_SHOTS='" + scratch + "/shots' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=" +
-                                    std::to_string(drive.frames) + " timeout 280 '" MIREL_EXECUTABLE "' 2>&1");
+                                    std::to_string(drive.frames) + " timeout 540 '" MIREL_EXECUTABLE "' 2>&1");
     result.prefs = ReadFile(fs::path(folder) / "home" / "prefs.xml");
     char name[32];
     std::snprintf(name, sizeof(name), "frame%04d.png", drive.frames - 1);

@@ -128,7 +128,7 @@ TEST_F(MenuScene, TappingPlayAndThenPlayLevelRunsTheLoadingShowAndLoadsTheLevelS
     // The main view's PLAY button opens the level list (the camera moves 60 units right), where
     // the menu system shows its first level; the list's PLAY LEVEL button starts that level.
     const std::string play = Pixel(0, 0, 0, 0.5f);
-    const std::string playLevel = Pixel(60, 0, 50, 8);
+    const std::string playLevel = Pixel(60, 0, 57.2f, -7.6f);
     std::ostringstream input;
     input << "70 pointer move " << play << "\n70 pointer down 0 " << play << "\n71 pointer up 0 " << play << "\n"
           << "80 pointer move " << playLevel << "\n80 pointer down 0 " << playLevel << "\n81 pointer up 0 " << playLevel << "\n";

@@ -29,14 +29,9 @@ const float kGateNearZ = 157.0f;
 const float kTruckHalfLength = 1.2f;
 const float kStartZ = 6.0f;
 
-// (1536, 384) from the bottom left: on the reference screen (768, 576), the right half. The
-// finger is lifted before the ramp and the bump, so the load stays on the bed.
-void WriteInputScript(const fs::path& path)
-{
-    std::ofstream script(path);
-    script << "1 touch 1 began 1536 384\n120 touch 1 ended 1536 384\n200 touch 2 began 1536 384\n"
-              "330 touch 2 ended 1536 384\n420 touch 3 began 1536 384\n470 touch 3 ended 1536 384\n";
-}
+// The committed Tutorial01 drive (Tests/Fixtures/Drives): a finger on the right half, lifted
+// before the ramp and the bump, so the load stays on the bed.
+const std::string kDriveScript = std::string(MIREL_SOURCE_FIXTURES) + "/Drives/Tutorial01.input";
 
 struct Drive
 {
@@ -65,8 +60,7 @@ Drive RunDrive(const std::string& cpus)
         return drive;
     const fs::path data = fs::path(scratch) / "Data";
     LinkTestSceneData(scene, data, true);
-    const fs::path input = fs::path(scratch) / "input.txt";
-    WriteInputScript(input);
+    const fs::path input = kDriveScript;
     const std::string scratchText(scratch);
     const std::string pin = cpus.empty() ? std::string() : "taskset -c " + cpus + " ";
     drive.run = RunCapturingOutput(pin + "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_PROFILE=" +
@@ -190,16 +184,11 @@ TEST(PlayDriveScene, AFingerOnTheRightZoneDrivesTheTutorialToItsFinishTheSameWay
 // the truck's red there, and the picture must match its golden.
 TEST(PlayDriveScene, TheLastShotShowsTheTruckWhereTheFollowingCameraProjectsIt)
 {
-    char folder[] = "/tmp/mirel-playdrive-input-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    const fs::path input = fs::path(folder) / "input.txt";
-    WriteInputScript(input);
+    const fs::path input = kDriveScript;
     Image picture, shot;
     std::string output;
     const bool taken = RunAndTakeLastShot("PlayDrive", kFrames, 128, 96, picture, output, &shot,
                                           "MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_INPUT='" + input.string() + "'");
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
     ASSERT_TRUE(taken) << output;
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
 

@@ -117,7 +117,7 @@ void ExpectPanelShown(const Image& shot, const SceneShot::Rgb& panel, double fir
     EXPECT_GT(std::abs(int(pixel[2]) - int(panel.b * 255)) + std::abs(int(pixel[0]) - int(panel.r * 255)), 20)
         << "the world beside the panel";
 }
-// #73's finger script on the right half, lifted before the ramp and the bump; the prefs the run
+// The committed Tutorial01 drive (Tests/Fixtures/Drives), a finger on the right half, lifted before the ramp and the bump; the prefs the run
 // stored come back in `prefs`.
 MirelRun RunTutorialDrive(std::string& prefs)
 {
@@ -127,9 +127,7 @@ MirelRun RunTutorialDrive(std::string& prefs)
         return run;
     const fs::path data = fs::path(folder) / "Data";
     LinkTestSceneData(fs::path(MIREL_TEST_DATA) / "PlayLevel", data, true);
-    const std::string input = std::string(folder) + "/input.txt";
-    std::ofstream(input) << "1 touch 1 began 1536 384\n120 touch 1 ended 1536 384\n200 touch 2 began 1536 384\n"
-                            "330 touch 2 ended 1536 384\n420 touch 3 began 1536 384\n470 touch 3 ended 1536 384\n";
+    const std::string input = std::string(MIREL_SOURCE_FIXTURES) + "/Drives/Tutorial01.input";
     run = RunMirelHeadless(data.string(), 1400, folder, "MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_INPUT='" + input + "'");
     std::ifstream prefsFile(fs::path(folder) / "home" / "prefs.xml");
     prefs.assign((std::istreambuf_iterator<char>(prefsFile)), std::istreambuf_iterator<char>());

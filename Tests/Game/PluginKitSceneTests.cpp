@@ -41,7 +41,7 @@ MirelRun RunPluginKitScene(int frames)
     fs::create_directories(folder + "/home");
     std::ofstream(folder + "/home/services.json")
         << "{\"credentials\": {\"PluginKitTest\": {\"ClientSecret\": \"" << kTestSecret << "\"}}}";
-    run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_FRAME_TIME=0.02 MIREL_PROFILE=" +
+    run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_FRAME_TIME=0.02 MIREL_VERBOSE=1 MIREL_PROFILE=" +
                              TestProfileName() + " MIREL_HOME='" + folder + "/home' MIREL_SHOTS='" + folder +
                              "/shots' MIREL_DATA_PATH='" + data.string() + "' MIREL_FRAMES=" + std::to_string(frames) +
                              " timeout 120 '" MIREL_KIT_HOST_EXECUTABLE "' 2>&1");
@@ -66,8 +66,8 @@ TEST(PluginKitScene, TheTestHalfsTwoAnswersReachTheManagersSubscribersTwoFramesL
     ASSERT_NE(std::string::npos, text) << out;
     EXPECT_LT(asked, bare);
     EXPECT_LT(bare, text);
-    // The credential was read from the settings file, once; the missing one is named once; the
-    // secret itself never shows.
+    // The credential was read from the settings file, once; the missing one is named once (on the
+    // verbose level, which this run turns on); the secret itself never shows.
     EXPECT_NE(std::string::npos, out.find("PluginKit credential length " + std::to_string(std::strlen(kTestSecret)))) << out;
     const size_t missing = out.find("PluginKitTest.Missing");
     EXPECT_NE(std::string::npos, missing) << out;

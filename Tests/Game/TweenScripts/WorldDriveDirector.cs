@@ -15,6 +15,9 @@ namespace MirelTests
         public static readonly int[] ShotFrames = { 60, 150, 230, 310, 390 };
         const int PauseFrom = 120, PauseUntil = 160;
         const float Push = 400f;       // newtons along z, each fixed step
+        // A truck's pace: pushed without a bound, the body would outrun the camera's follower
+        // and leave the level's end on Level02's long straights.
+        const float TopSpeed = 15f;    // metres a second along z
 
         int frame;
         bool reportedNaN;
@@ -82,7 +85,7 @@ namespace MirelTests
 
         void FixedUpdate()
         {
-            if (truck != null)
+            if (truck != null && truck.velocity.z < TopSpeed)
                 truck.AddForce(new Vector3(0, 0, Push));
         }
 
