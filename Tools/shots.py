@@ -32,7 +32,7 @@ VISITS = [
     ("launch", None, [("wait", 12)]),
     ("menu", None, [("wait", 200)]),
     ("news", "menu", [("tap", "NewsButton"), ("wait", 60)]),
-    ("credits", "menu", [("tap", "CreditsView"), ("wait", 90)]),
+    ("credits", "menu", [("tap", "CreditsView"), ("wait", 580)]),  # the roll whole on the screen
     ("extras", "menu", [("tap", "ExtrasView"), ("wait", 60)]),
     ("reset-dialog", "extras", [("tap", "ResetProgressButton"), ("wait", 30)]),
     ("levels", "menu", [("tap", "LevelSelectButton"), ("wait", 80)]),

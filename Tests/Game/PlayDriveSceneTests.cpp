@@ -67,7 +67,7 @@ Drive RunDrive(const std::string& cpus)
                                    TestProfileName() + " MIREL_FRAME_TIME=0.0166667 MIREL_INPUT='" + input.string() +
                                    "' MIREL_HOME='" + scratchText + "/home' MIREL_SHOTS='" + scratchText +
                                    "/shots' MIREL_DATA_PATH='" + data.string() + "' MIREL_FRAMES=" + std::to_string(kFrames) +
-                                   " timeout 120 '" MIREL_EXECUTABLE "' 2>&1");
+                                   " timeout 280 '" MIREL_EXECUTABLE "' 2>&1");
     drive.prefs = ReadText(fs::path(scratch) / "home" / "prefs.xml");
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
