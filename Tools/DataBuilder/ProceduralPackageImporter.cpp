@@ -11,6 +11,7 @@
 
 #include "Platform/ProceduralKit/ProceduralKit.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Textures/Procedural/SubstanceArchive.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 #include <nlohmann/json.hpp>
@@ -250,7 +251,38 @@ bool ImportProceduralPackageRecipe(Object& object, const std::string& recipePath
     return true;
 }
 
+namespace
+{
+// A procedural material's package: the bytes compiled from its recipe (".procedural").
+bool ImportSubstanceArchive(Object& object, const std::string& recipePath, std::string& error)
+{
+    if (!EndsWith(recipePath, ".procedural"))
+    {
+        error = recipePath + ": a procedural package's source must be a package recipe (\".procedural\")";
+        return false;
+    }
+    std::ifstream file(recipePath, std::ios::binary);
+    std::stringstream text;
+    if (file)
+        text << file.rdbuf();
+    if (!file || (!file.good() && !file.eof()))
+    {
+        error = recipePath + ": cannot be read";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!CompileProceduralPackageRecipe(text.str(), bytes, error))
+    {
+        error = recipePath + ": " + error;
+        return false;
+    }
+    static_cast<SubstanceArchive&>(object).SetPackageData(bytes.data(), bytes.size());
+    return true;
+}
+} // namespace
+
 void RegisterProceduralPackageImporter()
 {
     DataBuilder::RegisterImporter(TextAsset::GetClassIDStatic(), &ImportProceduralPackageRecipe);
+    DataBuilder::RegisterImporter(SubstanceArchive::GetClassIDStatic(), &ImportSubstanceArchive);
 }

@@ -1,9 +1,7 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 
 #include "Platform/ProceduralKit/ProceduralKit.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Serialize/TransferFunctionTable.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterialSystem.h"
 #include "Runtime/Utilities/MemoryManager.h"
 
@@ -395,31 +393,14 @@ void ProceduralMaterial::ReloadAll()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Registration, for the hosts that create the system
+// Class set-up: a renderer's own copy of a procedural material is made by this class.
 
-namespace
-{
-void InstallCloneHook()
+void ProceduralMaterial::PostInitializeClass()
 {
     SetProceduralMaterialCloneFunction(&CloneProceduralMaterial);
 }
 
-void RemoveCloneHook()
+void ProceduralMaterial::CleanupClass()
 {
     SetProceduralMaterialCloneFunction(nullptr);
-}
-} // namespace
-
-void RegisterProceduralClasses()
-{
-    MIREL_REGISTER_CLASS(SubstanceArchive);
-    MIREL_REGISTER_CLASS_CALLBACKS(ProceduralMaterial, &InstallCloneHook, nullptr, &RemoveCloneHook);
-    MIREL_REGISTER_CLASS(ProceduralTexture);
-}
-
-void RegisterProceduralTransfers()
-{
-    RegisterObjectTransfer<SubstanceArchive>();
-    RegisterObjectTransfer<ProceduralMaterial>();
-    RegisterObjectTransfer<ProceduralTexture>();
 }

@@ -75,6 +75,9 @@ public:
     void AwakeFromLoadThreaded() override;
 
     ProceduralMaterial* Clone();
+    // Installs (and removes) the clone that Material::GetInstantiatedMaterial asks for.
+    static void PostInitializeClass();
+    static void CleanupClass();
     // Mode 1 on the loading thread (thread-safe lookups), 0 elsewhere.
     void ResolveReferences(int mode);
     SubstanceHandle* GetSubstanceHandle() const;
