@@ -26,7 +26,8 @@ struct ParticleSystemSettings
     float simulationSpeed = 1.0f; // multiplier of the frame time; negative acts as 0
     bool looping = true;
     bool localSpace = false;      // particles live in the system's own space and move with it
-    bool playOnAwake = true;      // a loaded system starts emitting when it wakes in an active GameObject
+    bool playOnAwake = false;     // a stored system with it set starts emitting when it wakes in an
+                                  // active GameObject (one built in code starts only by emission)
     uint32_t randomSeed = 0;      // seeds the generators of the initial, shape and force modules
 };
 

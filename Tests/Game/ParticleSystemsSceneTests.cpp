@@ -4,7 +4,8 @@
 // emits one particle a second along +x at 2 units a second: its particles stand in a row, as many
 // as the simulated time allows, 2 units apart, the oldest where its age puts it. The procedural
 // ramp fills the top-left quarter of the screen with the colours the package's gradient gives
-// each texel. Scripts find the system through GameObject.particleSystem.
+// each texel; beside it the package's image node shows the pixels of the texture given to its image
+// input. Scripts find the system through GameObject.particleSystem.
 #include "Tests/Game/GoldenShot.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@ const float kRate = 1.0f, kSpeed = 2.0f;
 // The procedural package (ramp.procedural): "$outputsize" 2 (4 x 4 texels); the ramp output runs
 // from (1, 0.5, 0) at the left edge to (0, 0.5, 1) at the right, sampled at texel centres.
 const int kTexels = 4;
+// picture.recipe, the image input's texture: 4 x 1 texels from (0, 255, 0) to (255, 0, 255).
+const int kPictureFrom[3] = {0, 255, 0}, kPictureTo[3] = {255, 0, 255};
 
 struct Screen
 {
@@ -139,5 +142,28 @@ TEST(ParticleSystemsScene, TheProceduralRampShowsTheColoursItsGradientGivesEachT
             EXPECT_NEAR(Byte(1.0f - u), pixel[0], 2);
             EXPECT_NEAR(Byte(0.5f), pixel[1], 2);
             EXPECT_NEAR(Byte(u), pixel[2], 2);
+        }
+}
+
+TEST(ParticleSystemsScene, TheImageInputShowsThePixelsOfItsTexture)
+{
+    const SceneRun& run = RunOnce();
+    ASSERT_TRUE(run.ran) << run.output;
+    const int width = run.shot.GetWidth(), height = run.shot.GetHeight();
+    // The GUI texture covers the top-right quarter; the image node takes the nearest texel of the
+    // 4 x 1 picture at each of its 4 x 4 texels' centres, so column i shows picture texel i.
+    for (int j = 0; j < kTexels; ++j)
+        for (int i = 0; i < kTexels; ++i)
+        {
+            const int x = width / 2 + int((float(i) + 0.5f) / float(kTexels) * 0.5f * float(width));
+            const int y = height / 2 + int((float(j) + 0.5f) / float(kTexels) * 0.5f * float(height));
+            const uint8_t* pixel = At(run.shot, x, y);
+            SCOPED_TRACE(testing::Message() << "texel " << i << ", " << j << " at " << x << ", " << y);
+            for (int c = 0; c < 3; ++c)
+            {
+                const float t = float(i) / float(kTexels - 1);
+                const long expected = std::lround(float(kPictureFrom[c]) + float(kPictureTo[c] - kPictureFrom[c]) * t);
+                EXPECT_NEAR(expected, pixel[c], 2) << "channel " << c;
+            }
         }
 }

@@ -4,9 +4,11 @@
 //                {"name": "ramp", "kind": "gradient", "from": [...], "to": [...], "vertical": false},
 //                {"name": "grain", "kind": "noise", "a": [...], "b": [...], "cells": [4], "seed": {...}, "time": [0]},
 //                {"name": "flat", "kind": "uniform", "color": [...]},
-//                {"name": "mix", "kind": "blend", "first": "tiles", "second": "ramp", "factor": [0.5], "mode": "multiply"}],
+//                {"name": "mix", "kind": "blend", "first": "tiles", "second": "ramp", "factor": [0.5], "mode": "multiply"},
+//                {"name": "photo", "kind": "image", "image": {"input": "picture"}}],
 //    "outputs": [{"uid": 11, "node": "tiles"}, ...]}
-// Values are up to four numbers (missing ones 0) or {"input": name}; a blend names earlier nodes.
+// Values are up to four numbers (missing ones 0) or {"input": name}; a blend names earlier nodes;
+// an image node shows the pixels of an input of type "image".
 #include "Tools/DataBuilder/ProceduralPackageImporter.h"
 
 #include "Platform/ProceduralKit/ProceduralKit.h"
@@ -102,6 +104,7 @@ private:
         if (input.contains("default"))
             ReadNumbers(input["default"], value, where + ".default");
         m_Inputs[name] = m_Writer.AddInput(input["uid"].get<uint32_t>(), type->second, name, value);
+        m_InputTypes[name] = type->second;
     }
 
     W::Value ReadValue(const json& node, const char* field, const std::string& where)
@@ -174,13 +177,23 @@ private:
             const int second = NodeIndex(node["second"].get<std::string>(), where + ".second");
             index = m_Writer.AddBlend(first, second, ReadValue(node, "factor", where), mode->second);
         }
+        else if (kind == "image")
+        {
+            const json& image = node.value("image", json());
+            if (!image.is_object() || !image.contains("input") || !image["input"].is_string() ||
+                m_InputTypes.count(image["input"].get<std::string>()) == 0 ||
+                m_InputTypes[image["input"].get<std::string>()] != kSubstanceImage)
+                throw RecipeError(where + ".image: an image node reads {\"input\": name} of an input of type image");
+            index = m_Writer.AddImage(ReadValue(node, "image", where));
+        }
         else
-            throw RecipeError(where + ".kind: '" + kind + "' is not uniform, gradient, checker, noise or blend");
+            throw RecipeError(where + ".kind: '" + kind + "' is not uniform, gradient, checker, noise, blend or image");
         m_Nodes[name] = index;
     }
 
     W m_Writer;
     std::map<std::string, int> m_Inputs;
+    std::map<std::string, unsigned> m_InputTypes;
     std::map<std::string, int> m_Nodes;
 };
 } // namespace

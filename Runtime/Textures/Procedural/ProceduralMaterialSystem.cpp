@@ -685,9 +685,12 @@ void ProceduralMaterialSystem::Generate(ProceduralRequest& request)
     {
         if (input.internalIndex == SubstanceInput::kIndexNotFound || input.type == SubstanceInput::kTypeTexture)
             continue;
+        if (input.internalType == SubstanceInput::kInternalImage)
+            continue;
         if (substanceHandleSetInput(linked->handle, input.internalIndex, input.value.scalar) == kSubstanceOK)
             input.flags &= ~uint32_t(SubstanceInput::kChanged | SubstanceInput::kMustSend);
     }
+    material.SendImageInputs(linked->handle);
     int width, height;
     OutputSize(material, width, height);
     const int mipCount = CalculateMipMapCount3D(width, height, 1);
