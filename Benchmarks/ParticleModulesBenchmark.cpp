@@ -30,7 +30,6 @@ namespace
 {
 const int kParticles = 10000;
 
-
 void StartEngineOnce()
 {
     static bool started = [] {

@@ -26,7 +26,6 @@ namespace
 const int kSystems = 8;
 const double kFrame = 1.0 / 60.0;
 
-
 void StartEngineOnce()
 {
     static bool started = [] {

@@ -4,7 +4,6 @@
 // the render-time modules, optionally sorted, and written into the device's dynamic buffer as
 // camera-facing, stretched, horizontal or vertical quads, or as copies of up to four meshes.
 // Several billboard renderers sharing a material are drawn in one chunk and one draw call.
-// The class is not registered in the program; tests build renderers.
 #pragma once
 
 #include <cstdint>

@@ -94,8 +94,11 @@ TEST(ParticleSystemsScene, LoadsEveryClassOfTheSceneAndScriptsFindTheSystem)
     const SceneRun& run = RunOnce();
     ASSERT_TRUE(run.ran) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
-    // Every engine log entry ends in its file and line: none was written.
-    EXPECT_EQ(std::string::npos, run.output.find("(Filename:")) << run.output;
+    // Every log entry ends in its file and line: only the probe's two were written.
+    size_t entries = 0;
+    for (size_t at = run.output.find("(Filename:"); at != std::string::npos; at = run.output.find("(Filename:", at + 1))
+        ++entries;
+    EXPECT_EQ(2u, entries) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("ParticleSystemProbe own Emitter same")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("ParticleSystemProbe bystander null")) << run.output;
 }

@@ -364,6 +364,7 @@ bool ImportCubemap(Object& object, const std::string& sourcePath, std::string& e
     cubemap.BuildMipChain();
     return true;
 }
+} // namespace
 
 // A ".volume" file: {"slices": ["z0.png", "z1.png", ...]}, relative to the file, the first slice
 // nearest; slices may be recipes. Every slice has the first one's size; sides and the slice count
@@ -433,7 +434,6 @@ bool ImportTexture3D(Object& object, const std::string& sourcePath, std::string&
     volume.BuildMipChain();
     return true;
 }
-} // namespace
 
 void RegisterTextureImporters()
 {
