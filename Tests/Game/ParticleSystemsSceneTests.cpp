@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,13 +80,14 @@ struct SceneRun
 
 const SceneRun& RunOnce()
 {
-    static SceneRun run = [] {
-        SceneRun result;
+    // One run of the game serves every test of the scene.
+    static const std::unique_ptr<SceneRun> run = [] {
+        std::unique_ptr<SceneRun> result(new SceneRun);
         Image small;
-        result.ran = RunAndTakeLastShot("ParticleSystems", kFrames, 64, 48, small, result.output, &result.shot, kFixedFrameTime);
+        result->ran = RunAndTakeLastShot("ParticleSystems", kFrames, 64, 48, small, result->output, &result->shot, kFixedFrameTime);
         return result;
     }();
-    return run;
+    return *run;
 }
 } // namespace
 
@@ -108,9 +110,9 @@ TEST(ParticleSystemsScene, TheSystemsParticlesStandWhereItsRateAndSpeedPutThem)
     const SceneRun& run = RunOnce();
     ASSERT_TRUE(run.ran) << run.output;
     const Screen screen{run.shot.GetWidth(), run.shot.GetHeight()};
-    // The system simulates the frames' time: every frame but possibly the first few, whose delta
-    // times are special; the count is the same over that range.
-    const float latest = float(kFrames) * kFrameTime, earliest = float(kFrames - 3) * kFrameTime;
+    // The system simulates the frames' time, give or take the few frames around the scene's start
+    // (the load's own update, first delta times); the count is the same over that range.
+    const float latest = float(kFrames + 3) * kFrameTime, earliest = float(kFrames - 3) * kFrameTime;
     const int expected = int(std::floor(kRate * latest));
     ASSERT_EQ(expected, int(std::floor(kRate * earliest)));
 

@@ -30,7 +30,6 @@ class ProceduralGoldenTest : public ShaderDeviceTest
 protected:
     void SetUp() override
     {
-        (void)kHostRegistersProceduralClasses;
         ShaderDeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
