@@ -102,6 +102,8 @@ TEST(TextureImporter, AVolumeStacksItsSlicesAndABadOneStopsTheBuild)
             DataBuilder::InitializeEngineForBuilding();
             Texture3D* volume = static_cast<Texture3D*>(ProduceObjectOfClass<Texture3D>(kMemTexture, kCreateObjectDefault));
             volume->Reset();
+            // An RGBA32 target, as the description asks with "m_Format": 4.
+            ASSERT_TRUE(volume->InitTexture(1, 1, 1, kTexFormatRGBA32, false));
             std::string error;
             ASSERT_TRUE(ImportTexture3D(*volume, folder + "/case.volume", error)) << error;
             EXPECT_EQ(2, volume->GetImageWidth());
