@@ -30,14 +30,10 @@ namespace
 {
 const int kParticles = 10000;
 
-void RegisterParticleSystemClass() { MIREL_REGISTER_CLASS(ParticleSystem); }
-
 void StartEngineOnce()
 {
     static bool started = [] {
-        ObjectModelHost host;
-        host.registerClasses = &RegisterParticleSystemClass;
-        StartObjectModel(host);
+        StartObjectModel(ObjectModelHost());
         LoadedObjectActivationQueue empty;
         BindGameManagers(empty);
         return true;

@@ -26,15 +26,10 @@ namespace
 const int kSystems = 8;
 const double kFrame = 1.0 / 60.0;
 
-// The engine registers no particle system class; this host adds it.
-void RegisterParticleSystemClass() { MIREL_REGISTER_CLASS(ParticleSystem); }
-
 void StartEngineOnce()
 {
     static bool started = [] {
-        ObjectModelHost host;
-        host.registerClasses = &RegisterParticleSystemClass;
-        StartObjectModel(host);
+        StartObjectModel(ObjectModelHost());
         LoadedObjectActivationQueue empty;
         BindGameManagers(empty);
         return true;

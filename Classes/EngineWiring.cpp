@@ -79,16 +79,15 @@
 #include "Runtime/Textures/Assets/BuiltinTextures.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
 #include "Runtime/Textures/Assets/TextureClasses.h"
+#include "Runtime/Textures/Procedural/ProceduralMaterial.h"
+#include "Runtime/Textures/Procedural/ProceduralMaterialSystem.h"
 
 #include <cstring>
 
-// Not in this table: the procedural material system's steps, which ProceduralMaterialSystem::
-// CreateForTesting fills and its destruction empties (the program never makes one). Hooks inside
-// one library (the clip-changed hook of animations, the materials' texture-environment callback)
+// Hooks inside one library (the clip-changed hook of animations, the materials' texture-environment callback)
 // are that library's business, and so
 // is the batched draw a renderer class registers for its own kind with the batch renderer at its
-// set-up (MeshRenderer for kind 1); the particle system renderer, whose class the program does not
-// register, has its kind wired here. The engine's own test suites boot its classes without this
+// set-up (MeshRenderer for kind 1); the particle system renderer has its kind wired here. The engine's own test suites boot its classes without this
 // program; each fills, for its scope, the few slots it needs (Tests/TestSupport/*Slots.h).
 
 namespace
@@ -192,6 +191,13 @@ const Slot kSlots[] = {
     {"Prismal::SetTexEnvUserCalls", [] { return Prismal::GetTexEnvUserCalls().add != nullptr; },
      [] { Prismal::SetTexEnvUserCalls(Prismal::TexEnvUserCalls()); }},
     FUNCTION_SLOT(PreloadManager::SetMainThreadStep, PreloadManager::GetMainThreadStep),
+    // Procedural materials
+    {"ProceduralMaterialSystem::Create", [] { return GetProceduralMaterialSystem() != nullptr; },
+     [] { ProceduralMaterialSystem::Destroy(); }},
+    STEP_SLOT(proceduralMaterialUpdate),
+    {"SetProceduralLoadingCalls", [] { return GetProceduralLoadingCalls().waitForPending != nullptr; },
+     [] { SetProceduralLoadingCalls(ProceduralLoadingCalls()); }},
+    FUNCTION_SLOT(Texture::SetProceduralReloadFunction, Texture::GetProceduralReloadFunction),
     FUNCTION_SLOT(SetUploadQueuedTexturesFunction, GetUploadQueuedTexturesFunction),
     TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, createTemporaryRenderTexturePool),
     TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, destroyTemporaryRenderTexturePool),
@@ -353,7 +359,15 @@ const Line kWiring[] = {
     WIRE(SetMaterialTextureQuery, &TextureClasses::DescribeTexture),
     WIRE(Prismal::SetDefaultTextureIDProvider, &GetDefaultTextureIDForDimension),
     WIRE(Prismal::SetTexEnvUserCalls, TextureClasses::TexEnvUserCalls()),
-    WIRE(PreloadManager::SetMainThreadStep, &TextureClasses::UploadQueuedTextures),
+    WIRE(PreloadManager::SetMainThreadStep, &ProceduralMaterialSystem::LoadingMainThreadStep),
+    // Procedural materials: the generation system and its worker live from the engine's start to
+    // its end; each frame starts by integrating finished images; level loads wait for their
+    // materials' generation; texture reloads regenerate them.
+    {"ProceduralMaterialSystem::Create", "ProceduralMaterialSystem::Create(true)",
+     [] { ProceduralMaterialSystem::Create(true); }},
+    WIRE_STEP(proceduralMaterialUpdate, &ProceduralMaterialSystem::PlayerLoopStep),
+    WIRE(SetProceduralLoadingCalls, ProceduralMaterialSystem::LoadingCalls()),
+    WIRE(Texture::SetProceduralReloadFunction, &ProceduralMaterial::ReloadAll),
     WIRE(SetUploadQueuedTexturesFunction, &Texture2D::ProcessAsyncUploadQueue),
     WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, createTemporaryRenderTexturePool,
                &TextureClasses::CreatePool),

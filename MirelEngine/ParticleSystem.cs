@@ -1,7 +1,6 @@
 namespace MirelEngine
 {
-    // The module-based particle system component. No scene of this program holds one and the
-    // engine creates none, so GameObject.particleSystem is always null.
+    // The module-based particle system component, as scenes hold it (GameObject.particleSystem).
     public sealed class ParticleSystem : Component
     {
     }

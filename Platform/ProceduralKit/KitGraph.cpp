@@ -121,6 +121,7 @@ int ValueCountOfKind(int kind)
     case SubstancePackageWriter::kChecker: return 3;
     case SubstancePackageWriter::kNoise: return 5;
     case SubstancePackageWriter::kBlend: return 1;
+    case SubstancePackageWriter::kImage: return 1;
     default: return -1;
     }
 }
@@ -200,6 +201,10 @@ int ReadGraph(const uint8_t* bytes, size_t size, int version, Graph& graph)
         if (node.kind == SubstancePackageWriter::kBlend && (node.first >= i || node.second >= i || node.option > 2))
             return kSubstanceMalformedData;
         if (node.kind == SubstancePackageWriter::kGradient && node.option > 1)
+            return kSubstanceMalformedData;
+        // An image node reads the pixels of an image input, nothing else.
+        if (node.kind == SubstancePackageWriter::kImage &&
+            (node.values[0].source != kValueInput || graph.inputs[node.values[0].input].type != kSubstanceImage))
             return kSubstanceMalformedData;
         graph.nodes.push_back(node);
     }
@@ -363,6 +368,12 @@ int SubstancePackageWriter::AddNoise(const Value& a, const Value& b, const Value
 int SubstancePackageWriter::AddBlend(int first, int second, const Value& factor, BlendMode mode)
 {
     nodes.push_back(Node{kBlend, {factor}, 1, first, second, int(mode)});
+    return int(nodes.size()) - 1;
+}
+
+int SubstancePackageWriter::AddImage(const Value& image)
+{
+    nodes.push_back(Node{kImage, {image}, 1, 0, 0, 0});
     return int(nodes.size()) - 1;
 }
 

@@ -15,11 +15,19 @@ struct SubstanceContext
     std::atomic<int> handles{0};
 };
 
+// The pixels of one image input, RGBA bytes bottom row first.
+struct KitImage
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
 struct SubstanceHandle
 {
     SubstanceContext* context;
     Graph graph;
-    std::vector<int> described; // graph input index of each description index
+    std::vector<int> described;  // graph input index of each description index
+    std::vector<KitImage> images; // by graph input index; empty for other inputs and unset images
 };
 
 namespace
@@ -96,7 +104,8 @@ Color Mix(const Color& a, const Color& b, float t)
 class Evaluator
 {
 public:
-    explicit Evaluator(const Graph& graph) : m_Graph(graph), m_Values(graph.nodes.size()), m_Sources(graph.outputs.size())
+    Evaluator(const Graph& graph, const std::vector<KitImage>& images)
+        : m_Graph(graph), m_Images(images), m_Values(graph.nodes.size()), m_Sources(graph.outputs.size())
     {
         for (size_t i = 0; i < graph.outputs.size(); ++i)
             if (graph.outputs[i].kind == kOutputShuffle)
@@ -168,11 +177,23 @@ private:
                 combined.c[i] = node.option == SubstancePackageWriter::kBlendMultiply ? a.c[i] * b.c[i] : a.c[i] + b.c[i];
             return Mix(a, combined, factor);
         }
+        case SubstancePackageWriter::kImage:
+        {
+            const size_t input = node.values[0].input;
+            if (input >= m_Images.size() || m_Images[input].rgba.empty())
+                return Color{{0, 0, 0, 0}};
+            const KitImage& image = m_Images[input];
+            const int x = ClampedInt(u * float(image.width), 0, image.width - 1);
+            const int y = ClampedInt(v * float(image.height), 0, image.height - 1);
+            const uint8_t* texel = image.rgba.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 4;
+            return Color{{texel[0] / 255.0f, texel[1] / 255.0f, texel[2] / 255.0f, texel[3] / 255.0f}};
+        }
         default: return Color{{0, 0, 0, 0}};
         }
     }
 
     const Graph& m_Graph;
+    const std::vector<KitImage>& m_Images;
     std::vector<Color> m_Values;
     std::vector<std::array<int, 4>> m_Sources; // output index of each shuffle channel's source
 };
@@ -204,7 +225,7 @@ int substanceHandleInit(SubstanceHandle** handle, SubstanceContext* context, con
     Graph graph;
     if (int error = ReadGraph(static_cast<const uint8_t*>(bytes), size, 0, graph))
         return error;
-    SubstanceHandle* made = new (std::nothrow) SubstanceHandle{context, std::move(graph), {}};
+    SubstanceHandle* made = new (std::nothrow) SubstanceHandle{context, std::move(graph), {}, {}};
     if (!made)
         return kSubstanceOutOfRange;
     for (size_t i = 0; i < made->graph.inputs.size(); ++i)
@@ -251,6 +272,30 @@ int substanceHandleSetInput(SubstanceHandle* handle, unsigned index, const float
     return kSubstanceOK;
 }
 
+int substanceHandleSetImageInput(SubstanceHandle* handle, unsigned index, int width, int height, const uint8_t* rgba)
+{
+    if (!handle)
+        return kSubstanceInvalidArgument;
+    if (index >= handle->described.size())
+        return kSubstanceOutOfRange;
+    const size_t input = size_t(handle->described[index]);
+    if (handle->graph.inputs[input].type != kSubstanceImage || width < 0 || height < 0 || width > kMaxSide ||
+        height > kMaxSide)
+        return kSubstanceInvalidArgument;
+    if (handle->images.size() <= input)
+        handle->images.resize(handle->graph.inputs.size());
+    KitImage& image = handle->images[input];
+    if (!rgba || width == 0 || height == 0)
+    {
+        image = KitImage();
+        return kSubstanceOK;
+    }
+    image.width = width;
+    image.height = height;
+    image.rgba.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+    return kSubstanceOK;
+}
+
 int substanceHandleRender(SubstanceHandle* handle, unsigned outputUID, int width, int height, uint8_t* pixels)
 {
     if (!handle || !pixels || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
@@ -258,7 +303,7 @@ int substanceHandleRender(SubstanceHandle* handle, unsigned outputUID, int width
     const int output = handle->graph.FindOutput(outputUID);
     if (output < 0 || !handle->graph.outputs[size_t(output)].kept)
         return kSubstanceUnknownIdentifier;
-    Evaluator evaluator(handle->graph);
+    Evaluator evaluator(handle->graph, handle->images);
     const float stepU = 1.0f / float(width), stepV = 1.0f / float(height);
     for (int y = 0; y < height; ++y)
     {

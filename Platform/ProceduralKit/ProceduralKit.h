@@ -32,7 +32,8 @@ enum SubstanceError
 enum { kSubstanceAPIVersion = 0x10001, kSubstanceCallbackIdentifierChange = 4 };
 
 // Input types as packages store them: 0-3 one to four floats, 4 one integer, 8-10 two to four
-// integers, 5 an image (not rendered by this kit: an image input reads as black).
+// integers, 5 an image (its pixels are set with substanceHandleSetImageInput; until then an image
+// node over it reads as transparent black).
 enum SubstanceInputType
 {
     kSubstanceFloat1 = 0, kSubstanceFloat2 = 1, kSubstanceFloat3 = 2, kSubstanceFloat4 = 3,
@@ -94,6 +95,9 @@ int substanceHandleRelease(SubstanceHandle* handle);
 // Inputs that are not constants, in linked order; kSubstanceOutOfRange past the last.
 int substanceHandleGetInputDesc(SubstanceHandle* handle, unsigned index, SubstanceInputDesc* desc);
 int substanceHandleSetInput(SubstanceHandle* handle, unsigned index, const float values[4]);
+// The pixels of an image input: width x height RGBA bytes, bottom row first, copied; null (or a
+// size of 0) clears them. kSubstanceInvalidArgument for an input that is not an image.
+int substanceHandleSetImageInput(SubstanceHandle* handle, unsigned index, int width, int height, const uint8_t* rgba);
 // Renders a kept output into width x height pixels of 4 bytes, bottom row first.
 int substanceHandleRender(SubstanceHandle* handle, unsigned outputUID, int width, int height, uint8_t* pixels);
 
@@ -118,7 +122,7 @@ struct SubstancePackageWriter
             return v;
         }
     };
-    enum NodeKind { kUniform = 0, kGradient = 1, kChecker = 2, kNoise = 3, kBlend = 4 };
+    enum NodeKind { kUniform = 0, kGradient = 1, kChecker = 2, kNoise = 3, kBlend = 4, kImage = 5 };
     enum BlendMode { kBlendMix = 0, kBlendMultiply = 1, kBlendAdd = 2 };
 
     // Each returns the index of what it added.
@@ -134,6 +138,9 @@ struct SubstancePackageWriter
     int AddNoise(const Value& a, const Value& b, const Value& cells, const Value& seed, const Value& time);
     // Earlier nodes only; factor.x weighs `second` in the mix.
     int AddBlend(int first, int second, const Value& factor, BlendMode mode);
+    // The pixels of an image input (a Value::FromInput of an input of type 5), the nearest texel
+    // to each pixel centre, stretched over the output.
+    int AddImage(const Value& image);
     int AddOutput(uint32_t uid, int node);
     std::vector<uint8_t> Write() const;
 

@@ -276,7 +276,7 @@ MonoObject* GameObject_get_camera(MonoObject* self) { return ExactOnGameObject(s
 MonoObject* GameObject_get_light(MonoObject* self) { return ExactOnGameObject(self, kLightClassID); }
 MonoObject* GameObject_get_renderer(MonoObject* self) { return DerivedOnGameObject(self, Renderer::GetClassIDStatic()); }
 MonoObject* GameObject_get_particleEmitter(MonoObject* self) { return DerivedOnGameObject(self, kParticleEmitterClassID); }
-// The particle system class is not registered, so no GameObject holds one.
+// Only a program that registers the particle system class can have GameObjects holding one.
 MonoObject* GameObject_get_particleSystem(MonoObject* self)
 {
     return Object::ClassIDExists(kParticleSystemClassID) ? DerivedOnGameObject(self, kParticleSystemClassID) : nullptr;

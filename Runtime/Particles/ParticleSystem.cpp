@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/QualitySettings.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Mesh.h"
 #include "Runtime/Utilities/JobScheduler.h"
 #include "Runtime/Utilities/Quaternion.h"
 
@@ -91,6 +92,64 @@ void ParticleSystem::ResetJobSchedulerForTests()
 ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode)
     : Component(label, mode), settings(new ParticleSystemSettings), state(new ParticleRuntimeState)
 {
+}
+
+void ParticleSystem::BindOwnedModules()
+{
+    if (!ownedModules)
+        ownedModules.reset(new ParticleSystemOwnedModules);
+    ParticleSystemOwnedModules& own = *ownedModules;
+    auto bind = [](auto*& slot, auto& module) {
+        if (!slot)
+            slot = &module;
+    };
+    bind(sizeOverLifetime, own.sizeOverLifetime);
+    bind(rotationOverLifetime, own.rotationOverLifetime);
+    bind(colorOverLifetime, own.colorOverLifetime);
+    bind(textureSheetAnimation, own.textureSheetAnimation);
+    bind(velocityOverLifetime, own.velocityOverLifetime);
+    bind(forceOverLifetime, own.forceOverLifetime);
+    bind(externalForces, own.externalForces);
+    bind(limitVelocity, own.limitVelocity);
+    bind(sizeBySpeed, own.sizeBySpeed);
+    bind(rotationBySpeed, own.rotationBySpeed);
+    bind(colorBySpeed, own.colorBySpeed);
+    bind(collision, own.collision);
+    bind(subEmitters, own.subEmitters);
+}
+
+void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    // Each generator its own stream of the one seed, so that two modules never draw alike.
+    initialModule.random.SetSeed(settings->randomSeed);
+    shapeModule.random.SetSeed(settings->randomSeed + 1u);
+    if (forceOverLifetime)
+        forceOverLifetime->random.SetSeed(settings->randomSeed + 2u);
+    if (shapeModule.meshSource.GetInstanceID() != 0)
+    {
+        const Mesh* mesh = shapeModule.meshSource;
+        if (mesh != shapeModule.mesh)
+            shapeModule.SetMesh(mesh);
+    }
+    if (settings->playOnAwake && listIndex == -1)
+    {
+        GameObject* gameObject = GetGameObject();
+        if (gameObject && gameObject->IsActive())
+            Play();
+    }
+}
+
+void ParticleSystem::Play()
+{
+    ParticleRuntimeState& s = *state;
+    s.playing = true;
+    s.finished = false;
+    s.emissionStopped = false;
+    s.time = 0.0f;
+    s.accumulatedTime = 0.0f;
+    s.delayLeft = settings->startDelay;
+    AddToManager(*this);
 }
 
 ParticleSystem::~ParticleSystem()

@@ -1,8 +1,8 @@
 // ParticleSystem: the module-based particle system component. Its particles live in a structure
 // of arrays; every frame the main thread prepares each listed system, one job per system advances
 // it on the job scheduler, and the main thread finishes it (pending particles merged, bounds set).
-// No scene holds one and the class is not registered; the frame's calls run on an empty list
-// unless a test or benchmark builds systems.
+// A system read from a scene owns its optional modules and, when it plays on awake, starts as it
+// wakes in an active GameObject; otherwise it starts only by emission into it (a sub-emitter).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,27 @@ struct ParticleSystemSettings
     float simulationSpeed = 1.0f; // multiplier of the frame time; negative acts as 0
     bool looping = true;
     bool localSpace = false;      // particles live in the system's own space and move with it
+    bool playOnAwake = false;     // a stored system with it set starts emitting when it wakes in an
+                                  // active GameObject (one built in code starts only by emission)
+    uint32_t randomSeed = 0;      // seeds the generators of the initial, shape and force modules
+};
+
+// The optional modules of a system read from a file (a built system points at modules of its own).
+struct ParticleSystemOwnedModules
+{
+    SizeOverLifetimeModule sizeOverLifetime;
+    RotationOverLifetimeModule rotationOverLifetime;
+    ColorOverLifetimeModule colorOverLifetime;
+    TextureSheetAnimationModule textureSheetAnimation;
+    VelocityOverLifetimeModule velocityOverLifetime;
+    ForceOverLifetimeModule forceOverLifetime;
+    ExternalForcesModule externalForces;
+    LimitVelocityOverLifetimeModule limitVelocity;
+    SizeBySpeedModule sizeBySpeed;
+    RotationBySpeedModule rotationBySpeed;
+    ColorBySpeedModule colorBySpeed;
+    CollisionModule collision;
+    SubEmittersModule subEmitters;
 };
 
 
@@ -102,9 +123,16 @@ const ParticleSystemRendererHooks& GetParticleSystemRendererHooks();
 class ParticleSystem : public Component
 {
     DECLARE_OBJECT_CLASS(ParticleSystem, Component, 198, 0)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     ParticleSystem(MemoryLabel label, ObjectCreationMode mode);
     ~ParticleSystem() override;
+
+    // A loaded system seeds its generators, takes its shape mesh's snapshot and, playing on awake
+    // in an active GameObject, starts: playing, emitting, listed.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Playing and emitting from the start of a cycle (after the start delay), and listed.
+    void Play();
 
     // ---- the frame ----
     // Player loop, before script LateUpdate: prepares every listed system and starts the jobs;
@@ -232,11 +260,46 @@ public:
     int32_t collisionCountdown = 0;
     int32_t raycastBudget = 0;
     int32_t listIndex = -1; // position in the global list, −1 when unlisted
+    std::unique_ptr<ParticleSystemOwnedModules> ownedModules; // made when the system is streamed
 
 private:
+    // Points every empty module slot at the system's own module, so each has a stored form.
+    void BindOwnedModules();
+
     Transform* GetTransformIfExists() const;
     void GetRendererBoundsInSpaceOf(const Transform* rendererTransform, MinMaxAABB& box, bool isRoot) const;
     // The Transform's position and rotation (no scale), its inverse and its lossy scale.
     void CaptureTransform();
     bool FindRenderer(ParticleSystemRendererInfo& info) const;
 };
+
+template<class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    BindOwnedModules();
+    transfer.Transfer(settings->duration, "lengthInSec");
+    transfer.Transfer(settings->startDelay, "startDelay");
+    transfer.Transfer(settings->simulationSpeed, "speed");
+    transfer.Transfer(settings->randomSeed, "randomSeed");
+    transfer.Transfer(settings->looping, "looping");
+    transfer.Transfer(settings->localSpace, "moveWithTransform");
+    transfer.Transfer(settings->playOnAwake, "playOnAwake");
+    transfer.Align();
+    transfer.Transfer(initialModule, "InitialModule");
+    transfer.Transfer(shapeModule, "ShapeModule");
+    transfer.Transfer(emissionModule, "EmissionModule");
+    transfer.Transfer(*sizeOverLifetime, "SizeModule");
+    transfer.Transfer(*rotationOverLifetime, "RotationModule");
+    transfer.Transfer(*colorOverLifetime, "ColorModule");
+    transfer.Transfer(*textureSheetAnimation, "UVModule");
+    transfer.Transfer(*velocityOverLifetime, "VelocityModule");
+    transfer.Transfer(*forceOverLifetime, "ForceModule");
+    transfer.Transfer(*externalForces, "ExternalForcesModule");
+    transfer.Transfer(*limitVelocity, "ClampVelocityModule");
+    transfer.Transfer(*sizeBySpeed, "SizeBySpeedModule");
+    transfer.Transfer(*rotationBySpeed, "RotationBySpeedModule");
+    transfer.Transfer(*colorBySpeed, "ColorBySpeedModule");
+    transfer.Transfer(*collision, "CollisionModule");
+    transfer.Transfer(*subEmitters, "SubModule");
+}

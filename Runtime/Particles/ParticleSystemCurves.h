@@ -10,6 +10,7 @@
 
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Player/Rand.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Color.h"
 #include "Runtime/Utilities/Gradient.h"
 
@@ -106,6 +107,11 @@ public:
     // Of the integral and double integral over normalized time 0..1, starting from (0, 0).
     std::pair<float, float> FindMinMaxIntegrated() const;
     std::pair<float, float> FindMinMaxDoubleIntegrated() const;
+
+    // Stored: the scalar, the form and both curves; the polynomial forms are rebuilt after reading.
+    static const char* GetTypeString() { return "MinMaxCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 // The maximum and minimum forms of the curve, scaled by its scalar (minimum from the minimum
@@ -126,7 +132,51 @@ public:
 
     // t normalized time, randomByte 0..255 (0 gives the minimum, 255 just short of the maximum).
     ColorRGBA32 Evaluate(float t, uint8_t randomByte) const;
+
+    static const char* GetTypeString() { return "MinMaxGradient"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
+
+// A stored form outside 0..3 is refused with an error and read as a constant.
+inline MinMaxState MinMaxStateFromStored(uint16_t stored, const char* what)
+{
+    if (stored <= kMinMaxRandomConstants)
+        return MinMaxState(stored);
+    ErrorString(std::string("Particle system: ") + what + " form " + std::to_string(stored) +
+                " is not one of 0 (constant), 1 (curve), 2 (random curves), 3 (random constants); read as a constant");
+    return kMinMaxConstant;
+}
+
+template<class TransferFunction>
+void MinMaxCurve::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(scalar, "scalar");
+    uint16_t stored = uint16_t(state);
+    transfer.Transfer(stored, "minMaxState");
+    transfer.Align();
+    transfer.Transfer(maxCurve, "maxCurve");
+    transfer.Transfer(minCurve, "minCurve");
+    if (transfer.IsReading())
+    {
+        state = MinMaxStateFromStored(stored, "curve");
+        RebuildPolynomialForms();
+    }
+}
+
+template<class TransferFunction>
+void MinMaxGradient::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(maxGradient, "maxGradient");
+    transfer.Transfer(minGradient, "minGradient");
+    transfer.Transfer(minColor, "minColor");
+    transfer.Transfer(maxColor, "maxColor");
+    uint16_t stored = uint16_t(state);
+    transfer.Transfer(stored, "minMaxState");
+    transfer.Align();
+    if (transfer.IsReading())
+        state = MinMaxStateFromStored(stored, "gradient");
+}
 
 // The lerp of packed colours by a byte: per channel a + (((b − a) × f) >> 8).
 uint32_t LerpPackedColor(uint32_t from, uint32_t to, uint32_t fraction);

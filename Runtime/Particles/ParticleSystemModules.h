@@ -29,6 +29,12 @@ struct ParticleSystemModule
     bool IsEnabled() const { return (enabled & 1) != 0; }
 };
 
+// Declares a module's stored form (defined at the end of this header).
+#define MIREL_PARTICLE_MODULE_TRANSFER(Name)                                                       \
+    static const char* GetTypeString() { return #Name; }                                           \
+    template<class TransferFunction>                                                               \
+    void Transfer(TransferFunction& transfer);
+
 inline bool IsModuleEnabled(const ParticleSystemModule* module) { return module != nullptr && module->IsEnabled(); }
 
 struct InitialModule : ParticleSystemModule
@@ -53,6 +59,8 @@ struct InitialModule : ParticleSystemModule
     // Gravity into velocity, then this step's velocity and spin accumulators cleared.
     void UpdatePreSimulation(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
                              ParticleBuffer& particles, size_t first, size_t end, float dt) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(InitialModule)
 };
 
 enum ShapeType : int32_t
@@ -95,6 +103,7 @@ struct ShapeModule : ParticleSystemModule
     Vector3f boxSize = Vector3f(1.0f, 1.0f, 1.0f);
     int32_t meshPlacement = kPlacementVertex;
     const Mesh* mesh = nullptr; // the mesh the snapshot was taken of (type 6)
+    PPtr<Mesh> meshSource;      // the stored mesh; its snapshot is taken when the system wakes
     dynamic_array<ShapeVertex> vertices;
     dynamic_array<ShapeTriangle> triangles;
     float totalArea = 0.0f;
@@ -119,6 +128,8 @@ struct ShapeModule : ParticleSystemModule
                              ParticleBuffer& particles, size_t first, float time, const Matrix4x4f& emissionMatrix);
     // Widens (min, max) by the shape's box and the travel along its directions.
     void GetBounds(Vector3f& min, Vector3f& max, const Vector3f& worldScale, float minTravel, float maxTravel) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(ShapeModule)
 };
 
 enum EmissionType : int32_t
@@ -153,6 +164,8 @@ struct EmissionModule : ParticleSystemModule
              float duration) const;
     // The burst particles of the bursts with from ≤ time < to.
     int CountBursts(float from, float to) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(EmissionModule)
 };
 
 // ---- the render-time modules ----
@@ -169,6 +182,8 @@ struct ColorOverLifetimeModule : ParticleSystemModule
     MinMaxGradient color;
 
     void Apply(const ParticleBuffer& particles, ColorRGBA32* colors, size_t first, size_t end) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(ColorOverLifetimeModule)
 };
 
 // Tints each particle by a gradient over its speed mapped from speedRange onto 0..1.
@@ -178,6 +193,8 @@ struct ColorBySpeedModule : ParticleSystemModule
     float speedRange[2] = {0.0f, 1.0f}; // must differ
 
     void Apply(const ParticleBuffer& particles, ColorRGBA32* colors, size_t first, size_t end) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(ColorBySpeedModule)
 };
 
 // Scales each particle's size by a curve over its normalized age; never below 0.
@@ -186,6 +203,8 @@ struct SizeOverLifetimeModule : ParticleSystemModule
     MinMaxCurve size;
 
     void Apply(const ParticleBuffer& particles, float* sizes, size_t first, size_t end) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(SizeOverLifetimeModule)
 };
 
 // Scales each particle's size by a curve over its speed mapped from speedRange onto 0..1.
@@ -195,6 +214,8 @@ struct SizeBySpeedModule : ParticleSystemModule
     float speedRange[2] = {0.0f, 1.0f}; // must differ
 
     void Apply(const ParticleBuffer& particles, float* sizes, size_t first, size_t end) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(SizeBySpeedModule)
 };
 
 // Shows one tile of a tilesX × tilesY sheet per particle, stepping through the whole sheet or
@@ -220,6 +241,8 @@ struct TextureSheetAnimationModule : ParticleSystemModule
         y = tilesY > 1 ? tilesY : 1;
     }
     void Apply(const ParticleBuffer& particles, float* frames, size_t first, size_t end) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(TextureSheetAnimationModule)
 };
 
 // The matrix that takes a module's vectors into the simulation's frame: identity (apply false)
@@ -244,6 +267,8 @@ struct VelocityOverLifetimeModule : ParticleSystemModule
     // Displacement range over a life of T seconds, in the simulation's frame.
     void GetBounds(Vector3f& min, Vector3f& max, const ParticleSystemSettings& settings, const Matrix4x4f& localToWorld,
                    float longestLifetime) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(VelocityOverLifetimeModule)
 };
 
 // An acceleration per axis over the particle's age, added to the stored velocity every step.
@@ -259,6 +284,8 @@ struct ForceOverLifetimeModule : ParticleSystemModule
                              ParticleBuffer& particles, size_t first, size_t end, float dt);
     void GetBounds(Vector3f& min, Vector3f& max, const ParticleSystemSettings& settings, const Matrix4x4f& localToWorld,
                    float longestLifetime) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(ForceOverLifetimeModule)
 };
 
 // Caps the speed (whole, or per axis) by a curve of age; dampen 0 leaves it, 1 snaps to the cap.
@@ -272,6 +299,8 @@ struct LimitVelocityOverLifetimeModule : ParticleSystemModule
 
     void UpdatePreSimulation(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
                              ParticleBuffer& particles, size_t first, size_t end) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(LimitVelocityOverLifetimeModule)
 };
 
 // One wind source of the frame, taken on the main thread so the job reads no component.
@@ -295,6 +324,8 @@ struct ExternalForcesModule : ParticleSystemModule
     static void ClearWind(ParticleRuntimeState& state);
     void UpdatePreSimulation(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
                              ParticleBuffer& particles, size_t first, size_t end, float dt) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(ExternalForcesModule)
 };
 
 // Spin speed (radians per second) over the particle's age.
@@ -304,6 +335,8 @@ struct RotationOverLifetimeModule : ParticleSystemModule
 
     RotationOverLifetimeModule();
     void UpdatePreSimulation(ParticleBuffer& particles, size_t first, size_t end) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(RotationOverLifetimeModule)
 };
 
 // Spin speed over the particle's speed mapped from speedRange onto 0..1.
@@ -314,6 +347,8 @@ struct RotationBySpeedModule : ParticleSystemModule
 
     RotationBySpeedModule();
     void UpdatePreSimulation(ParticleBuffer& particles, size_t first, size_t end) const;
+
+    MIREL_PARTICLE_MODULE_TRANSFER(RotationBySpeedModule)
 };
 
 // A plane a particle collides with: normal · x + distance = 0 on it.
@@ -364,6 +399,8 @@ struct CollisionModule : ParticleSystemModule
     static void ClearPlanes(ParticleRuntimeState& state);
     // Detection and response for particles first .. count − 1 after they moved by dt.
     void Update(ParticleSystem& system, ParticleBuffer& particles, size_t first, float dt);
+
+    MIREL_PARTICLE_MODULE_TRANSFER(CollisionModule)
 };
 
 // What a parent's job knows of one child: a copy of its emission, and for births its start delay
@@ -390,6 +427,8 @@ struct SubEmittersModule : ParticleSystemModule
     int CountEmitters(int kind) const;
     // Birth emissions of parent particles first .. end − 1 over a step of dt.
     static void EmitBirth(ParticleSystem& system, ParticleBuffer& particles, size_t first, size_t end, float dt);
+
+    MIREL_PARTICLE_MODULE_TRANSFER(SubEmittersModule)
 };
 
 // The sub-emissions of parent particle `index` (any thread; queued while the parent defers).
@@ -401,3 +440,212 @@ void EmitFromParticle(EmissionState& emission, const SubEmitterEmission& record,
                       float duration);
 // Frees the frame's records and queue.
 void ClearSubEmissions(ParticleRuntimeState& state);
+
+// ---- stored forms ----
+// Each module stores its switch first; the optional modules of a system read from a file are owned
+// by the system.
+
+template<class TransferFunction>
+void TransferModuleSwitch(TransferFunction& transfer, ParticleSystemModule& module)
+{
+    bool on = module.IsEnabled();
+    transfer.Transfer(on, "enabled");
+    transfer.Align();
+    if (transfer.IsReading())
+        module.enabled = on ? 1 : 0;
+}
+
+// A flag stored as a bool, kept as the module's 8-bit switch word.
+template<class TransferFunction>
+void TransferFlagByte(TransferFunction& transfer, uint8_t& flag, const char* name)
+{
+    bool on = (flag & 1) != 0;
+    transfer.Transfer(on, name);
+    if (transfer.IsReading())
+        flag = on ? 1 : 0;
+}
+
+template<class TransferFunction>
+void InitialModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(startLifetime, "startLifetime");
+    transfer.Transfer(startSpeed, "startSpeed");
+    transfer.Transfer(startColor, "startColor");
+    transfer.Transfer(startSize, "startSize");
+    transfer.Transfer(startRotation, "startRotation");
+    transfer.Transfer(gravityModifier, "gravityModifier");
+    transfer.Transfer(inheritVelocity, "inheritVelocity");
+    transfer.Transfer(maxParticles, "maxParticles");
+}
+
+template<class TransferFunction>
+void ShapeModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(type, "type");
+    transfer.Transfer(radius, "radius");
+    transfer.Transfer(angle, "angle");
+    transfer.Transfer(length, "length");
+    transfer.Transfer(boxSize, "boxSize");
+    transfer.Transfer(meshPlacement, "placementMode");
+    transfer.Transfer(meshSource, "mesh");
+    TransferFlagByte(transfer, randomDirection, "randomDirection");
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void EmissionModule::Transfer(TransferFunction& transfer)
+{
+    static const char* const kTimeNames[kMaxBursts] = {"time0", "time1", "time2", "time3"};
+    static const char* const kCountNames[kMaxBursts] = {"count0", "count1", "count2", "count3"};
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(type, "type");
+    transfer.Transfer(rate, "rate");
+    for (int i = 0; i < kMaxBursts; ++i)
+        transfer.Transfer(burstTime[i], kTimeNames[i]);
+    for (int i = 0; i < kMaxBursts; ++i)
+        transfer.Transfer(burstCount[i], kCountNames[i]);
+    transfer.Transfer(burstCountUsed, "burstCount");
+    transfer.Align();
+    if (transfer.IsReading() && burstCountUsed > kMaxBursts)
+    {
+        ErrorString("Particle system: " + std::to_string(int(burstCountUsed)) + " bursts stored, at most 4 are kept");
+        burstCountUsed = kMaxBursts;
+    }
+}
+
+template<class TransferFunction>
+void ColorOverLifetimeModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(color, "gradient");
+}
+
+template<class TransferFunction>
+void ColorBySpeedModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(color, "gradient");
+    transfer.Transfer(speedRange[0], "rangeMin");
+    transfer.Transfer(speedRange[1], "rangeMax");
+}
+
+template<class TransferFunction>
+void SizeOverLifetimeModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(size, "curve");
+}
+
+template<class TransferFunction>
+void SizeBySpeedModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(size, "curve");
+    transfer.Transfer(speedRange[0], "rangeMin");
+    transfer.Transfer(speedRange[1], "rangeMax");
+}
+
+template<class TransferFunction>
+void TextureSheetAnimationModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(frameOverTime, "frameOverTime");
+    transfer.Transfer(tilesX, "tilesX");
+    transfer.Transfer(tilesY, "tilesY");
+    transfer.Transfer(animationType, "animationType");
+    transfer.Transfer(rowIndex, "rowIndex");
+    transfer.Transfer(cycles, "cycles");
+    TransferFlagByte(transfer, randomRow, "randomRow");
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void VelocityOverLifetimeModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    TransferFlagByte(transfer, worldSpace, "inWorldSpace");
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void ForceOverLifetimeModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    TransferFlagByte(transfer, worldSpace, "inWorldSpace");
+    TransferFlagByte(transfer, randomizePerStep, "randomizePerStep");
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void LimitVelocityOverLifetimeModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(magnitude, "magnitude");
+    TransferFlagByte(transfer, worldSpace, "inWorldSpace");
+    TransferFlagByte(transfer, separateAxes, "separateAxes");
+    transfer.Align();
+    transfer.Transfer(dampen, "dampen");
+}
+
+template<class TransferFunction>
+void ExternalForcesModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(multiplier, "multiplier");
+}
+
+template<class TransferFunction>
+void RotationOverLifetimeModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(angularVelocity, "curve");
+}
+
+template<class TransferFunction>
+void RotationBySpeedModule::Transfer(TransferFunction& transfer)
+{
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(angularVelocity, "curve");
+    transfer.Transfer(speedRange[0], "rangeMin");
+    transfer.Transfer(speedRange[1], "rangeMax");
+}
+
+template<class TransferFunction>
+void CollisionModule::Transfer(TransferFunction& transfer)
+{
+    static const char* const kPlaneNames[kMaxPlanes] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
+    TransferModuleSwitch(transfer, *this);
+    transfer.Transfer(type, "type");
+    for (int i = 0; i < kMaxPlanes; ++i)
+        transfer.Transfer(planes[i], kPlaneNames[i]);
+    transfer.Transfer(dampen, "dampen");
+    transfer.Transfer(bounce, "bounce");
+    transfer.Transfer(lifetimeLoss, "energyLossOnCollision");
+    transfer.Transfer(minKillSpeed, "minKillSpeed");
+    transfer.Transfer(particleRadius, "particleRadius");
+    transfer.Transfer(collidesWith, "collidesWith");
+    transfer.Transfer(quality, "quality");
+    transfer.Transfer(voxelSize, "voxelSize");
+}
+
+template<class TransferFunction>
+void SubEmittersModule::Transfer(TransferFunction& transfer)
+{
+    static const char* const kNames[kKindCount * kPerKind] = {"subEmitterBirth",     "subEmitterBirth1",
+                                                              "subEmitterCollision", "subEmitterCollision1",
+                                                              "subEmitterDeath",     "subEmitterDeath1"};
+    TransferModuleSwitch(transfer, *this);
+    for (int i = 0; i < kKindCount * kPerKind; ++i)
+        transfer.Transfer(emitters[i], kNames[i]);
+}

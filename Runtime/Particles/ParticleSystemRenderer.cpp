@@ -91,6 +91,13 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreation
 
 ParticleSystemRenderer::~ParticleSystemRenderer() = default;
 
+void ParticleSystemRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    for (int slot = 0; slot < kMaxMeshes; ++slot)
+        BuildMeshIndices(slot);
+}
+
 ParticleSystem* ParticleSystemRenderer::GetParticleSystem() const
 {
     GameObject* gameObject = GetGameObject();

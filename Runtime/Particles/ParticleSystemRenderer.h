@@ -4,7 +4,6 @@
 // the render-time modules, optionally sorted, and written into the device's dynamic buffer as
 // camera-facing, stretched, horizontal or vertical quads, or as copies of up to four meshes.
 // Several billboard renderers sharing a material are drawn in one chunk and one draw call.
-// The class is not registered in the program; tests build renderers.
 #pragma once
 
 #include <cstdint>
@@ -172,11 +171,15 @@ static_assert(kParticleSortStackItems == 248, "248 sort items fit the stack budg
 class ParticleSystemRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer, 199, 0)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     enum { kMaxMeshes = 4 };
 
     ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode);
     ~ParticleSystemRenderer() override;
+
+    // A loaded renderer builds the index lists of its stored meshes.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     // A single render-queue entry: waits for the particle jobs and draws its own chunks.
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
@@ -250,3 +253,23 @@ private:
     uint32_t m_MeshIndicesVertexCount[kMaxMeshes] = {0, 0, 0, 0}; // the vertex count each list was checked against
     AABB m_ParticleBounds;
 };
+
+template<class TransferFunction>
+void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
+{
+    static const char* const kMeshNames[kMaxMeshes] = {"m_Mesh", "m_Mesh1", "m_Mesh2", "m_Mesh3"};
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Settings.renderMode, "m_RenderMode");
+    int32_t sortMode = m_Settings.sortMode;
+    transfer.Transfer(sortMode, "m_SortMode");
+    transfer.Transfer(m_Settings.maxParticleSize, "m_MaxParticleSize");
+    transfer.Transfer(m_Settings.cameraVelocityScale, "m_CameraVelocityScale");
+    transfer.Transfer(m_Settings.velocityScale, "m_VelocityScale");
+    transfer.Transfer(m_Settings.lengthScale, "m_LengthScale");
+    transfer.Transfer(m_Settings.normalBlend, "m_NormalDirection");
+    for (int i = 0; i < kMaxMeshes; ++i)
+        transfer.Transfer(m_Meshes[i], kMeshNames[i]);
+    // An unknown sort mode is refused with its error; the renderer keeps the one it had.
+    if (transfer.IsReading())
+        SetSortMode(sortMode);
+}

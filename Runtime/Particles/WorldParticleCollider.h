@@ -1,8 +1,7 @@
 // WorldParticleCollider: bounces the legacy particles of its GameObject off the physics colliders.
 // Run by the emitter after the animator: each moving particle's step of the frame is cast as a ray;
 // a hit reflects it, puts it just in front of the surface, takes energy and may kill it, and can be
-// reported to scripts with OnParticleCollision. The engine does not register the class: only a
-// program that registers it (the tests) can make one.
+// reported to scripts with OnParticleCollision.
 #pragma once
 
 #include "Runtime/BaseClasses/Component.h"

@@ -197,6 +197,14 @@ void SetProceduralLoadingCalls(const ProceduralLoadingCalls& calls)
     gWaitForProceduralMaterials.store(calls.waitForPending);
 }
 
+ProceduralLoadingCalls GetProceduralLoadingCalls()
+{
+    ProceduralLoadingCalls calls;
+    calls.beginLoadEpoch = gBeginProceduralEpoch.load();
+    calls.waitForPending = gWaitForProceduralMaterials.load();
+    return calls;
+}
+
 PreloadLevelOperation* PreloadLevelOperation::CreatePreloadLevelOperation(const std::string& levelPath,
                                                                           const std::string& assetsPath,
                                                                           int levelIndex, LoadingMode mode,

@@ -82,6 +82,7 @@ struct ProceduralLoadingCalls
     void (*waitForPending)(LoadProgress* progress) = nullptr;
 };
 void SetProceduralLoadingCalls(const ProceduralLoadingCalls& calls);
+ProceduralLoadingCalls GetProceduralLoadingCalls();
 
 void DestroyCurrentScene();
 void IntegrateLevelObjects(const std::string& levelPath, LoadedObjectActivationQueue& queue);

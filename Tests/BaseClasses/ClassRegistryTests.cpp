@@ -33,21 +33,23 @@ const ClassRow kClassTable[] = {
     {49, "TextAsset", 130, false}, {54, "Rigidbody", 2, false}, {55, "PhysicsManager", 6, false},
     {56, "Collider", 2, true}, {57, "Joint", 2, true}, {59, "HingeJoint", 57, false},
     {64, "MeshCollider", 56, false}, {65, "BoxCollider", 56, false}, {71, "AnimationManager", 6, false},
-    {74, "AnimationClip", 207, false}, {75, "ConstantForce", 8, false}, {78, "TagManager", 6, false},
+    {74, "AnimationClip", 207, false}, {75, "ConstantForce", 8, false}, {76, "WorldParticleCollider", 2, false}, {78, "TagManager", 6, false},
     {81, "AudioListener", 180, false}, {82, "AudioSource", 180, false}, {83, "AudioClip", 130, false},
     {84, "RenderTexture", 27, false}, {87, "MeshParticleEmitter", 88, false}, {88, "ParticleEmitter", 2, true},
     {89, "Cubemap", 28, false}, {92, "GUILayer", 8, false}, {94, "ScriptMapper", 6, false},
     {95, "Animator", 8, false}, {96, "TrailRenderer", 25, false}, {98, "DelayedCallManager", 6, false},
     {102, "TextMesh", 2, false}, {104, "RenderSettings", 3, false}, {108, "Light", 8, false},
     {111, "Animation", 8, false}, {114, "MonoBehaviour", 8, false}, {115, "MonoScript", 49, false},
-    {116, "MonoManager", 6, false}, {120, "LineRenderer", 25, false}, {124, "FlareLayer", 8, false},
+    {116, "MonoManager", 6, false}, {117, "Texture3D", 27, false}, {120, "LineRenderer", 25, false}, {124, "FlareLayer", 8, false},
     {126, "NavMeshLayers", 6, false}, {127, "HaloManager", 3, false}, {128, "Font", 130, false},
     {129, "PlayerSettings", 6, false}, {130, "NamedObject", 18, true}, {131, "GUITexture", 133, false},
     {132, "GUIText", 133, false}, {133, "GUIElement", 8, true}, {134, "PhysicMaterial", 130, false},
     {135, "SphereCollider", 56, false}, {136, "CapsuleCollider", 56, false}, {137, "SkinnedMeshRenderer", 25, false},
     {141, "BuildSettings", 6, false}, {146, "WheelCollider", 56, false}, {147, "ResourceManager", 6, false},
     {150, "PreloadData", 130, false}, {153, "ConfigurableJoint", 57, false}, {155, "MasterServerInterface", 6, false},
-    {157, "LightmapSettings", 3, false}, {180, "AudioBehaviour", 8, true}, {196, "NavMeshSettings", 3, false},
+    {157, "LightmapSettings", 3, false}, {180, "AudioBehaviour", 8, true}, {184, "SubstanceArchive", 130, false},
+    {185, "ProceduralMaterial", 21, false}, {186, "ProceduralTexture", 27, false}, {196, "NavMeshSettings", 3, false}, {198, "ParticleSystem", 2, false},
+    {199, "ParticleSystemRenderer", 25, false},
     {205, "LODGroup", 2, false}, {207, "Motion", 130, true},
 };
 
@@ -85,14 +87,14 @@ void SecondInitialize()
 
 TEST(ClassRegistry, RecordsMatchTheClassTable)
 {
-    ASSERT_EQ(83u, sizeof(kClassTable) / sizeof(kClassTable[0]));
+    ASSERT_EQ(90u, sizeof(kClassTable) / sizeof(kClassTable[0]));
     std::vector<int> registered;
     Object::FindAllDerivedClasses(0, registered, false);
     std::vector<int> player;
     for (int id : registered)
         if (!IsTestClass(id))
             player.push_back(id);
-    EXPECT_EQ(83u, player.size());
+    EXPECT_EQ(90u, player.size());
     for (const ClassRow& row : kClassTable)
     {
         SCOPED_TRACE(row.name);

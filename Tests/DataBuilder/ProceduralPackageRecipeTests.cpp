@@ -57,6 +57,9 @@ TEST(ProceduralPackageRecipe, ABadRecipeNamesTheFieldAndTheReason)
         {R"({"nodes": [{"name": "n", "kind": "uniform", "color": [1]}], "outputs": [{"uid": 1, "node": "m"}]})",
          "outputs[0].node: no earlier node named 'm'"},
         {R"({"colour": 1})", "'colour': not a field of a package recipe"},
+        {R"({"inputs": [{"uid": 1, "name": "a", "type": "float1"}], "nodes": [{"name": "n", "kind": "image", "image": {"input": "a"}}], "outputs": []})",
+         "nodes[0].image: an image node reads {\"input\": name} of an input of type image"},
+        {R"({"nodes": [{"name": "n", "kind": "image", "image": [1]}], "outputs": []})", "nodes[0].image: an image node"},
         {"{", "parse error"},
     };
     for (const Case& c : cases)

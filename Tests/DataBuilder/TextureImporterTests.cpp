@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/Textures/Assets/Texture3D.h"
 #include "Tests/TestSupport/UniqueTempPath.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/TextureImporter.h"
@@ -61,6 +62,62 @@ TEST(TextureImporter, BadSourcesAndRecipesStopTheBuildWithTheReason)
         DataBuilder builder;
         EXPECT_FALSE(builder.BuildDescription(path, folder + "/out"));
         EXPECT_NE(builder.Error().find("object 'T' (Texture2D)"), std::string::npos) << builder.Error();
+        EXPECT_NE(builder.Error().find(c.error), std::string::npos) << builder.Error();
+    }
+}
+
+TEST(TextureImporter, AVolumeStacksItsSlicesAndABadOneStopsTheBuild)
+{
+    const std::string folder = FreshFolder("texture-importer-volume");
+    std::ofstream(folder + "/red.recipe") << R"({"recipe": "checker", "width": 2, "height": 2, "cell": 2, "first": [255, 0, 0, 255]})";
+    std::ofstream(folder + "/blue.recipe") << R"({"recipe": "checker", "width": 2, "height": 2, "cell": 2, "first": [0, 0, 255, 255]})";
+    std::ofstream(folder + "/wide.recipe") << R"({"recipe": "checker", "width": 4, "height": 2})";
+    std::ofstream(folder + "/three.recipe") << R"({"recipe": "checker", "width": 3, "height": 3})";
+    struct Case
+    {
+        const char* name;
+        const char* volume;
+        const char* error; // null: it builds
+    };
+    const Case cases[] = {
+        {"two slices", R"({"slices": ["red.recipe", "blue.recipe"]})", nullptr},
+        {"no slices", R"({"slices": []})", "'slices' must name at least one image file"},
+        {"not JSON", "slices", "must be JSON with a 'slices' array"},
+        {"outside the folder", R"({"slices": ["../red.recipe"]})", "slice 0 must be a file inside the description's folder"},
+        {"sizes differ", R"({"slices": ["red.recipe", "wide.recipe"]})", "slice 'wide.recipe' differs in size from the first"},
+        {"not a power of two", R"({"slices": ["three.recipe"]})", "a volume of 3 x 3 x 1 cannot be made"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder + "/case.volume") << c.volume;
+        const std::string path = folder + "/case.json";
+        std::ofstream(path) << R"({"output": "out.assets", "objects": [{"name": "V", "class": "Texture3D", "fields": {"m_Format": 4}, "source": "case.volume"}]})";
+        DataBuilder builder;
+        const bool built = builder.BuildDescription(path, folder + "/out");
+        if (!c.error)
+        {
+            EXPECT_TRUE(built) << builder.Error();
+            // The slices stacked nearest first, each its own colour.
+            DataBuilder::InitializeEngineForBuilding();
+            Texture3D* volume = static_cast<Texture3D*>(ProduceObjectOfClass<Texture3D>(kMemTexture, kCreateObjectDefault));
+            volume->Reset();
+            // An RGBA32 target, as the description asks with "m_Format": 4.
+            ASSERT_TRUE(volume->InitTexture(1, 1, 1, kTexFormatRGBA32, false));
+            std::string error;
+            ASSERT_TRUE(ImportTexture3D(*volume, folder + "/case.volume", error)) << error;
+            EXPECT_EQ(2, volume->GetImageWidth());
+            EXPECT_EQ(2, volume->GetDepth());
+            const uint8_t* pixels = volume->GetImageDataPointer();
+            EXPECT_EQ(255, pixels[0]); // slice 0: red
+            EXPECT_EQ(0, pixels[2]);
+            EXPECT_EQ(0, pixels[16 + 0]); // slice 1 (2 x 2 x 4 bytes on): blue
+            EXPECT_EQ(255, pixels[16 + 2]);
+            DestroySingleObject(volume);
+            continue;
+        }
+        EXPECT_FALSE(built);
+        EXPECT_NE(builder.Error().find("object 'V' (Texture3D)"), std::string::npos) << builder.Error();
         EXPECT_NE(builder.Error().find(c.error), std::string::npos) << builder.Error();
     }
 }

@@ -20,9 +20,7 @@ public:
     void SetUp() override
     {
         LogCapture capture;
-        ObjectModelHost host;
-        host.registerClasses = &RegisterParticleSystemClassForTests;
-        StartObjectModel(host);
+        StartObjectModel(ObjectModelHost());
         LoadedObjectActivationQueue empty;
         BindGameManagers(empty);
     }
@@ -30,12 +28,6 @@ public:
 
 const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ParticleSystemEnvironment);
 } // namespace
-
-void RegisterParticleSystemClassForTests()
-{
-    MIREL_REGISTER_CLASS(ParticleSystem);
-    MIREL_REGISTER_CLASS(ParticleSystemRenderer);
-}
 
 void ParticleSystemTest::SetUp()
 {

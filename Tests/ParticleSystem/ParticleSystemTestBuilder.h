@@ -16,9 +16,6 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Tests/TestSupport/ManualClock.h"
 
-// The particle system class for this process only (the host's own class at object-model start).
-void RegisterParticleSystemClassForTests();
-
 // Objects made per test and destroyed after it, a frame clock, and systems on GameObjects of
 // their own: unlisted, emission over time, no shape, start values constant 1, no gravity.
 class ParticleSystemTest : public ::testing::Test

@@ -22,10 +22,9 @@ public:
     void SetUp() override
     {
         LogCapture capture;
-        // The world collider is not among the engine's classes: only hosts like this one make it.
+        // The collision recorder is a test class: only this host makes it.
         ObjectModelHost host;
         host.registerClasses = [] {
-            MIREL_REGISTER_CLASS(WorldParticleCollider);
             MIREL_REGISTER_CLASS_CALLBACKS(ParticleCollisionRecorder, &ParticleCollisionRecorder::PostInitializeClass,
                                            nullptr, nullptr);
         };

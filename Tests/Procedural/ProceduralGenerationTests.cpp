@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Textures/Assets/Texture.h"
+#include "Runtime/Textures/Assets/Texture2D.h"
 
 #include <atomic>
 #include <thread>
@@ -261,4 +262,49 @@ TEST_F(ProceduralGenerationTest, TheMasterTextureLimitRegeneratesProceduralMater
     ASSERT_EQ(uploads.size(), 3u);
     EXPECT_EQ(uploads.back().levelsToSkip, 1);
     EXPECT_EQ(System().GetThreadPriority(), 0) << "the reload's priority scope ended";
+}
+
+TEST_F(ProceduralGenerationTest, AnImageInputRendersThePixelsOfItsTexture)
+{
+    typedef SubstancePackageWriter W;
+    W writer;
+    const float size[4] = {2, 2, 0, 0};
+    writer.AddInput(kSizeInput, kSubstanceInteger2, "$outputsize", size);
+    const int picture = writer.AddInput(104, kSubstanceImage, "picture", nullptr);
+    writer.AddOutput(31, writer.AddImage(W::Value::FromInput(picture)));
+    // A 2 x 1 picture: red on the left, blue on the right (RGBA bytes).
+    Texture2D* texture = static_cast<Texture2D*>(ProduceObjectOfClass<Texture2D>(kMemTexture, kCreateObjectDefault));
+    Object::AssignRuntimeInstanceID(texture);
+    texture->Reset();
+    Adopt(texture);
+    ASSERT_TRUE(texture->InitTexture(2, 1, kTexFormatRGBA32, 0));
+    const uint8_t pixels[8] = {200, 10, 20, 255, 30, 40, 250, 128};
+    std::copy(pixels, pixels + 8, texture->GetRawImageData());
+
+    std::vector<SubstanceInput> inputs(2);
+    inputs[0].name = "$outputsize";
+    inputs[0].internalType = kSubstanceInteger2;
+    inputs[0].value.scalar[0] = inputs[0].value.scalar[1] = 2;
+    inputs[1].name = "picture";
+    inputs[1].internalType = SubstanceInput::kInternalImage;
+    inputs[1].internalIndex = 1;
+    inputs[1].value.texture = PPtr<Texture2D>(texture);
+    ProceduralMaterial* material = MakeMaterial(MakePackage(writer.Write()), {{31}}, 0, inputs);
+    RunWorker();
+    System().Update(false);
+    const auto uploads = UploadsOf(material->GetResolvedTextures()[0]);
+    ASSERT_EQ(uploads.size(), 2u);
+    ASSERT_EQ(uploads.back().width, 4);
+    // ARGB32, 4 x 4: columns 0 and 1 show the left texel, 2 and 3 the right one, in every row.
+    const std::vector<uint8_t> top = TopLevel(uploads.back());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const uint8_t* expected = pixels + (x < 2 ? 0 : 4);
+            const uint8_t* argb = top.data() + (size_t(y) * 4 + size_t(x)) * 4;
+            EXPECT_EQ(argb[0], expected[3]) << x << "," << y;
+            EXPECT_EQ(argb[1], expected[0]) << x << "," << y;
+            EXPECT_EQ(argb[2], expected[1]) << x << "," << y;
+            EXPECT_EQ(argb[3], expected[2]) << x << "," << y;
+        }
 }

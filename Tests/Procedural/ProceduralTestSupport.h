@@ -1,4 +1,4 @@
-// Test helpers: a host that registers the procedural classes and creates the generation system
+// Test helpers: a host that creates the generation system
 // (without its worker unless asked, so that tests run the worker's steps themselves), a fixture
 // package built in code, and materials made the way a loaded one would be.
 #pragma once
@@ -68,10 +68,7 @@ inline std::vector<uint8_t> TopLevel(const RecordingGfxDevice::Upload& upload)
 
 inline void StartProceduralHost()
 {
-    ObjectModelHost host;
-    host.registerClasses = &RegisterProceduralClasses;
-    host.registerTransfers = &RegisterProceduralTransfers;
-    StartObjectModel(host);
+    StartObjectModel(ObjectModelHost());
     // Materials describe and list their textures through the texture classes, as in the program.
     static ScopedTextureClassSlots textures;
 }

@@ -18,8 +18,6 @@
 
 namespace
 {
-const bool kHostRegistersProceduralClasses = (g_ShaderTestHostClasses = &RegisterProceduralClasses, true);
-
 const char* kTwoTextureShader = "Shader \"Test/ProceduralDiffuse\" { Properties { _MainTex (\"Base\", 2D) = \"white\" {}"
                                 " _Detail (\"Detail\", 2D) = \"white\" {} }"
                                 " SubShader { Lighting Off Cull Off ZWrite Off ZTest Always"
@@ -32,7 +30,6 @@ class ProceduralGoldenTest : public ShaderDeviceTest
 protected:
     void SetUp() override
     {
-        (void)kHostRegistersProceduralClasses;
         ShaderDeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;

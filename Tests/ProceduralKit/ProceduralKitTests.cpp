@@ -324,3 +324,43 @@ TEST(ProceduralKit, AGraphThatOverflowsToNaNRendersZeroWhereItsValuesAreNotNumbe
     EXPECT_EQ(error, 0);
     EXPECT_EQ(mixed, (std::vector<uint8_t>{0, 0, 128, 128}));
 }
+
+TEST(ProceduralKit, AnImageNodeShowsTheNearestPixelOfItsInputAndTransparentBlackWithoutOne)
+{
+    W writer;
+    writer.AddInput(601, kSubstanceFloat1, "scale", nullptr);
+    const int picture = writer.AddInput(602, kSubstanceImage, "picture", nullptr);
+    writer.AddOutput(21, writer.AddImage(W::Value::FromInput(picture)));
+    Kit kit;
+    ASSERT_EQ(kit.Push(writer.Write()), 0);
+    ASSERT_EQ(kit.LinkAndOpen(), 0);
+    // Without pixels the node reads as transparent black.
+    for (uint8_t byte : kit.Render(21, 4, 4))
+        EXPECT_EQ(0, byte);
+
+    // A 2 x 2 image, bottom row first, stretched over an 8 x 4 output: texel (x, y) shows image
+    // texel (x * 2 / 8, y * 2 / 4).
+    const uint8_t image[16] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160};
+    EXPECT_EQ(substanceHandleSetImageInput(kit.handle, 1, 2, 2, image), kSubstanceOK);
+    const std::vector<uint8_t> pixels = kit.Render(21, 8, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(image[((y / 2) * 2 + x / 4) * 4 + c], pixels[(size_t(y) * 8 + x) * 4 + c]) << x << "," << y;
+
+    // Only an image input takes pixels, and a later null clears them.
+    EXPECT_EQ(substanceHandleSetImageInput(kit.handle, 0, 2, 2, image), kSubstanceInvalidArgument);
+    EXPECT_EQ(substanceHandleSetImageInput(kit.handle, 2, 2, 2, image), kSubstanceOutOfRange);
+    EXPECT_EQ(substanceHandleSetImageInput(kit.handle, 1, 0, 0, nullptr), kSubstanceOK);
+    for (uint8_t byte : kit.Render(21, 2, 2))
+        EXPECT_EQ(0, byte);
+}
+
+TEST(ProceduralKit, AnImageNodeOverAnInputThatIsNotAnImageIsMalformed)
+{
+    W writer;
+    const int scale = writer.AddInput(601, kSubstanceFloat1, "scale", nullptr);
+    writer.AddOutput(21, writer.AddImage(W::Value::FromInput(scale)));
+    Kit kit;
+    EXPECT_EQ(kit.Push(writer.Write()), kSubstanceMalformedData);
+}

@@ -4,13 +4,16 @@
 //                {"name": "ramp", "kind": "gradient", "from": [...], "to": [...], "vertical": false},
 //                {"name": "grain", "kind": "noise", "a": [...], "b": [...], "cells": [4], "seed": {...}, "time": [0]},
 //                {"name": "flat", "kind": "uniform", "color": [...]},
-//                {"name": "mix", "kind": "blend", "first": "tiles", "second": "ramp", "factor": [0.5], "mode": "multiply"}],
+//                {"name": "mix", "kind": "blend", "first": "tiles", "second": "ramp", "factor": [0.5], "mode": "multiply"},
+//                {"name": "photo", "kind": "image", "image": {"input": "picture"}}],
 //    "outputs": [{"uid": 11, "node": "tiles"}, ...]}
-// Values are up to four numbers (missing ones 0) or {"input": name}; a blend names earlier nodes.
+// Values are up to four numbers (missing ones 0) or {"input": name}; a blend names earlier nodes;
+// an image node shows the pixels of an input of type "image".
 #include "Tools/DataBuilder/ProceduralPackageImporter.h"
 
 #include "Platform/ProceduralKit/ProceduralKit.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Textures/Procedural/SubstanceArchive.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 #include <nlohmann/json.hpp>
@@ -101,6 +104,7 @@ private:
         if (input.contains("default"))
             ReadNumbers(input["default"], value, where + ".default");
         m_Inputs[name] = m_Writer.AddInput(input["uid"].get<uint32_t>(), type->second, name, value);
+        m_InputTypes[name] = type->second;
     }
 
     W::Value ReadValue(const json& node, const char* field, const std::string& where)
@@ -173,13 +177,23 @@ private:
             const int second = NodeIndex(node["second"].get<std::string>(), where + ".second");
             index = m_Writer.AddBlend(first, second, ReadValue(node, "factor", where), mode->second);
         }
+        else if (kind == "image")
+        {
+            const json& image = node.value("image", json());
+            if (!image.is_object() || !image.contains("input") || !image["input"].is_string() ||
+                m_InputTypes.count(image["input"].get<std::string>()) == 0 ||
+                m_InputTypes[image["input"].get<std::string>()] != kSubstanceImage)
+                throw RecipeError(where + ".image: an image node reads {\"input\": name} of an input of type image");
+            index = m_Writer.AddImage(ReadValue(node, "image", where));
+        }
         else
-            throw RecipeError(where + ".kind: '" + kind + "' is not uniform, gradient, checker, noise or blend");
+            throw RecipeError(where + ".kind: '" + kind + "' is not uniform, gradient, checker, noise, blend or image");
         m_Nodes[name] = index;
     }
 
     W m_Writer;
     std::map<std::string, int> m_Inputs;
+    std::map<std::string, unsigned> m_InputTypes;
     std::map<std::string, int> m_Nodes;
 };
 } // namespace
@@ -250,7 +264,38 @@ bool ImportProceduralPackageRecipe(Object& object, const std::string& recipePath
     return true;
 }
 
+namespace
+{
+// A procedural material's package: the bytes compiled from its recipe (".procedural").
+bool ImportSubstanceArchive(Object& object, const std::string& recipePath, std::string& error)
+{
+    if (!EndsWith(recipePath, ".procedural"))
+    {
+        error = recipePath + ": a procedural package's source must be a package recipe (\".procedural\")";
+        return false;
+    }
+    std::ifstream file(recipePath, std::ios::binary);
+    std::stringstream text;
+    if (file)
+        text << file.rdbuf();
+    if (!file || (!file.good() && !file.eof()))
+    {
+        error = recipePath + ": cannot be read";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!CompileProceduralPackageRecipe(text.str(), bytes, error))
+    {
+        error = recipePath + ": " + error;
+        return false;
+    }
+    static_cast<SubstanceArchive&>(object).SetPackageData(bytes.data(), bytes.size());
+    return true;
+}
+} // namespace
+
 void RegisterProceduralPackageImporter()
 {
     DataBuilder::RegisterImporter(TextAsset::GetClassIDStatic(), &ImportProceduralPackageRecipe);
+    DataBuilder::RegisterImporter(SubstanceArchive::GetClassIDStatic(), &ImportSubstanceArchive);
 }

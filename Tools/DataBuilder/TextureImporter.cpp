@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Textures/Assets/Cubemap.h"
+#include "Runtime/Textures/Assets/Texture3D.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/JPEGImage.h"
@@ -365,8 +366,78 @@ bool ImportCubemap(Object& object, const std::string& sourcePath, std::string& e
 }
 } // namespace
 
+// A ".volume" file: {"slices": ["z0.png", "z1.png", ...]}, relative to the file, the first slice
+// nearest; slices may be recipes. Every slice has the first one's size; sides and the slice count
+// are powers of two.
+bool ImportTexture3D(Object& object, const std::string& sourcePath, std::string& error)
+{
+    Texture3D& volume = static_cast<Texture3D&>(object);
+    const TextureFormat format = volume.GetFormat();
+    if (!IsImportableFormat(format))
+    {
+        error = "'m_Format' " + std::to_string(format) + " cannot be written from an image";
+        return false;
+    }
+    std::vector<char> bytes;
+    if (!ReadFile(sourcePath, bytes, error))
+        return false;
+    json slices;
+    try
+    {
+        slices = json::parse(bytes.begin(), bytes.end()).at("slices");
+    }
+    catch (const json::exception&)
+    {
+        error = "must be JSON with a 'slices' array of image files";
+        return false;
+    }
+    if (!slices.is_array() || slices.empty())
+    {
+        error = "'slices' must name at least one image file";
+        return false;
+    }
+    std::vector<std::unique_ptr<Image>> pictures;
+    for (size_t i = 0; i < slices.size(); ++i)
+    {
+        if (!slices[i].is_string() || slices[i].get<std::string>().find("..") != std::string::npos)
+        {
+            error = "slice " + std::to_string(i) + " must be a file inside the description's folder";
+            return false;
+        }
+        pictures.push_back(std::make_unique<Image>());
+        const std::string path = (fs::path(sourcePath).parent_path() / slices[i].get<std::string>()).string();
+        if (!LoadSourceImage(path, *pictures.back(), error))
+        {
+            error = "slice '" + slices[i].get<std::string>() + "' " + error;
+            return false;
+        }
+        if (pictures.back()->GetWidth() != pictures[0]->GetWidth() || pictures.back()->GetHeight() != pictures[0]->GetHeight())
+        {
+            error = "slice '" + slices[i].get<std::string>() + "' differs in size from the first";
+            return false;
+        }
+    }
+    const int width = pictures[0]->GetWidth(), height = pictures[0]->GetHeight(), depth = int(pictures.size());
+    if (!volume.InitTexture(width, height, depth, format, volume.HasMipMaps()))
+    {
+        error = "a volume of " + std::to_string(width) + " x " + std::to_string(height) + " x " + std::to_string(depth) +
+                " cannot be made (power-of-two sides up to " + std::to_string(int(Texture3D::kMaxSide)) + ")";
+        return false;
+    }
+    const int rowBytes = width * GetBytesFromTextureFormat(format);
+    for (int slice = 0; slice < depth; ++slice)
+    {
+        ImageReference view(width, height, rowBytes, format,
+                            volume.GetImageDataPointer() + size_t(slice) * size_t(rowBytes) * size_t(height));
+        view.BlitImage(*pictures[size_t(slice)], kBlitNoScale);
+    }
+    volume.BuildMipChain();
+    return true;
+}
+
 void RegisterTextureImporters()
 {
     DataBuilder::RegisterImporter(Texture2D::GetClassIDStatic(), &ImportTexture2D);
     DataBuilder::RegisterImporter(Cubemap::GetClassIDStatic(), &ImportCubemap);
+    DataBuilder::RegisterImporter(Texture3D::GetClassIDStatic(), &ImportTexture3D);
 }

@@ -1,5 +1,6 @@
 // Importers of the texture classes: PNG and JPEG files, recipes for textures no one drew
-// (gradients, checkers, a sprite sheet of digits) and cube maps from six face images.
+// (gradients, checkers, a sprite sheet of digits), cube maps from six face images and 3D textures
+// from their slices.
 #pragma once
 
 #include <string>
@@ -10,5 +11,8 @@ class Object;
 // setting as its description's fields left them; false with the reason.
 bool ImportTexture2D(Object& object, const std::string& sourcePath, std::string& error);
 
-// Registers the Texture2D and Cubemap importers with the data builder.
+// Fills a Texture3D from a ".volume" file naming its slices, nearest first.
+bool ImportTexture3D(Object& object, const std::string& sourcePath, std::string& error);
+
+// Registers the Texture2D, Cubemap and Texture3D importers with the data builder.
 void RegisterTextureImporters();

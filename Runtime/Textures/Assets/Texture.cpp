@@ -204,6 +204,11 @@ void Texture::SetProceduralReloadFunction(void (*reload)())
     g_ReloadProceduralMaterials = reload;
 }
 
+Texture::ProceduralReloadFunction Texture::GetProceduralReloadFunction()
+{
+    return g_ReloadProceduralMaterials;
+}
+
 int Texture::GetMasterTextureLimit()
 {
     return g_MasterTextureLimit;

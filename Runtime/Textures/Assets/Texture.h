@@ -125,6 +125,8 @@ public:
     // Regenerates the procedural materials after every reload; installed only while a procedural
     // generation system exists.
     static void SetProceduralReloadFunction(void (*reload)());
+    typedef void (*ProceduralReloadFunction)();
+    static ProceduralReloadFunction GetProceduralReloadFunction();
 
 protected:
     void SetTexelSize(float x, float y)

@@ -1,6 +1,6 @@
 // Texture3D: a volume texture, one block of slices with an optional 3D mip chain. The built-in
 // textures make them at run time; neither OpenGL ES device takes volumes, so one keeps its
-// pixels in CPU memory without a device copy. Not entered in the class registry.
+// pixels in CPU memory without a device copy.
 #pragma once
 
 #include "Runtime/Textures/Assets/Texture.h"

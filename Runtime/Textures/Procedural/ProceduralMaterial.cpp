@@ -1,10 +1,11 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 
 #include "Platform/ProceduralKit/ProceduralKit.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Serialize/TransferFunctionTable.h"
+#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterialSystem.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
 
 #include <algorithm>
@@ -198,6 +199,8 @@ void ProceduralMaterial::ResolveReferences(int mode)
         record.texture = ResolveAs<Texture2D>(input.value.texture.GetInstanceID(), mode);
         if (!record.texture)
             input.value.texture.SetInstanceID(0);
+        Mutex::AutoLock inputs(ProceduralInputsMutex());
+        CaptureImagePixels(record);
     }
     m_ResolvedTextures.resize(m_Textures.size(), nullptr);
     for (size_t i = 0; i < m_Textures.size(); ++i)
@@ -211,6 +214,42 @@ void ProceduralMaterial::ResolveReferences(int mode)
             return;
         }
         texture->SetOwnerMaterial(this);
+    }
+}
+
+void ProceduralMaterial::CaptureImagePixels(ImageInput& record)
+{
+    record.width = record.height = 0;
+    record.buffers[0].clear();
+    ImageReference source;
+    if (!record.texture || !record.texture->GetImageReference(&source, 0, 0))
+        return;
+    const int width = source.GetWidth(), height = source.GetHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    record.buffers[0].resize(size_t(width) * size_t(height) * 4);
+    ImageReference copy(width, height, width * 4, kTexFormatRGBA32, record.buffers[0].data());
+    copy.BlitImage(source, kBlitNoScale);
+    record.width = width;
+    record.height = height;
+}
+
+void ProceduralMaterial::SendImageInputs(SubstanceHandle* handle)
+{
+    size_t imageIndex = 0;
+    for (const SubstanceInput& input : m_Inputs)
+    {
+        if (input.internalType != SubstanceInput::kInternalImage)
+            continue;
+        if (imageIndex >= m_ImageInputs.size())
+            return;
+        const ImageInput& record = m_ImageInputs[imageIndex++];
+        if (input.internalIndex == SubstanceInput::kIndexNotFound)
+            continue;
+        const uint8_t* pixels = record.buffers[0].empty() ? nullptr : record.buffers[0].data();
+        if (substanceHandleSetImageInput(handle, input.internalIndex, record.width, record.height, pixels) != kSubstanceOK)
+            ErrorStringObject("ProceduralMaterial: image input '" + input.name + "' could not be given to the procedural kit",
+                              GetInstanceID());
     }
 }
 
@@ -395,31 +434,14 @@ void ProceduralMaterial::ReloadAll()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Registration, for the hosts that create the system
+// Class set-up: a renderer's own copy of a procedural material is made by this class.
 
-namespace
-{
-void InstallCloneHook()
+void ProceduralMaterial::PostInitializeClass()
 {
     SetProceduralMaterialCloneFunction(&CloneProceduralMaterial);
 }
 
-void RemoveCloneHook()
+void ProceduralMaterial::CleanupClass()
 {
     SetProceduralMaterialCloneFunction(nullptr);
-}
-} // namespace
-
-void RegisterProceduralClasses()
-{
-    MIREL_REGISTER_CLASS(SubstanceArchive);
-    MIREL_REGISTER_CLASS_CALLBACKS(ProceduralMaterial, &InstallCloneHook, nullptr, &RemoveCloneHook);
-    MIREL_REGISTER_CLASS(ProceduralTexture);
-}
-
-void RegisterProceduralTransfers()
-{
-    RegisterObjectTransfer<SubstanceArchive>();
-    RegisterObjectTransfer<ProceduralMaterial>();
-    RegisterObjectTransfer<ProceduralTexture>();
 }

@@ -75,6 +75,9 @@ public:
     void AwakeFromLoadThreaded() override;
 
     ProceduralMaterial* Clone();
+    // Installs (and removes) the clone that Material::GetInstantiatedMaterial asks for.
+    static void PostInitializeClass();
+    static void CleanupClass();
     // Mode 1 on the loading thread (thread-safe lookups), 0 elsewhere.
     void ResolveReferences(int mode);
     SubstanceHandle* GetSubstanceHandle() const;
@@ -84,6 +87,9 @@ public:
     void ApplyInputValue(const std::string& name, const SubstanceValue& value);
     void QueueFloatInput(const std::string& name, float x, float y = 0, float z = 0, float w = 0);
     void UpdateAnimation(float time);
+    // The worker's step before a render, ProceduralInputsMutex held: the captured pixels of every
+    // image input to the kit handle.
+    void SendImageInputs(SubstanceHandle* handle);
     void ReleaseLinkedData();
     // One of its textures is being destroyed: the material misses an output from now on.
     void ForgetTexture(ProceduralTexture& texture);
@@ -127,11 +133,16 @@ private:
     friend class ProceduralMaterialSystem;
     void SetLinkedData(SubstanceLinkedData* data) { m_LinkedData.store(data); }
 
+    // An image input's texture and a copy of its pixels (RGBA bytes, bottom row first), taken on
+    // the thread that resolves the references, for the worker to hand to the kit.
     struct ImageInput
     {
         Texture2D* texture = nullptr;
         std::vector<uint8_t> buffers[2];
+        int width = 0, height = 0; // of buffers[0]
     };
+    // Copies the texture's top level into the record; empty when the texture keeps no pixels.
+    static void CaptureImagePixels(ImageInput& record);
 
     PPtr<SubstanceArchive> m_SubstancePackage;
     SubstanceArchive* m_Package = nullptr;

@@ -32,23 +32,6 @@ void CallTestPoint(ProceduralMaterialSystem::TestPoint point, const ProceduralMa
         hook(point, material, g_TestPointUserData.load());
 }
 
-// The player loop's first step of every frame.
-void UpdateProceduralMaterials()
-{
-    if (ProceduralMaterialSystem* system = GetProceduralMaterialSystem())
-        system->Update(false);
-}
-
-// Both main-thread steps of a load while the system exists, in this order: the texture upload
-// queue, then the system's integration while the current load has requests left.
-void UploadTexturesThenProceduralStep(bool flush)
-{
-    TextureClasses::UploadQueuedTextures(flush);
-    ProceduralMaterialSystem* system = GetProceduralMaterialSystem();
-    if (system && !system->IsCurrentEpochDone())
-        system->Update(flush);
-}
-
 void BeginLoadEpoch()
 {
     if (ProceduralMaterialSystem* system = GetProceduralMaterialSystem())
@@ -63,12 +46,9 @@ void WaitForProceduralMaterials(LoadProgress* progress)
 
 void InstallEngineSteps()
 {
-    GetPlayerLoopSteps().proceduralMaterialUpdate = &UpdateProceduralMaterials;
-    PreloadManager::SetMainThreadStep(&UploadTexturesThenProceduralStep);
-    ProceduralLoadingCalls loading;
-    loading.beginLoadEpoch = &BeginLoadEpoch;
-    loading.waitForPending = &WaitForProceduralMaterials;
-    SetProceduralLoadingCalls(loading);
+    GetPlayerLoopSteps().proceduralMaterialUpdate = &ProceduralMaterialSystem::PlayerLoopStep;
+    PreloadManager::SetMainThreadStep(&ProceduralMaterialSystem::LoadingMainThreadStep);
+    SetProceduralLoadingCalls(ProceduralMaterialSystem::LoadingCalls());
     Texture::SetProceduralReloadFunction(&ProceduralMaterial::ReloadAll);
 }
 
@@ -124,7 +104,45 @@ void ProceduralMaterialSystem::SetTestPointHookForTesting(TestPointHook hook, vo
     g_TestPointHook.store(hook);
 }
 
+void ProceduralMaterialSystem::PlayerLoopStep()
+{
+    if (ProceduralMaterialSystem* system = GetProceduralMaterialSystem())
+        system->Update(false);
+}
+
+void ProceduralMaterialSystem::LoadingMainThreadStep(bool flush)
+{
+    TextureClasses::UploadQueuedTextures(flush);
+    ProceduralMaterialSystem* system = GetProceduralMaterialSystem();
+    if (system && !system->IsCurrentEpochDone())
+        system->Update(flush);
+}
+
+ProceduralLoadingCalls ProceduralMaterialSystem::LoadingCalls()
+{
+    ProceduralLoadingCalls loading;
+    loading.beginLoadEpoch = &BeginLoadEpoch;
+    loading.waitForPending = &WaitForProceduralMaterials;
+    return loading;
+}
+
 ProceduralMaterialSystem* ProceduralMaterialSystem::CreateForTesting(bool startWorker)
+{
+    ProceduralMaterialSystem* system = Create(startWorker);
+    if (system)
+        InstallEngineSteps();
+    return system;
+}
+
+void ProceduralMaterialSystem::DestroyForTesting()
+{
+    if (!g_System)
+        return;
+    RemoveEngineSteps();
+    Destroy();
+}
+
+ProceduralMaterialSystem* ProceduralMaterialSystem::Create(bool startWorker)
 {
     if (g_System)
         return nullptr;
@@ -139,15 +157,13 @@ ProceduralMaterialSystem* ProceduralMaterialSystem::CreateForTesting(bool startW
         system->m_Worker.SetPriority(Thread::kLowPriority);
         system->m_Worker.Run(&ProceduralMaterialSystem::WorkerEntry, system);
     }
-    InstallEngineSteps();
     return system;
 }
 
-void ProceduralMaterialSystem::DestroyForTesting()
+void ProceduralMaterialSystem::Destroy()
 {
     if (!g_System)
         return;
-    RemoveEngineSteps();
     delete g_System;
     g_System = nullptr;
 }
@@ -669,9 +685,12 @@ void ProceduralMaterialSystem::Generate(ProceduralRequest& request)
     {
         if (input.internalIndex == SubstanceInput::kIndexNotFound || input.type == SubstanceInput::kTypeTexture)
             continue;
+        if (input.internalType == SubstanceInput::kInternalImage)
+            continue;
         if (substanceHandleSetInput(linked->handle, input.internalIndex, input.value.scalar) == kSubstanceOK)
             input.flags &= ~uint32_t(SubstanceInput::kChanged | SubstanceInput::kMustSend);
     }
+    material.SendImageInputs(linked->handle);
     int width, height;
     OutputSize(material, width, height);
     const int mipCount = CalculateMipMapCount3D(width, height, 1);

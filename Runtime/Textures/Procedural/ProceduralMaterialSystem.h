@@ -2,9 +2,10 @@
 // main thread and the loading thread queue requests; a worker thread links packages and renders
 // them through the kit; the main thread, once a frame, wakes the worker, feeds "$time" to animated
 // materials and uploads finished images. A level load is one load epoch, and loading waits until
-// every request of its epoch is served. The shipped engine never creates the system.
+// every request of its epoch is served. The shipped program creates it at start-up.
 #pragma once
 
+#include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Textures/Procedural/SubstanceInput.h"
 #include "Runtime/Utilities/Mutex.h"
 #include "Runtime/Utilities/Semaphore.h"
@@ -42,11 +43,22 @@ struct ProceduralRequest
 class ProceduralMaterialSystem
 {
 public:
-    // Test hosts only: the shipped engine never creates the system. Creates the kit context and,
-    // with startWorker, the worker thread; plugs the system's steps into the player loop, the
-    // preloading step, the level load and the texture reload. Null when a system exists already.
+    // Creates the kit context and, with startWorker, the worker thread. Null when a system exists
+    // already. The program's wiring plugs the steps below into the engine.
+    static ProceduralMaterialSystem* Create(bool startWorker = true);
+    static void Destroy();
+    // Test hosts, which have no wiring: Create, then the steps below plugged in directly.
     static ProceduralMaterialSystem* CreateForTesting(bool startWorker = true);
     static void DestroyForTesting();
+
+    // The engine's calls into the system; each does nothing while there is none.
+    // The player loop's first step of every frame.
+    static void PlayerLoopStep();
+    // The preloading step on the main thread: the texture upload queue, then the integration
+    // while the current load has requests left.
+    static void LoadingMainThreadStep(bool flush);
+    // The level load's epoch start and wait, on the loading thread.
+    static ProceduralLoadingCalls LoadingCalls();
 
     // The main thread's step (Algorithms of the generation system): flush cancels pending requests.
     void Update(bool flush);
@@ -136,7 +148,7 @@ private:
     bool m_HasWorker = false;
 };
 
-// The system, or null when there is none (always, in the shipped engine).
+// The system, or null when there is none.
 ProceduralMaterialSystem* GetProceduralMaterialSystem();
 
 // Sets a priority level for its scope and restores the one before.
@@ -149,8 +161,3 @@ public:
 private:
     int m_Saved;
 };
-
-// Registers the three procedural classes with the class registry and their transfers: for test
-// hosts, which also create the system (the engine's class list leaves them out).
-void RegisterProceduralClasses();
-void RegisterProceduralTransfers();
