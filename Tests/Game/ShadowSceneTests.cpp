@@ -145,7 +145,7 @@ ShadowCheck CheckGroundShadows(const Image& shot, const ShadowScene& scene, int 
     const glm::vec3 sunTerm = 2.0f * scene.albedo * scene.sunColour * cosine;
     const glm::vec3 litColour = glm::clamp(ambientTerm + sunTerm, 0.0f, 1.0f) * 255.0f;
     const glm::vec3 shadowColour = glm::clamp(ambientTerm + sunTerm * (1.0f - scene.strength), 0.0f, 1.0f) * 255.0f;
-    const int step = std::max(width / 128, 1);
+    const int step = std::max(width / 512, 1);
     for (int y = step / 2; y < height; y += step)
         for (int x = step / 2; x < width; x += step)
         {
@@ -211,9 +211,9 @@ TEST(ShadowScene, BoxesShadowTheGroundByTheLightsStrengthAndTheShotMatchesItsGol
 
     const ShadowCheck check = CheckGroundShadows(shot, scene, 3);
     EXPECT_EQ(check.failed, 0) << "ground points further than 3/255 from the formula";
-    EXPECT_GT(check.lit, 200) << "lit ground covers enough of the shot";
+    EXPECT_GT(check.lit, 10000) << "lit ground covers enough of the shot";
     for (int b = 0; b < 3; ++b)
-        EXPECT_GT(check.shadowed[b], 30) << "box " << b << "'s shadow covers enough of the shot";
+        EXPECT_GT(check.shadowed[b], 100) << "box " << b << "'s shadow covers enough of the shot";
     std::printf("%d lit and %d + %d + %d shadowed ground pixels of %dx%d, at most %d/255 from the formula\n",
                 check.lit, check.shadowed[0], check.shadowed[1], check.shadowed[2], shot.GetWidth(), shot.GetHeight(),
                 check.worst);
