@@ -434,8 +434,10 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
     if (mainShadowLight)
     {
         ExpandBounds(loop.mainReceiverBounds, 0.01f);
+        // With dual lightmaps in forward, lightmapped casters still throw real-time shadows.
+        const bool dualInForward = lightmaps && lightmaps->GetUseDualLightmapsInForward();
         mainShadowMap = RenderLightShadowMap(loop, shadowCull, *mainShadowLight, loop.mainReceiverBounds, softAllowed,
-                                             dualLightmaps, mainShadowMatrix);
+                                             dualInForward, mainShadowMatrix);
         if (!mainShadowMap)
             mainShadowLight = nullptr;
     }
