@@ -1,6 +1,6 @@
 // The forward shader loop: per-object subshader and pass choice, the fixed sort of pass records,
-// and the drawing walk with batch runs. Shadow maps are not built yet, so no receiver or
-// shadowed-light record is kept and every pass draws unshadowed.
+// the shadow maps of the lights whose shadows the queue receives, and the drawing walk with batch
+// runs.
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 
 #include "External/prismal/Runtime/IntShader.h"
@@ -14,6 +14,17 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderLoopPasses.h"
 #include "Runtime/Camera/BatchRenderer.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/ShadowMaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Textures/Assets/RenderTexture.h"
+#include "Runtime/Textures/Assets/TemporaryRenderTexturePool.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/SetupObjectMatrix.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -38,6 +49,13 @@ struct ForwardShaderRenderLoop
         uint32_t flags; // bits 0-7 pass, 8-15 light mode, bit 24 first usable pass, bit 25 several passes
     };
     enum { kFirstPassFlag = 1u << 24, kMultiPassFlag = 1u << 25 };
+    struct ShadowedLight
+    {
+        Matrix4x4f worldToShadow;
+        MinMaxAABB receiverBounds;
+        const Light* light;
+        RenderTexture* texture; // null until rendered
+    };
 
     RenderLoop* renderLoop = nullptr;
     RenderObjectQueue* queue = nullptr;
@@ -45,6 +63,9 @@ struct ForwardShaderRenderLoop
     dynamic_array<PassRecord> passes{kMemDynamicArray};
     LightsBlockBuffer lightBuffer;
     LightCandidateArray scratch{kMemDynamicArray};
+    dynamic_array<ShadowedLight> shadowedLights{kMemDynamicArray};
+    MinMaxAABB mainReceiverBounds;
+    dynamic_array<uint32_t> receivers{kMemDynamicArray};
     BatchRenderer batchRenderer;
 };
 
@@ -125,6 +146,150 @@ struct PassLess
         return a.objectIndex < b.objectIndex;
     }
 };
+
+int BuiltinIndex(const char* name)
+{
+    return static_cast<int>(static_cast<uint32_t>(FastPropertyName::GetID(name)) & FastPropertyName::kIndexMask);
+}
+
+void SetBuiltinVector(const char* name, const Vector4f& v)
+{
+    GetGfxDevice().SetBuiltinVector(BuiltinIndex(name), v.x, v.y, v.z, v.w);
+}
+
+// The device draws the main directional light's shadows through a screen-space texture (never on
+// the OpenGL ES devices: receivers sample the map itself there).
+bool DeviceCollectsScreenShadows()
+{
+    return GetGraphicsCaps().flagForwardLoopAndShadows;
+}
+
+// Soft (blurred) shadows are ruled out on the OpenGL ES devices.
+bool DeviceAllowsSoftShadows()
+{
+    return GetGraphicsCaps().flagBothRenderLoops;
+}
+
+void GrowBounds(MinMaxAABB& bounds, const AABB& box)
+{
+    bounds.Encapsulate(box.m_Center - box.m_Extent);
+    bounds.Encapsulate(box.m_Center + box.m_Extent);
+}
+
+void ExpandBounds(MinMaxAABB& bounds, float amount)
+{
+    if (!bounds.IsValid())
+        return;
+    bounds.m_Min -= Vector3f(amount, amount, amount);
+    bounds.m_Max += Vector3f(amount, amount, amount);
+}
+
+void SetupShadowReceiverParams(const Camera& camera, const Light& light, RenderTexture& texture,
+                               const Matrix4x4f& worldToShadow, bool noFade)
+{
+    GfxDevice& device = GetGfxDevice();
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    std::memcpy(values.matrices[BuiltinIndex("_World2Shadow")], worldToShadow.GetPtr(), sizeof(float) * 16);
+    RenderTexture::SetGlobalShaderProperty(&texture, FastPropertyName("_ShadowMapTexture"));
+    if (light.GetType() == kLightPoint)
+    {
+        const Vector3f& p = light.GetWorldPosition();
+        SetBuiltinVector("_LightPositionRange", Vector4f(p.x, p.y, p.z, 1.0f / light.GetRange()));
+    }
+    Vector4f fade, centre;
+    CalculateShadowFadeParams(GetShadowCameraValues(camera), light.GetShadowSettings().m_Strength, fade, centre);
+    SetBuiltinVector("mirel_LightmapFade", fade);
+    Vector4f shadowData = fade;
+    if (noFade)
+        shadowData.z = shadowData.w = 0.0f;
+    SetBuiltinVector("_LightShadowData", shadowData);
+    SetBuiltinVector("mirel_ShadowFadeCenterAndType", centre);
+    const float w = float(std::max(texture.GetWidth(), 1)), h = float(std::max(texture.GetHeight(), 1));
+    SetBuiltinVector("_ShadowOffsets0", Vector4f(-0.5f / w, -0.5f / h, 0.0f, 0.0f));
+    SetBuiltinVector("_ShadowOffsets1", Vector4f(0.5f / w, -0.5f / h, 0.0f, 0.0f));
+    SetBuiltinVector("_ShadowOffsets2", Vector4f(-0.5f / w, 0.5f / h, 0.0f, 0.0f));
+    SetBuiltinVector("_ShadowOffsets3", Vector4f(0.5f / w, 0.5f / h, 0.0f, 0.0f));
+}
+
+// The main directional light's shadows gathered into a screen-sized texture by the receivers'
+// collector passes, then blurred for soft shadows.
+RenderTexture* CollectScreenShadows(ForwardShaderRenderLoop& loop, ShadowCullData& cull, RenderTexture* map,
+                                    const Light& light, const Matrix4x4f matrices[4], bool softAllowed)
+{
+    RenderLoop& renderLoop = *loop.renderLoop;
+    RenderObjectQueue& queue = *loop.queue;
+    Camera& camera = *renderLoop.camera;
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (pool == nullptr)
+        return map;
+    std::sort(loop.receivers.begin(), loop.receivers.end(),
+              [&](uint32_t a, uint32_t b) { return queue[a].sortDistance > queue[b].sortDistance; });
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    RenderTexture* screen = nullptr;
+    const float clearColor[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    if (target != nullptr && target->GetDepthFormat() != 0 && (target->IsCreated() || target->Create()))
+    {
+        screen = pool->GetTemporary(-1, -1, 0, 0, 0, 1);
+        if (screen == nullptr || !(screen->IsCreated() || screen->Create()))
+            return map;
+        RenderSurfaceHandle color = screen->GetColorSurfaceHandle();
+        SetRenderTargets(1, &color, target->GetDepthSurfaceHandle(), screen, screen->GetWidth(), screen->GetHeight(), 0, 0);
+        device.Clear(kGfxClearColor, clearColor, 1.0f, 0);
+    }
+    else
+    {
+        screen = pool->GetTemporary(-1, -1, 2, 0, 0, 1);
+        if (screen == nullptr)
+            return map;
+        RenderTexture::SetActive(screen);
+        device.Clear(kGfxClearAll, clearColor, 1.0f, 0);
+    }
+    Camera::SetupRender(camera, 0);
+    SetupShadowReceiverParams(camera, light, *map, matrices[0], false);
+    SetCascadedShadowShaderParams(matrices, cull.splitDistances, cull.splitSpheres);
+    light.SetLightShaderProperties(1.0f);
+    device.SetViewMatrix(renderLoop.worldToCamera.GetPtr());
+    for (uint32_t index : loop.receivers)
+    {
+        RenderQueueEntry& entry = queue[index];
+        const ForwardShaderRenderLoop::ObjectRecord& record = loop.objects[index];
+        if (entry.shader == nullptr || record.subShaderIndex < 0)
+            continue;
+        BaseRenderer& renderer = *entry.node->renderer;
+        ApplyObjectScaleAndLODFade(device, record.lodFade, record.invScale);
+        renderer.ApplyCustomProperties(*entry.material, entry.shader, record.subShaderIndex);
+        const ChannelAssigns* channels = entry.material->SetShadowCollectorPass(entry.shader, record.subShaderIndex);
+        if (channels == nullptr)
+            continue;
+        SetupObjectMatrix(entry.node->worldMatrix, entry.node->transformType);
+        renderer.Render(entry.subsetIndex, *channels);
+    }
+    pool->ReleaseTemporary(map);
+    if (light.GetShadows() == kShadowSoft && softAllowed)
+        return BlurScreenShadowMap(screen, 2, camera.GetFar(), light.GetShadowSettings().m_Softness,
+                                   light.GetShadowSettings().m_SoftnessFade);
+    return screen;
+}
+
+RenderTexture* RenderLightShadowMap(ForwardShaderRenderLoop& loop, ShadowCullData& cull, const Light& light,
+                                    const MinMaxAABB& bounds, bool softAllowed, bool dualLightmaps,
+                                    Matrix4x4f& outMatrix)
+{
+    GfxDevice& device = GetGfxDevice();
+    SetShadowsKeywords(light.GetType(), light.GetShadows(), false, softAllowed);
+    device.SetViewMatrix(loop.renderLoop->worldToCamera.GetPtr());
+    Matrix4x4f matrices[4];
+    RenderTexture* map = RenderLightShadowMaps(cull, bounds, !dualLightmaps, light, matrices);
+    outMatrix = matrices[0];
+    if (map != nullptr && DeviceCollectsScreenShadows() && light.GetType() == kLightDirectional)
+    {
+        SetShadowsKeywords(kShadowDirectionalLight, light.GetShadows(), false, softAllowed);
+        return CollectScreenShadows(loop, cull, map, light, matrices, softAllowed);
+    }
+    SetNoShadowsKeywords();
+    return map;
+}
 } // namespace
 
 void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& renderLoop, RenderObjectQueue& queue,
@@ -135,6 +300,14 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
     loop.objects.clear();
     loop.passes.clear();
     loop.lightBuffer.Clear();
+    loop.shadowedLights.clear();
+    loop.receivers.clear();
+    loop.mainReceiverBounds = MinMaxAABB();
+    const Light* mainShadowLight = nullptr;
+    const QualitySettings::QualitySetting& quality = GetCurrentQualityLevel();
+    const bool shadowsConsidered =
+        opaque && CheckPlatformShadowSupport() && quality.shadowDistance > 0.0f && quality.shadows != 0;
+    ShadowCullData& cull = *renderLoop.shadowCullData;
     const int options = IsSoftVegetationEnabled() ? 1 : 0;
     const bool rgbm = DeviceHasRGBMLightmaps();
     const int pixelLightLimit = GetCurrentQualityLevel().pixelLightCount;
@@ -180,6 +353,52 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
             pixelLightCount = loop.lightBuffer.At<ForwardLightsBlock>(record.lightBlockOffset)->pixelLightCount;
         }
         loop.objects.push_back(record);
+        const AABB& box = entry.node->worldAABB;
+        if (shadowsConsidered && IsLightBoundsInShadowRange(cull, box))
+        {
+            loop.receivers.push_back(uint32_t(n));
+            const ForwardLightsBlock* block = record.lightBlockOffset != kNoLights
+                                                  ? loop.lightBuffer.At<ForwardLightsBlock>(record.lightBlockOffset)
+                                                  : nullptr;
+            if (block && renderer.GetReceiveShadows())
+            {
+                const Light* mainLight = block->mainLight;
+                if (mainLight && mainLight->GetShadows() != kShadowNone)
+                {
+                    if (mainShadowLight == nullptr)
+                        mainShadowLight = mainLight;
+                    if (mainLight == mainShadowLight)
+                        GrowBounds(loop.mainReceiverBounds, box);
+                }
+                if (sub.forwardAddShadows)
+                    for (int i = 0; i < block->pixelLightCount; ++i)
+                    {
+                        const Light* light = block->GetLights()[i];
+                        if (light->GetShadows() == kShadowNone)
+                            continue;
+                        ForwardShaderRenderLoop::ShadowedLight* existing = nullptr;
+                        for (ForwardShaderRenderLoop::ShadowedLight& shadowed : loop.shadowedLights)
+                            if (shadowed.light == light)
+                                existing = &shadowed;
+                        if (existing)
+                        {
+                            GrowBounds(existing->receiverBounds, box);
+                            continue;
+                        }
+                        // A light wholly beyond the shadow distance throws no shadow into the view.
+                        if (light->GetType() != kLightDirectional &&
+                            cull.shadowDistance <
+                                -renderLoop.worldToCamera.MultiplyPoint3(light->GetWorldPosition()).z - light->GetRange())
+                            continue;
+                        ForwardShaderRenderLoop::ShadowedLight added;
+                        added.worldToShadow = Matrix4x4f::identity;
+                        GrowBounds(added.receiverBounds, box);
+                        added.light = light;
+                        added.texture = nullptr;
+                        loop.shadowedLights.push_back(added);
+                    }
+            }
+        }
         uint32_t usable[2];
         int count = 0;
         for (int j = 0; j < int(sub.passes.size()) && count < 2; ++j)
@@ -202,9 +421,40 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
 
     GfxDevice& device = GetGfxDevice();
     const RenderSettings* settings = GetRenderSettings();
+    SetNoShadowsKeywords();
     int savedScissor[4];
     device.GetScissorRect(savedScissor);
     const int savedScissorOn = device.IsScissorEnabled() ? 1 : 0;
+
+    const bool softAllowed = DeviceAllowsSoftShadows() && quality.shadows >= 2 && cull.shadowDistance > 0.0f;
+    ShadowCullData shadowCull = cull;
+    RenderTexture* mainShadowMap = nullptr;
+    Matrix4x4f mainShadowMatrix = Matrix4x4f::identity;
+    const bool hadShadows = mainShadowLight != nullptr || !loop.shadowedLights.empty();
+    if (mainShadowLight)
+    {
+        ExpandBounds(loop.mainReceiverBounds, 0.01f);
+        // With dual lightmaps in forward, lightmapped casters still throw real-time shadows.
+        const bool dualInForward = lightmaps && lightmaps->GetUseDualLightmapsInForward();
+        mainShadowMap = RenderLightShadowMap(loop, shadowCull, *mainShadowLight, loop.mainReceiverBounds, softAllowed,
+                                             dualInForward, mainShadowMatrix);
+        if (!mainShadowMap)
+            mainShadowLight = nullptr;
+    }
+    for (ForwardShaderRenderLoop::ShadowedLight& shadowed : loop.shadowedLights)
+    {
+        ExpandBounds(shadowed.receiverBounds, 0.01f);
+        shadowed.texture = RenderLightShadowMap(loop, shadowCull, *shadowed.light, shadowed.receiverBounds,
+                                                softAllowed, false, shadowed.worldToShadow);
+    }
+    bool anyShadowMap = mainShadowMap != nullptr;
+    for (const ForwardShaderRenderLoop::ShadowedLight& shadowed : loop.shadowedLights)
+        anyShadowMap = anyShadowMap || shadowed.texture != nullptr;
+    if (hadShadows)
+    {
+        Camera::SetupRender(*renderLoop.camera, kRenderFlagSetRenderTarget);
+        SetNoShadowsKeywords();
+    }
     device.SetViewMatrix(renderLoop.worldToCamera.GetPtr());
     device.SetSRGBWrite(GetLoopSRGBWrite(renderLoop, linearColorSpace));
 
@@ -228,8 +478,12 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
             record.lightBlockOffset != kNoLights ? loop.lightBuffer.At<ForwardLightsBlock>(record.lightBlockOffset) : nullptr;
         key.lights = block;
         const bool isStatic = entry.staticBatchIndex != 0;
+        const bool receive =
+            anyShadowMap && renderer.GetReceiveShadows() && IsLightBoundsInShadowRange(cull, entry.node->worldAABB);
+        key.receiveShadows = receive;
         if ((!isStatic && (pr.flags & ForwardShaderRenderLoop::kMultiPassFlag)) || lightMode == kModeForwardAdd ||
-            !IsSameBatch(previous, key) || !SameLights(previous.lights, block))
+            (mainShadowLight && !isStatic && renderer.GetCastShadows()) || !IsSameBatch(previous, key) ||
+            !SameLights(previous.lights, block))
         {
             loop.batchRenderer.Flush();
             previous = key;
@@ -261,6 +515,16 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
                 const bool scissored = light.GetType() != kLightDirectional;
                 if (scissored)
                     SetLightScissorRect(light.GetScreenRect(), renderLoop.cameraRect, false, device);
+                const bool lightShadows = receive && light.GetShadows() != kShadowNone;
+                if (lightShadows)
+                    for (const ForwardShaderRenderLoop::ShadowedLight& shadowed : loop.shadowedLights)
+                        if (shadowed.light == &light && shadowed.texture)
+                        {
+                            SetupShadowReceiverParams(*renderLoop.camera, light, *shadowed.texture,
+                                                      shadowed.worldToShadow, false);
+                            SetShadowsKeywords(light.GetType(), light.GetShadows(),
+                                               light.GetType() == kLightDirectional, softAllowed);
+                        }
                 const ChannelAssigns* addChannels =
                     entry.material->SetPassWithShader(passIndex, entry.shader, record.subShaderIndex);
                 if (addChannels)
@@ -268,6 +532,8 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
                     SetupObjectMatrix(entry.node->worldMatrix, entry.node->transformType);
                     renderer.Render(entry.subsetIndex, *addChannels);
                 }
+                if (lightShadows)
+                    SetNoShadowsKeywords();
                 if (scissored)
                     ClearLightScissorRect(savedScissorOn, savedScissor, device);
             }
@@ -283,6 +549,12 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
                 if (block)
                     SetupForwardBaseLights(*block);
                 SetupLightmaps(lightmaps, lightmapIndex, tiling, false);
+                if (receive && block && mainShadowLight && block->mainLight == mainShadowLight)
+                {
+                    SetupShadowReceiverParams(*renderLoop.camera, *mainShadowLight, *mainShadowMap, mainShadowMatrix,
+                                              false);
+                    SetShadowsKeywords(mainShadowLight->GetType(), mainShadowLight->GetShadows(), true, softAllowed);
+                }
             }
             else if (lightMode >= kModeVertex && lightMode <= kModeVertexLMRGBM)
             {
@@ -305,9 +577,22 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
         if (channels)
             loop.batchRenderer.Add(&renderer, entry.subsetIndex, channels, entry.node->worldMatrix,
                                    entry.node->transformType);
+        if (lightMode == kModeForwardBase)
+            SetNoShadowsKeywords();
     }
     loop.batchRenderer.Flush();
+    SetNoShadowsKeywords();
     ClearLightScissorRect(savedScissorOn, savedScissor, device);
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+    {
+        if (mainShadowMap)
+            pool->ReleaseTemporary(mainShadowMap);
+        for (ForwardShaderRenderLoop::ShadowedLight& shadowed : loop.shadowedLights)
+            if (shadowed.texture)
+                pool->ReleaseTemporary(shadowed.texture);
+    }
+    for (ForwardShaderRenderLoop::ShadowedLight& shadowed : loop.shadowedLights)
+        shadowed.texture = nullptr;
     RenderRemainingRenderables(renderLoop);
     device.SetSRGBWrite(false);
     device.SetViewMatrix(renderLoop.worldToCamera.GetPtr());

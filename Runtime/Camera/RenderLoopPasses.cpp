@@ -78,6 +78,7 @@ bool IsSameBatch(const BatchKey& a, const BatchKey& b)
 {
     return a.rendererKind == b.rendererKind && a.transformType == b.transformType && a.material == b.material &&
            a.shader == b.shader && a.subShader == b.subShader && a.lightMode == b.lightMode && a.pass == b.pass &&
+           a.receiveShadows == b.receiveShadows &&
            std::fabs(a.invScale - b.invScale) <= 1e-6f &&
            std::fabs(a.lodFade - b.lodFade) <= 0.0625f && a.lightmapIndex == b.lightmapIndex &&
            a.lightmapTiling.x == b.lightmapTiling.x && a.lightmapTiling.y == b.lightmapTiling.y &&

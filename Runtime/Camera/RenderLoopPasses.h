@@ -32,6 +32,7 @@ struct BatchKey
     int lightMode = -1;
     int pass = -1;
     const void* lights = nullptr;  // the object's light block; each loop compares its own kind
+    bool receiveShadows = false;
     int lightmapIndex = -1;
     Vector4f lightmapTiling{1.0f, 1.0f, 0.0f, 0.0f};
 };

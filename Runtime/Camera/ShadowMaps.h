@@ -63,3 +63,20 @@ void SetShadowsKeywords(int lightType, int shadowType, bool screenSpace, bool so
 void SetNoShadowsKeywords();
 // Render textures, shader level 20, depth render textures, cube render targets and NPOT targets.
 bool CheckPlatformShadowSupport();
+
+class Light;
+class RenderTexture;
+struct ShadowCullData;
+class MinMaxAABB;
+
+// The cascades a directional light gets: the quality level's count for a perspective camera, except
+// on the OpenGL ES 2.0 device (renderer 8), which always draws one; every other light or camera one.
+int GetShadowCascadeCount(int lightType, bool perspectiveCamera, int qualityCascades, int deviceRenderer);
+
+// Draws the shadow map of one light for the camera of `cullData` (which gets the cascade values):
+// collects the casters from the renderer scene, draws them with their shadow-caster passes into a
+// texture of the temporary pool and returns it with the world-to-shadow matrices (cascade i in
+// outMatrices[i]; cascades not made get the identity, entries past the count zero). Null when there
+// is no shadow this frame; the caller returns the texture to the pool.
+RenderTexture* RenderLightShadowMaps(ShadowCullData& cullData, const MinMaxAABB& receiverBounds,
+                                     bool excludeLightmapped, const Light& light, Matrix4x4f outMatrices[4]);

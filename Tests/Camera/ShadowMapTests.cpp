@@ -4,6 +4,7 @@
 // matrices against GLM, and the keywords.
 #include "Runtime/Camera/ShadowMaps.h"
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/Assets/RenderTexture.h"
@@ -144,6 +145,31 @@ TEST(ShadowCascades, SplitsAndTheAtlasTilesOfOneTwoAndFourCascades)
     int columns, rows;
     GetShadowCascadeAtlasLayout(3, columns, rows);
     EXPECT_EQ(1, columns * rows) << "any other count is one tile";
+}
+
+// Only a directional light seen in perspective takes the quality level's cascades, and never on
+// the OpenGL ES 2.0 device.
+TEST(ShadowCascades, CountsByLightCameraAndDevice)
+{
+    const struct
+    {
+        int lightType;
+        bool perspective;
+        int quality;
+        int renderer;
+        int expected;
+    } cases[] = {
+        {kShadowDirectionalLight, true, 2, kGfxRendererOpenGLES, 2},
+        {kShadowDirectionalLight, true, 4, kGfxRendererOpenGLES, 4},
+        {kShadowDirectionalLight, true, 3, kGfxRendererOpenGLES, 1},
+        {kShadowDirectionalLight, true, 4, kGfxRendererOpenGLES20, 1},
+        {kShadowDirectionalLight, false, 4, kGfxRendererOpenGLES, 1},
+        {kShadowSpotLight, true, 4, kGfxRendererOpenGLES, 1},
+        {kShadowPointLight, true, 2, kGfxRendererOpenGLES, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, GetShadowCascadeCount(c.lightType, c.perspective, c.quality, c.renderer))
+            << c.lightType << " " << c.perspective << " " << c.quality << " " << c.renderer;
 }
 
 TEST(ShadowMatrices, ASpotLightsWorldToShadowMatrixMatchesGLM)

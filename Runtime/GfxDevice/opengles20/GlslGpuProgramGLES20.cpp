@@ -309,9 +309,18 @@ bool GlslGpuProgramGLES20::CompileAndLink(int variant, const std::string& vertex
     }
 
     m_FragmentShaders[variant] = gl.glCreateShader(GL_FRAGMENT_SHADER);
+    // Extension directives must come before any statement: the default precision goes after the
+    // program's leading ones.
+    size_t directivesEnd = 0;
+    while (fragmentSource.compare(directivesEnd, 10, "#extension") == 0)
+    {
+        const size_t lineEnd = fragmentSource.find('\n', directivesEnd);
+        directivesEnd = lineEnd == std::string::npos ? fragmentSource.size() : lineEnd + 1;
+    }
     const std::string fragmentText =
+        fragmentSource.substr(0, directivesEnd) +
         std::string(GetGraphicsCaps().isTegra ? "precision mediump float;\n" : "precision highp float;\n") +
-        fragmentSource;
+        fragmentSource.substr(directivesEnd);
     if (!CompileShader(m_FragmentShaders[variant], fragmentText))
     {
         PrintfConsole("GLES20: failed to compile fragment shader:\n%s\n", fragmentText.c_str());
