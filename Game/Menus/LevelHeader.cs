@@ -13,7 +13,9 @@ public class LevelHeader : MonoBehaviour
     public static string TitlePrefix = "Goal: ";
 
     public const string SpecialLevelName = GameNames.Levels.SpecialLevel;
-    public const string TutorialLevelId = GameNames.Levels.Tutorial01;
+    // The reserved tutorial entry, which shows a note instead of goals and medals. No built-in
+    // level bears it: the first level, Tutorial01, is played for its medals like the others.
+    public const string TutorialLevelId = GameNames.Levels.ReservedTutorial;
     public const string ReservedTitle = "Secret level open";
     public const string ReservedNote = "Earn every medal to open it";
     public const string NoCategoryTitle = "Free play";

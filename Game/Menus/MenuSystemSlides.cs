@@ -207,6 +207,16 @@ public partial class MenuSystem
         }
         if (playHighlightAnimation != null)
             playHighlightAnimation.Play();
+        // The ad test reads the level remembered from the play before, so it runs before the
+        // level just played is remembered.
+        if ((DeviceInfo.IsIOSDevice() || DeviceInfo.IsAndroid()) && GameUtil.IsMenuPromptDue())
+        {
+            if (InterstitialController.Instance != null)
+                InterstitialController.Instance.Show();
+            else
+                Debug.Log("MenuSystem: no interstitial controller to show the interstitial after '" + (played != null ? played.name : "") + "'");
+            lastInterstitialTime = Time.realtimeSinceStartup;
+        }
         lastPlayedLevelName = played != null ? played.name ?? "" : "";
     }
 

@@ -91,6 +91,8 @@ public class PauseMenu : SceneControllerBase
 
     IEnumerator Start()
     {
+        // The video-ad service is not shown from the menus: its campaigns are only noted.
+        VideoAdFacade.setCampaignsAvailableCallback(NoteVideoCampaigns);
         m_Subscribed = GlobalNotifier.Instance;
         m_Subscribed.Notified += ApplyPlatformLooks;
         if (DeviceInfo.GetDeviceType() == kWebPlayer && PlayerPrefs.GetInt(ListOnceFlagKey, 0) == 0)
@@ -113,6 +115,29 @@ public class PauseMenu : SceneControllerBase
             cover.renderer.sharedMaterial.color = new Color(0f, 0f, 0f, 1f);
         yield return null;
         yield return null;
+        if (DeviceInfo.IsIOSDevice() || DeviceInfo.IsAndroid())
+            ShowStartUpPromotion();
+    }
+
+    static void NoteVideoCampaigns()
+    {
+        Debug.Log("PauseMenu: video-ad campaigns are available");
+    }
+
+    // The start-up promotion of the menu: the first of its two placements when the ad test lets
+    // an ad show now, the second otherwise.
+    static void ShowStartUpPromotion()
+    {
+        InterstitialController ads = InterstitialController.Instance;
+        if (ads == null)
+        {
+            Debug.Log("PauseMenu: no interstitial controller for the start-up promotion");
+            return;
+        }
+        if (GameUtil.IsMenuPromptDue())
+            ads.ShowPlacementC();
+        else
+            ads.ShowPlacementD();
     }
 
     void OnDestroy()

@@ -113,6 +113,11 @@ public class InterstitialController : MonoBehaviour
         if (requester == null)
         {
             requester = (PromoNestPlacementRequester)gameObject.AddComponent(typeof(PromoNestPlacementRequester));
+            if (requester == null)
+            {
+                Debug.LogError(LogPrefix + "no placement requester could be added for '" + placement + "'");
+                return;
+            }
             requester.placement = placement;
         }
         requester.Request();

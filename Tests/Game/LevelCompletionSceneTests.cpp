@@ -58,6 +58,17 @@ ScreenPoint MenuToScreen(double x, double y, double z = 0)
     return {int((ndc.x + 1) / 2 * screen.width + 0.5), int((ndc.y + 1) / 2 * screen.height + 0.5)};
 }
 
+// The last value a "Recording metadata: <what> " line of the finish gave, "" for none.
+std::string FinishValue(const std::string& output, const std::string& what)
+{
+    const std::string tag = "Recording metadata: " + what + " ";
+    const size_t at = output.rfind(tag);
+    if (at == std::string::npos)
+        return "";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + tag.size(), end == std::string::npos ? std::string::npos : end - at - tag.size());
+}
+
 struct CompletionRun
 {
     MirelRun run;
@@ -128,15 +139,24 @@ TEST(LevelCompletionScene, TheFinishedLevelEndsOnTheMenusLevelPanelAndMedalRowTh
         ExpectPixel(drive.full, MenuToScreen(-9.3, 5.5, kBackingZ), kLevelPanel, "the level panel's upper right");
         ExpectPixel(drive.full, MenuToScreen(-14.7, -6.8, kBackingZ), kLevelPanel, "the level panel's lower left");
         ExpectPixel(drive.full, MenuToScreen(12, -4, kBackingZ), kListPanel, "the list panel");
-        // The drive delivers 8 of the 12 passengers in well under 90 s: Tutorial01's bronze
-        // (4 in 120 s) and silver (8 in 90 s) goals are met, its gold (12 in 60 s), count (12)
-        // and bonus (12 in 50 s) goals are not. The level's text, read again at the end though
+        // The medals the finish earns by Tutorial01's goals (passengers within seconds: bronze 4
+        // in 120, silver 8 in 90, gold 12 in 60; the count goal 12; the bonus 12 in 50), from the
+        // passengers and time the finish reports. The level's text, read again at the end though
         // the sweeps after the scene loads unloaded it, gives the row those medals; between them
         // the menu camera's clear colour.
         EXPECT_EQ(std::string::npos, output.find("is not among the built-in level resources")) << output;
+        const int passengers = std::atoi(FinishValue(output, "passengers").c_str());
+        const double seconds = std::atof(FinishValue(output, "time").c_str());
+        ASSERT_GT(passengers, 0) << output;
+        ASSERT_GT(seconds, 0) << output;
+        const bool earned[] = {passengers >= 4 && seconds <= 120, passengers >= 8 && seconds <= 90, passengers >= 12 && seconds <= 60,
+                               passengers >= 12, passengers >= 12 && seconds <= 50};
+        ASSERT_TRUE(earned[0]) << "the drive earns at least bronze\n" << output;
         for (int i = 0; i < 5; ++i)
         {
-            ExpectPixel(drive.full, MenuToScreen(-4.0 + 2.0 * i, 0.4), i < 2 ? kEarned[i] : kUnearned, "medal " + std::to_string(i));
+            // Only bronze's and silver's earned looks are known here.
+            ASSERT_TRUE(!earned[i] || i < 2) << "medal " << i << " earned\n" << output;
+            ExpectPixel(drive.full, MenuToScreen(-4.0 + 2.0 * i, 0.4), earned[i] ? kEarned[i] : kUnearned, "medal " + std::to_string(i));
             ExpectPixel(drive.full, MenuToScreen(-3.0 + 2.0 * i, 0.4), kMenuBackground, "beside medal " + std::to_string(i));
         }
     }

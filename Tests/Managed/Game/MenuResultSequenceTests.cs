@@ -407,6 +407,48 @@ namespace MirelGameTests
             }
         }
 
+        // The sequence's last step on a handheld: an interstitial when the ad test lets one show now
+        // (another level than the one before, the interval passed, no tutorial), never on a desktop.
+        [Test]
+        public void AfterTheSequenceAHandheldShowsAnInterstitialOnlyWhenTheAdTestAllowsOne()
+        {
+            var cases = new[]
+            {
+                new { label = "a handheld, another level, 100 s since the last ad", platform = 8, last = "Other", ago = 100f, shown = true },
+                new { label = "the same level as before", platform = 8, last = Played, ago = 100f, shown = false },
+                new { label = "only 10 s since the last ad", platform = 8, last = "Other", ago = 10f, shown = false },
+                new { label = "a desktop", platform = 2, last = "Other", ago = 100f, shown = false },
+            };
+            foreach (var c in cases)
+                using (MenuScene scene = new MenuScene(GameNames.Scenes.Menu, c.platform, false))
+                using (AdServicesBed bed = new AdServicesBed())
+                {
+                    Result r = Furnish(scene, "2%0%0%5000%0%", "2%0%0%6000%0%", 2);
+                    MenuSystem menu = r.menu;
+                    bed.Provider(0);
+                    bed.Make<InterstitialController>();
+                    AdServiceCalls.TakeLines();
+                    menu.lastPlayedLevelName = c.last;
+                    float before = menu.lastInterstitialTime = Time.realtimeSinceStartup - c.ago;
+                    menu.StartCoroutine(menu.PlayResultSequence());
+                    Assert.IsFalse(menu.resultSequenceRunning, c.label);
+                    string[] calls = AdServiceCalls.TakeLines();
+                    if (c.shown)
+                    {
+                        CollectionAssert.AreEqual(new[] { "_adBurstShowInterstitial|LevelEnd" }, calls, c.label);
+                        Assert.AreEqual(Time.realtimeSinceStartup, menu.lastInterstitialTime, 1e-3f, c.label);
+                    }
+                    else
+                    {
+                        CollectionAssert.IsEmpty(calls, c.label);
+                        StringAssert.DoesNotContain("InterstitialController: after the level", Frames.WatchedMessages(), c.label);
+                        Assert.AreEqual(before, menu.lastInterstitialTime, c.label);
+                    }
+                    Assert.AreEqual(Played, menu.lastPlayedLevelName, c.label + ": the level is remembered after the test");
+                    Finish();
+                }
+        }
+
         [Test]
         public void TheViewGoesBlackInAThirdOfASecondOfRealTimeWhileThePlayIsPaused()
         {

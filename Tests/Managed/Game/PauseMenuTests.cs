@@ -589,6 +589,54 @@ namespace MirelGameTests
             }
         }
 
+        // Start notes the video-ad campaigns with a log line only, and two frames in asks a handheld's
+        // start-up promotion: the first placement when the ad test lets an ad show now, else the second.
+        [Test]
+        public void StartNotesVideoCampaignsAndTwoFramesInAsksAHandheldsStartUpPromotion()
+        {
+            FieldInfo callback = typeof(VideoAdFacade).GetField("CampaignsAvailableCallback", BindingFlags.NonPublic | BindingFlags.Static);
+            var cases = new[]
+            {
+                new { label = "a handheld, an ad due", platform = 8, due = true, placement = "game_launch" },
+                new { label = "a handheld, no ad due", platform = 8, due = false, placement = "game_launch_quiet" },
+                new { label = "a desktop", platform = 2, due = true, placement = (string)null },
+            };
+            foreach (var c in cases)
+            {
+                VideoAdFacade.setCampaignsAvailableCallback(null);
+                using (AdServicesBed bed = new AdServicesBed())
+                using (PauseScene menu = new PauseScene(c.platform, true, 1f))
+                {
+                    bed.Provider(1);
+                    InterstitialController ads = bed.Make<InterstitialController>();
+                    // Due: another level than the one remembered, long after the last ad.
+                    LevelController.CurrentLevel = MenuScene.Level("Played");
+                    menu.scene.menu.lastPlayedLevelName = c.due ? "Other" : "Played";
+                    menu.scene.menu.lastInterstitialTime = Time.realtimeSinceStartup - 100f;
+                    Frames.Run(2, 0.02);
+                    Assert.IsNull(ads.RequesterC, c.label + ": not before the two frames");
+                    Assert.IsNull(ads.RequesterD, c.label);
+                    System.Action noted = (System.Action)callback.GetValue(null);
+                    Assert.IsNotNull(noted, c.label + ": the campaigns callback is set");
+                    noted();
+                    StringAssert.Contains("PauseMenu: video-ad campaigns are available", Frames.WatchedMessages(), c.label);
+                    Frames.Run(2, 0.02);
+                    Component[] asked = ads.GetComponents(typeof(PromoNestPlacementRequester));
+                    if (c.placement == null)
+                        Assert.AreEqual(0, asked.Length, c.label);
+                    else
+                    {
+                        Assert.AreEqual(1, asked.Length, c.label);
+                        PromoNestPlacementRequester requester = c.due ? ads.RequesterC : ads.RequesterD;
+                        Assert.AreSame(asked[0], requester, c.label);
+                        Assert.AreEqual(c.placement, requester.placement, c.label);
+                        Assert.AreEqual(1, requester.RequestCount, c.label);
+                    }
+                }
+            }
+            VideoAdFacade.setCampaignsAvailableCallback(null);
+        }
+
         [Test]
         public void StartOpensTheLevelListWhenTheLevelSceneAskedAndBlacksOutTheCover()
         {
