@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +51,7 @@ std::string ReadFile(const fs::path& path)
 struct DriveRun
 {
     MirelRun run;
-    std::string prefs, shot;
+    std::string prefs, shot, scratch;
 };
 
 DriveRun RunDrive(const LevelDrive& drive)
@@ -67,6 +68,7 @@ DriveRun RunDrive(const LevelDrive& drive)
     }
     const fs::path input = fixtures / (std::string(drive.level) + ".txt");
     const std::string scratch(folder);
+    result.scratch = scratch;
     // No seed is set: nothing the drive reaches draws random numbers differently from run to run.
     result.run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_PROFILE=ipad "
                                     "MIREL_FRAME_TIME=0.0166667 MIREL_INPUT='" + input.string() + "' MIREL_HOME='" + scratch +
@@ -104,14 +106,41 @@ int BronzePassengers(const std::string& level)
 }
 
 // The run's lines without the ones that measure the machine's own time (the unused-asset
-// sweep's phase timings).
-std::string MachineIndependentLines(const std::string& output)
+// sweep's phase timings), with what names the process or its folder masked.
+std::string MachineIndependentLines(const std::string& output, const std::string& scratch)
 {
     std::istringstream lines(output);
     std::string line, kept;
     while (std::getline(lines, line))
-        if (line.compare(0, 7, "Total: ") != 0)
-            kept += line + "\n";
+    {
+        if (line.compare(0, 7, "Total: ") == 0)
+            continue;
+        // The run's own scratch folder, and addresses ("0x55e42c14e488"), which differ by process.
+        for (size_t at = scratch.empty() ? std::string::npos : line.find(scratch); at != std::string::npos;
+             at = line.find(scratch, at))
+            line.replace(at, scratch.size(), "<scratch>");
+        for (size_t at = line.find("0x"); at != std::string::npos; at = line.find("0x", at + 3))
+        {
+            size_t end = at + 2;
+            while (end < line.size() && std::isxdigit(static_cast<unsigned char>(line[end])))
+                ++end;
+            line.replace(at, end - at, "0x#");
+        }
+        // Durations ("in 0.154 seconds", "8.02 ms").
+        for (const char* unit : {" seconds", " ms"})
+            for (size_t at = line.find(unit); at != std::string::npos; at = line.find(unit, at + 2))
+            {
+                size_t begin = at;
+                while (begin > 0 && (std::isdigit(static_cast<unsigned char>(line[begin - 1])) || line[begin - 1] == '.'))
+                    --begin;
+                if (begin < at)
+                {
+                    line.replace(begin, at - begin, "#");
+                    at = begin;
+                }
+            }
+        kept += line + "\n";
+    }
     return kept;
 }
 
@@ -174,7 +203,7 @@ TEST_P(LevelDrives, TheCommittedDriveFinishesTheLevelWithAMedalAndRepeatsExactly
 
     ASSERT_EQ(0, second.run.status) << second.run.output;
     EXPECT_TRUE(first.prefs == second.prefs) << first.prefs << "\n---\n" << second.prefs;
-    EXPECT_EQ(MachineIndependentLines(output), MachineIndependentLines(second.run.output));
+    EXPECT_EQ(MachineIndependentLines(output, first.scratch), MachineIndependentLines(second.run.output, second.scratch));
     EXPECT_TRUE(first.shot == second.shot) << "the final shots differ";
 }
 
