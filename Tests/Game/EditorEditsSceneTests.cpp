@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -238,13 +240,38 @@ std::string ReadFixture(const std::string& relative)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// Compares a text with the committed one; MIREL_WRITE_GOLDEN=1 first writes it (only when the
-// test's own checks passed).
-void ExpectTextFixture(const std::string& text, const std::string& relative)
+// The text cut into runs of number characters (-0-9.) and runs of the rest.
+std::vector<std::string> NumberRuns(const std::string& text)
+{
+    std::vector<std::string> runs;
+    const char* numeric = "-0123456789.";
+    for (size_t at = 0; at < text.size();)
+    {
+        const bool isNumber = std::strchr(numeric, text[at]) != nullptr;
+        const size_t end = isNumber ? text.find_first_not_of(numeric, at) : text.find_first_of(numeric, at);
+        runs.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end;
+    }
+    return runs;
+}
+
+// Compares a text with the committed one: the words exactly, each number within `tolerance`.
+// MIREL_WRITE_GOLDEN=1 first writes it (only when the test's own checks passed).
+void ExpectTextFixture(const std::string& text, const std::string& relative, double tolerance)
 {
     if (std::getenv("MIREL_WRITE_GOLDEN") != nullptr && !::testing::Test::HasFailure())
         std::ofstream(GoldenFixturePath(relative), std::ios::binary) << text;
-    EXPECT_EQ(ReadFixture(relative), text) << relative;
+    const std::string fixture = ReadFixture(relative);
+    const std::vector<std::string> expected = NumberRuns(fixture), actual = NumberRuns(text);
+    ASSERT_EQ(expected.size(), actual.size()) << relative << "\n" << text;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const bool number = !expected[i].empty() && std::isdigit(static_cast<unsigned char>(expected[i].back()));
+        if (number && !actual[i].empty() && std::isdigit(static_cast<unsigned char>(actual[i].back())))
+            EXPECT_NEAR(std::stod(expected[i]), std::stod(actual[i]), tolerance) << relative << ", number " << i << "\n" << text;
+        else
+            EXPECT_EQ(expected[i], actual[i]) << relative << ", part " << i << "\n" << text;
+    }
 }
 
 bool IsLike(const uint8_t* pixel, const uint8_t* reference)
@@ -387,6 +414,10 @@ TEST(EditorEditsScene, PlaceInsertStretchMoveTurnDuplicateDeleteAndResetStoreThe
     picture.BlitImage(full.shot, kBlitScaleBilinear);
     ExpectNearGolden(picture, "EditorEdits/EditorEditsScene-" + TestProfileName() + "-insert.png", 0.01);
 
-    ExpectTextFixture(t["delete"], "EditorEdits/" + TestProfileName() + "-edited.xml");
-    ExpectTextFixture(t["reset"], "EditorEdits/" + TestProfileName() + "-reset.xml");
+    // The edited text's numbers within 0.005, under a tenth of a pointer pixel on the level's plane
+    // (0.057 units on the iPad, 0.12 on the desktop): they come from rays through the pointer,
+    // worked in single precision 120 units out, which a build that fuses multiply-adds rounds
+    // otherwise by up to about 0.002. The reset text is the template's own, exact.
+    ExpectTextFixture(t["delete"], "EditorEdits/" + TestProfileName() + "-edited.xml", 5e-3);
+    ExpectTextFixture(t["reset"], "EditorEdits/" + TestProfileName() + "-reset.xml", 0.0);
 }

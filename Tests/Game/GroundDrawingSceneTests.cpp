@@ -100,6 +100,14 @@ std::string StrokeScript(const std::vector<glm::dvec3>& points, int firstFrame)
     return script.str();
 }
 
+// a - b less the whole number nearest to it: how far apart two coordinates of a repeating
+// texture are on it.
+double WrappedDifference(double a, double b)
+{
+    const double d = a - b;
+    return d - std::round(d);
+}
+
 std::vector<double> Numbers(const std::string& line, const std::string& after, int count)
 {
     std::vector<double> values;
@@ -147,9 +155,12 @@ TEST(GroundDrawingScene, ARightButtonStrokeDrawsAPlanarTexturedFaceAndABoxRestsO
     ASSERT_EQ(4u, uv.size()) << pieces[0];
     const double repeats = std::floor(origin.z * 0.01);
     EXPECT_NEAR(origin.z * 0.01 - repeats, uv[0], 1e-4);
-    EXPECT_NEAR(origin.y * 0.01, uv[1], 1e-4);
+    // The line lies at y = 0, on a repeat's edge: whether the whole repeat taken off V is 0 or -1
+    // follows the sign of the rounding in the drawn height, and either shows the same texels. So
+    // V is held to 1e-4 up to a whole repeat.
+    EXPECT_NEAR(0.0, WrappedDifference(origin.y * 0.01, uv[1]), 1e-4) << uv[1];
     EXPECT_NEAR((2 * origin.z - points[1].z) * 0.01 - repeats, uv[2], 1e-4);
-    EXPECT_NEAR((origin.y - kFaceHeight) * 0.01, uv[3], 1e-4);
+    EXPECT_NEAR(0.0, WrappedDifference((origin.y - kFaceHeight) * 0.01, uv[3]), 1e-4) << uv[3];
 
     // The box (1 unit) fell from y = 4 onto the flat part at z = 6 and rests there: its centre
     // half a unit above the drawn line, less the skin width a resting contact sinks.

@@ -7,6 +7,7 @@
 // the stored result and the frame of the finish must not change.
 #include "Tests/Game/GoldenShot.h"
 #include "Tests/Game/MirelProcessRunner.h"
+#include "Tests/TestSupport/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +182,8 @@ TEST(PlayDriveScene, AFingerOnTheRightZoneDrivesTheTutorialToItsFinishTheSameWay
 // The last shot: the probe keeps the camera 40 beside the truck, 3 above and 4 ahead, looking
 // back along -x with 40 degrees of vertical field, so the truck's centre projects to a viewport
 // point worked here from that pose alone; the probe's logged point must agree, the shot must show
-// the truck's red there, and the picture must match its golden.
+// the truck's red there, the truck must have stopped where the drive ends, and the picture must
+// match its golden.
 TEST(PlayDriveScene, TheLastShotShowsTheTruckWhereTheFollowingCameraProjectsIt)
 {
     const fs::path input = kDriveScript;
@@ -212,5 +214,22 @@ TEST(PlayDriveScene, TheLastShotShowsTheTruckWhereTheFollowingCameraProjectsIt)
     EXPECT_GT(int(pixel[0]), int(pixel[1]) + 40) << "the truck's red body";
     EXPECT_GT(int(pixel[0]), int(pixel[2]) + 40) << "the truck's red body";
 
-    ExpectMatchesGolden(picture, "PlayDrive/LastShot-" + TestProfileName() + ".png", 2);
+    // Where the truck stopped: within the finish gate on the iPad, at the start on the desktop
+    // (which has no drive zones).
+    const float endZ = std::strtof(last[6].c_str(), nullptr);
+    if (TestProfileName() == "ipad")
+    {
+        EXPECT_GE(endZ + kTruckHalfLength, kGateNearZ) << "the truck drove to the gate";
+        EXPECT_LT(endZ, kGateNearZ + 6.0f) << "and stopped within it";
+    }
+    else
+    {
+        EXPECT_NEAR(kStartZ, endZ, 0.5f);
+    }
+
+    // The drive's contacts after the ramp are chaotic: where multiply-adds are fused the truck
+    // stops up to a few units from where the golden's did (1.8 seen), and the following camera
+    // slides the world under it by 3.3 pixels a unit at this size, moving 6% of the pixels. Up to
+    // 15% may differ there (a slide of some 4 units); elsewhere every pixel holds to 2/255.
+    ExpectNearGolden(picture, "PlayDrive/LastShot-" + TestProfileName() + ".png", MathTest::kMayFuseMultiplyAdd ? 0.15 : 0.0);
 }

@@ -5,6 +5,7 @@
 #include "Tests/Game/GoldenShot.h"
 #include "Tests/Game/MirelProcessRunner.h"
 #include "Tests/Game/SceneShotChecks.h"
+#include "Tests/TestSupport/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,10 @@ TEST(PlayLevelScene, TippingTheBedLosesEveryPassengerAndShowsTheEndPanelAtATenth
         }
     }
     ExpectPanelShown(run.full, kEndPanel, -1.2);
-    ExpectMatchesGolden(run.small, "PlayLevel/EndPanel-" + TestProfileName() + ".png", 2);
+    // Where the passengers fall follows chaotic contacts: where multiply-adds are fused they land
+    // elsewhere beside the panel (1.4% of the pixels seen on the desktop, 0.1% on the iPad). Up to
+    // 5% may differ there; elsewhere every pixel holds to 2/255. The panel is checked above.
+    ExpectNearGolden(run.small, "PlayLevel/EndPanel-" + TestProfileName() + ".png", MathTest::kMayFuseMultiplyAdd ? 0.05 : 0.0);
 }
 
 // The shipped build started on its play scene: Escape pauses, and the pause panel's MENU button,
