@@ -313,6 +313,8 @@ void CleanupEngine()
     if (gSteps.cleanupGUIManager)
         gSteps.cleanupGUIManager();
     DestroyJobScheduler();
+    if (gSteps.releaseCursorRecord)
+        gSteps.releaseCursorRecord();
     if (gSteps.releaseScreenManager)
         gSteps.releaseScreenManager();
     GetBuiltinResourceManager().Clear();
