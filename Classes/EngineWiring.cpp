@@ -487,7 +487,7 @@ const EngineWiringEmptyHook kDeliberatelyEmpty[] = {
     {"SetLightEffectsCalls", "the flare and halo managers of the same library fill it as they are made"},
     {"AnimationClip::SetAnimationClipChangedHook", "animations fill it at their class's set-up, inside the same library"},
     {"Prismal::SetTexEnvChangedCallback", "materials fill it once, as the first is made, with a function of their own library that lives as long as the process"},
-    {"SetRenderingSurfaceHooks", "the platform graphics device fills it as it makes the surface it draws to, for every host that makes one"},
+    {"SetRenderingSurfaceHooks", "the platform graphics device fills it as it makes its surface and empties it as it destroys it, in every host that makes one"},
     {"SetLogPreprocessCallback", "the managed runtime fills it at its start and empties it at its clean-up"},
     {"SetAddGUIScriptFunction", "the GUI manager fills it for its life: the table's initGUIManager and cleanupGUIManager lines"},
     {"SetKeyboardShellHost", "the shell's input layer fills it with the keyboard it installs at start-up and empties it at quit"},

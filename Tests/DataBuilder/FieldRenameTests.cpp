@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <string>
 
@@ -22,7 +21,6 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Tests/TestSupport/FieldRecordingTransfer.h"
 #include "Tests/TestSupport/UniqueTempPath.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
@@ -30,66 +28,52 @@ namespace fs = std::filesystem;
 
 namespace
 {
-template<class T>
-std::vector<RecordedField> RecordFields(Object& object)
-{
-    FieldRecordingTransfer writer;
-    static_cast<T&>(object).Transfer(writer);
-    return writer.Fields();
-}
-
 struct RenameCase
 {
     const char* className;
     const char* oldName;
     const char* value;       // the description's JSON for the old name
-    const char* currentName; // the field read back
-    double expected;         // its number, its first component's, or the referenced instance ID
-    std::vector<RecordedField> (*record)(Object&);
+    const char* currentName; // the field that holds it now
+    double expected;         // that field as read back: its number, its first component, or the referenced instance ID
+    double (*read)(Object&);
 };
 
 const int kMeshInstanceID = 60002;
 const int kObjectInstanceID = 60004;
 
-// The value of the field of that name: a number, a reference's instance ID, or a group's first
-// member.
-bool ReadBack(const std::vector<RecordedField>& fields, const std::string& name, double& value)
+template<class T>
+T& As(Object& object)
 {
-    for (size_t i = 0; i < fields.size(); ++i)
-    {
-        if (fields[i].name != name)
-            continue;
-        const RecordedField& field = fields[i];
-        if (field.kind == RecordedField::kNumber)
-            value = field.number;
-        else if (field.kind == RecordedField::kReference && !field.ids.empty())
-            value = field.ids[0];
-        else if (field.kind == RecordedField::kGroup && i + 1 < fields.size() && fields[i + 1].kind == RecordedField::kNumber)
-            value = fields[i + 1].number;
-        else
-            return false;
-        return true;
-    }
-    return false;
+    return static_cast<T&>(object);
 }
 } // namespace
 
 TEST(DataBuilder, EveryDeclaredOldFieldNameIsReadIntoTheCurrentField)
 {
     const RenameCase cases[] = {
-        {"AnimationClip", "m_UseCompression", "true", "m_Compressed", 1.0, &RecordFields<AnimationClip>},
-        {"Animation", "m_PlayFixedFrameRate", "true", "m_AnimatePhysics", 1.0, &RecordFields<Animation>},
+        {"AnimationClip", "m_UseCompression", "true", "m_Compressed", 1.0,
+         [](Object& o) -> double { return As<AnimationClip>(o).GetCompressed(); }},
+        {"Animation", "m_PlayFixedFrameRate", "true", "m_AnimatePhysics", 1.0,
+         [](Object& o) -> double { return As<Animation>(o).GetAnimatePhysics(); }},
         // The old visibility flag is the culling type now: true animates only while visible.
-        {"Animation", "m_AnimateIfVisible", "true", "m_CullingType", 1.0, &RecordFields<Animation>},
-        {"PhysicsManager", "m_BounceTreshold", "3.5", "m_BounceThreshold", 3.5, &RecordFields<PhysicsManager>},
-        {"PhysicMaterial", "bouncyness", "0.25", "bounciness", 0.25, &RecordFields<PhysicMaterial>},
-        {"SkinnedMeshRenderer", "m_LodMesh", "{\"ref\": \"Box\"}", "m_Mesh", kMeshInstanceID, &RecordFields<SkinnedMeshRenderer>},
-        {"MeshFilter", "m_LodMesh", "{\"ref\": \"Box\"}", "m_Mesh", kMeshInstanceID, &RecordFields<MeshFilter>},
+        {"Animation", "m_AnimateIfVisible", "true", "m_CullingType", 1.0,
+         [](Object& o) -> double { return As<Animation>(o).GetCullingType(); }},
+        {"PhysicsManager", "m_BounceTreshold", "3.5", "m_BounceThreshold", 3.5,
+         [](Object& o) -> double { return As<PhysicsManager>(o).GetBounceThreshold(); }},
+        {"PhysicMaterial", "bouncyness", "0.25", "bounciness", 0.25,
+         [](Object& o) -> double { return As<PhysicMaterial>(o).bounciness; }},
+        {"SkinnedMeshRenderer", "m_LodMesh", "{\"ref\": \"Box\"}", "m_Mesh", kMeshInstanceID,
+         [](Object& o) -> double { return As<SkinnedMeshRenderer>(o).GetMeshReference().GetInstanceID(); }},
+        {"MeshFilter", "m_LodMesh", "{\"ref\": \"Box\"}", "m_Mesh", kMeshInstanceID,
+         [](Object& o) -> double { return As<MeshFilter>(o).GetSharedMesh().GetInstanceID(); }},
         {"RenderSettings", "m_Ambient", "{\"r\": 0.125, \"g\": 0.5, \"b\": 0.75, \"a\": 1}", "m_AmbientLight", 0.125,
-         &RecordFields<RenderSettings>},
-        {"LineRenderer", "m_WorldSpace", "false", "m_UseWorldSpace", 0.0, &RecordFields<LineRenderer>},
-        {"PlayerSettings", "defaultWebScreenWidth", "640", "defaultScreenWidthWeb", 640.0, &RecordFields<PlayerSettings>},
-        {"PlayerSettings", "defaultWebScreenHeight", "480", "defaultScreenHeightWeb", 480.0, &RecordFields<PlayerSettings>},
+         [](Object& o) -> double { return As<RenderSettings>(o).GetAmbientLight().r; }},
+        {"LineRenderer", "m_WorldSpace", "false", "m_UseWorldSpace", 0.0,
+         [](Object& o) -> double { return As<LineRenderer>(o).GetUseWorldSpace(); }},
+        {"PlayerSettings", "defaultWebScreenWidth", "640", "defaultScreenWidthWeb", 640.0,
+         [](Object& o) -> double { return As<PlayerSettings>(o).defaultScreenWidthWeb; }},
+        {"PlayerSettings", "defaultWebScreenHeight", "480", "defaultScreenHeightWeb", 480.0,
+         [](Object& o) -> double { return As<PlayerSettings>(o).defaultScreenHeightWeb; }},
     };
 
     // Every rename a class declares is one of the cases.
@@ -122,17 +106,27 @@ TEST(DataBuilder, EveryDeclaredOldFieldNameIsReadIntoTheCurrentField)
                             << c.className << "\", \"localID\": 3, \"fields\": {\"" << c.oldName << "\": " << c.value
                             << "}}]}";
         DataBuilder builder;
-        ASSERT_TRUE(builder.BuildDescription(path.string(), (folder / "out").string())) << builder.Error();
+        if (!builder.BuildDescription(path.string(), (folder / "out").string()))
+        {
+            ADD_FAILURE() << builder.Error();
+            continue;
+        }
         SerializedFile file;
-        ASSERT_TRUE(file.InitializeRead((folder / "out" / "renamed").string(), SerializedFile::kFileCacheBlockSize, 4, 0));
+        if (!file.InitializeRead((folder / "out" / "renamed").string(), SerializedFile::kFileCacheBlockSize, 4, 0))
+        {
+            ADD_FAILURE() << "the written file cannot be read";
+            continue;
+        }
         ReferenceTablePersistentManager references;
         references.Add(kMeshInstanceID, 0, 2);
         references.Add(kObjectInstanceID, 0, 3);
         Object* object = file.ReadObject(3, kObjectInstanceID, kCreateObjectDefault, true);
-        ASSERT_NE(nullptr, object);
-        double value = -1.0;
-        EXPECT_TRUE(ReadBack(c.record(*object), c.currentName, value)) << c.currentName << " is not among the fields";
-        EXPECT_DOUBLE_EQ(c.expected, value) << c.currentName;
+        if (!object)
+        {
+            ADD_FAILURE() << "the object cannot be read back";
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(c.expected, c.read(*object)) << c.currentName;
         DestroySingleObject(object);
     }
     fs::remove_all(folder);

@@ -76,12 +76,22 @@ TEST(EngineWiring, TheCursorStepsAreFilledExactlyOnAProfileWithAPointer)
     const bool pointer = GetDeviceProfile().name == "desktop";
     EXPECT_EQ(pointer, ProfileDrawsCursor());
     ScopedEngineWiring wiring;
+    int seen = 0;
     for (const EngineWiringSlot& slot : ListEngineWiringSlots())
-        if (std::string(slot.slot) == "PlayerLoopSteps.drawSoftwareCursor" ||
-            std::string(slot.slot) == "PlayerLoopSteps.updateCursorInsideWindow")
-            EXPECT_EQ(pointer, slot.isSet) << slot.slot << " on the " << GetDeviceProfile().name << " profile";
-        else if (std::string(slot.slot) == "SetDefaultCursorHook")
+    {
+        const std::string name = slot.slot;
+        if (name == "PlayerLoopSteps.drawSoftwareCursor" || name == "PlayerLoopSteps.updateCursorInsideWindow")
+        {
+            ++seen;
+            EXPECT_EQ(pointer, slot.isSet) << name << " on the " << GetDeviceProfile().name << " profile";
+        }
+        else if (name == "SetDefaultCursorHook")
+        {
+            ++seen;
             EXPECT_TRUE(slot.isSet) << "the settings' cursor is applied on every profile";
+        }
+    }
+    EXPECT_EQ(3, seen);
 }
 
 TEST(EngineWiring, AHostWithoutAGraphicsDeviceOrManagedRuntimeLeavesOnlyTheirSlotsEmpty)
