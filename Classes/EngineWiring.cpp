@@ -288,6 +288,8 @@ const Slot kSlots[] = {
     STEP_SLOT(updateCursorInsideWindow),
     STEP_SLOT(drawSoftwareCursor),
     TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, releaseCursorRecord),
+    TABLE_SLOT(PlayerServices, GetPlayerServices, screenSystemPause),
+    TABLE_SLOT(PlayerServices, GetPlayerServices, screenReleaseCursor),
     // Shell
     {"SetMediaHost", [] { return GetMediaHost().setPlayerPause != nullptr; }, [] { SetMediaHost(MediaHost()); }},
     {"FullScreenAd::InstallEnginePause", [] { return GetFullScreenAd().GetEnginePause() != nullptr; },
@@ -468,11 +470,14 @@ const Line kWiring[] = {
     WIRE_STEP(guiRepaint, &GUIManagerRepaint),
     WIRE(SetMakeMasterEventCurrentFunction, &MakeScriptingMasterEventCurrent),
     // Software cursor: the player settings' default cursor becomes the current one; a profile with
-    // a pointer keeps track of it inside the window and draws it over each frame.
+    // a pointer keeps track of it inside the window and draws it over each frame. A pause by the
+    // system and the quit let the cursor go.
     WIRE(SetDefaultCursorHook, &SetDefaultCursor),
     WIRE_STEP(updateCursorInsideWindow, &UpdateCursorInsideWindow, kCore, &ProfileDrawsCursor, "a profile with a pointer"),
     WIRE_STEP(drawSoftwareCursor, &DrawSoftwareCursor, kDevice, &ProfileDrawsCursor, "a profile with a pointer"),
     WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, releaseCursorRecord, &ReleaseCursorRecord),
+    WIRE_TABLE(PlayerServices, GetPlayerServices, screenSystemPause, &ScreenCursorAtSystemPause),
+    WIRE_TABLE(PlayerServices, GetPlayerServices, screenReleaseCursor, &ReleaseScreenCursor),
     // Shell: movies and full-screen ads pause the engine through the shell's run loop.
     WIRE(SetMediaHost, ShellMediaHost(), kShell),
     {"FullScreenAd::InstallEnginePause", "&SetShellEnginePaused",
@@ -492,6 +497,10 @@ const EngineWiringEmptyHook kDeliberatelyEmpty[] = {
     {"SetAddGUIScriptFunction", "the GUI manager fills it for its life: the table's initGUIManager and cleanupGUIManager lines"},
     {"SetKeyboardShellHost", "the shell's input layer fills it with the keyboard it installs at start-up and empties it at quit"},
     {"SetConsoleOutputCallback", "main sets it before anything is printed, only when standard output is closed"},
+    {"PlayerLoopSteps.proceduralMaterialUpdate", "the procedural material system fills it when one is made; the program makes none"},
+    {"PlayerServices.queueFirstSceneLoad", "a test's replacement for the first scene's load; empty, the player queues the real one"},
+    {"PrimitiveServices.setSharedMesh", "mesh filters fill it at their class's set-up, for the primitives of their own library's meshes"},
+    {"PrimitiveServices.setMaterial", "mesh filters fill it at their class's set-up, beside the primitive's mesh"},
 };
 
 

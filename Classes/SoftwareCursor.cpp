@@ -87,6 +87,26 @@ void DrawSoftwareCursor()
     device.SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
+void ScreenCursorAtSystemPause()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetCursorInsideWindow(false);
+        screen->SetAllowCursorLock(false);
+    }
+}
+
+void ReleaseScreenCursor()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetShowCursor(true);
+        screen->SetCursorInsideWindow(false);
+        screen->SetLockCursor(false);
+        screen->SetAllowCursorLock(false);
+    }
+}
+
 bool ProfileDrawsCursor()
 {
     return GetDeviceProfile().name == "desktop";

@@ -22,6 +22,11 @@ void UpdateCursorInsideWindow();
 // the mouse less the hotspot, in pixels over the whole window.
 void DrawSoftwareCursor();
 
+// The player's pause by the system: the cursor counts as outside the window and may not be locked.
+void ScreenCursorAtSystemPause();
+// The player's quit: the cursor shown, outside, unlocked, and locking disallowed.
+void ReleaseScreenCursor();
+
 // Whether the profile draws a cursor at all: one with a pointer (the desktop); a touch device has
 // no cursor to draw or to keep inside the window.
 bool ProfileDrawsCursor();
