@@ -454,10 +454,37 @@ void ShutdownEngine()
     PlayerStaticCleanup();
 }
 
-[[noreturn]] void Quit()
+// The shell's start, each part after what it needs: the run's clock first (a bad value stops the
+// start before anything runs), then the preferences and the wiring that the engine's start reads,
+// the engine itself, and the input layer and the services on the engine's settings and window.
+void InstallShell()
+{
+    InstallFixedFrameTime();
+    Line("-> applicationDidFinishLaunching()");
+    InstallPreferences();
+    InstallEngineWiring();
+    InitEngineApplication();
+    InstallInput();
+    InstallShellServices(!g_Shell->options.offscreen);
+}
+
+// The start's parts undone in reverse order, once the engine is shut down. Removing the wiring
+// also ends the web transfers still in flight and joins their worker thread.
+void RemoveShell()
 {
     ShellState& shell = *g_Shell;
     UninstallShellServices();
+    UninstallShellInput(shell.window);
+    ReleaseViewHierarchy();
+    shell.window.Destroy();
+    RemoveEngineWiring();
+    PlayerPrefs::SetStore(nullptr);
+    UninstallFixedFrameClock();
+}
+
+[[noreturn]] void Quit()
+{
+    ShellState& shell = *g_Shell;
     PlayerPrefs::Sync();
     if (shell.frameStats)
         std::fclose(shell.frameStats);
@@ -466,12 +493,7 @@ void ShutdownEngine()
         std::printf("-> %d screenshots in %s\n", shell.shotsWritten, shell.options.shotsFolder.c_str());
     std::printf("-> presented %d frames\n", shell.presented);
     std::fflush(stdout);
-    UninstallShellInput(shell.window);
-    ReleaseViewHierarchy();
-    shell.window.Destroy();
-    PlayerPrefs::SetStore(nullptr);
-    RemoveEngineWiring();
-    UninstallFixedFrameClock();
+    RemoveShell();
     std::exit(0);
 }
 
@@ -692,22 +714,6 @@ void ApplyScriptedShellEvents(int shellFrame)
     }
 }
 
-void SetPlayerPauseFromMedia(int state)
-{
-    SetPlayerPause(state);
-}
-
-// What movies and ad views need of the shell. This machine has no movie player.
-void InstallMediaHost()
-{
-    MediaHost host;
-    host.setPlayerPause = &SetPlayerPauseFromMedia;
-    host.setEnginePaused = &SetEnginePaused;
-    host.realTime = &GetTimeSinceStartup;
-    SetMediaHost(host);
-    InstallFullScreenAdPause(&SetEnginePaused);
-}
-
 // The level the options name replaces the first scene before the first frame, as a script's load
 // of that level would; an index the build does not have is logged by the lookup and the run stays
 // in the first scene.
@@ -854,6 +860,21 @@ void PresentFrameToScreenFromShell()
         PresentMainDisplay();
 }
 
+MediaHost ShellMediaHost()
+{
+    // This machine has no movie player.
+    MediaHost host;
+    host.setPlayerPause = &SetPlayerPause;
+    host.setEnginePaused = &SetShellEnginePaused;
+    host.realTime = &GetTimeSinceStartup;
+    return host;
+}
+
+void SetShellEnginePaused(bool paused)
+{
+    SetEnginePaused(paused);
+}
+
 void SetDisplayLinkFrameRate(int framesPerSecond)
 {
     if (g_Shell)
@@ -888,14 +909,7 @@ void RunApplication(const AppOptions& options)
     // Only a headless run takes shots, so only it reports the layout of their frames.
     if (const char* layout = std::getenv("MIREL_LAYOUT_REPORT"); layout && *layout && options.offscreen)
         StartLayoutReport(layout);
-    InstallFixedFrameTime();
-    Line("-> applicationDidFinishLaunching()");
-    InstallPreferences();
-    InstallEngineWiring();
-    InitEngineApplication();
-    InstallInput();
-    InstallShellServices(!g_Shell->options.offscreen);
-    InstallMediaHost();
+    InstallShell();
     DisplayManager::Instance().UpdateDisplayListInMirel();
     PrepareRunLoop();
     // Two frames before the first tick, as the display link's first refresh would find them.

@@ -37,3 +37,8 @@ void RegisterManagedModules();
 void PresentFrameToScreenFromShell();
 // Called by the engine whenever a script changes the target frame rate.
 void SetDisplayLinkFrameRate(int framesPerSecond);
+
+// What movies and ad views need of the shell (the wiring's media host): the player's pause, the
+// shell's pause (which saves the preferences too) and the engine's real time.
+struct MediaHost ShellMediaHost();
+void SetShellEnginePaused(bool paused);

@@ -1,4 +1,5 @@
 #include "Classes/DisplayManager.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Classes/ShellSettings.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
@@ -149,6 +150,7 @@ void DisplayManager::UpdateDisplayListInMirel()
         LogScriptingException(exception, 0, "");
 }
 
+DECLARE_ENGINE_HOOK(SetDetachCamerasHook);
 void SetDetachCamerasHook(DetachCamerasFunction hook)
 {
     g_DetachCameras = hook;

@@ -10,11 +10,15 @@
 #include "Classes/ScreenManager.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ShellSettings.h"
+#include "Classes/SoftwareCursor.h"
 #include "Classes/TouchInput.h"
 #include "External/prismal/Runtime/ShaderState.h"
+#include "Platform/Media/MediaHost.h"
+#include "Platform/Services/FullScreenAd.h"
 #include "Platform/Shell/NativeMessageQueue.h"
 #include "Platform/Shell/ScriptMessageHook.h"
 #include "Platform/Shell/TouchKeyboard.h"
+#include "Platform/Web/WebConnection.h"
 #include "Runtime/Utilities/WebStream.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
@@ -23,6 +27,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/PlayerSettings.h"
+#include "Runtime/BaseClasses/TransferNameConversionHook.h"
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
 #include "Runtime/BaseClasses/QualitySettingsServices.h"
 #include "Runtime/Camera/Camera.h"
@@ -70,6 +75,7 @@
 #include "Runtime/Serialize/LevelRenderingHook.h"
 #include "Runtime/Serialize/PreloadLevelOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -81,14 +87,19 @@
 #include "Runtime/Textures/Assets/TextureClasses.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterialSystem.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <cstring>
+#include <set>
 
-// Hooks inside one library (the clip-changed hook of animations, the materials' texture-environment callback)
-// are that library's business, and so
-// is the batched draw a renderer class registers for its own kind with the batch renderer at its
-// set-up (MeshRenderer for kind 1); the particle system renderer has its kind wired here. The engine's own test suites boot its classes without this
-// program; each fills, for its scope, the few slots it needs (Tests/TestSupport/*Slots.h).
+// Every hook setter a library declares registers itself where it is defined (DECLARE_ENGINE_HOOK);
+// each is either a slot of this table or one of the deliberately empty hooks at the end, with the
+// reason it is filled elsewhere or not at all, and the wiring's test fails on any other. Hooks
+// inside one library (the clip-changed hook of animations, the materials' texture-environment
+// callback) are that library's business, and so is the batched draw a renderer class registers
+// for its own kind with the batch renderer at its set-up (MeshRenderer for kind 1); the particle
+// system renderer has its kind wired here. The engine's own test suites boot its classes without
+// this program; each fills, for its scope, the few slots it needs (Tests/TestSupport/*Slots.h).
 
 namespace
 {
@@ -100,6 +111,14 @@ void ReloadTexturesThenFonts()
 {
     TextureClasses::ReloadAfterDeviceReset();
     Font::RebuildDynamicFontsAfterDeviceReset();
+}
+
+// Before the script assemblies change, the loading thread finishes what it has and stops, so that
+// no thread uses scripts meanwhile; the next load starts it again.
+void FinishLoadsAndStopLoadingThread()
+{
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    StopPreloadManager();
 }
 
 AnimationTargetWriters SkinnedRendererTargetWriters()
@@ -136,7 +155,12 @@ const Slot kSlots[] = {
     {"NativeMessageQueue::SetReceiver", [] { return GetNativeMessageQueue().GetReceiver() != nullptr; },
      [] { GetNativeMessageQueue().SetReceiver(nullptr, nullptr); }},
     STEP_SLOT(nativeMessageQueueDeliverAll),
-    STEP_SLOT(updateWebStreams),
+    // The web streams' step goes with the transfers that feed them: none outlives the wiring.
+    {"PlayerLoopSteps.updateWebStreams", [] { return GetPlayerLoopSteps().updateWebStreams != nullptr; },
+     [] {
+         GetPlayerLoopSteps().updateWebStreams = nullptr;
+         ShutdownWebTransfers();
+     }},
     STEP_SLOT(processGameCenterCallbacks),
     TABLE_SLOT(PlayerServices, GetPlayerServices, startHardwareStatisticsReport),
     FUNCTION_SLOT(SetCollisionToScripting, GetCollisionToScripting),
@@ -145,8 +169,10 @@ const Slot kSlots[] = {
     {"AddCleanupAfterLevelLoadFunction(CollectManagedHeapAfterLevelLoad)",
      [] { return HasCleanupAfterLevelLoadFunction(&CollectManagedHeapAfterLevelLoad); },
      [] { RemoveCleanupAfterLevelLoadFunction(&CollectManagedHeapAfterLevelLoad); }},
+    FUNCTION_SLOT(SetStopLoadingThreadForReloadCallback, GetStopLoadingThreadForReloadCallback),
     // Levels
     FUNCTION_SLOT(SetIntegrateLoadedLevelFunction, GetIntegrateLoadedLevelFunction),
+    FUNCTION_SLOT(SetTransferNameConversionReceiver, GetTransferNameConversionReceiver),
     // Graphics device frame
     STEP_SLOT(gfxIsInsideFrame),
     STEP_SLOT(gfxBeginFrame),
@@ -266,6 +292,17 @@ const Slot kSlots[] = {
     STEP_SLOT(guiLastEventUsed),
     STEP_SLOT(guiRepaint),
     FUNCTION_SLOT(SetMakeMasterEventCurrentFunction, GetMakeMasterEventCurrentFunction),
+    // Software cursor
+    FUNCTION_SLOT(SetDefaultCursorHook, GetDefaultCursorHook),
+    STEP_SLOT(updateCursorInsideWindow),
+    STEP_SLOT(drawSoftwareCursor),
+    TABLE_SLOT(EngineInitializationSteps, GetEngineInitializationSteps, releaseCursorRecord),
+    TABLE_SLOT(PlayerServices, GetPlayerServices, screenSystemPause),
+    TABLE_SLOT(PlayerServices, GetPlayerServices, screenReleaseCursor),
+    // Shell
+    {"SetMediaHost", [] { return GetMediaHost().setPlayerPause != nullptr; }, [] { SetMediaHost(MediaHost()); }},
+    {"FullScreenAd::InstallEnginePause", [] { return GetFullScreenAd().GetEnginePause() != nullptr; },
+     [] { GetFullScreenAd().InstallEnginePause(nullptr); }},
 };
 
 // ---- the wiring -----------------------------------------------------------------------------
@@ -277,6 +314,8 @@ struct Line
     const char* provider;
     void (*install)();
     unsigned part = kEngineWiringCore;
+    bool (*when)() = nullptr; // null: always
+    const char* condition = nullptr;
 };
 
 #define WIRE(setter, provider, ...) {#setter, #provider, [] { setter(provider); }, ##__VA_ARGS__}
@@ -285,6 +324,8 @@ struct Line
 #define WIRE_STEP(field, provider, ...) WIRE_TABLE(PlayerLoopSteps, GetPlayerLoopSteps, field, provider, ##__VA_ARGS__)
 const unsigned kDevice = kEngineWiringGraphicsDevice;
 const unsigned kManaged = kEngineWiringManagedRuntime;
+const unsigned kShell = kEngineWiringShell;
+const unsigned kCore = kEngineWiringCore;
 
 const Line kWiring[] = {
     // Scripting: loaded script components wake (and queue their Start) in their scripts' order.
@@ -308,8 +349,11 @@ const Line kWiring[] = {
     WIRE(SetScriptReferenceMarker, GetScriptingLivenessMarker(), kManaged),
     {"AddCleanupAfterLevelLoadFunction(CollectManagedHeapAfterLevelLoad)", "&CollectManagedHeapAfterLevelLoad",
      [] { AddCleanupAfterLevelLoadFunction(&CollectManagedHeapAfterLevelLoad); }, kManaged},
-    // Levels: a single load keeps the objects marked to survive it.
+    WIRE(SetStopLoadingThreadForReloadCallback, &FinishLoadsAndStopLoadingThread),
+    // Levels: a single load keeps the objects marked to survive it. Data stored under a field's
+    // old name reads into the field it has now.
     WIRE(SetIntegrateLoadedLevelFunction, &IntegrateLoadedLevel),
+    WIRE(SetTransferNameConversionReceiver, &AddDeclaredFieldRename),
     // Graphics device frame
     WIRE_STEP(gfxIsInsideFrame, &GraphicsFrameSteps::IsGfxInsideFrame, kDevice),
     WIRE_STEP(gfxBeginFrame, &GraphicsFrameSteps::BeginGfxFrame, kDevice),
@@ -442,7 +486,40 @@ const Line kWiring[] = {
     WIRE_STEP(guiLastEventUsed, &GUIManagerLastEventUsed),
     WIRE_STEP(guiRepaint, &GUIManagerRepaint),
     WIRE(SetMakeMasterEventCurrentFunction, &MakeScriptingMasterEventCurrent),
+    // Software cursor: the player settings' default cursor becomes the current one; a profile with
+    // a pointer keeps track of it inside the window and draws it over each frame. A pause by the
+    // system and the quit let the cursor go.
+    WIRE(SetDefaultCursorHook, &SetDefaultCursor),
+    WIRE_STEP(updateCursorInsideWindow, &UpdateCursorInsideWindow, kCore, &ProfileDrawsCursor, "a profile with a pointer"),
+    WIRE_STEP(drawSoftwareCursor, &DrawSoftwareCursor, kDevice, &ProfileDrawsCursor, "a profile with a pointer"),
+    WIRE_TABLE(EngineInitializationSteps, GetEngineInitializationSteps, releaseCursorRecord, &ReleaseCursorRecord),
+    WIRE_TABLE(PlayerServices, GetPlayerServices, screenSystemPause, &ScreenCursorAtSystemPause),
+    WIRE_TABLE(PlayerServices, GetPlayerServices, screenReleaseCursor, &ReleaseScreenCursor),
+    // Shell: movies and full-screen ads pause the engine through the shell's run loop.
+    WIRE(SetMediaHost, ShellMediaHost(), kShell),
+    {"FullScreenAd::InstallEnginePause", "&SetShellEnginePaused",
+     [] { GetFullScreenAd().InstallEnginePause(&SetShellEnginePaused); }, kShell},
 };
+
+// Declared hooks that this table leaves to others, each with the reason.
+const EngineWiringEmptyHook kDeliberatelyEmpty[] = {
+    {"SetProceduralLoadingCalls", "the procedural material system fills it when one is made; the program makes none"},
+    {"Texture::SetProceduralReloadFunction", "the procedural material system fills it when one is made; the program makes none"},
+    {"SetProceduralMaterialCloneFunction", "procedural materials fill it at their class's set-up; the program registers none"},
+    {"SetLightEffectsCalls", "the flare and halo managers of the same library fill it as they are made"},
+    {"AnimationClip::SetAnimationClipChangedHook", "animations fill it at their class's set-up, inside the same library"},
+    {"Prismal::SetTexEnvChangedCallback", "materials fill it once, as the first is made, with a function of their own library that lives as long as the process"},
+    {"SetRenderingSurfaceHooks", "the platform graphics device fills it as it makes its surface and empties it as it destroys it, in every host that makes one"},
+    {"SetLogPreprocessCallback", "the managed runtime fills it at its start and empties it at its clean-up"},
+    {"SetAddGUIScriptFunction", "the GUI manager fills it for its life: the table's initGUIManager and cleanupGUIManager lines"},
+    {"SetKeyboardShellHost", "the shell's input layer fills it with the keyboard it installs at start-up and empties it at quit"},
+    {"SetConsoleOutputCallback", "main sets it before anything is printed, only when standard output is closed"},
+    {"PlayerLoopSteps.proceduralMaterialUpdate", "the procedural material system fills it when one is made; the program makes none"},
+    {"PlayerServices.queueFirstSceneLoad", "a test's replacement for the first scene's load; empty, the player queues the real one"},
+    {"PrimitiveServices.setSharedMesh", "mesh filters fill it at their class's set-up, for the primitives of their own library's meshes"},
+    {"PrimitiveServices.setMaterial", "mesh filters fill it at their class's set-up, beside the primitive's mesh"},
+};
+
 
 const Line* FindLine(const char* slot)
 {
@@ -456,7 +533,7 @@ const Line* FindLine(const char* slot)
 void InstallEngineWiring(unsigned parts)
 {
     for (const Line& line : kWiring)
-        if (line.part & parts)
+        if ((line.part & parts) && (!line.when || line.when()))
             line.install();
 }
 
@@ -472,7 +549,9 @@ std::vector<EngineWiringSlot> ListEngineWiringSlots()
     for (const Slot& slot : kSlots)
     {
         const Line* line = FindLine(slot.name);
-        slots.push_back(EngineWiringSlot{slot.name, line ? line->provider : nullptr, slot.isSet()});
+        const bool holds = !line || !line->when || line->when();
+        slots.push_back(EngineWiringSlot{slot.name, line ? line->provider : nullptr, line ? line->condition : nullptr,
+                                         holds, slot.isSet()});
     }
     return slots;
 }
@@ -480,4 +559,36 @@ std::vector<EngineWiringSlot> ListEngineWiringSlots()
 size_t CountEngineWiringLines()
 {
     return sizeof(kWiring) / sizeof(kWiring[0]);
+}
+
+std::vector<EngineWiringEmptyHook> ListDeliberatelyEmptyHooks()
+{
+    return std::vector<EngineWiringEmptyHook>(std::begin(kDeliberatelyEmpty), std::end(kDeliberatelyEmpty));
+}
+
+std::vector<std::string> FindUnwiredDeclaredHooks()
+{
+    // A slot is the setter's name, or the setter's name and the argument it is filled for.
+    auto isSlotOf = [](const char* slot, const std::string& hook) {
+        const size_t length = hook.size();
+        return std::strncmp(slot, hook.c_str(), length) == 0 && (slot[length] == '\0' || slot[length] == '(');
+    };
+    std::vector<std::string> unwired;
+    std::set<std::string> seen;
+    for (const HookDeclaration* declaration : ListDeclaredHooks())
+    {
+        const std::string hook = declaration->name;
+        if (!seen.insert(hook).second)
+            continue;
+        bool wired = false;
+        for (const Slot& slot : kSlots)
+            if (isSlotOf(slot.name, hook) && FindLine(slot.name))
+                wired = true;
+        for (const EngineWiringEmptyHook& empty : kDeliberatelyEmpty)
+            if (hook == empty.hook)
+                wired = true;
+        if (!wired)
+            unwired.push_back(hook + " (declared in " + declaration->file + ")");
+    }
+    return unwired;
 }

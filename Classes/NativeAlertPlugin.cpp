@@ -194,11 +194,6 @@ void InstallShellServices(bool windowed)
     GetServiceCallRecord().Configure(script.Section("callRecord"));
 }
 
-void InstallFullScreenAdPause(void (*setEnginePaused)(bool paused))
-{
-    GetFullScreenAd().InstallEnginePause(setEnginePaused);
-}
-
 void UninstallShellServices()
 {
     GetNativeAlerts().SetPresenter(nullptr, nullptr);

@@ -20,8 +20,6 @@ void UninstallShellServices();
 // Once a frame the shell starts, paused or not, before its player loop: the answers whose frame
 // has come.
 void TickShellServices();
-// The shell's engine pause, which the local ad halves' full-screen ads hold the engine with.
-void InstallFullScreenAdPause(void (*setEnginePaused)(bool paused));
 
 // application:supportedInterfaceOrientationsForWindow: every orientation (portrait 2, upside
 // down 4, both landscapes 8 and 16); the view controllers narrow it.

@@ -1,4 +1,5 @@
 #include "Classes/ScreenManagerIPhone.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Platform/Shell/DeviceInfo.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -12,6 +13,7 @@ SetWindowRectFunction g_SetWindowRect = nullptr;
 const int kIdleTimerTimeout = 15;
 }
 
+DECLARE_ENGINE_HOOK(SetWindowRectHook);
 void SetWindowRectHook(SetWindowRectFunction hook)
 {
     g_SetWindowRect = hook;

@@ -1,4 +1,5 @@
 #include "Platform/EAGL/MirelRenderingSurface.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Platform/EAGL/EaglContext.h"
 #include "Platform/EAGL/GLESFunctions.h"
@@ -151,6 +152,7 @@ void DestroyEngineBufferHandles(MirelRenderingSurface& surface)
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetRenderingSurfaceHooks);
 void SetRenderingSurfaceHooks(const RenderingSurfaceHooks& hooks)
 {
     g_Hooks = hooks;

@@ -1,4 +1,5 @@
 #include "Platform/Media/MediaHost.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <vector>
 
@@ -12,6 +13,7 @@ std::vector<std::function<void()>>& Work()
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetMediaHost);
 void SetMediaHost(const MediaHost& host)
 {
     g_Host = host;

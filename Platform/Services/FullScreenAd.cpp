@@ -1,4 +1,5 @@
 #include "Platform/Services/FullScreenAd.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -10,6 +11,7 @@ namespace
 const int kMaxTicks = 60 * 60 * 10; // ten minutes at 60 ticks a second
 }
 
+DECLARE_ENGINE_HOOK(FullScreenAd::InstallEnginePause);
 void FullScreenAd::InstallEnginePause(EnginePauseFunction pause)
 {
     std::lock_guard<std::mutex> hold(m_Lock);

@@ -22,6 +22,7 @@ class FullScreenAd
 public:
     // The shell's engine pause (null: none, as in a host without a shell).
     void InstallEnginePause(EnginePauseFunction pause);
+    EnginePauseFunction GetEnginePause() const { return m_Pause; }
 
     static constexpr double kLongestSeconds = 120.0;
     // The ticks of a screen that stays up until Close or the real-time bound takes it down.

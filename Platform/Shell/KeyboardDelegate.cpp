@@ -1,4 +1,5 @@
 #include "Platform/Shell/KeyboardDelegate.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Platform/Shell/NotificationCenter.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -56,6 +57,7 @@ void WipeKeyboardText(KeyboardText& text)
     text.clear();
 }
 
+DECLARE_ENGINE_HOOK(SetKeyboardShellHost);
 void SetKeyboardShellHost(KeyboardShellHost* host)
 {
     g_Host = host;

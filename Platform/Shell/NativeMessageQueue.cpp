@@ -1,4 +1,5 @@
 #include "Platform/Shell/NativeMessageQueue.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <cstring>
 #include <utility>
@@ -165,6 +166,7 @@ void NativeMessageQueue::DeliverAll()
         m_Messages.swap(batch);
 }
 
+DECLARE_ENGINE_HOOK(NativeMessageQueue::SetReceiver);
 void NativeMessageQueue::SetReceiver(NativeMessageReceiver receiver, void* userData)
 {
     Mutex::AutoLock lock(m_Mutex);

@@ -1,4 +1,5 @@
 #include "Platform/Shell/ScriptMessageHook.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <atomic>
 
@@ -7,6 +8,7 @@ namespace
 std::atomic<ScriptMessageHook> g_Hook{nullptr};
 }
 
+DECLARE_ENGINE_HOOK(SetScriptMessageHook);
 void SetScriptMessageHook(ScriptMessageHook hook)
 {
     g_Hook.store(hook);

@@ -14,6 +14,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <pthread.h>
 #include <mutex>
 #include <thread>
 
@@ -257,6 +258,8 @@ private:
 
     void Run()
     {
+        // Named, so that a look at the process's threads tells the transfers' worker apart.
+        pthread_setname_np(pthread_self(), kWebWorkerThreadName);
         CURLM* multi = static_cast<CURLM*>(m_Multi);
         std::map<CURL*, std::shared_ptr<WebConnection>> running;
         for (;;)

@@ -147,5 +147,8 @@ bool IsAcceptableRequestHeader(const std::string& name, const std::string& value
 // The standard text for an HTTP status ("Not Found"), or null when it has none.
 const char* HttpStatusText(int status);
 
-// Stops the worker thread after ending every transfer (tests and shut-down).
+// Stops the worker thread after ending every transfer (tests and shut-down); the next request
+// starts it again.
 void ShutdownWebTransfers();
+// The worker thread's name, as the system lists the process's threads.
+constexpr const char kWebWorkerThreadName[] = "MirelWeb";

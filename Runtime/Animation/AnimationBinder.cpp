@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <algorithm>
 #include <cstring>
@@ -205,6 +206,7 @@ void BoundCurve::Release()
     scriptHandle = 0;
 }
 
+DECLARE_ENGINE_HOOK(SetBlendShapeCountFunction);
 void SetBlendShapeCountFunction(BlendShapeCountFunction* function)
 {
     s_BlendShapeCount = function;

@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <algorithm>
 #include <cstring>
@@ -124,6 +125,7 @@ void AnimationClip::PostInitializeClass()
     AddTransferNameConversion("AnimationClip", "m_UseCompression", "m_Compressed");
 }
 
+DECLARE_ENGINE_HOOK(AnimationClip::SetAnimationClipChangedHook);
 void AnimationClip::SetAnimationClipChangedHook(ClipChangedHook* hook)
 {
     s_ClipChangedHook = hook;

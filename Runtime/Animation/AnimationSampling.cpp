@@ -2,6 +2,7 @@
 // dirty; per frame each binding is one weighted sum of its states' curves, written through the
 // stored address. Up to 32 contributing states are cached with one bit mask per binding.
 #include <algorithm>
+#include "Runtime/Utilities/HookDeclarations.h"
 #include <cmath>
 
 #include "Runtime/Animation/Animation.h"
@@ -159,6 +160,7 @@ void NotifyLast(Object*& noted)
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetAnimationTargetWriters);
 void SetAnimationTargetWriters(const AnimationTargetWriters& writers)
 {
     s_Writers = writers;

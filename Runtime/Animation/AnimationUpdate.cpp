@@ -1,6 +1,7 @@
 // How an Animation moves forward in time: layer synchronisation, state updates, the queue, the
 // final sample of states that stop, update-list membership and visibility culling.
 #include <cmath>
+#include "Runtime/Utilities/HookDeclarations.h"
 #include <limits>
 
 #include "Runtime/Animation/Animation.h"
@@ -25,6 +26,7 @@ double CurrentGlobalTime()
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetRendererVisibleFunction);
 void SetRendererVisibleFunction(RendererVisibleFunction* function)
 {
     s_RendererVisible = function;

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 #include "Runtime/BaseClasses/InstanceIDMapRemovals.h"
 #include "Runtime/BaseClasses/SharedInstanceIDMap.h"
 
@@ -579,6 +580,7 @@ ScriptingHost* GetScriptingHost()
     return gScriptingHost;
 }
 
+DECLARE_ENGINE_HOOK(SetScriptingHost);
 void SetScriptingHost(ScriptingHost* host)
 {
     gScriptingHost = host;

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/LoadedObjectActivationQueue.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <algorithm>
 #include <vector>
@@ -11,6 +12,7 @@ namespace
 LoadedObjectActivationQueue::ExecutionOrderFunction* gExecutionOrderFunction = nullptr;
 }
 
+DECLARE_ENGINE_HOOK(LoadedObjectActivationQueue::SetExecutionOrderFunction);
 void LoadedObjectActivationQueue::SetExecutionOrderFunction(ExecutionOrderFunction* function)
 {
     gExecutionOrderFunction = function;

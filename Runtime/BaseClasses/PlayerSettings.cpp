@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/PlayerSettings.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <algorithm>
 
@@ -14,6 +15,7 @@ SetDefaultCursorFunction* s_SetDefaultCursor = nullptr;
 const int kTexture2DClassID = 28;
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetGraphicsSRGBSupportQuery);
 void SetGraphicsSRGBSupportQuery(GraphicsHasSRGBSupportFunction* query)
 {
     s_SRGBQuery = query;
@@ -29,6 +31,7 @@ bool GraphicsHasSRGBSupport()
     return s_SRGBQuery && s_SRGBQuery();
 }
 
+DECLARE_ENGINE_HOOK(SetDefaultCursorHook);
 void SetDefaultCursorHook(SetDefaultCursorFunction* hook)
 {
     s_SetDefaultCursor = hook;

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/QualitySettingsServices.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 namespace
 {
@@ -7,6 +8,7 @@ QualitySettingsServices* s_Services = &s_Absent;
 QualityTextureCalls s_TextureCalls;
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetQualityTextureCalls);
 void SetQualityTextureCalls(const QualityTextureCalls& calls)
 {
     s_TextureCalls = calls;
@@ -34,6 +36,7 @@ QualitySettingsServices& GetQualitySettingsServices()
     return *s_Services;
 }
 
+DECLARE_ENGINE_HOOK(SetQualitySettingsServices);
 void SetQualitySettingsServices(QualitySettingsServices* services)
 {
     s_Services = services ? services : &s_Absent;

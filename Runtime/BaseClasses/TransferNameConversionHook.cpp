@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/TransferNameConversionHook.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <cstring>
 
@@ -24,6 +25,7 @@ void AddTransferNameConversion(const char* typeName, const char* oldName, const 
         s_Receiver(typeName, oldName, newName);
 }
 
+DECLARE_ENGINE_HOOK(SetTransferNameConversionReceiver);
 void SetTransferNameConversionReceiver(AddTransferNameConversionFunction* receiver)
 {
     s_Receiver = receiver;

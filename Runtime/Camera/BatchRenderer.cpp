@@ -1,4 +1,5 @@
 #include "Runtime/Camera/BatchRenderer.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/Camera/BaseRenderer.h"
 
@@ -28,6 +29,7 @@ struct KindBatching
 KindBatching s_KindBatching[kKindSlots] = {};
 } // namespace
 
+DECLARE_ENGINE_HOOK(BatchRenderer::SetBatchedDraw);
 void BatchRenderer::SetBatchedDraw(int rendererKind, BatchedDraw draw, MayBatch mayBatch)
 {
     if (rendererKind < 0 || rendererKind >= kKindSlots)

@@ -2,6 +2,7 @@
 // messages, target and viewport set-up, the clear, depth textures and the camera's built-in shader
 // parameters.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -344,6 +345,7 @@ GUILayerRenderFunction g_GUILayerRender = nullptr;
 const int kGUILayerClassID = 92;
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetGUILayerRenderFunction);
 void SetGUILayerRenderFunction(GUILayerRenderFunction function)
 {
     g_GUILayerRender = function;

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -59,6 +60,7 @@ uint32_t LayerMaskOf(const Light& light)
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetLightEffectsCalls);
 void SetLightEffectsCalls(const LightEffectsCalls& calls)
 {
     gLightEffects = calls;

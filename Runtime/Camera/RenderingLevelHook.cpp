@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderingLevelHook.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/Camera/CameraCuller.h"
 #include "Runtime/Camera/LightmapSettings.h"
@@ -56,6 +57,7 @@ namespace
 RendererRefreshSyncFunction* gRefreshSync = nullptr;
 }
 
+DECLARE_ENGINE_HOOK(SetRendererRefreshSyncFunction);
 void SetRendererRefreshSyncFunction(RendererRefreshSyncFunction* function) { gRefreshSync = function; }
 RendererRefreshSyncFunction* GetRendererRefreshSyncFunction() { return gRefreshSync; }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Filters/CollisionMeshData.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +21,7 @@ CollisionMeshSDKFunction s_SDKFunction = nullptr;
 const int kOddNegativeScaleTransform = 4;
 }
 
+DECLARE_ENGINE_HOOK(SetCollisionMeshSDKFunction);
 void SetCollisionMeshSDKFunction(CollisionMeshSDKFunction function)
 {
     s_SDKFunction = function;

@@ -1,4 +1,5 @@
 #include "Runtime/Filters/MeshDeviceCalls.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -19,6 +20,7 @@ bool IsEmpty(const MeshDeviceCalls& calls)
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetMeshDeviceCalls);
 void SetMeshDeviceCalls(const MeshDeviceCalls& calls)
 {
     // Meshes call these without checking each one: a set with gaps would crash at the first gap.

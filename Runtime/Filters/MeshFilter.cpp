@@ -1,4 +1,5 @@
 #include "Runtime/Filters/MeshFilter.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -43,6 +44,7 @@ void SetMaterialOfPrimitive(Object& rendererObject, Object* material, int index)
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetMeshEmitterMeshHook);
 void SetMeshEmitterMeshHook(MeshEmitterMeshHook* hook)
 {
     gMeshEmitterMeshHook = hook;

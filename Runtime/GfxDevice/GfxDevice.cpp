@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "External/prismal/Library/PropertyRefValue.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -128,6 +129,7 @@ ReloadShadersFunction g_ReloadShaders = nullptr;
 ReloadTexturesFunction g_ReloadTextures = nullptr;
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetReloadTexturesFunction);
 void SetReloadTexturesFunction(ReloadTexturesFunction function)
 {
     g_ReloadTextures = function;
@@ -144,6 +146,7 @@ void ReloadTexturesAfterDeviceReset()
         g_ReloadTextures();
 }
 
+DECLARE_ENGINE_HOOK(SetReloadShadersFunction);
 void SetReloadShadersFunction(ReloadShadersFunction function)
 {
     g_ReloadShaders = function;

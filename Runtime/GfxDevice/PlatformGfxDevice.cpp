@@ -90,7 +90,10 @@ GfxDevice* CreatePlatformGfxDevice()
     else
         device = CreateGfxDeviceGLES20();
     if (device == nullptr)
+    {
         DestroyMainRenderingSurface();
+        SetRenderingSurfaceHooks(RenderingSurfaceHooks());
+    }
     return device;
 }
 
@@ -101,4 +104,6 @@ void DestroyPlatformGfxDevice(GfxDevice* device)
     ResetRenderSurfaceStateGLES20();
     ResetRenderSurfaceStateGLES();
     DestroyMainRenderingSurface();
+    // The surface hooks point into this device's library: they go with the surface they served.
+    SetRenderingSurfaceHooks(RenderingSurfaceHooks());
 }

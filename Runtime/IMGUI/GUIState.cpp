@@ -1,4 +1,5 @@
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -239,6 +240,7 @@ void DestroyGUIState()
     gGUIState = nullptr;
 }
 
+DECLARE_ENGINE_HOOK(SetMakeMasterEventCurrentFunction);
 void SetMakeMasterEventCurrentFunction(MakeMasterEventCurrentFunction function)
 {
     gMakeMasterEventCurrent = function;

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -454,6 +455,7 @@ bool MethodHasAttribute(ScriptingMethod* method, MonoClass* attribute)
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetImageFilterHooks);
 void SetImageFilterHooks(const ImageFilterHooks* hooks)
 {
     gImageFilterHooks = hooks;
@@ -536,6 +538,7 @@ AddRenderObjectBehaviourFunction gAddRenderObjectBehaviour = nullptr;
 AddGUIScriptFunction gAddGUIScript = nullptr;
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetAddGUIScriptFunction);
 void SetAddGUIScriptFunction(AddGUIScriptFunction function)
 {
     gAddGUIScript = function;
@@ -553,6 +556,7 @@ ObjectGUIState& MonoBehaviour::GetObjectGUIState()
     return *m_ObjectGUIState;
 }
 
+DECLARE_ENGINE_HOOK(SetAddRenderObjectBehaviourFunction);
 void SetAddRenderObjectBehaviourFunction(AddRenderObjectBehaviourFunction function)
 {
     gAddRenderObjectBehaviour = function;
@@ -1026,6 +1030,7 @@ namespace
 CollisionToScriptingFunction s_CollisionToScripting = nullptr;
 }
 
+DECLARE_ENGINE_HOOK(SetCollisionToScripting);
 void SetCollisionToScripting(CollisionToScriptingFunction function)
 {
     s_CollisionToScripting = function;

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 #include "Runtime/Mono/ScriptLogLocation.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -101,6 +102,7 @@ MonoDomain* GetScriptingRootDomain()
     return s_RootDomain;
 }
 
+DECLARE_ENGINE_HOOK(SetRegisterInternalCallsCallback);
 void SetRegisterInternalCallsCallback(void (*callback)())
 {
     s_RegisterInternalCalls = callback;
@@ -111,9 +113,15 @@ void (*GetRegisterInternalCallsCallback())()
     return s_RegisterInternalCalls;
 }
 
+DECLARE_ENGINE_HOOK(SetStopLoadingThreadForReloadCallback);
 void SetStopLoadingThreadForReloadCallback(void (*callback)())
 {
     s_StopLoadingThreadForReload = callback;
+}
+
+void (*GetStopLoadingThreadForReloadCallback())()
+{
+    return s_StopLoadingThreadForReload;
 }
 
 bool InitializeMonoFromMain(const std::vector<std::string>& assemblyPaths, const std::string& configPath)

@@ -173,3 +173,4 @@ MonoObject* InstantiateScriptingWrapperForClassID(int classID);
 void SetRegisterInternalCallsCallback(void (*callback)());
 void (*GetRegisterInternalCallsCallback())();
 void SetStopLoadingThreadForReloadCallback(void (*callback)());
+void (*GetStopLoadingThreadForReloadCallback())();

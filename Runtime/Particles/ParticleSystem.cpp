@@ -2,6 +2,7 @@
 // on the main thread, one job per system on the job scheduler, finish on the main thread.
 // The job body is in ParticleSystemUpdate.cpp and the bounds in ParticleSystemBounds.cpp.
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <algorithm>
 
@@ -74,6 +75,7 @@ void ClearFrameScratch(ParticleRuntimeState& state)
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetParticleSystemRendererHooks);
 void SetParticleSystemRendererHooks(const ParticleSystemRendererHooks& hooks) { gRendererHooks = hooks; }
 const ParticleSystemRendererHooks& GetParticleSystemRendererHooks() { return gRendererHooks; }
 

@@ -1,10 +1,12 @@
 #include "Runtime/Physics/LocalBoundsQuery.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 namespace
 {
 LocalBoundsFunction gLocalBounds = nullptr;
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetLocalBoundsFunction);
 void SetLocalBoundsFunction(LocalBoundsFunction function)
 {
     gLocalBounds = function;

@@ -1,4 +1,5 @@
 #include "Runtime/Player/GameObjectCreation.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <cstdarg>
 #include <string>
@@ -68,6 +69,11 @@ GameObject& CreateWithComponents(const char* name, const char* first, ...)
     return gameObject;
 }
 } // namespace
+
+// What a primitive needs of the mesh and physics classes.
+DECLARE_ENGINE_HOOK(PrimitiveServices.setSharedMesh);
+DECLARE_ENGINE_HOOK(PrimitiveServices.setCapsuleHeight);
+DECLARE_ENGINE_HOOK(PrimitiveServices.setMaterial);
 
 PrimitiveServices& GetPrimitiveServices()
 {

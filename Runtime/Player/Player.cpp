@@ -1,4 +1,5 @@
 #include "Runtime/Player/Player.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,17 @@ void PrintMissingSettingsManager(const std::string& preloadError)
                   problem.c_str());
 }
 } // namespace
+
+// What the player asks of the subsystems above it.
+DECLARE_ENGINE_HOOK(PlayerServices.audioSetPause);
+DECLARE_ENGINE_HOOK(PlayerServices.screenSystemPause);
+DECLARE_ENGINE_HOOK(PlayerServices.screenReleaseCursor);
+DECLARE_ENGINE_HOOK(PlayerServices.startHardwareStatisticsReport);
+DECLARE_ENGINE_HOOK(PlayerServices.cleanupManagedRuntime);
+DECLARE_ENGINE_HOOK(PlayerServices.resetInputQueues);
+DECLARE_ENGINE_HOOK(PlayerServices.setDisplayLinkFrameRate);
+DECLARE_ENGINE_HOOK(PlayerServices.hideTouchKeyboard);
+DECLARE_ENGINE_HOOK(PlayerServices.queueFirstSceneLoad);
 
 PlayerServices& GetPlayerServices()
 {

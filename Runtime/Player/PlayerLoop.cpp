@@ -1,4 +1,5 @@
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <cmath>
 #include <cstring>
@@ -202,6 +203,43 @@ PlayerLoopSteps& Steps()
     return steps;
 }
 } // namespace
+
+// The steps the engine leaves empty for other subsystems to fill.
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.proceduralMaterialUpdate);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.updateCursorInsideWindow);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.updateWebStreams);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.rendererSceneApplyPendingChanges);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.temporaryRenderTexturesGarbageCollect);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.textMeshGeneratorGarbageCollect);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.audioFixedUpdate);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.animatorFixedUpdateEvaluate);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.animationManagerUpdate);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.animatorFixedUpdateApply);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.guiSendQueuedEvents);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.sendMouseEvents);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.guiLastEventUsed);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.animatorUpdateEvaluate);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.animatorUpdateApply);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.particleSystemBeginUpdateAll);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.audioUpdate);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.particleEmitterUpdateAll);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.particleSystemEndUpdateAll);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.particleSystemSyncJobs);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.rendererProcessPendingUpdates);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.skinnedMeshUpdateAll);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.nativeMessageQueueDeliverAll);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.gfxIsInsideFrame);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.gfxBeginFrame);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.renderOffscreenCameras);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.renderCameras);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.guiRepaint);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.drawSoftwareCursor);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.gfxEndFrame);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.gfxPresentFrame);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.gfxResetFrameStats);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.clearIntermediateRenderers);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.screenApplyPendingChanges);
+DECLARE_ENGINE_HOOK(PlayerLoopSteps.processGameCenterCallbacks);
 
 PlayerLoopSteps GetDefaultPlayerLoopSteps()
 {

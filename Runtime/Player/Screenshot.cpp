@@ -1,4 +1,5 @@
 #include "Runtime/Player/Screenshot.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,6 +102,13 @@ std::unique_ptr<Image> Capture(const ScreenshotServices& services, int superSize
     return result;
 }
 } // namespace
+
+// What a screenshot needs of the rendering and the textures.
+DECLARE_ENGINE_HOOK(ScreenshotServices.getWindowRect);
+DECLARE_ENGINE_HOOK(ScreenshotServices.readPixels);
+DECLARE_ENGINE_HOOK(ScreenshotServices.beginSuperSize);
+DECLARE_ENGINE_HOOK(ScreenshotServices.renderSuperSizeTile);
+DECLARE_ENGINE_HOOK(ScreenshotServices.endSuperSize);
 
 ScreenshotServices& GetScreenshotServices()
 {

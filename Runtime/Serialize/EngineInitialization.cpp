@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/EngineInitialization.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <algorithm>
 #include <map>
@@ -91,6 +92,19 @@ void SetEngineInitializationSteps(const EngineInitializationSteps& steps)
 {
     gSteps = steps;
 }
+
+// The start-up and clean-up steps of subsystems not linked here.
+DECLARE_ENGINE_HOOK(EngineInitializationSteps.createTemporaryRenderTexturePool);
+DECLARE_ENGINE_HOOK(EngineInitializationSteps.createScreenManager);
+DECLARE_ENGINE_HOOK(EngineInitializationSteps.initGUIManager);
+DECLARE_ENGINE_HOOK(EngineInitializationSteps.initializeShaderGlobals);
+DECLARE_ENGINE_HOOK(EngineInitializationSteps.createDefaultShader);
+DECLARE_ENGINE_HOOK(EngineInitializationSteps.finishRendering);
+DECLARE_ENGINE_HOOK(EngineInitializationSteps.unloadDefaultShader);
+DECLARE_ENGINE_HOOK(EngineInitializationSteps.destroyTemporaryRenderTexturePool);
+DECLARE_ENGINE_HOOK(EngineInitializationSteps.cleanupGUIManager);
+DECLARE_ENGINE_HOOK(EngineInitializationSteps.releaseCursorRecord);
+DECLARE_ENGINE_HOOK(EngineInitializationSteps.releaseScreenManager);
 
 EngineInitializationSteps& GetEngineInitializationSteps()
 {
@@ -313,6 +327,8 @@ void CleanupEngine()
     if (gSteps.cleanupGUIManager)
         gSteps.cleanupGUIManager();
     DestroyJobScheduler();
+    if (gSteps.releaseCursorRecord)
+        gSteps.releaseCursorRecord();
     if (gSteps.releaseScreenManager)
         gSteps.releaseScreenManager();
     GetBuiltinResourceManager().Clear();

@@ -21,6 +21,7 @@ struct EngineInitializationSteps
     void (*unloadDefaultShader)() = nullptr;
     void (*destroyTemporaryRenderTexturePool)() = nullptr;
     void (*cleanupGUIManager)() = nullptr;
+    void (*releaseCursorRecord)() = nullptr;
     void (*releaseScreenManager)() = nullptr;
 };
 void SetEngineInitializationSteps(const EngineInitializationSteps& steps);

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/GarbageCollectSharedAssets.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -261,6 +262,7 @@ int GenericSlowGarbageCollector::GenerateInstanceID(int instanceID, int)
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetScriptReferenceMarker);
 void SetScriptReferenceMarker(ScriptReferenceMarker* marker)
 {
     s_Marker = marker;

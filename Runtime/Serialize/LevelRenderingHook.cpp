@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/LevelRenderingHook.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <atomic>
 
@@ -7,6 +8,7 @@ namespace
 std::atomic<LevelRenderingHook*> gHook{nullptr};
 }
 
+DECLARE_ENGINE_HOOK(SetLevelRenderingHook);
 void SetLevelRenderingHook(LevelRenderingHook* hook)
 {
     gHook.store(hook);

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/PreloadLevelOperation.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include <algorithm>
 #include <mutex>
@@ -139,6 +140,7 @@ void DestroyLevelManagers()
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetIntegrateLoadedLevelFunction);
 void SetIntegrateLoadedLevelFunction(IntegrateLoadedLevelFunction* function)
 {
     gIntegrateLoadedLevel.store(function ? function : &DefaultIntegrateLoadedLevel);
@@ -150,6 +152,7 @@ IntegrateLoadedLevelFunction* GetIntegrateLoadedLevelFunction()
     return function == &DefaultIntegrateLoadedLevel ? nullptr : function;
 }
 
+DECLARE_ENGINE_HOOK(AddCleanupAfterLevelLoadFunction);
 void AddCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function)
 {
     std::lock_guard<std::mutex> lock(gCleanupAfterLevelLoadMutex);
@@ -171,6 +174,7 @@ bool HasCleanupAfterLevelLoadFunction(CleanupAfterLevelLoadFunction* function)
     return std::find(gCleanupAfterLevelLoad.begin(), gCleanupAfterLevelLoad.end(), function) != gCleanupAfterLevelLoad.end();
 }
 
+DECLARE_ENGINE_HOOK(SetFlushTextCacheFunction);
 void SetFlushTextCacheFunction(FlushTextCacheFunction* function)
 {
     gFlushTextCache.store(function);
@@ -181,6 +185,7 @@ FlushTextCacheFunction* GetFlushTextCacheFunction()
     return gFlushTextCache.load();
 }
 
+DECLARE_ENGINE_HOOK(SetUploadQueuedTexturesFunction);
 void SetUploadQueuedTexturesFunction(UploadQueuedTexturesFunction* function)
 {
     gUploadQueuedTextures.store(function);
@@ -191,6 +196,7 @@ UploadQueuedTexturesFunction* GetUploadQueuedTexturesFunction()
     return gUploadQueuedTextures.load();
 }
 
+DECLARE_ENGINE_HOOK(SetProceduralLoadingCalls);
 void SetProceduralLoadingCalls(const ProceduralLoadingCalls& calls)
 {
     gBeginProceduralEpoch.store(calls.beginLoadEpoch);

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/BaseClasses/SharedInstanceIDMap.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -36,6 +37,7 @@ void DestroyPreloadManager()
     gPreloadManager = nullptr;
 }
 
+DECLARE_ENGINE_HOOK(PreloadManager::SetMainThreadStep);
 void PreloadManager::SetMainThreadStep(MainThreadStep* step)
 {
     gMainThreadStep.store(step);

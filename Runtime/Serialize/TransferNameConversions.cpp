@@ -64,3 +64,8 @@ void RegisterFieldRenames()
     // Skins stored before the custom styles' field took its member prefix.
     GetTransferNameConversions().Add("GUISkin", "customStyles", "m_CustomStyles");
 }
+
+void AddDeclaredFieldRename(const char* classType, const char* oldFieldName, const char* currentFieldName)
+{
+    GetTransferNameConversions().Add(classType, oldFieldName, currentFieldName);
+}

@@ -1,6 +1,7 @@
 // Process-wide registry of names under which serialised data was stored earlier: type names that
-// may stand for a current type, and old field names of a class. Filled at start-up; nothing in the
-// data builder's description reader accepts a class's old field names.
+// may stand for a current type, and old field names of a class. Filled at start-up; the renames
+// that classes declare at their registration arrive through AddDeclaredFieldRename once a program
+// installs it as their receiver, and the data builder's description reader takes them.
 #pragma once
 
 #include <cstring>
@@ -46,3 +47,6 @@ TransferNameConversions& GetTransferNameConversions();
 void RegisterTypeNameConversions();
 // Registers the old field names of serialized classes; later calls do nothing.
 void RegisterFieldRenames();
+// Adds one class's field rename to the registry: the receiver of the renames that classes declare
+// at their registration.
+void AddDeclaredFieldRename(const char* classType, const char* oldFieldName, const char* currentFieldName);

@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -307,6 +308,7 @@ const char* TextureDimensionName(int dimension)
     return dimension >= 0 && dimension <= 5 ? kNames[dimension] : "NONE";
 }
 
+DECLARE_ENGINE_HOOK(Prismal::SetDefaultTextureIDProvider);
 void SetDefaultTextureIDProvider(DefaultTextureIDProvider provider)
 {
     g_DefaultTextureIDProvider = provider;
@@ -322,6 +324,7 @@ unsigned int GetDefaultTextureID(int dimension)
     return g_DefaultTextureIDProvider != nullptr ? g_DefaultTextureIDProvider(dimension) : 0;
 }
 
+DECLARE_ENGINE_HOOK(Prismal::SetTexEnvUserCalls);
 void SetTexEnvUserCalls(const TexEnvUserCalls& calls)
 {
     g_TexEnvUserCalls = calls;
@@ -332,6 +335,7 @@ const TexEnvUserCalls& GetTexEnvUserCalls()
     return g_TexEnvUserCalls;
 }
 
+DECLARE_ENGINE_HOOK(Prismal::SetTexEnvChangedCallback);
 void SetTexEnvChangedCallback(TexEnvChangedCallback callback)
 {
     g_TexEnvChanged = callback;

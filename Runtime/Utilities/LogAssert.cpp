@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 #include "Runtime/Utilities/VerboseLog.h"
 
 #include "Runtime/Utilities/Thread.h"
@@ -227,6 +228,7 @@ void PrintLongMessageInChunks(const char* text, int width)
     }
 }
 
+DECLARE_ENGINE_HOOK(SetConsoleOutputCallback);
 void SetConsoleOutputCallback(ConsoleOutputCallback printer)
 {
     s_ConsolePrinter.store(printer, std::memory_order_release);
@@ -245,6 +247,7 @@ LogEntryHandler GetLogEntryHandler(bool* anyThread)
     return s_LogEntryHandler.load(std::memory_order_acquire);
 }
 
+DECLARE_ENGINE_HOOK(SetLogPreprocessCallback);
 void SetLogPreprocessCallback(LogPreprocessCallback callback)
 {
     s_PreprocessCallback.store(callback, std::memory_order_release);

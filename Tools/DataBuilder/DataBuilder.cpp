@@ -1,5 +1,8 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 
+#include "Runtime/BaseClasses/TransferNameConversionHook.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -542,6 +545,9 @@ void DataBuilder::InitializeEngineForBuilding()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Descriptions may still use the field names that classes renamed; the renames reach the
+        // description reader's registry as the classes register.
+        SetTransferNameConversionReceiver(&AddDeclaredFieldRename);
         StartObjectModel();
         RegisterAllJsonFillers();
         RegisterImporter(Shader::GetClassIDStatic(), &ImportShader);

@@ -50,13 +50,12 @@ public:
     void TransferTypelessData(int32_t& byteCount, const char*, int = 0) { byteCount = 0; }
     void TransferTypelessDataBytes(int32_t, void*) {}
 
+    // The member of the field's name, or of one of its old names when the class renamed it.
     template<class T>
     void Transfer(T& value, const char* name, int = 0)
     {
-        Scope& scope = m_Scopes.back();
-        scope.visited.insert(name);
-        auto found = scope.object->find(name);
-        if (found == scope.object->end())
+        const nlohmann::json* found = Member(name);
+        if (!found)
             return;
         m_Path.push_back(name);
         Assign(value, *found);

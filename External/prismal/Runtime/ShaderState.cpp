@@ -1,4 +1,5 @@
 #include "External/prismal/Runtime/ShaderState.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "External/prismal/Library/ShaderParserTree.h"
 #include "External/prismal/Runtime/Program.h"
@@ -96,6 +97,7 @@ void ResolveVectorRef(const VectorRefValue& value, const PropertySheet* sheet, f
     out[3] = ResolvePropertyRef(value.w, sheet);
 }
 
+DECLARE_ENGINE_HOOK(Prismal::SetSceneFogModeQuery);
 void SetSceneFogModeQuery(SceneFogModeQuery query)
 {
     g_SceneFogMode = query;

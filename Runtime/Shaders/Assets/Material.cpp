@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "External/prismal/Runtime/IntShader.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -40,6 +41,7 @@ struct KeywordScope
 };
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetMaterialTextureQuery);
 void SetMaterialTextureQuery(MaterialTextureQuery query)
 {
     g_TextureQuery = query;
@@ -160,6 +162,7 @@ Material* Material::GetDefault()
     return g_DefaultMaterial;
 }
 
+DECLARE_ENGINE_HOOK(SetProceduralMaterialCloneFunction);
 void SetProceduralMaterialCloneFunction(ProceduralMaterialCloneFunction function)
 {
     g_ProceduralClone = function;

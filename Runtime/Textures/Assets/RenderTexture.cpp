@@ -1,4 +1,5 @@
 #include "Runtime/Textures/Assets/RenderTexture.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -51,6 +52,7 @@ bool DepthIsTheTexture(int colorFormat)
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetBackBufferRectQuery);
 void SetBackBufferRectQuery(BackBufferRectQuery query)
 {
     g_BackBufferRectQuery = query;

@@ -1,4 +1,5 @@
 #include "Runtime/Textures/Assets/TemporaryRenderTexturePool.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -18,6 +19,7 @@ RenderTexture* FindRenderTexture(int instanceID)
 }
 } // namespace
 
+DECLARE_ENGINE_HOOK(SetCurrentCameraPixelSizeQuery);
 void SetCurrentCameraPixelSizeQuery(CurrentCameraPixelSizeQuery query)
 {
     g_CameraPixelSizeQuery = query;

@@ -1,4 +1,5 @@
 #include "Runtime/Textures/Assets/Texture.h"
+#include "Runtime/Utilities/HookDeclarations.h"
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -199,6 +200,7 @@ void Texture::SetMasterTextureLimit(int limit, bool reloadTextures)
     ReloadTextures(textures);
 }
 
+DECLARE_ENGINE_HOOK(Texture::SetProceduralReloadFunction);
 void Texture::SetProceduralReloadFunction(void (*reload)())
 {
     g_ReloadProceduralMaterials = reload;
