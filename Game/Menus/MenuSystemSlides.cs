@@ -14,7 +14,7 @@ public partial class MenuSystem
     {
         if (slideOffsets != null)
             foreach (PositionRecord entry in slideOffsets)
-                if (entry.transform != null)
+                if (entry != null && entry.transform != null)
                     entry.transform.localPosition += entry.position;
         LevelSelectList list = LevelSelectList.Current;
         if (list != null)
@@ -35,7 +35,7 @@ public partial class MenuSystem
     {
         if (restPoses != null)
             foreach (PositionRecord entry in restPoses)
-                if (entry.transform != null)
+                if (entry != null && entry.transform != null)
                     entry.transform.localPosition = entry.position;
         if (LevelSelectList.Current != null)
             LevelSelectList.Current.ResetTint();
@@ -50,7 +50,7 @@ public partial class MenuSystem
             RecordRestPoses();
         if (restPoses != null)
             foreach (PositionRecord entry in restPoses)
-                if (entry.transform != null && entry.transform.name == childName)
+                if (entry != null && entry.transform != null && entry.transform.name == childName)
                 {
                     found = entry;
                     return true;
