@@ -89,8 +89,9 @@ TEST(DataBuilderScriptKinds, ABadValueOfEachKindStopsTheBuildNamingFileObjectAnd
         {"nested class member", {"leaf", "value"}, "eleven", "field 'leaf.value': expected an integer"},
         {"class array element", {"leafArray"}, json::array({{{"label", 5}}}), "field 'leafArray[0].label': expected a string"},
         {"class list of the wrong kind", {"leafList"}, json::object({{"value", 1}}), "field 'leafList': expected an array"},
-        {"below the nesting limit", {"chain", "next", "next", "next", "next", "next", "next", "next", "next"}, {{"b", 8}, {"next", {{"a", 9}}}},
-         "field 'chain.next.next.next.next.next.next.next.next.next': the class has no such field"},
+        // chain is walked at depth 1; the class at depth 8 ends its walk at its nested-class field.
+        {"below the nesting limit", {"chain", "next", "next", "next", "next", "next", "next", "next", "next"}, {{"a", 9}},
+         "field 'chain.next.next.next.next.next.next.next.next': the class has no such field"},
         {"a struct of the game's own", {"record"}, {{"x", 1}}, "field 'record': the class has no such field"},
         {"value array element", {"points"}, json::array({{{"x", 1}, {"w", 2}}}), "field 'points[0].w': the class has no such field"},
         {"name missing from the other file", {"otherTarget"}, {{"file", "shared.assets"}, {"ref", "Nobody"}},
