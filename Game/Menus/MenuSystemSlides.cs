@@ -45,8 +45,9 @@ public partial class MenuSystem
     bool RestPoseOf(string childName, out PositionRecord found)
     {
         // A menu made from its prefab at the end of a level is asked for its slides before its
-        // Start has run: its children still stand where the prefab put them.
-        if (restPoses == null)
+        // Start has run: its children still stand where the prefab put them. (Loaded from scene
+        // data, the poses not yet recorded are an empty array rather than none.)
+        if (restPoses == null || restPoses.Length == 0)
             RecordRestPoses();
         if (restPoses != null)
             foreach (PositionRecord entry in restPoses)
