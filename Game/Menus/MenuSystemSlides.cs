@@ -14,7 +14,7 @@ public partial class MenuSystem
     {
         if (slideOffsets != null)
             foreach (PositionRecord entry in slideOffsets)
-                if (entry.transform != null)
+                if (entry != null && entry.transform != null)
                     entry.transform.localPosition += entry.position;
         LevelSelectList list = LevelSelectList.Current;
         if (list != null)
@@ -35,7 +35,7 @@ public partial class MenuSystem
     {
         if (restPoses != null)
             foreach (PositionRecord entry in restPoses)
-                if (entry.transform != null)
+                if (entry != null && entry.transform != null)
                     entry.transform.localPosition = entry.position;
         if (LevelSelectList.Current != null)
             LevelSelectList.Current.ResetTint();
@@ -45,12 +45,13 @@ public partial class MenuSystem
     bool RestPoseOf(string childName, out PositionRecord found)
     {
         // A menu made from its prefab at the end of a level is asked for its slides before its
-        // Start has run: its children still stand where the prefab put them.
-        if (restPoses == null)
+        // Start has run: its children still stand where the prefab put them. (Loaded from scene
+        // data, the poses not yet recorded are an empty array rather than none.)
+        if (restPoses == null || restPoses.Length == 0)
             RecordRestPoses();
         if (restPoses != null)
             foreach (PositionRecord entry in restPoses)
-                if (entry.transform != null && entry.transform.name == childName)
+                if (entry != null && entry.transform != null && entry.transform.name == childName)
                 {
                     found = entry;
                     return true;

@@ -64,11 +64,10 @@ bool IsDelegate(MonoClass* klass, const ScriptFieldClasses& c)
     return c.multicastDelegate && mono_class_is_subclass_of(klass, c.multicastDelegate, false);
 }
 
-// Curves point at native records of a subsystem not written yet: their fields are not
-// transferred until those records exist. Arrays of gradients are no element kind either.
-bool IsUnsupportedEngineValueClass(MonoClass* klass, const ScriptFieldClasses& c)
+// Arrays of curves and of gradients are no element kind.
+bool IsEngineValueClassWithoutArrays(MonoClass* klass, const ScriptFieldClasses& c)
 {
-    return klass && klass == c.animationCurve;
+    return klass && (klass == c.animationCurve || klass == c.gradient);
 }
 
 ScriptFieldDetail::Kind ClassifyGUIRecord(MonoClass* klass, const ScriptFieldClasses& c)
@@ -197,8 +196,8 @@ Kind ClassifyField(MonoType* type, MonoClass* walked, const ScriptFieldClasses& 
             return kSkip;
         if (ScriptingClassToClassID(klass) != -1)
             return kReference;
-        if (IsUnsupportedEngineValueClass(klass, classes))
-            return kSkip;
+        if (klass == classes.animationCurve)
+            return kAnimationCurve;
         if (klass == classes.gradient)
             return kGradient;
         if (const Kind record = ClassifyGUIRecord(klass, classes))
@@ -231,8 +230,7 @@ Kind ClassifyArrayElement(MonoClass* elementClass, const ScriptFieldClasses& cla
     case MONO_TYPE_STRING: return kString;
     case MONO_TYPE_VALUETYPE: return ClassifyValueClass(elementClass, classes, true);
     case MONO_TYPE_CLASS:
-        if (IsDelegate(elementClass, classes) || IsUnsupportedEngineValueClass(elementClass, classes) ||
-            elementClass == classes.gradient)
+        if (IsDelegate(elementClass, classes) || IsEngineValueClassWithoutArrays(elementClass, classes))
             return kSkip;
         if (const Kind record = ClassifyGUIRecord(elementClass, classes))
             return record;
@@ -279,6 +277,33 @@ MonoObject* ReferenceFromInstanceID(int instanceID, MonoClass* declared, Referen
     MonoObject* wrapper = object ? GetScriptingWrapperForObject(object) : nullptr;
     if (wrapper && declared && !mono_object_isinst(wrapper, declared))
         return nullptr;
+    return wrapper;
+}
+
+MonoObject* UnloadedReferenceWrapper(int instanceID, int classID, MonoClass* declared, std::string& failure)
+{
+    const int declaredID = ScriptingClassToClassID(declared);
+    MonoClass* made = declared;
+    if (classID > 0)
+    {
+        if (declaredID < 0 || !Object::IsDerivedFromClassID(classID, declaredID))
+        {
+            failure = "the referenced object is a " + Object::ClassIDToString(classID) + ", not a " + mono_class_get_name(declared);
+            return nullptr;
+        }
+        // A behaviour's script class is not known from its file; the field's class stands for it.
+        if (MonoClass* own = ClassIDToScriptingClass(classID))
+            if (own == declared || mono_class_is_subclass_of(own, declared, false))
+                made = own;
+    }
+    if (mono_class_get_flags(made) & kTypeAbstract)
+    {
+        failure = std::string("the referenced object's class is not known here (its file is not built in this build), and ") +
+                  mono_class_get_name(declared) + " is abstract";
+        return nullptr;
+    }
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), made);
+    ScriptingObjectSetInstanceID(wrapper, instanceID);
     return wrapper;
 }
 

@@ -2,6 +2,7 @@
 // host for the four engine visitors, the data builder for its JSON reader.
 #pragma once
 
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/RectOffset.h"
 #include "Runtime/Utilities/Gradient.h"
@@ -56,6 +57,7 @@ enum Kind
     kRectOffset,
     kGUIStyle,
     kGradient,
+    kAnimationCurve,
 };
 
 inline bool IsFixedSize(Kind kind) { return kind >= kBool && kind <= kLayerMask; }
@@ -88,6 +90,11 @@ ReferenceLoading LoadingOf(T& transfer)
 {
     return (transfer.GetFlags() & kThreadedSerializationFlag) ? kLoadOnDemandThreaded : kLoadOnDemand;
 }
+// A wrapper standing for an object of another file that is not loaded (while a description is
+// built): of the object's own managed class when it is known (classID > 0) and fits the declared
+// class, else of the declared class, carrying the instance ID only. Null with the reason set when
+// the object's class does not fit the field or no wrapper class can be made.
+MonoObject* UnloadedReferenceWrapper(int instanceID, int classID, MonoClass* declared, std::string& failure);
 void LogUnsupportedEnum(const char* fieldName);
 // Invokes GUIStyle.Apply on the instance when the walked class is GUIStyle itself.
 void ApplyGUIStyleAfterRead(const ScriptFieldWalkState& state);
@@ -250,6 +257,24 @@ void ReadDescribedValue(T& transfer, const char* name, Kind kind, char* memory)
     }
 }
 
+// The wrapper a described reference gives a field: a loaded object of this description, or one of
+// another file; null with the reason set when it names neither or an object of another class.
+template<class T>
+MonoObject* DescribedReference(T& transfer, int instanceID, MonoClass* declared, std::string& failure)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (MonoObject* loaded = ReferenceFromInstanceID(instanceID, declared))
+        return loaded;
+    const int classID = transfer.UnloadedReferenceClassID(instanceID);
+    if (classID == 0)
+    {
+        failure = "the referenced object is missing from this description or is not a " + std::string(mono_class_get_name(declared));
+        return nullptr;
+    }
+    return UnloadedReferenceWrapper(instanceID, classID, declared, failure);
+}
+
 template<class T>
 void TransferFixedField(T& transfer, const char* name, Kind kind, char* memory, int metaFlags)
 {
@@ -331,10 +356,10 @@ void TransferReferenceField(T& transfer, const char* name, MonoClass* klass, Mon
         transfer.Transfer(reference, name);
         if (reference.GetInstanceID() != before)
         {
-            MonoObject* wrapper = ReferenceFromInstanceID(reference.GetInstanceID(), klass);
-            if (reference.GetInstanceID() != 0 && !wrapper)
-                transfer.FailField(name, "the referenced object is missing from this description or is not a " +
-                                             std::string(mono_class_get_name(klass)));
+            std::string failure;
+            MonoObject* wrapper = DescribedReference(transfer, reference.GetInstanceID(), klass, failure);
+            if (!failure.empty())
+                transfer.FailField(name, failure);
             SetReferenceField(holder, field, wrapper);
         }
     }
@@ -545,10 +570,41 @@ void TransferRecordMembers(T& transfer, Gradient& gradient)
         gradient.ValidateKeyCounts();
 }
 
+// The curve's own layout: the keys (time, value and the two slopes), then the stored wrap codes
+// before the first and after the last key. A description must give keys in time order and wrap
+// codes the engine knows; a stream read brings stored codes into range itself.
+template<class T>
+void TransferRecordMembers(T& transfer, AnimationCurve& curve)
+{
+    if constexpr (kIsRemap<T>)
+        return;
+    else
+    {
+        curve.Transfer(transfer);
+        if constexpr (kIsValueReader<T>)
+        {
+            const int wraps[2] = {curve.GetPreInfinityInternal(), curve.GetPostInfinityInternal()};
+            const char* const wrapNames[2] = {"m_PreInfinity", "m_PostInfinity"};
+            for (int i = 0; i < 2; ++i)
+                if (wraps[i] != AnimationCurve::kInternalPingPong && wraps[i] != AnimationCurve::kInternalRepeat &&
+                    wraps[i] != AnimationCurve::kInternalClamp)
+                    transfer.FailField(wrapNames[i], "a wrap code is 0 (ping-pong), 1 (loop) or 2 (clamp), got " +
+                                                         std::to_string(wraps[i]));
+            for (int i = 1; i < curve.GetKeyCount(); ++i)
+                if (!(curve.GetKey(i).time >= curve.GetKey(i - 1).time))
+                    transfer.FailField("m_Curve", "key " + std::to_string(i) + " lies before key " + std::to_string(i - 1) +
+                                                      ": keys are given in time order");
+        }
+        if constexpr (kIsRead<T> || kIsValueReader<T>)
+            curve.InvalidateCache();
+    }
+}
+
 template<class Record> constexpr const char* RecordTypeName();
 template<> constexpr const char* RecordTypeName<RectOffset>() { return "RectOffset"; }
 template<> constexpr const char* RecordTypeName<GUIStyle>() { return "GUIStyle"; }
 template<> constexpr const char* RecordTypeName<Gradient>() { return "GradientNEW"; }
+template<> constexpr const char* RecordTypeName<AnimationCurve>() { return "AnimationCurve"; }
 
 // A single RectOffset or GUIStyle field: the members of the native record behind the field's
 // object (made when the field is null). A RectOffset holds no reference for the remap visitor.
@@ -756,10 +812,10 @@ void TransferValueArray(T& transfer, const char* name, Kind kind, const ArrayFie
             {
                 PPtr<Object> reference;
                 transfer.TransferElement(reference);
-                MonoObject* wrapper = ReferenceFromInstanceID(reference.GetInstanceID(), array.elementClass);
-                if (reference.GetInstanceID() != 0 && !wrapper)
-                    transfer.FailElement("the referenced object is missing from this description or is not a " +
-                                         std::string(mono_class_get_name(array.elementClass)));
+                std::string failure;
+                MonoObject* wrapper = DescribedReference(transfer, reference.GetInstanceID(), array.elementClass, failure);
+                if (!failure.empty())
+                    transfer.FailElement(failure);
                 SetArrayReference(managed, i, wrapper);
             }
             transfer.EndDescribedElement();
@@ -992,6 +1048,9 @@ bool TransferScriptFieldsOfClass(ScriptFieldWalkState& state, TransferFunction& 
             break;
         case kGradient:
             TransferRecordField<TransferFunction, Gradient>(transfer, name, fieldClass, field, state.instance);
+            break;
+        case kAnimationCurve:
+            TransferRecordField<TransferFunction, AnimationCurve>(transfer, name, fieldClass, field, state.instance);
             break;
         default:
             TransferFixedField(transfer, name, kind, FieldMemory(state.instance, field),

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Player/GameObjectCreation.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -53,6 +54,12 @@ bool WriteSharedAssets(const std::string& path)
         asset->SetScript(text);
         texts.push_back(asset);
     }
+    // Local ID 3: a material whose saved float "_Glow" is 0.25.
+    Material* material = static_cast<Material*>(Object::Produce(Material::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    material->Reset();
+    material->SetName("glowing");
+    material->GetSavedProperties().m_Floats[FastPropertyName::GetID("_Glow")] = 0.25f;
+    texts.push_back(material);
     const bool ok = WriteObjects(path, texts);
     for (Object* asset : texts)
         DestroySingleObject(asset);
@@ -115,7 +122,7 @@ protected:
             SetGameManager(slot, before);
         }
         GetGameManagerTable().m_ManagerClassIDs[kMonoManager] = m_MonoSlotClass;
-        for (int local : {1, 2})
+        for (int local : {1, 2, 3})
             if (Object* asset = FindObjectInIDMap(m_Files->GetInstanceIDFromPathAndLocalID(m_Assets, local)))
                 DestroySingleObject(asset);
         m_Files.reset();
@@ -138,6 +145,13 @@ protected:
         MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(behaviour.GetInstance()), "m_Asset");
         ASSERT_NE(nullptr, field);
         mono_field_set_value(behaviour.GetInstance(), field, asset ? GetScriptingWrapperForObject(asset) : nullptr);
+    }
+
+    static void SetMaterialField(MonoBehaviour& behaviour, Object* material)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(behaviour.GetInstance()), "m_Material");
+        ASSERT_NE(nullptr, field);
+        mono_field_set_value(behaviour.GetInstance(), field, material ? GetScriptingWrapperForObject(material) : nullptr);
     }
 
     static bool Alive(int instanceID) { return FindObjectInIDMap(instanceID) != nullptr; }
@@ -201,4 +215,42 @@ TEST_F(LevelLoadScriptReferenceTest, AnAssetHeldOnlyByAScriptsStaticFieldSurvive
     EXPECT_TRUE(Alive(heldID));
     EXPECT_FALSE(Alive(m_Files->GetInstanceIDFromPathAndLocalID(m_Assets, 2)));
     mono_field_static_set_value(statics, field, nullptr);
+}
+
+TEST_F(LevelLoadScriptReferenceTest, AMaterialKeepsWhatScriptsSetWhileHeldAndComesBackAsStoredOnceUnloaded)
+{
+    // A script sets a saved property and one its shader does not declare (kept only in the built
+    // sheet). A level load neither reads nor rebuilds a material that stays: both are kept.
+    GameObject& keeper = NewGameObject("keeper");
+    keeper.SetHideFlags(kDontSave);
+    MonoBehaviour* behaviour = AddScript(keeper, "CollectorScript");
+    ASSERT_NE(nullptr, behaviour);
+    ASSERT_NE(nullptr, behaviour->GetInstance());
+    const int materialID = m_Files->GetInstanceIDFromPathAndLocalID(m_Assets, 3);
+    Material* material = dynamic_pptr_cast<Material>(ResolveInstanceID(materialID));
+    ASSERT_NE(nullptr, material);
+    const int glow = FastPropertyName::GetID("_Glow"), undeclared = FastPropertyName::GetID("_Undeclared");
+    EXPECT_FLOAT_EQ(0.25f, material->GetSavedProperties().m_Floats[glow]);
+    material->SetFloat(glow, 0.75f);
+    material->SetFloat(undeclared, 5.0f);
+    EXPECT_EQ(0u, material->GetSavedProperties().m_Floats.count(undeclared));
+    SetMaterialField(*behaviour, material);
+
+    LoadLevel();
+
+    ASSERT_EQ(material, FindObjectInIDMap(materialID)) << "the same material, not a second copy";
+    EXPECT_FLOAT_EQ(0.75f, material->GetSavedProperties().m_Floats[glow]);
+    EXPECT_FLOAT_EQ(5.0f, material->GetFloat(undeclared));
+
+    // Released, the next load unloads it; the file then gives it again, under a new instance ID,
+    // as stored: the saved value of the file, nothing of the old sheet.
+    SetMaterialField(*behaviour, nullptr);
+    LoadLevel();
+    ASSERT_FALSE(Alive(materialID));
+    const int rereadID = m_Files->GetInstanceIDFromPathAndLocalID(m_Assets, 3);
+    EXPECT_NE(materialID, rereadID);
+    Material* reread = dynamic_pptr_cast<Material>(ResolveInstanceID(rereadID));
+    ASSERT_NE(nullptr, reread);
+    EXPECT_FLOAT_EQ(0.25f, reread->GetSavedProperties().m_Floats[glow]);
+    EXPECT_FLOAT_EQ(0.0f, reread->GetFloat(undeclared));
 }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 #include <unistd.h>
 
@@ -885,6 +886,23 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         references.Add(item.instanceID, 0, item.localID);
     int nextPlaceholder = kFirstExternalPlaceholderID;
     std::map<std::pair<int, int>, int> placeholders;
+    // Per placeholder, the class of the object it stands for when its file was built here, else -1.
+    std::map<int, int> placeholderClasses;
+    // The external a reference names: its number (from 1) or its path as "externals" lists it.
+    auto externalNumber = [&](const json& fileValue) -> int {
+        if (fileValue.is_number_integer())
+        {
+            const int64_t fileID = fileValue.get<int64_t>();
+            if (fileID < 1 || fileID > int64_t(externals.size()))
+                throw DescriptionError("file " + std::to_string(fileID) + " is not one of the " +
+                                       std::to_string(externals.size()) + " external references");
+            return int(fileID);
+        }
+        for (size_t i = 0; i < externals.size(); ++i)
+            if (externals[i] == fileValue)
+                return int(i + 1);
+        throw DescriptionError("file " + fileValue.dump() + " is not one of this description's external references");
+    };
     JsonReadTransfer::ReferenceResolver resolve = [&](const json& value) -> int {
         if (value.is_null())
             return 0;
@@ -895,27 +913,53 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
                 throw DescriptionError("no object named '" + value["ref"].get<std::string>() + "' in this description");
             return described[found->second].instanceID;
         }
-        if (value.is_object() && value.size() == 2 && value.contains("file") && value.contains("pathID") &&
-            value["file"].is_number_integer() && value["pathID"].is_number_integer())
+        const bool byPath = value.is_object() && value.size() == 2 && value.contains("file") && value.contains("pathID") &&
+                            (value["file"].is_number_integer() || value["file"].is_string()) && value["pathID"].is_number_integer();
+        const bool byOtherName = value.is_object() && value.size() == 2 && value.contains("file") && value.contains("ref") &&
+                                 (value["file"].is_number_integer() || value["file"].is_string()) && value["ref"].is_string();
+        if (byPath || byOtherName)
         {
-            int64_t fileID = value["file"].get<int64_t>();
-            int64_t pathID = value["pathID"].get<int64_t>();
-            if (fileID < 1 || fileID > int64_t(externals.size()))
-                throw DescriptionError("file " + std::to_string(fileID) + " is not one of the " +
-                                       std::to_string(externals.size()) + " external references");
-            if (pathID <= 0 || pathID > INT32_MAX)
-                throw DescriptionError("pathID must be a positive 32-bit integer");
-            auto key = std::make_pair(int(fileID), int(pathID));
+            const int fileID = externalNumber(value["file"]);
+            const std::string path = externals[size_t(fileID - 1)].get<std::string>();
+            auto built = m_BuiltFiles.find(path);
+            int64_t pathID = 0;
+            if (byOtherName)
+            {
+                // Only a file written earlier in this build can be named into.
+                const std::string name = value["ref"].get<std::string>();
+                if (built == m_BuiltFiles.end())
+                    throw DescriptionError("no description built before this one writes '" + path + "', so '" + name +
+                                           "' cannot be found in it");
+                auto named = built->second.localIDByName.find(name);
+                if (named == built->second.localIDByName.end())
+                    throw DescriptionError("no object named '" + name + "' in '" + path + "'");
+                pathID = named->second;
+            }
+            else
+            {
+                pathID = value["pathID"].get<int64_t>();
+                if (pathID <= 0 || pathID > INT32_MAX)
+                    throw DescriptionError("pathID must be a positive 32-bit integer");
+                if (built != m_BuiltFiles.end() && !built->second.classIDByLocalID.count(int(pathID)))
+                    throw DescriptionError("'" + path + "' holds no object of local ID " + std::to_string(pathID));
+            }
+            auto key = std::make_pair(fileID, int(pathID));
             auto found = placeholders.find(key);
             if (found != placeholders.end())
                 return found->second;
             int id = nextPlaceholder;
             nextPlaceholder += 2;
             placeholders[key] = id;
+            placeholderClasses[id] = built != m_BuiltFiles.end() ? built->second.classIDByLocalID[key.second] : -1;
             references.Add(id, key.first, key.second);
             return id;
         }
-        throw DescriptionError("a reference is null, {\"ref\": name} or {\"file\": n, \"pathID\": id}, got " + value.dump());
+        throw DescriptionError("a reference is null, {\"ref\": name}, {\"file\": n, \"pathID\": id} or {\"file\": n, \"ref\": name}, got " +
+                               value.dump());
+    };
+    auto unloadedClass = [&](int instanceID) {
+        auto found = placeholderClasses.find(instanceID);
+        return found != placeholderClasses.end() ? found->second : 0;
     };
 
     // Second pass: produce every object, so that script fields can hold any of them; then fill
@@ -960,6 +1004,7 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
                 CheckNoBuiltInCredentials(*item->fields, "");
             }
             JsonReadTransfer transfer(*item->fields, resolve);
+            transfer.SetUnloadedReferenceClass(unloadedClass);
             JsonFillers()[item->classID](*item->object, transfer);
             transfer.CheckAllFieldsUsed();
             if (!item->source.empty())
@@ -1008,12 +1053,17 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
                     return fail(ObjectContext(item) + ": field 'm_Flare': the flare description '" + name + "' " + error);
                 }
             }
+    BuiltFile builtFile;
     for (DescribedObject& item : described)
+    {
         if (!writer.AddObject(*item.object, item.localID))
         {
             DestroyAll(described);
             return fail(ObjectContext(item) + ": could not be written");
         }
+        builtFile.localIDByName[item.name] = item.localID;
+        builtFile.classIDByLocalID[item.localID] = item.classID;
+    }
     DestroyAll(described);
 
     std::error_code ignored;
@@ -1022,6 +1072,7 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
     if (!writer.WriteToFile(outputPath))
         return fail("could not write '" + outputPath + "'");
     m_Written.push_back(outputPath);
+    m_BuiltFiles[output] = std::move(builtFile);
     return true;
 }
 
@@ -1038,6 +1089,94 @@ bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::st
         m_SharedContentFolder.clear();
     return built;
 }
+
+namespace
+{
+// The files a description names objects of by name ({"file": path, "ref": name}), anywhere in it.
+void CollectFilesNamedInto(const json& value, std::set<std::string>& files)
+{
+    if (value.is_object())
+    {
+        if (value.size() == 2 && value.contains("ref") && value.contains("file") && value["file"].is_string())
+            files.insert(value["file"].get<std::string>());
+        for (const auto& member : value)
+            CollectFilesNamedInto(member, files);
+    }
+    else if (value.is_array())
+        for (const json& element : value)
+            CollectFilesNamedInto(element, files);
+}
+
+json ReadDescriptionQuietly(const fs::path& path)
+{
+    std::ifstream input(path);
+    json description;
+    try
+    {
+        if (input)
+            input >> description;
+    }
+    catch (const json::exception&)
+    {
+        // The build of the description names the fault.
+    }
+    return description;
+}
+
+// Sorted order, except that a description naming objects of another file by name comes after the
+// description that writes that file (itself or as one of its resource files).
+std::vector<std::string> OrderByNamedFiles(const std::vector<std::string>& sorted, const std::string& sharedFolder)
+{
+    std::vector<std::set<std::string>> produces(sorted.size()), needs(sorted.size());
+    std::set<std::string> producedHere;
+    for (size_t i = 0; i < sorted.size(); ++i)
+    {
+        const json description = ReadDescriptionQuietly(sorted[i]);
+        if (!description.is_object())
+            continue;
+        if (description.contains("output") && description["output"].is_string())
+            produces[i].insert(description["output"].get<std::string>());
+        for (const json& name : description.value("resourceFiles", json::array()))
+            if (name.is_string())
+            {
+                fs::path path = fs::path(sorted[i]).parent_path() / name.get<std::string>();
+                std::error_code ignored;
+                if (!fs::exists(path, ignored) && !sharedFolder.empty())
+                    path = fs::path(sharedFolder) / name.get<std::string>();
+                const json file = ReadDescriptionQuietly(path);
+                if (file.is_object() && file.contains("output") && file["output"].is_string())
+                    produces[i].insert(file["output"].get<std::string>());
+            }
+        CollectFilesNamedInto(description, needs[i]);
+        producedHere.insert(produces[i].begin(), produces[i].end());
+    }
+    std::vector<std::string> ordered;
+    std::vector<bool> placed(sorted.size(), false);
+    std::set<std::string> done;
+    while (ordered.size() < sorted.size())
+    {
+        size_t next = sorted.size();
+        for (size_t i = 0; i < sorted.size() && next == sorted.size(); ++i)
+        {
+            if (placed[i])
+                continue;
+            bool ready = true;
+            for (const std::string& needed : needs[i])
+                if (producedHere.count(needed) && !done.count(needed) && !produces[i].count(needed))
+                    ready = false;
+            if (ready)
+                next = i;
+        }
+        // Descriptions naming into each other: the sorted order, whose build names the reference.
+        if (next == sorted.size())
+            next = size_t(std::find(placed.begin(), placed.end(), false) - placed.begin());
+        placed[next] = true;
+        ordered.push_back(sorted[next]);
+        done.insert(produces[next].begin(), produces[next].end());
+    }
+    return ordered;
+}
+} // namespace
 
 bool DataBuilder::BuildFolderContents(const std::string& inputFolder, const std::string& outputFolder)
 {
@@ -1066,6 +1205,7 @@ bool DataBuilder::BuildFolderContents(const std::string& inputFolder, const std:
     std::sort(descriptions.begin(), descriptions.end());
     if (!ReadFolderNames(inputFolder, descriptions) || !PlaceScriptAssemblies(inputFolder))
         return false;
+    descriptions = OrderByNamedFiles(descriptions, m_SharedContentFolder);
     for (const std::string& description : descriptions)
         if (!BuildDescription(description, outputFolder))
             return false;

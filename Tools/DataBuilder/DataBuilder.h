@@ -4,6 +4,7 @@
 // and written with the engine's serialized-file writer.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,15 @@ private:
     bool ReadFolderNames(const std::string& inputFolder, const std::vector<std::string>& descriptions);
     bool AddResourceFiles(const std::string& descriptionPath, nlohmann::json& description, nlohmann::json& externals,
                           const std::string& outputFolder, std::string& error);
+
+    // The objects of every file this builder wrote, for references into them from descriptions
+    // built later: by name, and each object's class.
+    struct BuiltFile
+    {
+        std::map<std::string, int> localIDByName;
+        std::map<int, int> classIDByLocalID;
+    };
+    std::map<std::string, BuiltFile> m_BuiltFiles;
 
     std::string m_Error;
     std::string m_ManagedDataFolder;

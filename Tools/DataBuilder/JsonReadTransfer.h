@@ -38,6 +38,13 @@ public:
         m_Scopes.push_back(Scope{&fields, {}});
     }
 
+    // The class ID of a referenced object that lies in another file and is not loaded while the
+    // description is built: -1 when that file is not built here (its class is unknown), 0 when the
+    // instance ID names no such object.
+    typedef std::function<int(int instanceID)> UnloadedReferenceClass;
+    void SetUnloadedReferenceClass(UnloadedReferenceClass finder) { m_UnloadedClass = std::move(finder); }
+    int UnloadedReferenceClassID(int instanceID) const { return m_UnloadedClass ? m_UnloadedClass(instanceID) : 0; }
+
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
     bool IsReadingPPtr() const { return true; }
@@ -291,6 +298,7 @@ private:
     }
 
     ReferenceResolver m_Resolver;
+    UnloadedReferenceClass m_UnloadedClass;
     std::vector<Scope> m_Scopes;
     std::vector<std::string> m_Path;
     std::vector<const nlohmann::json*> m_Arrays; // the open described arrays

@@ -10,8 +10,6 @@ public class PiecePalette : MonoBehaviour
 
     public const float RepeatDelay = 0.4f;      // seconds a key is held before it repeats
     public const float RepeatInterval = 0.05f;  // seconds between repeats after that
-    static readonly string[] kSharedPalettes = {
-        GameNames.Resources.EditorPalette0, GameNames.Resources.EditorPalette1, GameNames.Resources.EditorPalette2 };
     static readonly Quaternion kTurnedSlot = Quaternion.Euler(0, 180, 180);
 
     public GameObject[] palettePrefabs;   // per theme 0, 1, 2
@@ -103,14 +101,10 @@ public class PiecePalette : MonoBehaviour
         SelectTab(GameNames.Editor.DefaultTabName);
     }
 
-    // The scene's own palette of the theme, else the game's shared one from the resources: the
-    // palettes name the catalogue's pieces, which live in the resources file, and a scene's script
-    // fields can only point at objects of the scene itself.
+    // The scene's palette of the theme (the scene names the game's shared ones in the resources).
     GameObject PrefabForTheme(int theme)
     {
-        if (palettePrefabs != null && theme < palettePrefabs.Length && palettePrefabs[theme] != null)
-            return palettePrefabs[theme];
-        return Resources.Load(kSharedPalettes[theme], typeof(GameObject)) as GameObject;
+        return palettePrefabs != null && theme < palettePrefabs.Length ? palettePrefabs[theme] : null;
     }
 
     public void SelectTab(string name)

@@ -100,6 +100,7 @@ namespace MirelTests
     public class CollectorScript : MonoBehaviour
     {
         public TextAsset m_Asset;
+        public Material m_Material;
         public static TextAsset s_Static;
         public static TextAsset s_ForCoroutine;
         public static int s_Disabled;
