@@ -503,9 +503,7 @@ const Line kWiring[] = {
 
 // Declared hooks that this table leaves to others, each with the reason.
 const EngineWiringEmptyHook kDeliberatelyEmpty[] = {
-    {"SetProceduralLoadingCalls", "the procedural material system fills it when one is made; the program makes none"},
-    {"Texture::SetProceduralReloadFunction", "the procedural material system fills it when one is made; the program makes none"},
-    {"SetProceduralMaterialCloneFunction", "procedural materials fill it at their class's set-up; the program registers none"},
+    {"SetProceduralMaterialCloneFunction", "procedural materials fill it at their class's set-up, inside their own library"},
     {"SetLightEffectsCalls", "the flare and halo managers of the same library fill it as they are made"},
     {"AnimationClip::SetAnimationClipChangedHook", "animations fill it at their class's set-up, inside the same library"},
     {"Prismal::SetTexEnvChangedCallback", "materials fill it once, as the first is made, with a function of their own library that lives as long as the process"},
@@ -514,7 +512,6 @@ const EngineWiringEmptyHook kDeliberatelyEmpty[] = {
     {"SetAddGUIScriptFunction", "the GUI manager fills it for its life: the table's initGUIManager and cleanupGUIManager lines"},
     {"SetKeyboardShellHost", "the shell's input layer fills it with the keyboard it installs at start-up and empties it at quit"},
     {"SetConsoleOutputCallback", "main sets it before anything is printed, only when standard output is closed"},
-    {"PlayerLoopSteps.proceduralMaterialUpdate", "the procedural material system fills it when one is made; the program makes none"},
     {"PlayerServices.queueFirstSceneLoad", "a test's replacement for the first scene's load; empty, the player queues the real one"},
     {"PrimitiveServices.setSharedMesh", "mesh filters fill it at their class's set-up, for the primitives of their own library's meshes"},
     {"PrimitiveServices.setMaterial", "mesh filters fill it at their class's set-up, beside the primitive's mesh"},

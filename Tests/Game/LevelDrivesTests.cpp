@@ -115,6 +115,10 @@ std::string MachineIndependentLines(const std::string& output, const std::string
     {
         if (line.compare(0, 7, "Total: ") == 0)
             continue;
+        // How many objects the sweep finds unused and how many stay depends on when the managed
+        // collector last ran, which is the machine's timing.
+        if (line.compare(0, 10, "Unloading ") == 0 && line.find(" unused Assets ") != std::string::npos)
+            line = "Unloading unused Assets";
         // The run's own scratch folder, and addresses ("0x55e42c14e488"), which differ by process.
         for (size_t at = scratch.empty() ? std::string::npos : line.find(scratch); at != std::string::npos;
              at = line.find(scratch, at))

@@ -107,11 +107,12 @@ TEST(MenuRunScene, DownFourTimesCrossesIntoTheSecondPackAndPlayLoadsTheLevelScen
     EXPECT_GT(DrawnInBand(shot, 1.9, 2.1), 50) << "the description";
     EXPECT_EQ(0, DrawnInBand(shot, -2.0, 0.0)) << "the note group stays hidden for a level without a note";
     EXPECT_EQ(0, DrawnInBand(shot, 2.4, 2.9)) << "nothing between the two texts";
-    // The prefab's panels, half a unit up with the anchor: the tutorial shows no medals (row at
-    // 0.9) and no header (4.5); its record panel's caption (-2.4) says it is a level of its own;
-    // with no pack left locked the progress bar (-4.3) stays hidden.
-    EXPECT_EQ(0, DrawnInBand(shot, 0.4, 1.4)) << "no medals for the tutorial";
-    EXPECT_EQ(0, DrawnInBand(shot, 4.3, 4.8)) << "no header for the tutorial";
+    // The prefab's panels, half a unit up with the anchor: the first level is a pack level like
+    // the others (the menu's reserved tutorial entry is not a built-in level), so it shows its
+    // medal row (at 0.9) and its category header (4.5); its record panel's caption (-2.4) is
+    // drawn; with no pack left locked the progress bar (-4.3) stays hidden.
+    EXPECT_GT(DrawnInBand(shot, 0.4, 1.4), 50) << "the first level's medal row";
+    EXPECT_GT(DrawnInBand(shot, 4.3, 4.8), 50) << "the first level's category header";
     EXPECT_GT(DrawnInBand(shot, -2.5, -2.3), 50) << "the record panel's caption";
     EXPECT_EQ(0, DrawnInBand(shot, -4.9, -3.8)) << "no progress bar without a locked pack";
     Image picture;

@@ -263,10 +263,28 @@ TEST_F(MirelProcessTest, WithTheParticleSystemRendererInstalledAndNothingToDrawT
         if (entry.second)
             quiet.push_back(entry.first);
     }
-    EXPECT_EQ(quiet, LoggedEntries(result.output)) << result.output;
+    // The launch's remote switch asks its shipped address, which names no host that can exist: one
+    // error says so, and nothing is sent. It runs on its own, so it is checked apart from the order
+    // of the cross-promotion's entries.
+    const auto withoutRemoteSwitch = [](std::vector<std::string> logged, const std::string& output) {
+        const std::string prefix = "RemoteSwitch: the request to url failed: ";
+        size_t refusals = 0;
+        for (auto it = logged.begin(); it != logged.end();)
+            if (it->compare(0, prefix.size(), prefix) == 0)
+            {
+                EXPECT_NE(std::string::npos, it->find("no host that can exist")) << *it;
+                ++refusals;
+                it = logged.erase(it);
+            }
+            else
+                ++it;
+        EXPECT_EQ(1u, refusals) << output;
+        return logged;
+    };
+    EXPECT_EQ(quiet, withoutRemoteSwitch(LoggedEntries(result.output), result.output)) << result.output;
 
     // A home of its own: the launch count is the first again.
     const RunResult told = RunMirelHeadless(MIREL_BUILT_DATA, 30, m_Folder + "/verbose", "MIREL_FRAME_TIME=0.02 MIREL_VERBOSE=1");
     ASSERT_EQ(0, told.status) << told.output;
-    EXPECT_EQ(all, LoggedEntries(told.output)) << told.output;
+    EXPECT_EQ(all, withoutRemoteSwitch(LoggedEntries(told.output), told.output)) << told.output;
 }

@@ -242,13 +242,14 @@ TEST_F(LevelLoadScriptReferenceTest, AMaterialKeepsWhatScriptsSetWhileHeldAndCom
     EXPECT_FLOAT_EQ(0.75f, material->GetSavedProperties().m_Floats[glow]);
     EXPECT_FLOAT_EQ(5.0f, material->GetFloat(undeclared));
 
-    // Released, the next load unloads it; the file then gives it again, under a new instance ID,
-    // as stored: the saved value of the file, nothing of the old sheet.
+    // Released, the next load unloads it; the file then gives it again as stored: the saved value
+    // of the file, nothing of the old sheet. Unloading is not destroying: the object keeps its
+    // instance ID and its place in its file, so a reference held elsewhere finds it again.
     SetMaterialField(*behaviour, nullptr);
     LoadLevel();
     ASSERT_FALSE(Alive(materialID));
     const int rereadID = m_Files->GetInstanceIDFromPathAndLocalID(m_Assets, 3);
-    EXPECT_NE(materialID, rereadID);
+    EXPECT_EQ(materialID, rereadID);
     Material* reread = dynamic_pptr_cast<Material>(ResolveInstanceID(rereadID));
     ASSERT_NE(nullptr, reread);
     EXPECT_FLOAT_EQ(0.25f, reread->GetSavedProperties().m_Floats[glow]);

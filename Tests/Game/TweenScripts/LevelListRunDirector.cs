@@ -166,6 +166,11 @@ namespace MirelTests
 
         void LateUpdate()
         {
+            // The prefab's medal row, shown for the selected level, stands about the origin in the
+            // list camera's view: it stays hidden so that the shot shows the list alone.
+            foreach (MedalRow row in FindObjectsOfType(typeof(MedalRow)))
+                if (row.gameObject.activeSelf)
+                    row.gameObject.SetActive(false);
             if (list.layout != null && list.offset != loggedOffset)
             {
                 loggedOffset = list.offset;

@@ -54,10 +54,18 @@ namespace MirelGameTests
                 Assert.AreEqual("", ServiceSettings.Get(missing[0], missing[1]));
                 Assert.AreEqual("", ServiceSettings.Get(missing[0], missing[1]));
             }
-            Assert.AreEqual(3, Frames.WatchedWarnings(), "one warning per missing credential");
+            // A missing credential is no fault of the player's: it is named on the verbose level
+            // only, once each, and never warned about.
+            Assert.AreEqual(0, Frames.WatchedWarnings(), "no warning for a missing credential");
             string log = Frames.WatchedMessages();
-            StringAssert.Contains("Clipcast.RedirectUri", log);
-            StringAssert.Contains("Statwise.ApiKey", log);
+            if (VerboseLog.Enabled)
+            {
+                StringAssert.Contains("Clipcast.RedirectUri", log);
+                StringAssert.Contains("Statwise.ApiKey", log);
+                StringAssert.Contains("Adburst.AppSignature", log);
+            }
+            else
+                StringAssert.DoesNotContain("Clipcast.RedirectUri", log);
             StringAssert.DoesNotContain(Secret, log);
             StringAssert.DoesNotContain(Secret, JsonTable.LastDecodedText ?? "", "the file's text is not kept");
         }
@@ -81,7 +89,7 @@ namespace MirelGameTests
                     Assert.AreEqual("", ServiceSettings.Get("PromoNest", "Secret"), bad);
                 }
                 Assert.AreEqual(3, Frames.WatchedErrors(), "each bad file is one error");
-                Assert.AreEqual(3, Frames.WatchedWarnings(), "and its credential is missing");
+                Assert.AreEqual(0, Frames.WatchedWarnings(), "its missing credential is named on the verbose level only");
                 StringAssert.DoesNotContain(Secret, Frames.WatchedMessages());
 
                 File.Delete(Path.Combine(folder, ServiceSettings.FileName));
