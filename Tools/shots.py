@@ -25,7 +25,7 @@ import zlib
 
 FRAME_TIME = "0.025"
 
-# name, parent, steps. A step: ("wait", frames), ("tap", control name), ("key", code),
+# name, parent, steps. A step: ("wait", frames), ("tap", control name or "a|b"), ("key", code),
 # ("hold", x fraction, y fraction, frames) holds one finger there (origin top left), ("keyhold",
 # code, frames). `only` limits a visit to the profiles named.
 VISITS = [
@@ -45,7 +45,7 @@ VISITS = [
     ("pause", "play-start", [("key", 27), ("wait", 20)]),
     ("play-result", "play-start", [("hold", 0.85, 0.6, 900), ("wait", 200)]),
     ("editor", "levels", [("tap", "EditLevel"), ("wait", 200)]),
-    ("editor-info", "editor", [("tap", "(INFO)"), ("wait", 30)]),
+    ("editor-info", "editor", [("tap", "(INFO)|LevelInfoButton"), ("wait", 30)]),
 ]
 
 
@@ -224,9 +224,13 @@ def read_layout(path):
 
 
 def find_control(layout, name):
-    for control in layout["controls"]:
-        if control["name"] == name:
-            return control
+    """The control named, or the first found of names written "a|b" (the profiles name some
+    controls differently: the editor's info button is a caption on one and a named button on
+    the other)."""
+    for alternative in name.split("|"):
+        for control in layout["controls"]:
+            if control["name"] == alternative:
+                return control
     names = ", ".join(sorted(set(c["name"] for c in layout["controls"])))
     raise KeyError("no control '%s' on the screen (there are: %s)" % (name, names))
 

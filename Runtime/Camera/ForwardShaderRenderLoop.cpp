@@ -21,6 +21,7 @@
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowMaps.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamIndex.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Textures/Assets/RenderTexture.h"
@@ -147,14 +148,20 @@ struct PassLess
     }
 };
 
-int BuiltinIndex(const char* name)
-{
-    return static_cast<int>(static_cast<uint32_t>(FastPropertyName::GetID(name)) & FastPropertyName::kIndexMask);
-}
+// Built-in parameters set per shadowed light, resolved once (see BuiltinVectorIndex).
+const int kLightPositionRangeParam = BuiltinVectorIndex("_LightPositionRange");
+const int kLightShadowDataParam = BuiltinVectorIndex("_LightShadowData");
+const int kShadowOffsets0Param = BuiltinVectorIndex("_ShadowOffsets0");
+const int kShadowOffsets1Param = BuiltinVectorIndex("_ShadowOffsets1");
+const int kShadowOffsets2Param = BuiltinVectorIndex("_ShadowOffsets2");
+const int kShadowOffsets3Param = BuiltinVectorIndex("_ShadowOffsets3");
+const int kLightmapFadeParam = BuiltinVectorIndex("mirel_LightmapFade");
+const int kShadowFadeCenterAndTypeParam = BuiltinVectorIndex("mirel_ShadowFadeCenterAndType");
+const int kWorld2ShadowParam = BuiltinMatrixIndex("_World2Shadow");
 
-void SetBuiltinVector(const char* name, const Vector4f& v)
+void SetBuiltinVector(int index, const Vector4f& v)
 {
-    GetGfxDevice().SetBuiltinVector(BuiltinIndex(name), v.x, v.y, v.z, v.w);
+    GetGfxDevice().SetBuiltinVector(index, v.x, v.y, v.z, v.w);
 }
 
 // The device draws the main directional light's shadows through a screen-space texture (never on
@@ -189,26 +196,26 @@ void SetupShadowReceiverParams(const Camera& camera, const Light& light, RenderT
 {
     GfxDevice& device = GetGfxDevice();
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
-    std::memcpy(values.matrices[BuiltinIndex("_World2Shadow")], worldToShadow.GetPtr(), sizeof(float) * 16);
+    std::memcpy(values.matrices[kWorld2ShadowParam], worldToShadow.GetPtr(), sizeof(float) * 16);
     RenderTexture::SetGlobalShaderProperty(&texture, FastPropertyName("_ShadowMapTexture"));
     if (light.GetType() == kLightPoint)
     {
         const Vector3f& p = light.GetWorldPosition();
-        SetBuiltinVector("_LightPositionRange", Vector4f(p.x, p.y, p.z, 1.0f / light.GetRange()));
+        SetBuiltinVector(kLightPositionRangeParam, Vector4f(p.x, p.y, p.z, 1.0f / light.GetRange()));
     }
     Vector4f fade, centre;
     CalculateShadowFadeParams(GetShadowCameraValues(camera), light.GetShadowSettings().m_Strength, fade, centre);
-    SetBuiltinVector("mirel_LightmapFade", fade);
+    SetBuiltinVector(kLightmapFadeParam, fade);
     Vector4f shadowData = fade;
     if (noFade)
         shadowData.z = shadowData.w = 0.0f;
-    SetBuiltinVector("_LightShadowData", shadowData);
-    SetBuiltinVector("mirel_ShadowFadeCenterAndType", centre);
+    SetBuiltinVector(kLightShadowDataParam, shadowData);
+    SetBuiltinVector(kShadowFadeCenterAndTypeParam, centre);
     const float w = float(std::max(texture.GetWidth(), 1)), h = float(std::max(texture.GetHeight(), 1));
-    SetBuiltinVector("_ShadowOffsets0", Vector4f(-0.5f / w, -0.5f / h, 0.0f, 0.0f));
-    SetBuiltinVector("_ShadowOffsets1", Vector4f(0.5f / w, -0.5f / h, 0.0f, 0.0f));
-    SetBuiltinVector("_ShadowOffsets2", Vector4f(-0.5f / w, 0.5f / h, 0.0f, 0.0f));
-    SetBuiltinVector("_ShadowOffsets3", Vector4f(0.5f / w, 0.5f / h, 0.0f, 0.0f));
+    SetBuiltinVector(kShadowOffsets0Param, Vector4f(-0.5f / w, -0.5f / h, 0.0f, 0.0f));
+    SetBuiltinVector(kShadowOffsets1Param, Vector4f(0.5f / w, -0.5f / h, 0.0f, 0.0f));
+    SetBuiltinVector(kShadowOffsets2Param, Vector4f(-0.5f / w, 0.5f / h, 0.0f, 0.0f));
+    SetBuiltinVector(kShadowOffsets3Param, Vector4f(0.5f / w, 0.5f / h, 0.0f, 0.0f));
 }
 
 // The main directional light's shadows gathered into a screen-sized texture by the receivers'

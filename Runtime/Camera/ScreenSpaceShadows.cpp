@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamIndex.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Textures/Assets/RenderTexture.h"
@@ -25,14 +26,19 @@ const float kScreenShadowBlurTaps[8][2] = {
 namespace
 {
 // The storage index of a built-in parameter's property ID.
-int BuiltinIndex(const char* name)
-{
-    return static_cast<int>(static_cast<uint32_t>(FastPropertyName::GetID(name)) & FastPropertyName::kIndexMask);
-}
+// Built-in parameters set per shadowed light, resolved once (see BuiltinVectorIndex).
+const int kLightSplitsFarParam = BuiltinVectorIndex("_LightSplitsFar");
+const int kLightSplitsNearParam = BuiltinVectorIndex("_LightSplitsNear");
+const int kShadowSplitSqRadiiParam = BuiltinVectorIndex("mirel_ShadowSplitSqRadii");
+const int kShadowSplitSpheresParams[4] = {
+    BuiltinVectorIndex("mirel_ShadowSplitSpheres0"), BuiltinVectorIndex("mirel_ShadowSplitSpheres1"),
+    BuiltinVectorIndex("mirel_ShadowSplitSpheres2"), BuiltinVectorIndex("mirel_ShadowSplitSpheres3")};
+const int kWorld2ShadowCascadeParams[3] = {BuiltinMatrixIndex("_World2Shadow1"), BuiltinMatrixIndex("_World2Shadow2"),
+                                           BuiltinMatrixIndex("_World2Shadow3")};
 
-void SetBuiltinVector(const char* name, float x, float y, float z, float w)
+void SetBuiltinVector(int index, float x, float y, float z, float w)
 {
-    GetGfxDevice().SetBuiltinVector(BuiltinIndex(name), x, y, z, w);
+    GetGfxDevice().SetBuiltinVector(index, x, y, z, w);
 }
 
 // A blur material, made once its shader exists and kept by reference for the program's life; a
@@ -55,16 +61,13 @@ void SetCascadedShadowShaderParams(const Matrix4x4f worldToShadow[4], const floa
                                    const Vector4f splitSpheres[4])
 {
     BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
-    const char* const matrices[] = {"_World2Shadow1", "_World2Shadow2", "_World2Shadow3"};
     for (int i = 0; i < 3; ++i)
-        std::memcpy(values.matrices[BuiltinIndex(matrices[i])], worldToShadow[i + 1].GetPtr(), sizeof(float) * 16);
-    SetBuiltinVector("_LightSplitsNear", splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]);
-    SetBuiltinVector("_LightSplitsFar", splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]);
-    const char* const spheres[] = {"mirel_ShadowSplitSpheres0", "mirel_ShadowSplitSpheres1",
-                                   "mirel_ShadowSplitSpheres2", "mirel_ShadowSplitSpheres3"};
+        std::memcpy(values.matrices[kWorld2ShadowCascadeParams[i]], worldToShadow[i + 1].GetPtr(), sizeof(float) * 16);
+    SetBuiltinVector(kLightSplitsNearParam, splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]);
+    SetBuiltinVector(kLightSplitsFarParam, splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]);
     for (int i = 0; i < 4; ++i)
-        SetBuiltinVector(spheres[i], splitSpheres[i].x, splitSpheres[i].y, splitSpheres[i].z, splitSpheres[i].w);
-    SetBuiltinVector("mirel_ShadowSplitSqRadii", splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w,
+        SetBuiltinVector(kShadowSplitSpheresParams[i], splitSpheres[i].x, splitSpheres[i].y, splitSpheres[i].z, splitSpheres[i].w);
+    SetBuiltinVector(kShadowSplitSqRadiiParam, splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w,
                      splitSpheres[3].w);
 }
 

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/SetupObjectMatrix.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamIndex.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Textures/Assets/RenderTexture.h"
@@ -66,14 +67,13 @@ struct CasterCullContext
     float lightRange;
 };
 
-int BuiltinIndex(const char* name)
-{
-    return static_cast<int>(static_cast<uint32_t>(FastPropertyName::GetID(name)) & FastPropertyName::kIndexMask);
-}
+// Built-in parameters set per shadowed light, resolved once (see BuiltinVectorIndex).
+const int kLightPositionRangeParam = BuiltinVectorIndex("_LightPositionRange");
+const int kLightShadowBiasParam = BuiltinVectorIndex("mirel_LightShadowBias");
 
-void SetBuiltinVector(const char* name, float x, float y, float z, float w)
+void SetBuiltinVector(int index, float x, float y, float z, float w)
 {
-    GetGfxDevice().SetBuiltinVector(BuiltinIndex(name), x, y, z, w);
+    GetGfxDevice().SetBuiltinVector(index, x, y, z, w);
 }
 
 void SetProjectionParams(float nearPlane, float farPlane)
@@ -438,7 +438,7 @@ void RenderDirectionalShadows(ShadowCullData& cull, const MinMaxAABB& receiverBo
         }
         SetShadowMatrices(cascade.projection, cascade.view);
         const float p22 = device.GetDeviceProjectionMatrix().Get(2, 2);
-        SetBuiltinVector("mirel_LightShadowBias", -(p22 * bias), 1.0f, 0.0f, 0.0f);
+        SetBuiltinVector(kLightShadowBiasParam, -(p22 * bias), 1.0f, 0.0f, 0.0f);
         SetProjectionParams(cascade.projectionNear, cascade.projectionFar);
         outMatrices[i] = GetShadowCascadeAtlasMatrix(count, i) * cascade.worldToShadow;
         const int column = i % columns, row = i / columns;
@@ -459,7 +459,7 @@ void RenderSpotShadows(const Light& light, const dynamic_array<ShadowCasterData>
     CalculateSpotShadowMatrices(light.GetPositionAndRotationMatrix(), light.GetCotanHalfSpotAngle(), light.GetRange(),
                                 view, projection, worldToShadow, nearPlane, farPlane);
     SetShadowMatrices(projection, view);
-    SetBuiltinVector("mirel_LightShadowBias", light.GetShadowSettings().m_Bias, 0.0f, 0.0f, 0.0f);
+    SetBuiltinVector(kLightShadowBiasParam, light.GetShadowSettings().m_Bias, 0.0f, 0.0f, 0.0f);
     outMatrices[0] = worldToShadow;
     SetProjectionParams(nearPlane, farPlane);
     RenderShadowCasters(0, casters, submeshes);
@@ -470,7 +470,7 @@ void RenderPointShadows(RenderTexture& map, const Light& light, dynamic_array<Sh
 {
     const Vector3f position = light.GetWorldPosition();
     const float range = light.GetRange();
-    SetBuiltinVector("_LightPositionRange", position.x, position.y, position.z, 1.0f / range);
+    SetBuiltinVector(kLightPositionRangeParam, position.x, position.y, position.z, 1.0f / range);
     for (int face = 0; face < 6; ++face)
     {
         RenderTexture::SetActive(&map, face);

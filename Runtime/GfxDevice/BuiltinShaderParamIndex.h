@@ -31,3 +31,17 @@ enum BuiltinShaderMatrixParam
     kShaderMatViewProj = 2,
     kShaderMatCount = BuiltinShaderParamNames::kMatrixCount
 };
+
+// The storage index of a built-in vector or matrix by name, for the parameters the render loops
+// set per light and per frame. The name tables never change, so callers resolve a name once into
+// a constant instead of going through the property-name map (a lock and a search) on every set.
+// -1 when the name is not built in.
+inline int BuiltinVectorIndex(const char* name)
+{
+    return BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kVector, name);
+}
+
+inline int BuiltinMatrixIndex(const char* name)
+{
+    return BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kMatrix, name);
+}

@@ -245,6 +245,9 @@ TEST_F(LightEffectsTest, FlaresFadeInWithinAThirdAndOutWithinTwoThirdsOfASecondA
     // Each frame moves the brightness in by 3 dt, out by half that.
     ManualClock clock;
     TimeManager& time = *GetTimeManagerPtrIfExists();
+    // Frames count from the manual clock, whatever an earlier test in this process set the
+    // time to (a test that sets the time directly leaves the zero time on the host clock).
+    time.ResetTime();
     auto frame = [&] {
         clock.Advance(0.02);
         time.Update();
