@@ -62,6 +62,9 @@ struct Frame
     double effectScale = 0, effectY = 0, truckY = 0, truckZ = 0, banner = 0, stars = 0;
     int sparks = 0;
     double timeScale = 1;
+    // The parked menu's list panel y, level panel x, medal row y and record panel x.
+    double menu[4] = {0, 0, 0, 0};
+    bool menuFound = false;
 };
 
 Box ReadBox(const std::vector<std::string>& words, size_t at)
@@ -99,6 +102,12 @@ std::vector<Frame> Frames(const std::string& output)
         f.stars = w[34] == "none" ? -1e9 : std::atof(w[34].c_str());
         f.sparks = std::atoi(w[36].c_str());
         f.timeScale = std::atof(w[39].c_str());
+        if (w.size() >= 45 && w[41] != "none")
+        {
+            f.menuFound = true;
+            for (int i = 0; i < 4; ++i)
+                f.menu[i] = std::atof(w[41 + size_t(i)].c_str());
+        }
         frames.push_back(f);
     }
     return frames;
@@ -312,4 +321,21 @@ TEST(PlayEffectsDrive, CompletingTheLevelDropsTheBannerGrowsTheStarsAndBurstsThe
         most = std::max(most, f.sparks);
     EXPECT_EQ(expected, most);
     EXPECT_EQ(0, frames.back().sparks) << "the sparks removed themselves";
+
+    // The menu prefab (Content/Resources/GameResources.resources.json): its panels rest at list
+    // y 0, level panel x -12, medal row y 0.4 and record panel x 0, and its parking records move
+    // them by 12 up, 14 right, 12 down and 14 left while it is parked beside the level; the
+    // completion slides each back to rest within a second, the last starting 4.05 s after it.
+    const double parked[4] = {0 + 12, -12 + 14, 0.4 - 12, 0 - 14};
+    const double rest[4] = {0, -12, 0.4, 0};
+    for (size_t i = 10; i < complete; i += 10)
+    {
+        ASSERT_TRUE(frames[i].menuFound) << "frame " << frames[i].frame;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(parked[k], frames[i].menu[k], 1e-3) << "frame " << frames[i].frame << " panel " << k;
+    }
+    ASSERT_LT(complete + size_t(6.0 / kFrameTime), frames.size());
+    for (size_t i = complete + size_t(6.0 / kFrameTime); i < frames.size(); i += 10)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(rest[k], frames[i].menu[k], 1e-3) << "frame " << frames[i].frame << " panel " << k;
 }

@@ -6,7 +6,8 @@ namespace MirelTests
     // The probe of the PlayEffects scene (the shipped play scene's objects): logs every frame what
     // its effects show: the world bounds of the truck's exhaust, boost blast and dust (a particle
     // renderer's bounds enclose its live particles, and stand at the origin while it has none), the
-    // effect pool's copies, the completion banner and its stars, and the finish burst's sparks.
+    // effect pool's copies, the completion banner and its stars, and the finish burst's sparks,
+    // and where the parked menu's sliding panels are.
     // With PLAY_EFFECTS_PROBE=run it plays one pooled effect at frame 40 and starts the truck's
     // boost at frame 120 (the truck standing on the flat start of the level).
     public class PlayEffectsProbe : MonoBehaviour
@@ -25,6 +26,14 @@ namespace MirelTests
         const int BoostFrame = 120;
 
         static string F(float value) { return value.ToString("F3", CultureInfo.InvariantCulture); }
+
+        // The local position's x or y of the parked menu's child of that name.
+        static string MenuChild(string name, bool x)
+        {
+            MenuSystem menu = MenuSystem.instance;
+            Transform child = menu != null ? menu.transform.Find(name) : null;
+            return child != null ? F(x ? child.localPosition.x : child.localPosition.y) : "none";
+        }
 
         static string Box(Renderer renderer)
         {
@@ -90,7 +99,9 @@ namespace MirelTests
                       " banner " + (banner != null ? F(banner.localPosition.y) : "none") +
                       " stars " + (stars != null ? F(stars.localScale.x) : "none") +
                       " sparks " + sparks + " " + F(sparks > 0 ? sparksLow : 0f) +
-                      " scale " + F(Time.timeScale));
+                      " scale " + F(Time.timeScale) +
+                      " menu " + MenuChild("ListPanel", false) + " " + MenuChild("LevelPanel", true) + " " +
+                      MenuChild("MedalRow", false) + " " + MenuChild("RecordPanel", true));
         }
     }
 }
