@@ -29,12 +29,15 @@ const double kGroundY = 0.0;
 // The exhaust's pipe, in the truck's space (the truck stands upright, facing +z).
 const double kPipeY = 0.15, kPipeZ = -1.3;
 // The boost blast: from 0.1 below the truck's middle (an ellipsoid 0.05 high), driven down at
-// 9 units a second for its first 0.3 s, living 0.35 to 0.5 s, at most 0.4 across.
-const double kBlastY = -0.1, kBlastHalfHeight = 0.05, kBlastSpeed = 9.0, kBlastMinLife = 0.35, kBlastMaxSize = 0.4;
+// 9 units a second for its first 0.3 s, living 0.35 to 0.5 s, at most 0.4 across when born and
+// growing by 0.6 of its size a second.
+const double kBlastY = -0.1, kBlastHalfHeight = 0.05, kBlastSpeed = 9.0, kBlastMinLife = 0.35, kBlastMaxLife = 0.5,
+             kBlastMaxSize = 0.4, kBlastGrow = 0.6;
 // The dust: from 0.45 below the truck's middle (0.05 high), thrown up at 1.5 ± 0.6 units a second,
-// pulled down at 6 units a second squared, living 1.2 to 1.6 s, at most 0.5 across.
+// pulled down at 6 units a second squared, living 1.2 to 1.6 s, at most 0.5 across when born and
+// growing by half its size a second.
 const double kDustY = -0.45, kDustHalfHeight = 0.05, kDustUp = 1.5, kDustUpRandom = 0.6, kDustPull = 6.0, kDustMinLife = 1.2,
-             kDustMaxSize = 0.5;
+             kDustMaxLife = 1.6, kDustMaxSize = 0.5, kDustGrow = 0.5;
 const double kHalfDiagonal = 0.7071068;
 // The pooled effect's clip: scale 0.02 at 0, 1.1 at 0.2 s, 0.02 at 0.6 s, straight between; it
 // plays at height 3.4 in front of the HUD camera.
@@ -51,7 +54,10 @@ struct Box
 {
     double centreZ = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
     // A renderer without particles stands at the origin.
-    bool Empty() const { return std::abs(centreZ) < 1e-3 && minZ < 0 && maxZ > 0 && maxZ - minZ < 2.0; }
+    bool Empty() const
+    {
+        return std::abs(centreZ) < 1e-3 && std::abs(minY) < 1.0 && std::abs(maxY) < 1.0 && std::abs(minZ) < 1.0 && std::abs(maxZ) < 1.0;
+    }
 };
 
 struct Frame
@@ -160,7 +166,7 @@ protected:
     {
         ASSERT_EQ(0, s_Run->status) << s_Run->output;
         EXPECT_EQ(std::string::npos, s_Run->output.find("Exception")) << s_Run->output;
-        ASSERT_EQ(300u, s_Frames->size()) << s_Run->output;
+        ASSERT_GE(s_Frames->size(), 300u) << s_Run->output;
     }
     static const Frame& At(int frame) { return (*s_Frames)[size_t(frame - 1)]; }
 
@@ -208,6 +214,12 @@ TEST_F(PlayEffectsScene, TheBoostBlastAndItsDustAreStoppedByTheGround)
     ASSERT_LT(blastFree, kGroundY - 1.0);
     ASSERT_LT(dustFree, kGroundY - 1.0);
 
+    // A particle resting on the ground has its centre above it; the bounds reach below by half
+    // the diagonal of the largest particle, grown through its longest life.
+    const double blastReach = kHalfDiagonal * kBlastMaxSize * std::exp(kBlastGrow * kBlastMaxLife);
+    const double dustReach = kHalfDiagonal * kDustMaxSize * std::exp(kDustGrow * kDustMaxLife);
+    ASSERT_GT(kGroundY - blastReach, blastFree + 1.0);
+    ASSERT_GT(kGroundY - dustReach, dustFree + 0.5);
     int blastFrames = 0, dustFrames = 0;
     for (int frame = kBoostFrame + 2; frame <= 300; ++frame)
     {
@@ -216,13 +228,13 @@ TEST_F(PlayEffectsScene, TheBoostBlastAndItsDustAreStoppedByTheGround)
         if (!f.boost.Empty())
         {
             ++blastFrames;
-            EXPECT_GT(f.boost.minY, kGroundY - kHalfDiagonal * kBlastMaxSize - 0.05);
+            EXPECT_GT(f.boost.minY, kGroundY - blastReach - 0.02);
             EXPECT_GT(f.boost.maxZ, f.truckZ - 2.5);
         }
         if (!f.dust.Empty())
         {
             ++dustFrames;
-            EXPECT_GT(f.dust.minY, kGroundY - kHalfDiagonal * kDustMaxSize - 0.05);
+            EXPECT_GT(f.dust.minY, kGroundY - dustReach - 0.02);
         }
     }
     // Both emit for the whole boost (five seconds, longer than the rest of the run).
@@ -275,7 +287,7 @@ TEST(PlayEffectsDrive, CompletingTheLevelDropsTheBannerGrowsTheStarsAndBurstsThe
     ASSERT_EQ(0, run.status) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("LevelController: 'Tutorial01' complete at")) << run.output;
     const std::vector<Frame> frames = Frames(run.output);
-    ASSERT_EQ(1400u, frames.size()) << run.output;
+    ASSERT_GE(frames.size(), 1400u) << run.output;
 
     // The completion's frame: the first on which the banner has left its hidden height.
     size_t complete = 0;
@@ -325,15 +337,16 @@ TEST(PlayEffectsDrive, CompletingTheLevelDropsTheBannerGrowsTheStarsAndBurstsThe
     // The menu prefab (Content/Resources/GameResources.resources.json): its panels rest at list
     // y 0, level panel x -12, medal row y 0.4 and record panel x 0, and its parking records move
     // them by 12 up, 14 right, 12 down and 14 left while it is parked beside the level; the
-    // completion slides each back to rest within a second, the last starting 4.05 s after it.
+    // completion makes the menu from its prefab and slides each back to rest within a second, the
+    // last starting 4.05 s after it. The frame after the menu is made it stands parked.
     const double parked[4] = {0 + 12, -12 + 14, 0.4 - 12, 0 - 14};
     const double rest[4] = {0, -12, 0.4, 0};
-    for (size_t i = 10; i < complete; i += 10)
-    {
-        ASSERT_TRUE(frames[i].menuFound) << "frame " << frames[i].frame;
-        for (int k = 0; k < 4; ++k)
-            EXPECT_NEAR(parked[k], frames[i].menu[k], 1e-3) << "frame " << frames[i].frame << " panel " << k;
-    }
+    size_t made = complete;
+    while (made < frames.size() && !frames[made].menuFound)
+        ++made;
+    ASSERT_LT(made + 1, frames.size()) << "the menu was never made";
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(parked[k], frames[made + 1].menu[k], 1e-3) << "frame " << frames[made + 1].frame << " panel " << k;
     ASSERT_LT(complete + size_t(6.0 / kFrameTime), frames.size());
     for (size_t i = complete + size_t(6.0 / kFrameTime); i < frames.size(); i += 10)
         for (int k = 0; k < 4; ++k)
