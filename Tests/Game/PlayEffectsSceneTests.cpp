@@ -71,6 +71,9 @@ struct Frame
     // The parked menu's list panel y, level panel x, medal row y and record panel x.
     double menu[4] = {0, 0, 0, 0};
     bool menuFound = false;
+    // The menu's full-view fade: its alpha, and whether the play scene's fade sheet wears it.
+    double fade = -1;
+    int fadeWorn = -1;
 };
 
 Box ReadBox(const std::vector<std::string>& words, size_t at)
@@ -113,6 +116,11 @@ std::vector<Frame> Frames(const std::string& output)
             f.menuFound = true;
             for (int i = 0; i < 4; ++i)
                 f.menu[i] = std::atof(w[41 + size_t(i)].c_str());
+        }
+        if (w.size() >= 48 && w[46] != "none")
+        {
+            f.fade = std::atof(w[46].c_str());
+            f.fadeWorn = std::atoi(w[47].c_str());
         }
         frames.push_back(f);
     }
@@ -258,7 +266,11 @@ TEST_F(PlayEffectsScene, ThePooledEffectPlaysItsClipOnceBesideTheCounter)
         const Frame& f = At(kEffectFrame + n);
         SCOPED_TRACE("frame " + std::to_string(f.frame));
         EXPECT_EQ(1, f.playing);
-        EXPECT_NEAR(kEffectY, f.effectY, 1e-3);
+        // The clip's first sample is taken in the frame after the one it starts in.
+        if (n > 1)
+        {
+            EXPECT_NEAR(kEffectY, f.effectY, 1e-3);
+        }
         const double early = EffectScaleAt((n - 1) * kFrameTime), late = EffectScaleAt(n * kFrameTime);
         EXPECT_GE(f.effectScale, std::min(early, late) - 0.02);
         EXPECT_LE(f.effectScale, std::max(early, late) + 0.02);
@@ -283,7 +295,7 @@ TEST_F(PlayEffectsScene, ThePooledEffectPlaysItsClipOnceBesideTheCounter)
 TEST(PlayEffectsDrive, CompletingTheLevelDropsTheBannerGrowsTheStarsAndBurstsTheFinish)
 {
     const std::string input = std::string(MIREL_SOURCE_FIXTURES) + "/Drives/Tutorial01.input";
-    const MirelRun run = RunEffects(1400, "MIREL_INPUT='" + input + "'");
+    const MirelRun run = RunEffects(1400, "MIREL_VERBOSE=1 MIREL_INPUT='" + input + "'");
     ASSERT_EQ(0, run.status) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("LevelController: 'Tutorial01' complete at")) << run.output;
     const std::vector<Frame> frames = Frames(run.output);
@@ -351,4 +363,32 @@ TEST(PlayEffectsDrive, CompletingTheLevelDropsTheBannerGrowsTheStarsAndBurstsThe
     for (size_t i = complete + size_t(6.0 / kFrameTime); i < frames.size(); i += 10)
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(rest[k], frames[i].menu[k], 1e-3) << "frame " << frames[i].frame << " panel " << k;
+
+    // The full-view fade: clear while parked; a little over 3.3 s of real time after the finish
+    // (two waits of the completion) it darkens by 3 alpha a second to black, which it stays. The
+    // play scene's sheet in front of its camera wears the menu's overlay.
+    size_t fadeStart = made + 1;
+    while (fadeStart < frames.size() && frames[fadeStart].fade < 0.01)
+        ++fadeStart;
+    ASSERT_LT(fadeStart, frames.size()) << "the view never faded";
+    EXPECT_GE(double(fadeStart - complete) * kFrameTime, 3.3 - 0.05);
+    EXPECT_LE(double(fadeStart - complete) * kFrameTime, 3.8);
+    size_t black = fadeStart;
+    while (black < frames.size() && frames[black].fade < 0.99)
+        ++black;
+    ASSERT_LT(black, frames.size()) << "the view never turned black";
+    EXPECT_NEAR(1.0 / 3.0 / kFrameTime, double(black - fadeStart), 2.5);
+    for (size_t i = made + 1; i < frames.size(); ++i)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frames[i].frame));
+        ASSERT_EQ(1, frames[i].fadeWorn);
+        if (i < fadeStart)
+        {
+            EXPECT_NEAR(0.0, frames[i].fade, 1e-3);
+        }
+        else if (i > black)
+        {
+            EXPECT_NEAR(1.0, frames[i].fade, 1e-3);
+        }
+    }
 }

@@ -7,7 +7,8 @@ namespace MirelTests
     // its effects show: the world bounds of the truck's exhaust, boost blast and dust (a particle
     // renderer's bounds enclose its live particles, and stand at the origin while it has none), the
     // effect pool's copies, the completion banner and its stars, and the finish burst's sparks,
-    // and where the parked menu's sliding panels are.
+    // where the parked menu's sliding panels are and how dark its
+    // full-view fade is.
     // With PLAY_EFFECTS_PROBE=run it plays one pooled effect at frame 40 and starts the truck's
     // boost at frame 120 (the truck standing on the flat start of the level).
     public class PlayEffectsProbe : MonoBehaviour
@@ -19,6 +20,7 @@ namespace MirelTests
         public Transform truck;
         public Transform banner;
         public Transform stars;
+        public Renderer fadeSheet;
         int frame;
         bool run;
 
@@ -33,6 +35,16 @@ namespace MirelTests
             MenuSystem menu = MenuSystem.instance;
             Transform child = menu != null ? menu.transform.Find(name) : null;
             return child != null ? F(x ? child.localPosition.x : child.localPosition.y) : "none";
+        }
+
+        // The alpha of the menu's full-view overlay, and whether the play scene's fade sheet wears it.
+        string Fade()
+        {
+            MenuSystem menu = MenuSystem.instance;
+            if (menu == null || menu.overlayMaterial == null)
+                return "none none";
+            bool worn = fadeSheet != null && fadeSheet.sharedMaterial == menu.overlayMaterial;
+            return F(menu.overlayMaterial.color.a) + " " + (worn ? 1 : 0);
         }
 
         static string Box(Renderer renderer)
@@ -101,7 +113,7 @@ namespace MirelTests
                       " sparks " + sparks + " " + F(sparks > 0 ? sparksLow : 0f) +
                       " scale " + F(Time.timeScale) +
                       " menu " + MenuChild("ListPanel", false) + " " + MenuChild("LevelPanel", true) + " " +
-                      MenuChild("MedalRow", false) + " " + MenuChild("RecordPanel", true));
+                      MenuChild("MedalRow", false) + " " + MenuChild("RecordPanel", true) + " fade " + Fade());
         }
     }
 }
