@@ -294,6 +294,8 @@ TEST_F(PlayEffectsScene, ThePooledEffectPlaysItsClipOnceBesideTheCounter)
 // height on its gauge gives, and every spark removes itself once its particles are gone.
 TEST(PlayEffectsDrive, CompletingTheLevelDropsTheBannerGrowsTheStarsAndBurstsTheFinish)
 {
+    if (TestProfileName() != "ipad")
+        GTEST_SKIP() << "the drive is written for the iPad's touch zones (a desktop has none)";
     const std::string input = std::string(MIREL_SOURCE_FIXTURES) + "/Drives/Tutorial01.input";
     const MirelRun run = RunEffects(1400, "MIREL_VERBOSE=1 MIREL_INPUT='" + input + "'");
     ASSERT_EQ(0, run.status) << run.output;
