@@ -205,6 +205,45 @@ void ExpectColourAt(const Image& shot, int x, int y, int r, int g, int b, const 
     EXPECT_NEAR(b, int(pixel[2]), 3) << what << " at " << x << "," << y;
 }
 
+// The launch title's sparks (Content/mainData.json): emitted on the shell of an ellipsoid 3.4 by
+// 1.1 about (0, 1, -1), in front of the title slab, drifting up at 0.4 units a second (± 0.15) for
+// at most 1.4 s, 0.32 across at most; seen by the camera at (0, 1, -10) looking along +z, 50
+// degrees of vertical view. At 2 s the emission has stopped (at 1.5 s) and the last sparks fade:
+// the warm pixels that are neither the background nor the slab lie around the title, at both of
+// its ends and above it, and nowhere else.
+void ExpectTitleSparksAroundTheTitle(const Image& shot)
+{
+    const int width = shot.GetWidth(), height = shot.GetHeight();
+    const uint8_t* slab = shot.GetImageData() + (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 4;
+    const double unitsPerHalfHeight = 9.0 * std::tan(25.0 * M_PI / 180.0);
+    const double drift = (0.4 + 0.15) * 1.4 + 0.32;
+    const double left = -3.4 - 0.15 * 1.4 - 0.32, right = -left, low = 1.0 - 1.1 - 0.32, high = 1.0 + 1.1 + drift;
+    int lit = 0, outside = 0, atLeft = 0, atRight = 0, above = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t* p = shot.GetImageData() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            const bool warm = int(p[0]) - int(p[2]) > 40 && p[0] > 80;
+            const bool slabColour = std::abs(int(p[0]) - int(slab[0])) < 12 && std::abs(int(p[1]) - int(slab[1])) < 12 &&
+                                    std::abs(int(p[2]) - int(slab[2])) < 12;
+            if (!warm || slabColour)
+                continue;
+            ++lit;
+            const double wx = (x + 0.5 - width / 2.0) / (height / 2.0) * unitsPerHalfHeight;
+            const double wy = 1.0 + (y + 0.5 - height / 2.0) / (height / 2.0) * unitsPerHalfHeight;
+            if (wx < left || wx > right || wy < low || wy > high)
+                ++outside;
+            atLeft += wx < -2.8;
+            atRight += wx > 2.8;
+            above += wy > 2.0;
+        }
+    EXPECT_GT(lit, width * height / 1000) << "the title's sparks are shown";
+    EXPECT_EQ(0, outside) << "every spark lies about the title";
+    EXPECT_GT(atLeft, 0) << "sparks at the title's left end";
+    EXPECT_GT(atRight, 0) << "sparks at the title's right end";
+    EXPECT_GT(above, 0) << "sparks above the title";
+}
+
 void ExpectShotNearGolden(const Image& shot, const std::string& golden)
 {
     Image small;
@@ -224,6 +263,7 @@ TEST_F(MenuScene, TheLaunchTitleAndTheMainViewMatchTheirGoldens)
     ASSERT_TRUE(LastShot(m_Folder + "/launch", 40, launch, output)) << output;
     ASSERT_EQ(m_Profile.screenWidth, launch.GetWidth());
     ExpectColourAt(launch, 4, 4, int(0.12f * 255 + 0.5f), int(0.14f * 255 + 0.5f), int(0.2f * 255 + 0.5f), "the launch camera's clear colour");
+    ExpectTitleSparksAroundTheTitle(launch);
 
     Image menu;
     ASSERT_TRUE(LastShot(m_Folder + "/menu", 90, menu, output)) << output;

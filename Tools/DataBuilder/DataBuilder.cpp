@@ -1148,6 +1148,21 @@ std::vector<std::string> OrderByNamedFiles(const std::vector<std::string>& sorte
                     produces[i].insert(file["output"].get<std::string>());
             }
         CollectFilesNamedInto(description, needs[i]);
+        // The pieces it includes name files for it as well (the play scene keeps all its objects
+        // in one).
+        const json includes = description.contains("include") && description["include"].is_string()
+                                  ? json::array({description["include"]})
+                                  : description.value("include", json::array());
+        if (includes.is_array())
+            for (const json& name : includes)
+                if (name.is_string())
+                {
+                    fs::path path = fs::path(sorted[i]).parent_path() / name.get<std::string>();
+                    std::error_code ignored;
+                    if (!fs::exists(path, ignored) && !sharedFolder.empty())
+                        path = fs::path(sharedFolder) / name.get<std::string>();
+                    CollectFilesNamedInto(ReadDescriptionQuietly(path), needs[i]);
+                }
         producedHere.insert(produces[i].begin(), produces[i].end());
     }
     std::vector<std::string> ordered;

@@ -136,3 +136,27 @@ TEST(DataBuilderScriptKinds, ANameInAFileNoDescriptionOfTheBuildWritesIsRefused)
     BehaviourFields(kinds)["otherMaterial"] = {{"file", 2}, {"pathID", 40}};
     EXPECT_EQ(BuildKinds(kinds, Fixture("shared.json"), UniqueTempPath("databuilder-kinds-unbuilt")), "");
 }
+
+// A description whose objects all lie in an included piece (as the play scene's do) is ordered by
+// the names the piece gives into the other file: built after it, it finds the named objects.
+TEST(DataBuilderScriptKinds, TheNamesOfAnIncludedPieceOrderItsDescriptionAfterTheFileTheyName)
+{
+    json kinds = Fixture("kinds.json");
+    json piece = {{"objects", kinds["objects"]}};
+    kinds["objects"] = json::array();
+    kinds["include"] = "kinds.include.json";
+    const fs::path folder = UniqueTempPath("databuilder-kinds-piece");
+    fs::remove_all(folder);
+    fs::create_directories(folder / "in");
+    std::ofstream(folder / "in" / "kinds.json") << kinds.dump(2);
+    std::ofstream(folder / "in" / "kinds.include.json") << piece.dump(2);
+    std::ofstream(folder / "in" / "shared.json") << Fixture("shared.json").dump(2);
+    DataBuilder builder;
+    builder.SetManagedDataFolder(MIREL_TEST_DATA_DIR);
+    ASSERT_TRUE(builder.BuildFolder((folder / "in").string(), (folder / "out").string())) << builder.Error();
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeRead((folder / "out" / "level0").string(), SerializedFile::kFileCacheBlockSize, 4, 0));
+    EXPECT_EQ(file.GetClassID(6), 114);
+    ASSERT_EQ(file.GetExternalRefs().size(), 1u);
+    EXPECT_EQ(file.GetExternalRefs()[0].pathName, "shared.assets");
+}
