@@ -108,11 +108,15 @@ void Line(const char* text)
     std::fflush(stdout);
 }
 
+// A start that fails part-way leaves threads running: the procedural worker the wiring starts,
+// and the managed runtime's own once the runtime is up. Static destructors must not run under them
+// (a worker still starting takes its allocator from the memory manager they tear down), and nothing
+// a failed start made needs saving: the process ends without them, once its output is flushed.
 [[noreturn]] void FailEngineStart(const char* message)
 {
     PrintfConsole("%s", message);
-    std::fflush(stdout);
-    std::exit(1);
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 int EnvironmentInt(const char* name, int fallback)

@@ -5,6 +5,7 @@
 // level's result; a second run must leave the same preferences, print the same lines and end on
 // the same picture.
 #include "Tests/Game/MirelProcessRunner.h"
+#include "Tests/Game/TextScanning.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,23 +86,34 @@ DriveRun RunDrive(const LevelDrive& drive)
 // The stored result "rank%count goal%bonus%hundredths%passengers%", split; empty when none.
 std::vector<int> StoredResult(const std::string& prefs, const std::string& level)
 {
-    const std::regex pattern("<string key=\"Result_" + level + "\">(-?\\d+)%(-?\\d+)%(-?\\d+)%(-?\\d+)%(-?\\d+)%</string>");
-    std::smatch match;
-    std::vector<int> fields;
-    if (std::regex_search(prefs, match, pattern))
-        for (size_t i = 1; i < match.size(); ++i)
-            fields.push_back(std::atoi(match[i].str().c_str()));
-    return fields;
+    const std::string key = "<string key=\"Result_" + level + "\">";
+    for (size_t found = prefs.find(key); found != std::string::npos; found = prefs.find(key, found + 1))
+    {
+        size_t at = found + key.size();
+        std::vector<int> fields(5);
+        bool whole = true;
+        for (int& field : fields)
+            whole = whole && ScanNumber(prefs, at, true, field) && ScanLiteral(prefs, at, "%");
+        if (whole && ScanLiteral(prefs, at, "</string>"))
+            return fields;
+    }
+    return {};
 }
 
 // The level's bronze goal of passengers, from its text in the game's content.
 int BronzePassengers(const std::string& level)
 {
     const std::string text = ReadFile(fs::path(MIREL_SOURCE_DIR_FOR_TESTS) / "Content" / "Resources" / "Levels" / (level + ".xml"));
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex("<Bronze Second=\"\\d+\" First=\"(\\d+)\"")))
-        return -1;
-    return std::atoi(match[1].str().c_str());
+    const std::string opening = "<Bronze Second=\"";
+    for (size_t found = text.find(opening); found != std::string::npos; found = text.find(opening, found + 1))
+    {
+        size_t at = found + opening.size();
+        int second = 0, first = 0;
+        if (ScanNumber(text, at, false, second) && ScanLiteral(text, at, "\" First=\"") &&
+            ScanNumber(text, at, false, first) && ScanLiteral(text, at, "\""))
+            return first;
+    }
+    return -1;
 }
 
 // The run's lines without the ones that measure the machine's own time (the unused-asset

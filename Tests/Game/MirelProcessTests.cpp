@@ -77,25 +77,29 @@ size_t Occurrences(const std::string& text, const std::string& part)
         ++count;
     return count;
 }
-} // namespace
 
-TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
+// A start-up failure: the Data folder, the one line that names what is missing (printed before the
+// runtime starts), the failure's message and the step after it that must not be reached.
+struct StartUpFailure
+{
+    std::string data;
+    std::string naming;
+    const char* message;
+    const char* notReached;
+};
+
+// One Data folder below `folder` for each way the start can fail on it.
+std::vector<StartUpFailure> MakeStartUpFailures(const std::string& folder)
 {
     // No Data folder at all: the managed folder is missing, so the runtime cannot start.
-    const std::string noData = m_Folder + "/missing/Data";
+    const std::string noData = folder + "/missing/Data";
     // A Data folder whose managed folder exists but which holds no "mainData".
-    const std::string noMainData = m_Folder + "/NoMainData";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + noMainData + "/Managed'").c_str()));
+    const std::string noMainData = folder + "/NoMainData";
+    EXPECT_EQ(0, std::system(("mkdir -p '" + noMainData + "/Managed'").c_str()));
     // A Data folder with the game's "mainData" but no managed folder.
-    const std::string noManaged = m_Folder + "/NoManaged";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + noManaged + "' && cp '" MIREL_BUILT_DATA "/mainData' '" + noManaged + "/'").c_str()));
-    const struct
-    {
-        std::string data;
-        std::string naming; // the one line, printed before the runtime starts, that names what is missing
-        const char* message;
-        const char* notReached;
-    } cases[] = {
+    const std::string noManaged = folder + "/NoManaged";
+    EXPECT_EQ(0, std::system(("mkdir -p '" + noManaged + "' && cp '" MIREL_BUILT_DATA "/mainData' '" + noManaged + "/'").c_str()));
+    return {
         {noData, "The data folder '" + noData + "' does not exist.\n", "   mono intialization failed\n",
          "engine intialization failed"},
         {noMainData, "The data folder '" + noMainData + "' holds no \"mainData\" and no \"Managed/MirelEngine.dll\".\n",
@@ -103,6 +107,13 @@ TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
         {noManaged, "The data folder '" + noManaged + "' holds no \"Managed/MirelEngine.dll\".\n",
          "   mono intialization failed\n", "engine intialization failed"},
     };
+}
+} // namespace
+
+TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
+{
+    const std::vector<StartUpFailure> cases = MakeStartUpFailures(m_Folder);
+    ASSERT_FALSE(HasFailure());
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.data);
@@ -120,8 +131,29 @@ TEST_F(MirelProcessTest, EachStartUpFailurePrintsItsMessageAndExitsWith1)
         EXPECT_TRUE(Shots().empty());
     }
     // The engine step keeps its own fixed line for a missing "mainData".
-    const std::string output = Run(noMainData, 3).output;
+    const std::string output = Run(cases[1].data, 3).output;
     EXPECT_NE(std::string::npos, output.find("No mainData file was found, quitting player!")) << output;
+}
+
+// A failed start leaves worker threads behind (the procedural worker the wiring starts, the
+// managed runtime's once it is up), some of them still starting as the process ends; ending must
+// not tear down what they use. Whether a thread is caught mid-start varies from run to run, so
+// each failure is run many times: every run ends with status 1 (not a signal) and its message once.
+TEST_F(MirelProcessTest, EveryRunOfAFailedStartEndsWithStatus1)
+{
+    const int kRuns = 25;
+    const std::vector<StartUpFailure> cases = MakeStartUpFailures(m_Folder);
+    ASSERT_FALSE(HasFailure());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.data);
+        for (int run = 0; run < kRuns; ++run)
+        {
+            const RunResult result = Run(c.data, 3);
+            ASSERT_EQ(1, result.status) << "run " << run << ":\n" << result.output;
+            ASSERT_EQ(1u, Occurrences(result.output, c.message)) << "run " << run << ":\n" << result.output;
+        }
+    }
 }
 
 TEST_F(MirelProcessTest, ARelativeDataPathIsResolvedAgainstTheWorkingFolder)

@@ -5,16 +5,17 @@
 // made (unshare needs root or user namespaces) or a tool is missing the test is skipped with the
 // reason; under CI (CI=true) it fails instead, so a suite cannot pass without it.
 #include "Tests/Game/MirelProcessRunner.h"
+#include "Tests/Game/TextScanning.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,30 +56,30 @@ std::string ReadText(const fs::path& path)
 // address, as a send on a connected socket does).
 std::string OffMachineReason(const std::string& line)
 {
-    static const std::regex family(R"(sa_family=(AF_[A-Z0-9]+))");
-    static const std::regex port(R"(sin6?_port=htons\((\d+)\))");
-    static const std::regex ipv4(R"re(sin_addr=inet_addr\("([0-9.]+)"\))re");
-    static const std::regex ipv6(R"re(inet_pton\(AF_INET6, "([^"]+)")re");
-    std::smatch match;
-    if (!std::regex_search(line, match, family))
+    const auto isNameCharacter = [](unsigned char c) { return std::isupper(c) || std::isdigit(c); };
+    const auto isDigit = [](unsigned char c) { return std::isdigit(c) != 0; };
+    const std::string familyName = ScanBetween(line, "sa_family=AF_", isNameCharacter, "");
+    if (familyName.empty())
         return "";
-    const std::string kind = match[1];
+    const std::string kind = "AF_" + familyName;
     // Sockets on this machine (the managed runtime asks the name service cache for the user's
     // home folder) and the kernel's own (reachability reads the interfaces): no host is asked.
     if (kind == "AF_UNIX" || kind == "AF_NETLINK")
         return "";
-    if (std::regex_search(line, match, port) && match[1] == "53")
-        return "the name service's port";
+    for (const char* port : {"sin_port=htons(", "sin6_port=htons("})
+        if (ScanBetween(line, port, isDigit, ")") == "53")
+            return "the name service's port";
     if (kind == "AF_INET")
     {
-        if (std::regex_search(line, match, ipv4) && match[1].str().compare(0, 4, "127.") == 0)
+        const auto isAddressCharacter = [](unsigned char c) { return std::isdigit(c) || c == '.'; };
+        if (ScanBetween(line, "sin_addr=inet_addr(\"", isAddressCharacter, "\")").compare(0, 4, "127.") == 0)
             return "";
         return "an IPv4 address off this machine";
     }
     if (kind == "AF_INET6")
     {
-        if (std::regex_search(line, match, ipv6) &&
-            (match[1] == "::1" || match[1].str().compare(0, 11, "::ffff:127.") == 0))
+        const std::string address = ScanBetween(line, "inet_pton(AF_INET6, \"", [](unsigned char c) { return c != '"'; }, "\"");
+        if (address == "::1" || address.compare(0, 11, "::ffff:127.") == 0)
             return "";
         return "an IPv6 address off this machine";
     }

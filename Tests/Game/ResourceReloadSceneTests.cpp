@@ -5,11 +5,11 @@
 // The menu reads the level's text again at the end of a level, long after the first load.
 #include "Tests/Game/MirelProcessRunner.h"
 #include "Tests/Game/SceneShotChecks.h"
+#include "Tests/Game/TextScanning.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,13 +27,21 @@ TEST(ResourceReloadScene, ALevelTextLoadsAgainByItsPathAfterTheCollectionsTheSwe
         SCOPED_TRACE(phase);
         const std::vector<std::string> lines = SceneShot::TaggedLines(run.output, std::string("ResourceReload ") + phase);
         ASSERT_EQ(1u, lines.size()) << run.output;
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(lines[0], match, std::regex("id (-?\\d+) length (\\d+) same (true|false)"))) << lines[0];
-        EXPECT_EQ(std::to_string(characters), match[2].str()) << "the whole text of the level's file";
-        EXPECT_EQ("true", match[3].str()) << "the same text as the first load";
+        // "id <id> length <characters> same <true|false>", the whole line.
+        const std::string& line = lines[0];
+        size_t at = 0;
+        std::string id, length;
+        ASSERT_TRUE(ScanLiteral(line, at, "id ") && ScanNumberText(line, at, true, id) &&
+                    ScanLiteral(line, at, " length ") && ScanNumberText(line, at, false, length) &&
+                    ScanLiteral(line, at, " same "))
+            << line;
+        const std::string same = line.substr(at);
+        ASSERT_TRUE(same == "true" || same == "false") << line;
+        EXPECT_EQ(std::to_string(characters), length) << "the whole text of the level's file";
+        EXPECT_EQ("true", same) << "the same text as the first load";
         if (firstID.empty())
-            firstID = match[1].str();
-        EXPECT_EQ(firstID, match[1].str()) << "the same asset of its file";
+            firstID = id;
+        EXPECT_EQ(firstID, id) << "the same asset of its file";
     }
     EXPECT_NE(std::string::npos, run.output.find("ResourceReload done")) << run.output;
     // Both scene loads swept: the text went with whatever else nothing held.

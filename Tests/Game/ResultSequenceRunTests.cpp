@@ -5,15 +5,16 @@
 // interstitial step, which the interstitial controller hands to the cross-promotion service as the
 // level-end placement, answered (shown, then dismissed) by the service script.
 #include "Tests/Game/MirelProcessRunner.h"
+#include "Tests/Game/TextScanning.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,9 +159,10 @@ TEST(ResultSequenceRun, TheFinishedLevelsMedalsLandWithTheirSoundsAndTheSequence
     const int rank = int(passengers >= 4 && seconds <= 120) + int(passengers >= 8 && seconds <= 90) +
                      int(passengers >= 12 && seconds <= 60);
     ASSERT_GE(rank, 1) << out;
-    std::smatch stored;
-    ASSERT_TRUE(std::regex_search(prefs, stored, std::regex("<string key=\"Result_Tutorial01\">(\\d+)%"))) << prefs;
-    EXPECT_EQ(std::to_string(rank), stored[1].str()) << prefs;
+    const std::string stored =
+        ScanBetween(prefs, "<string key=\"Result_Tutorial01\">", [](unsigned char c) { return std::isdigit(c) != 0; }, "%");
+    ASSERT_FALSE(stored.empty()) << prefs;
+    EXPECT_EQ(std::to_string(rank), stored) << prefs;
 
     // Each new medal's sound (bronze's 600 Hz tone, silver's 750 Hz, at 0.4), 1.1 s of game time
     // after the one before, after the finish.

@@ -10,12 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -74,10 +75,57 @@ std::string MaskTimingsAndAddresses(const std::string& log, const std::string& s
     if (!scratch.empty())
         for (size_t at = text.find(scratch); at != std::string::npos; at = text.find(scratch, at))
             text.replace(at, scratch.size(), "<scratch>");
-    static const std::regex durations(R"(\b[0-9]+(\.[0-9]+)? ?(ms|seconds)\b)");
-    static const std::regex addresses(R"(\b0x[0-9a-fA-F]+\b)");
-    text = std::regex_replace(text, durations, "# $2");
-    return std::regex_replace(text, addresses, "0x#");
+    // Each mask starts only where a word starts and ends only where one ends.
+    const auto isWord = [](const std::string& in, size_t at) {
+        return at < in.size() && (std::isalnum(static_cast<unsigned char>(in[at])) || in[at] == '_');
+    };
+    const auto isDigit = [](const std::string& in, size_t at) {
+        return at < in.size() && std::isdigit(static_cast<unsigned char>(in[at]));
+    };
+    // "<digits>[.<digits>][ ](ms|seconds)" becomes "# <unit>".
+    std::string timed;
+    for (size_t at = 0; at < text.size();)
+    {
+        size_t end = at;
+        const char* unit = nullptr;
+        if (isDigit(text, at) && (at == 0 || !isWord(text, at - 1)))
+        {
+            while (isDigit(text, end))
+                ++end;
+            if (text[end] == '.' && isDigit(text, end + 1))
+                for (++end; isDigit(text, end);)
+                    ++end;
+            if (end < text.size() && text[end] == ' ')
+                ++end;
+            for (const char* candidate : {"ms", "seconds"})
+                if (text.compare(end, std::strlen(candidate), candidate) == 0 && !isWord(text, end + std::strlen(candidate)))
+                    unit = candidate;
+        }
+        if (!unit)
+        {
+            timed += text[at++];
+            continue;
+        }
+        timed += std::string("# ") + unit;
+        at = end + std::strlen(unit);
+    }
+    // "0x<hex digits>" becomes "0x#".
+    std::string masked;
+    for (size_t at = 0; at < timed.size();)
+    {
+        size_t end = at + 2;
+        if (timed.compare(at, 2, "0x") == 0 && (at == 0 || !isWord(timed, at - 1)))
+            while (end < timed.size() && std::isxdigit(static_cast<unsigned char>(timed[end])))
+                ++end;
+        if (end > at + 2 && !isWord(timed, end))
+        {
+            masked += "0x#";
+            at = end;
+        }
+        else
+            masked += timed[at++];
+    }
+    return masked;
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Tests/Text/TextTestSupport.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "Runtime/Filters/Mesh.h"
@@ -302,6 +303,24 @@ TEST_F(TextLayoutTest, ManyRecordsAreCollectedAndFoundAsTheCreationOrderWalkWoul
     EXPECT_EQ(kept + 1, TextMeshGenerator::GetCacheSize());
     AdvanceFrames(8);
     EXPECT_EQ(0u, TextMeshGenerator::GetCacheSize());
+}
+
+// A process that ends without the engine's shutdown (a test host, a tool) still holds records:
+// they are freed as the cache goes at exit, without reaching for the engine their meshes belong to.
+// The exit is clean, and a leak-checking build finds nothing of the cache left.
+TEST_F(TextLayoutTest, RecordsStillCachedAtExitAreFreedAndTheExitIsClean)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (const char* text : {"left", "at", "exit"})
+                Layout(text);
+            Layout("wrapped at the exit", 1, 40.0f);
+            if (TextMeshGenerator::GetCacheSize() != 4)
+                std::_Exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TextLayoutTest, AnchorNineMatchesAnyAnchorAndAlignmentThreeFollowsItsColumn)

@@ -32,11 +32,13 @@ std::string ExecutableFolder()
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// A failed start leaves the threads it started running (the wiring's procedural worker may still
+// be starting): the process ends without running static destructors under them, its output flushed.
 [[noreturn]] void Fail(const char* step)
 {
     std::printf("-> %s failed, quitting\n", step);
-    std::fflush(stdout);
-    std::exit(1);
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 // The shell's frame step: one frame, then the quit a script may have asked for.

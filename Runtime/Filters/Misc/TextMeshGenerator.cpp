@@ -17,7 +17,23 @@
 
 namespace
 {
-std::vector<TextMeshGenerator*> g_Cache;  // in order of creation; owned
+// Set once the cache itself goes, at the process's exit.
+bool g_CacheGone = false;
+
+// The records in order of creation, owned. The engine's shutdown flushes them (the font class's
+// clean-up); a process that ends without one (a tool, a test host) frees them as the cache goes.
+// Their meshes then stay with the object map: the lock and the engine that would destroy them may
+// already be gone.
+struct RecordList : std::vector<TextMeshGenerator*>
+{
+    ~RecordList()
+    {
+        g_CacheGone = true;
+        for (TextMeshGenerator* record : *this)
+            delete record;
+    }
+};
+RecordList g_Cache;
 
 // The records by a hash of every setting but anchor and alignment (a request for anchor 9 takes
 // any of them), the records of one hash in order of creation, so that a lookup finds the same
@@ -583,7 +599,7 @@ TextMeshGenerator::~TextMeshGenerator()
 {
     // Engine shutdown destroys every object before the class clean-up flushes the cache: destroy
     // the mesh only while it still exists.
-    if (m_Mesh && FindObjectInIDMap(m_MeshID) == m_Mesh)
+    if (!g_CacheGone && m_Mesh && FindObjectInIDMap(m_MeshID) == m_Mesh)
         DestroySingleObject(m_Mesh);
 }
 
