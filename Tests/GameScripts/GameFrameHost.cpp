@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -267,6 +268,9 @@ void Frames_SetLoadedLevelName(MonoString* name)
     s_Build->levels = {"Scenes/" + ScriptingStringToCppString(name) + ".scene"};
     s_Build->AwakeFromLoad(kDefaultAwakeFromLoad);
     ResetPlayerLevelState(0);
+    // As after a level load: the time since it starts again, whatever earlier tests ran.
+    if (TimeManager* time = static_cast<TimeManager*>(GetTimeManagerIfExists()))
+        time->DidFinishLoadingLevel();
 }
 
 // The shared random sequence from the state the start-up seeding gives `seed`.

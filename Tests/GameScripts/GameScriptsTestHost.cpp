@@ -4,10 +4,12 @@
 // names (MIREL_TEST_CULTURE), then runs each C# test of MirelGameTests.dll.
 #include "Game/GameAOT.h"
 #include "Platform/Shell/FilePlayerPrefsStore.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +232,32 @@ bool UseCulture(MonoImage* tests, const char* culture, std::string& failure)
     return true;
 }
 
+// Every test finds the scene as the host made it: game objects a test leaves behind (singletons
+// made on first use, pooled sound sources, service hosts kept across loads) are destroyed after
+// it, so that no later test finds them in its scene.
+class SceneAsFound : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { m_Before = GameObjectIDs(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (int id : GameObjectIDs())
+            if (!std::binary_search(m_Before.begin(), m_Before.end(), id))
+                // A child goes with its parent: look each one up again.
+                if (GameObject* left = dynamic_pptr_cast<GameObject>(FindObjectInIDMap(id)))
+                    DestroyObjectHighLevel(left);
+    }
+
+private:
+    static std::vector<int> GameObjectIDs()
+    {
+        std::vector<int> ids;
+        Object::FindAllDerivedObjects(GameObject::GetClassIDStatic(), &ids, true);
+        return ids;
+    }
+    std::vector<int> m_Before;
+};
+
 bool Listing(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -303,6 +332,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "test_game_scripts: MirelGameTests.dll holds no [Test] of a [TestFixture]\n");
         return 1;
     }
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SceneAsFound());
     const int result = RUN_ALL_TESTS();
     StopPresentationHost();
     StopGameFrameHost();
