@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -232,12 +233,16 @@ bool UseCulture(MonoImage* tests, const char* culture, std::string& failure)
     return true;
 }
 
-// Every test finds the scene as the host made it: game objects a test leaves behind (singletons
-// made on first use, pooled sound sources, service hosts kept across loads) are destroyed after
-// it, so that no later test finds them in its scene.
+// Every test finds the scene and the GUI as the host made them: game objects a test leaves
+// behind (singletons made on first use, pooled sound sources, service hosts kept across loads)
+// are destroyed after it, and the GUI's focus, hot control and control names are cleared. The
+// names live as long as the GUI state: a dialog's field named in one test would otherwise still
+// answer for its control id in the next test's dialog.
 class SceneAsFound : public ::testing::EmptyTestEventListener
 {
 public:
+    // `restore` (MirelGameTests.TestHostState.Restore) puts the game's own static state back.
+    explicit SceneAsFound(MonoMethod* restore) : m_Restore(restore) {}
     void OnTestStart(const ::testing::TestInfo&) override { m_Before = GameObjectIDs(); }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
@@ -246,6 +251,14 @@ public:
                 // A child goes with its parent: look each one up again.
                 if (GameObject* left = dynamic_pptr_cast<GameObject>(FindObjectInIDMap(id)))
                     DestroyObjectHighLevel(left);
+        GUIState& gui = GetGUIState();
+        gui.m_KeyboardControl = 0;
+        gui.m_NamedControls.reset();
+        GetGUIControlRecord().hotControl = 0;
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(m_Restore, nullptr, nullptr, &exception);
+        if (exception)
+            ADD_FAILURE() << "restoring the game's state after the test: " << DescribeException(exception);
     }
 
 private:
@@ -255,6 +268,7 @@ private:
         Object::FindAllDerivedObjects(GameObject::GetClassIDStatic(), &ids, true);
         return ids;
     }
+    MonoMethod* m_Restore;
     std::vector<int> m_Before;
 };
 
@@ -332,7 +346,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "test_game_scripts: MirelGameTests.dll holds no [Test] of a [TestFixture]\n");
         return 1;
     }
-    ::testing::UnitTest::GetInstance()->listeners().Append(new SceneAsFound());
+    MonoClass* hostState = mono_class_from_name(manager->GetImage(kTestImageSlot), "MirelGameTests", "TestHostState");
+    MonoMethod* restore = hostState ? mono_class_get_method_from_name(hostState, "Restore", 0) : nullptr;
+    if (!restore)
+    {
+        std::fprintf(stderr, "test_game_scripts: MirelGameTests.TestHostState.Restore() is missing\n");
+        return 1;
+    }
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SceneAsFound(restore));
     const int result = RUN_ALL_TESTS();
     StopPresentationHost();
     StopGameFrameHost();

@@ -66,6 +66,8 @@ namespace MirelGameTests
             PlayerPrefs.DeleteKey(GameNames.Preferences.RecordingEnabled);
             PlayerPrefs.DeleteKey(LevelController.LevelsCompletedKey);
             PlayerPrefs.DeleteKey(GameNames.Preferences.ResultPrefix + "FlowTestLevel");
+            // A local level's result is kept under its name: the scene's level has the default one.
+            PlayerPrefs.DeleteKey(LevelResult.KeyFor(new LevelInfo()));
         }
 
         public GameObject Make(string name) { return Adopt(new GameObject(name)); }
