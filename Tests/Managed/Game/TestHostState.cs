@@ -1,3 +1,5 @@
+using System;
+using System.Reflection;
 using MirelEngine;
 
 namespace MirelGameTests
@@ -12,6 +14,11 @@ namespace MirelGameTests
             // stay listed; the list empties itself only here.
             TweenEngine.StopAllEverywhere();
             Time.timeScale = 1;
+            // The layout cache current between passes: a test that drove passes by hand and
+            // stopped inside a group leaves its groups open for the next test's passes.
+            Type layout = typeof(GUILayout).Assembly.GetType("MirelEngine.GUILayoutUtility");
+            FieldInfo current = layout.GetField("current", BindingFlags.Static | BindingFlags.NonPublic);
+            current.SetValue(null, Activator.CreateInstance(current.FieldType, true));
         }
     }
 }
