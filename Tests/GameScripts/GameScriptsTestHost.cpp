@@ -24,6 +24,7 @@
 #include "Tests/GameScripts/GameFrameHost.h"
 #include "Tests/GameScripts/PresentationHost.h"
 #include "Tests/TestSupport/ManagedTestRegistration.h"
+#include "Tests/TestSupport/ManagedWebServers.h"
 #include "Tests/TestSupport/ManualClock.h"
 #include "Tests/TestSupport/TemporaryHome.h"
 
@@ -171,6 +172,12 @@ bool Host_get_isEditor()
     return g_AnswerEditor;
 }
 
+const std::vector<InternalCallEntry>& WebServerHostCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ManagedWebServers::WebServerCalls("MirelGameTests.WebServerNative");
+    return calls;
+}
+
 void RegisterHostInternalCalls()
 {
     RegisterInternalCalls();
@@ -191,6 +198,8 @@ void RegisterHostInternalCalls()
         mono_add_internal_call(call.name, call.function);
     for (const InternalCallEntry& call : GameCenterHostCalls())
         mono_add_internal_call(call.name, call.function);
+    for (const InternalCallEntry& call : WebServerHostCalls())
+        mono_add_internal_call(call.name, call.function);
 }
 
 const std::vector<std::string>& HostInternalCallNames()
@@ -206,6 +215,8 @@ const std::vector<std::string>& HostInternalCallNames()
         for (const InternalCallEntry& call : AdServiceHostCalls())
             list.push_back(call.name);
         for (const InternalCallEntry& call : GameCenterHostCalls())
+            list.push_back(call.name);
+        for (const InternalCallEntry& call : WebServerHostCalls())
             list.push_back(call.name);
         return list;
     }();
