@@ -4,8 +4,9 @@
 // collection. The C# side (Tests/Managed/Game/WebTestServer.cs) reaches them through the internal
 // calls below, under the class named by `managedClass` (e.g. "MirelGameTests.WebServerNative").
 //
-// An answering server gives each path a fixed status and body at once and keeps every request as
-// it arrived; a holding server reads each request and keeps its connection open, unanswered,
+// An answering server gives each path a fixed status, content type and body (at once, or once the
+// test releases a held path, waiting at most 5 s) and keeps every request as it arrived; a
+// holding server reads each request and keeps its connection open, unanswered,
 // until the test answers them all. Every read and write is bounded by the servers' own time-outs.
 #pragma once
 
@@ -16,6 +17,9 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -31,10 +35,18 @@ public:
     AnsweringServer() : m_Server([this](int socket, const std::string& request) { Serve(socket, request); }) {}
 
     std::string Url(const std::string& path) const { return m_Server.Url(path); }
-    void SetReply(const std::string& path, int status, const std::string& body)
+    void SetReply(const std::string& path, int status, const std::string& contentType, const std::string& body, bool held)
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        m_Replies[path] = std::make_pair(status, body);
+        m_Replies[path] = Reply{status, contentType, body, held};
+    }
+    void Release(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        auto found = m_Replies.find(path);
+        if (found != m_Replies.end())
+            found->second.held = false;
+        m_Released.notify_all();
     }
     std::vector<std::string> Requests() const { return m_Server.Requests(); }
 
@@ -49,22 +61,35 @@ private:
         const size_t targetEnd = targetStart == std::string::npos ? std::string::npos : line.find(' ', targetStart + 1);
         std::string path = targetStart == std::string::npos ? "" : line.substr(targetStart + 1, targetEnd - targetStart - 1);
         path = path.substr(0, path.find('?'));
-        std::pair<int, std::string> reply(404, "");
+        Reply reply{404, "", "", false};
         {
-            std::lock_guard<std::mutex> lock(m_Lock);
+            std::unique_lock<std::mutex> lock(m_Lock);
             auto found = m_Replies.find(path);
             if (found != m_Replies.end())
+            {
+                m_Released.wait_for(lock, std::chrono::seconds(5), [&] { return !found->second.held; });
                 reply = found->second;
+            }
         }
-        const char* reason = reply.first == 200 ? "OK" : reply.first == 404 ? "Not Found" : "Error";
-        RawTestServer::Send(socket, "HTTP/1.1 " + std::to_string(reply.first) + " " + reason + "\r\nContent-Length: " +
-                                        std::to_string(reply.second.size()) + "\r\nConnection: close\r\n\r\n" + reply.second);
+        const char* reason = reply.status == 200 ? "OK" : reply.status == 404 ? "Not Found" : reply.status == 500 ? "Internal Server Error" : "Error";
+        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason + "\r\n";
+        if (!reply.contentType.empty())
+            head += "Content-Type: " + reply.contentType + "\r\n";
+        RawTestServer::Send(socket, head + "Content-Length: " + std::to_string(reply.body.size()) +
+                                        "\r\nConnection: close\r\n\r\n" + reply.body);
         shutdown(socket, SHUT_RDWR);
     }
 
+    struct Reply
+    {
+        int status;
+        std::string contentType, body;
+        bool held;
+    };
     // Before the server: its thread may serve as soon as the server is made.
     mutable std::mutex m_Lock;
-    std::map<std::string, std::pair<int, std::string>> m_Replies;
+    std::condition_variable m_Released;
+    std::map<std::string, Reply> m_Replies;
     RawTestServer m_Server;
 };
 
@@ -153,14 +178,30 @@ MonoString* Url(int handle, MonoString* path)
     return CreateScriptingStringFromStdString(server ? server->Url(ScriptingStringToCppString(path)) : "");
 }
 
+inline std::string Bytes(MonoArray* array)
+{
+    const size_t length = array ? mono_array_length(array) : 0;
+    return length ? std::string(mono_array_addr_with_size(array, 1, 0), length) : std::string();
+}
+
 inline void Answer(int handle, MonoString* path, int status, MonoArray* body)
 {
-    AnsweringServer* server = Find<AnsweringServer>(handle);
-    if (!server)
-        return;
-    const size_t length = body ? mono_array_length(body) : 0;
-    const char* bytes = length ? mono_array_addr_with_size(body, 1, 0) : "";
-    server->SetReply(ScriptingStringToCppString(path), status, std::string(bytes, length));
+    if (AnsweringServer* server = Find<AnsweringServer>(handle))
+        server->SetReply(ScriptingStringToCppString(path), status, "", Bytes(body), false);
+}
+
+// A reply with a content type (none when null or empty); a held one waits for Release.
+inline void AnswerWith(int handle, MonoString* path, int status, MonoString* contentType, MonoArray* body, MonoBoolean held)
+{
+    if (AnsweringServer* server = Find<AnsweringServer>(handle))
+        server->SetReply(ScriptingStringToCppString(path), status, contentType ? ScriptingStringToCppString(contentType) : "",
+                         Bytes(body), held != 0);
+}
+
+inline void Release(int handle, MonoString* path)
+{
+    if (AnsweringServer* server = Find<AnsweringServer>(handle))
+        server->Release(ScriptingStringToCppString(path));
 }
 
 // Each request as it arrived (request line, headers and body).
@@ -171,6 +212,18 @@ inline MonoArray* Requests(int handle)
     MonoArray* result = mono_array_new(mono_domain_get(), mono_get_string_class(), requests.size());
     for (size_t i = 0; i < requests.size(); ++i)
         mono_array_setref(result, i, CreateScriptingStringFromStdString(requests[i]));
+    return result;
+}
+
+// The same, byte for byte, for bodies that are not text.
+inline MonoArray* RequestBytes(int handle, int index)
+{
+    AnsweringServer* server = Find<AnsweringServer>(handle);
+    const std::vector<std::string> requests = server ? server->Requests() : std::vector<std::string>();
+    const std::string request = index >= 0 && size_t(index) < requests.size() ? requests[size_t(index)] : std::string();
+    MonoArray* result = mono_array_new(mono_domain_get(), mono_get_byte_class(), request.size());
+    if (!request.empty())
+        std::memcpy(mono_array_addr_with_size(result, 1, 0), request.data(), request.size());
     return result;
 }
 
@@ -201,7 +254,10 @@ inline std::vector<InternalCallEntry> WebServerCalls(const std::string& managedC
         {"StopAnswering", reinterpret_cast<const void*>(&Stop<AnsweringServer>)},
         {"AnsweringUrl", reinterpret_cast<const void*>(&Url<AnsweringServer>)},
         {"Answer", reinterpret_cast<const void*>(&Answer)},
+        {"AnswerWith", reinterpret_cast<const void*>(&AnswerWith)},
+        {"Release", reinterpret_cast<const void*>(&Release)},
         {"Requests", reinterpret_cast<const void*>(&Requests)},
+        {"RequestBytes", reinterpret_cast<const void*>(&RequestBytes)},
         {"StartHolding", reinterpret_cast<const void*>(&Start<HoldingServer>)},
         {"StopHolding", reinterpret_cast<const void*>(&Stop<HoldingServer>)},
         {"HoldingUrl", reinterpret_cast<const void*>(&Url<HoldingServer>)},
