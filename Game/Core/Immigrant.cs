@@ -63,8 +63,12 @@ public class Immigrant : MonoBehaviour
         float elapsed = Time.time - lastCheckTime;
         if (elapsed < checkInterval)
             return;
-        // Carry the overshoot so that checks keep a steady rhythm whatever the frame time.
-        lastCheckTime = Time.time - (elapsed - checkInterval);
+        // Carry the overshoot so that checks keep a steady rhythm whatever the frame time. An
+        // overshoot of a whole interval or more (the first check in a level loaded late, a long
+        // hitch) starts the rhythm afresh: carried, it would make every frame a check until the
+        // rhythm caught up, and a still body would be lost within a few frames.
+        float overshoot = elapsed - checkInterval;
+        lastCheckTime = overshoot < checkInterval ? Time.time - overshoot : Time.time;
         if (inPlay && cachedTransform != null && cachedTransform.position.y < LevelController.Instance.fallLimitY)
             Lose();
         // A body lying perfectly still only counts off the bed: one asleep on a stopped truck

@@ -21,9 +21,13 @@ public class URLLoader : MonoBehaviour
     string m_Text = "";
     // Each start gets a new number, so a wait the loader has given up on can tell.
     int m_Generation;
+    bool m_Waiting;
 
     public WWW Request { get { return m_Request; } }
     public bool IsDone { get { return m_Request != null && m_Request.isDone; } }
+    // From a start until its handlers are raised (or the loader is disposed): a request that is
+    // done already waits here for the frame in which its handlers run.
+    public bool Waiting { get { return m_Waiting; } }
     // The last request's transport error; null without one or while it runs.
     public string Error { get { return m_Error; } }
     // The last reply when it succeeded; empty otherwise.
@@ -45,6 +49,7 @@ public class URLLoader : MonoBehaviour
         int generation = ++m_Generation;
         m_Error = null;
         m_Text = "";
+        m_Waiting = true;
         if (!URLBuilder.MaySend(url))
         {
             URLBuilder.LogOnce("loader:" + (url ?? ""), "URLLoader: a request to an address that is neither https nor http to this machine was not sent");
@@ -62,14 +67,19 @@ public class URLLoader : MonoBehaviour
         if (generation != m_Generation)
             yield break;
         m_Error = RefusedError;
+        m_Waiting = false;
         Raise(LoadedB);
     }
 
     IEnumerator Wait(WWW request, int generation)
     {
-        // Polled rather than yielded on, so that a request disposed meanwhile is never touched.
-        while (generation == m_Generation && !request.isDone)
+        // The first step of a coroutine runs inside StartCoroutine: the request is looked at only
+        // on resumption, so that a reply that came at once never reaches the handlers inside
+        // Load. Polled rather than yielded on, so that a request disposed meanwhile is never
+        // touched.
+        do
             yield return null;
+        while (generation == m_Generation && !request.isDone);
         if (generation != m_Generation)
             yield break;
         string error = request.error;
@@ -81,6 +91,7 @@ public class URLLoader : MonoBehaviour
             else
                 m_Text = request.text;
         }
+        m_Waiting = false;
         if (error != null)
         {
             m_Error = error;
@@ -101,6 +112,7 @@ public class URLLoader : MonoBehaviour
     public void Dispose()
     {
         ++m_Generation;
+        m_Waiting = false;
         if (m_Request != null)
         {
             m_Request.Dispose();

@@ -42,6 +42,7 @@
 #include "Runtime/Filters/CollisionMeshData.h"
 
 #include "Tests/TestSupport/ManagedTestRegistration.h"
+#include "Tests/TestSupport/ManagedWebServers.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,8 @@ const std::vector<InternalCallEntry>& HostCalls()
         list.insert(list.end(), gui.begin(), gui.end());
         const std::vector<InternalCallEntry>& animation = AnimationHostCalls();
         list.insert(list.end(), animation.begin(), animation.end());
+        const std::vector<InternalCallEntry> web = ManagedWebServers::WebServerCalls("MirelTests.WebServerNative");
+        list.insert(list.end(), web.begin(), web.end());
         return list;
     }();
     return all;

@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -52,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -256,6 +258,50 @@ void Frames_SetDevice(int platformCode, MonoString* model)
 void Frames_RegisterLayer(int index, MonoString* name) { RegisterLayer(index, ScriptingStringToCppString(name)); }
 void Frames_RegisterTag(int tag, MonoString* name) { RegisterTag(uint32_t(tag), ScriptingStringToCppString(name)); }
 
+// Names are only ever added to the layer table: a test that needs a name missing clears the
+// table to the built-in layers and puts it back as it found it afterwards. Tags are kept.
+struct TagsAndLayers
+{
+    std::vector<std::pair<uint32_t, std::string>> tags;
+    std::string layers[kNumLayers];
+};
+std::unique_ptr<TagsAndLayers> s_SavedTable;
+
+void PutBackTags(const TagsAndLayers& table)
+{
+    for (const auto& tag : table.tags)
+        if (TagToString(tag.first) != tag.second)
+            RegisterTag(tag.first, tag.second);
+}
+
+void Frames_ClearLayers()
+{
+    if (!s_SavedTable)
+    {
+        s_SavedTable.reset(new TagsAndLayers());
+        std::vector<std::string> names;
+        GetTagNamesInRange(0, UINT32_MAX, names);
+        for (const std::string& name : names)
+            s_SavedTable->tags.emplace_back(uint32_t(StringToTag(name)), name);
+        for (int i = 0; i < kNumLayers; ++i)
+            s_SavedTable->layers[i] = LayerToName(i);
+    }
+    ResetTagsAndLayersToDefaults();
+    PutBackTags(*s_SavedTable);
+}
+
+void Frames_RestoreLayers()
+{
+    if (!s_SavedTable)
+        return;
+    ResetTagsAndLayersToDefaults();
+    PutBackTags(*s_SavedTable);
+    for (int i = 0; i < kNumLayers; ++i)
+        if (!s_SavedTable->layers[i].empty() && LayerToName(i) != s_SavedTable->layers[i])
+            RegisterLayer(i, s_SavedTable->layers[i]);
+    s_SavedTable.reset();
+}
+
 // Makes the loaded scene the one named, as a build of that one scene would have it.
 void Frames_SetLoadedLevelName(MonoString* name)
 {
@@ -267,6 +313,9 @@ void Frames_SetLoadedLevelName(MonoString* name)
     s_Build->levels = {"Scenes/" + ScriptingStringToCppString(name) + ".scene"};
     s_Build->AwakeFromLoad(kDefaultAwakeFromLoad);
     ResetPlayerLevelState(0);
+    // As after a level load: the time since it starts again, whatever earlier tests ran.
+    if (TimeManager* time = static_cast<TimeManager*>(GetTimeManagerIfExists()))
+        time->DidFinishLoadingLevel();
 }
 
 // The shared random sequence from the state the start-up seeding gives `seed`.
@@ -493,7 +542,7 @@ const std::vector<InternalCallEntry>& GameFrameHostCalls()
         FRAME_CALL(Run),           FRAME_CALL(WatchLog),       FRAME_CALL(UnwatchLog),
         FRAME_CALL(WatchedErrors), FRAME_CALL(WatchedWarnings), FRAME_CALL(WatchedMessages),
         FRAME_CALL(MakeRendererObject), FRAME_CALL(SetScreen),      FRAME_CALL(SetDevice),
-        FRAME_CALL(RegisterLayer),      FRAME_CALL(RegisterTag),    FRAME_CALL(SetLoadedLevelName),
+        FRAME_CALL(RegisterLayer),      FRAME_CALL(RegisterTag),    FRAME_CALL(ClearLayers),    FRAME_CALL(RestoreLayers),    FRAME_CALL(SetLoadedLevelName),
         FRAME_CALL(SetRandomSeed),      FRAME_CALL(ResetGizmos),    FRAME_CALL(RecordedGizmos),
         FRAME_CALL(TextureLayout),      FRAME_CALL(TexturePixel),   FRAME_CALL(OneShotsOf),
         FRAME_CALL(TextureOf),      FRAME_CALL(SetPointer),     FRAME_CALL(GUIBeginPass),

@@ -4,10 +4,13 @@
 // names (MIREL_TEST_CULTURE), then runs each C# test of MirelGameTests.dll.
 #include "Game/GameAOT.h"
 #include "Platform/Shell/FilePlayerPrefsStore.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InputManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -21,11 +24,13 @@
 #include "Tests/GameScripts/GameFrameHost.h"
 #include "Tests/GameScripts/PresentationHost.h"
 #include "Tests/TestSupport/ManagedTestRegistration.h"
+#include "Tests/TestSupport/ManagedWebServers.h"
 #include "Tests/TestSupport/ManualClock.h"
 #include "Tests/TestSupport/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +172,12 @@ bool Host_get_isEditor()
     return g_AnswerEditor;
 }
 
+const std::vector<InternalCallEntry>& WebServerHostCalls()
+{
+    static const std::vector<InternalCallEntry> calls = ManagedWebServers::WebServerCalls("MirelGameTests.WebServerNative");
+    return calls;
+}
+
 void RegisterHostInternalCalls()
 {
     RegisterInternalCalls();
@@ -187,6 +198,8 @@ void RegisterHostInternalCalls()
         mono_add_internal_call(call.name, call.function);
     for (const InternalCallEntry& call : GameCenterHostCalls())
         mono_add_internal_call(call.name, call.function);
+    for (const InternalCallEntry& call : WebServerHostCalls())
+        mono_add_internal_call(call.name, call.function);
 }
 
 const std::vector<std::string>& HostInternalCallNames()
@@ -202,6 +215,8 @@ const std::vector<std::string>& HostInternalCallNames()
         for (const InternalCallEntry& call : AdServiceHostCalls())
             list.push_back(call.name);
         for (const InternalCallEntry& call : GameCenterHostCalls())
+            list.push_back(call.name);
+        for (const InternalCallEntry& call : WebServerHostCalls())
             list.push_back(call.name);
         return list;
     }();
@@ -228,6 +243,45 @@ bool UseCulture(MonoImage* tests, const char* culture, std::string& failure)
     }
     return true;
 }
+
+// Every test finds the scene and the GUI as the host made them: game objects a test leaves
+// behind (singletons made on first use, pooled sound sources, service hosts kept across loads)
+// are destroyed after it, and the GUI's focus, hot control and control names are cleared. The
+// names live as long as the GUI state: a dialog's field named in one test would otherwise still
+// answer for its control id in the next test's dialog.
+class SceneAsFound : public ::testing::EmptyTestEventListener
+{
+public:
+    // `restore` (MirelGameTests.TestHostState.Restore) puts the game's own static state back.
+    explicit SceneAsFound(MonoMethod* restore) : m_Restore(restore) {}
+    void OnTestStart(const ::testing::TestInfo&) override { m_Before = GameObjectIDs(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (int id : GameObjectIDs())
+            if (!std::binary_search(m_Before.begin(), m_Before.end(), id))
+                // A child goes with its parent: look each one up again.
+                if (GameObject* left = dynamic_pptr_cast<GameObject>(FindObjectInIDMap(id)))
+                    DestroyObjectHighLevel(left);
+        GUIState& gui = GetGUIState();
+        gui.m_KeyboardControl = 0;
+        gui.m_NamedControls.reset();
+        GetGUIControlRecord().hotControl = 0;
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(m_Restore, nullptr, nullptr, &exception);
+        if (exception)
+            ADD_FAILURE() << "restoring the game's state after the test: " << DescribeException(exception);
+    }
+
+private:
+    static std::vector<int> GameObjectIDs()
+    {
+        std::vector<int> ids;
+        Object::FindAllDerivedObjects(GameObject::GetClassIDStatic(), &ids, true);
+        return ids;
+    }
+    MonoMethod* m_Restore;
+    std::vector<int> m_Before;
+};
 
 bool Listing(int argc, char** argv)
 {
@@ -303,6 +357,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "test_game_scripts: MirelGameTests.dll holds no [Test] of a [TestFixture]\n");
         return 1;
     }
+    MonoClass* hostState = mono_class_from_name(manager->GetImage(kTestImageSlot), "MirelGameTests", "TestHostState");
+    MonoMethod* restore = hostState ? mono_class_get_method_from_name(hostState, "Restore", 0) : nullptr;
+    if (!restore)
+    {
+        std::fprintf(stderr, "test_game_scripts: MirelGameTests.TestHostState.Restore() is missing\n");
+        return 1;
+    }
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SceneAsFound(restore));
     const int result = RUN_ALL_TESTS();
     StopPresentationHost();
     StopGameFrameHost();

@@ -3,9 +3,8 @@ using System.Collections;
 using System.Collections.Generic;
 using System.Diagnostics;
 using System.IO;
-using System.Net;
-using System.Net.Sockets;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using System.Runtime.Serialization;
 using System.Text;
 using System.Threading;
@@ -14,11 +13,23 @@ using NUnit.Framework;
 
 namespace MirelTests
 {
+    // The host's native loopback servers (Tests/TestSupport/ManagedWebServers.h).
+    static class WebServerNative
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int StartAnswering();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void StopAnswering(int server);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string AnsweringUrl(int server, string path);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void AnswerWith(int server, string path, int status, string contentType, byte[] body, bool held);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Release(int server, string path);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] Requests(int server);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern byte[] RequestBytes(int server, int index);
+    }
+
     // A loopback server for the WWW tests: answers each path with a fixed reply and records the
-    // requests it saw. It listens on a port the system picks (port 0, read back), so that tests
-    // running side by side never race for one; it speaks HTTP/1.1 over plain sockets, one
-    // connection at a time, each closed after its reply. Everything it does is bounded; Dispose
-    // stops it.
+    // requests it saw. The host serves it from native code on a port the system picks, one
+    // connection at a time, each closed after its reply; a client that leaves early costs it
+    // nothing. A held reply waits (at most 5 s) until the test releases its path.
     sealed class LoopbackHttpServer : IDisposable
     {
         public sealed class Reply
@@ -26,7 +37,7 @@ namespace MirelTests
             public int status = 200;
             public string contentType;
             public byte[] body = new byte[0];
-            public ManualResetEvent gate; // waited for (bounded) before answering
+            public bool held;
         }
 
         public sealed class Seen
@@ -38,109 +49,37 @@ namespace MirelTests
             public byte[] body;
         }
 
-        readonly TcpListener m_Listener = new TcpListener(IPAddress.Loopback, 0);
-        readonly Thread m_Thread;
-        public readonly Dictionary<string, Reply> replies = new Dictionary<string, Reply>();
-        readonly List<Seen> m_Seen = new List<Seen>();
-        public readonly int port;
+        readonly int m_Server = WebServerNative.StartAnswering();
 
-        public LoopbackHttpServer()
+        public string Url(string path) { return WebServerNative.AnsweringUrl(m_Server, path); }
+
+        public void Answer(string path, Reply reply)
         {
-            m_Listener.Start();
-            port = ((IPEndPoint)m_Listener.LocalEndpoint).Port;
-            m_Thread = new Thread(Serve);
-            m_Thread.IsBackground = true;
-            m_Thread.Start();
+            WebServerNative.AnswerWith(m_Server, path, reply.status, reply.contentType, reply.body, reply.held);
         }
 
-        public string Url(string path) { return "http://127.0.0.1:" + port + path; }
+        public void Release(string path) { WebServerNative.Release(m_Server, path); }
 
+        // The requests that arrived whole: the request line, the headers and a body of its
+        // Content-Length.
         public List<Seen> Requests()
         {
-            lock (m_Seen)
-                return new List<Seen>(m_Seen);
-        }
-
-        static string Reason(int status)
-        {
-            switch (status)
+            List<Seen> seen = new List<Seen>();
+            int count = WebServerNative.Requests(m_Server).Length;
+            for (int index = 0; index < count; ++index)
             {
-                case 200: return "OK";
-                case 404: return "Not Found";
-                case 500: return "Internal Server Error";
-                default: return "Status";
-            }
-        }
-
-        void Serve()
-        {
-            while (true)
-            {
-                Socket client;
-                try { client = m_Listener.AcceptSocket(); }
-                catch (Exception) { return; }
-                try
-                {
-                    client.ReceiveTimeout = 5000;
-                    client.SendTimeout = 5000;
-                    Seen seen = ReadRequest(client);
-                    if (seen == null)
-                        continue;
-                    lock (m_Seen)
-                        m_Seen.Add(seen);
-                    Reply reply;
-                    lock (replies)
-                        replies.TryGetValue(seen.path, out reply);
-                    if (reply == null)
-                    {
-                        reply = new Reply();
-                        reply.status = 404;
-                    }
-                    else if (reply.gate != null)
-                        reply.gate.WaitOne(5000);
-                    string head = "HTTP/1.1 " + reply.status + " " + Reason(reply.status) + "\r\n";
-                    if (reply.contentType != null)
-                        head += "Content-Type: " + reply.contentType + "\r\n";
-                    head += "Content-Length: " + reply.body.Length + "\r\nConnection: close\r\n\r\n";
-                    client.Send(Encoding.ASCII.GetBytes(head));
-                    if (reply.body.Length > 0)
-                        client.Send(reply.body);
-                    client.Shutdown(SocketShutdown.Both);
-                }
-                catch (Exception) { }
-                finally
-                {
-                    client.Close();
-                }
-            }
-        }
-
-        // The request line, the headers and a body of its Content-Length; null when the client
-        // went away first.
-        static Seen ReadRequest(Socket client)
-        {
-            MemoryStream received = new MemoryStream();
-            byte[] buffer = new byte[4096];
-            int headEnd = -1, length = 0;
-            Seen seen = new Seen();
-            while (headEnd < 0 || received.Length < headEnd + 4 + length)
-            {
-                int got = client.Receive(buffer);
-                if (got <= 0)
-                    return null;
-                received.Write(buffer, 0, got);
-                if (headEnd >= 0)
-                    continue;
-                string sofar = Encoding.ASCII.GetString(received.ToArray());
-                headEnd = sofar.IndexOf("\r\n\r\n", StringComparison.Ordinal);
+                byte[] request = WebServerNative.RequestBytes(m_Server, index);
+                string text = Encoding.ASCII.GetString(request);
+                int headEnd = text.IndexOf("\r\n\r\n", StringComparison.Ordinal);
                 if (headEnd < 0)
                     continue;
-                string[] lines = sofar.Substring(0, headEnd).Split(new[] { "\r\n" }, StringSplitOptions.None);
+                string[] lines = text.Substring(0, headEnd).Split(new[] { "\r\n" }, StringSplitOptions.None);
                 string[] requestLine = lines[0].Split(' ');
-                seen.method = requestLine[0];
+                Seen one = new Seen();
+                one.method = requestLine[0];
                 string target = requestLine.Length > 1 ? requestLine[1] : "";
                 int query = target.IndexOf('?');
-                seen.path = query < 0 ? target : target.Substring(0, query);
+                one.path = query < 0 ? target : target.Substring(0, query);
                 for (int i = 1; i < lines.Length; ++i)
                 {
                     int colon = lines[i].IndexOf(':');
@@ -149,21 +88,16 @@ namespace MirelTests
                     string name = lines[i].Substring(0, colon);
                     string value = lines[i].Substring(colon + 1).Trim();
                     string earlier;
-                    seen.headers[name] = seen.headers.TryGetValue(name, out earlier) ? earlier + "," + value : value;
-                    if (string.Equals(name, "Content-Length", StringComparison.OrdinalIgnoreCase))
-                        length = int.Parse(value, System.Globalization.CultureInfo.InvariantCulture);
+                    one.headers[name] = one.headers.TryGetValue(name, out earlier) ? earlier + "," + value : value;
                 }
+                one.body = new byte[request.Length - (headEnd + 4)];
+                Array.Copy(request, headEnd + 4, one.body, 0, one.body.Length);
+                seen.Add(one);
             }
-            seen.body = new byte[length];
-            Array.Copy(received.ToArray(), headEnd + 4, seen.body, 0, length);
             return seen;
         }
 
-        public void Dispose()
-        {
-            m_Listener.Stop();
-            m_Thread.Join(5000);
-        }
+        public void Dispose() { WebServerNative.StopAnswering(m_Server); }
     }
 
     // The managed WWW over its internal calls: header flattening and parsing, the text encoding
@@ -237,8 +171,7 @@ namespace MirelTests
                     LoopbackHttpServer.Reply reply = new LoopbackHttpServer.Reply();
                     reply.contentType = (string)c[1];
                     reply.body = File.ReadAllBytes(Fixture((string)c[2]));
-                    lock (server.replies)
-                        server.replies[(string)c[0]] = reply;
+                    server.Answer((string)c[0], reply);
                     using (WWW www = new WWW(server.Url((string)c[0])))
                     {
                         WaitDone(www);
@@ -271,8 +204,8 @@ namespace MirelTests
             {
                 LoopbackHttpServer.Reply reply = new LoopbackHttpServer.Reply();
                 reply.body = Encoding.ASCII.GetBytes("eventually");
-                reply.gate = new ManualResetEvent(false);
-                server.replies["/held"] = reply;
+                reply.held = true;
+                server.Answer("/held", reply);
                 WWW www = new WWW(server.Url("/held"));
                 Assert.IsFalse(www.isDone);
                 Assert.Throws<MirelException>(() => { string text = www.text; });
@@ -281,7 +214,7 @@ namespace MirelTests
                 Texture2D early = www.texture;
                 Assert.AreEqual(8, early.width);
                 Assert.AreEqual(8, early.height);
-                reply.gate.Set();
+                server.Release("/held");
                 WaitDone(www);
                 Assert.AreEqual(10, www.bytes.Length);
                 Assert.AreEqual("eventually", www.text);
@@ -301,7 +234,7 @@ namespace MirelTests
                 LoopbackHttpServer.Reply reply = new LoopbackHttpServer.Reply();
                 reply.contentType = "image/png";
                 reply.body = File.ReadAllBytes(Fixture("gradient64.png"));
-                server.replies["/picture.png"] = reply;
+                server.Answer("/picture.png", reply);
                 using (WWW www = new WWW(server.Url("/picture.png")))
                 {
                     WaitDone(www);
@@ -340,7 +273,7 @@ namespace MirelTests
             using (LoopbackHttpServer server = new LoopbackHttpServer())
             {
                 for (int i = 0; i < 5; ++i)
-                    server.replies["/form" + i] = new LoopbackHttpServer.Reply();
+                    server.Answer("/form" + i, new LoopbackHttpServer.Reply());
                 byte[] body = Encoding.ASCII.GetBytes("a=1");
                 WWW[] requests = {
                     InitWithArray(server.Url("/form0"), body, new[] { "X-First", "1", "X-Dangling" }),

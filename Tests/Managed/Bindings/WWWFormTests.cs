@@ -156,7 +156,7 @@ namespace MirelTests
         {
             using (LoopbackHttpServer server = new LoopbackHttpServer())
             {
-                server.replies["/post"] = new LoopbackHttpServer.Reply();
+                server.Answer("/post", new LoopbackHttpServer.Reply());
                 WWWForm form = new WWWForm();
                 form.AddField("a", "x y");
                 form.AddField("b", 5);

@@ -53,6 +53,8 @@ namespace MirelGameTests
             GameCenterCalls.Forget();
             Native.TakeNativeAlertCalls();
             AdServiceCalls.ForgetDevice();
+            // The controller's call log is the process's: a later test counts its own calls.
+            GameCenterController.Calls.Clear();
         }
 
         GameObject Hold(string name)

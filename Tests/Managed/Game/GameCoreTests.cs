@@ -155,19 +155,36 @@ namespace MirelGameTests
         [Test]
         public void LayersAreLookedUpByTheirNamesAndAMissingNameIsMinusOne()
         {
-            // The project's layer table, less one name; Layers is first touched after this.
+            // The project's layer table, less one name. Layers reads the table when it is first
+            // touched, which an earlier test may have done: its initialiser runs again here.
             string[] names = { "SwitchedOn", "Spare2", "Truck", "Ground", null, "Passenger", "SwitchedOff",
                                "GroundB", "GroundC", "Wheel", "Spare11", "EditorPick", "EditorOnly" };
-            for (int i = 0; i < names.Length; ++i)
-                if (names[i] != null)
+            Frames.ClearLayers();
+            try
+            {
+                for (int i = 0; i < names.Length; ++i)
+                    if (names[i] != null)
+                        Frames.RegisterLayer(8 + i, names[i]);
+                typeof(Layers).TypeInitializer.Invoke(null, null);
+                int[] fields = { Layers.SwitchedOn, Layers.Spare2, Layers.Truck, Layers.Ground, Layers.Spare5, Layers.Passenger,
+                                 Layers.SwitchedOff, Layers.GroundB, Layers.GroundC, Layers.Wheel, Layers.Spare11,
+                                 Layers.EditorPick, Layers.EditorOnly };
+                for (int i = 0; i < fields.Length; ++i)
+                    Assert.AreEqual(names[i] == null ? -1 : 8 + i, fields[i], "field " + i);
+                Assert.AreEqual(19, Layers.EditorPick);
+                Assert.AreEqual(20, Layers.EditorOnly);
+            }
+            finally
+            {
+                // Later tests find the table as it was and Layers as the game has it, read from
+                // the whole project table.
+                Frames.ClearLayers();
+                names[4] = "Spare5";
+                for (int i = 0; i < names.Length; ++i)
                     Frames.RegisterLayer(8 + i, names[i]);
-            int[] fields = { Layers.SwitchedOn, Layers.Spare2, Layers.Truck, Layers.Ground, Layers.Spare5, Layers.Passenger,
-                             Layers.SwitchedOff, Layers.GroundB, Layers.GroundC, Layers.Wheel, Layers.Spare11,
-                             Layers.EditorPick, Layers.EditorOnly };
-            for (int i = 0; i < fields.Length; ++i)
-                Assert.AreEqual(names[i] == null ? -1 : 8 + i, fields[i], "field " + i);
-            Assert.AreEqual(19, Layers.EditorPick);
-            Assert.AreEqual(20, Layers.EditorOnly);
+                typeof(Layers).TypeInitializer.Invoke(null, null);
+                Frames.RestoreLayers();
+            }
         }
 
         [Test]

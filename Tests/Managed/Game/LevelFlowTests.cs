@@ -66,6 +66,8 @@ namespace MirelGameTests
             PlayerPrefs.DeleteKey(GameNames.Preferences.RecordingEnabled);
             PlayerPrefs.DeleteKey(LevelController.LevelsCompletedKey);
             PlayerPrefs.DeleteKey(GameNames.Preferences.ResultPrefix + "FlowTestLevel");
+            // A local level's result is kept under its name: the scene's level has the default one.
+            PlayerPrefs.DeleteKey(LevelResult.KeyFor(new LevelInfo()));
         }
 
         public GameObject Make(string name) { return Adopt(new GameObject(name)); }
@@ -170,7 +172,20 @@ namespace MirelGameTests
         }
 
         [Test]
-        public void OnlyAStillBodyOffTheBedIsLostAndOnlyAfterAboutThreeChecks()
+        public void OnlyAStillBodyOffTheBedIsLostAndOnlyAfterAboutThreeChecks() { StillBodiesAreLostOnlyAfterAboutThreeChecks(); }
+
+        // The first check of a passenger that comes when the clock is long past zero (a level
+        // loaded after a while in the menu) starts the checks' rhythm; it does not check every
+        // frame until the rhythm catches up with the clock.
+        [Test]
+        public void PassengersOfALevelLoadedLateKeepTheTenthOfASecondRhythm()
+        {
+            Frames.Run(600, 0.1);
+            Assert.Greater(Time.time, 50f);
+            StillBodiesAreLostOnlyAfterAboutThreeChecks();
+        }
+
+        void StillBodiesAreLostOnlyAfterAboutThreeChecks()
         {
             Immigrant asleepAboard = m_Scene.Passenger("Asleep aboard", new Vector3(0, 5, 0));
             Immigrant stillOff = m_Scene.Passenger("Still off", new Vector3(10, 5, 0));

@@ -83,6 +83,9 @@ namespace MirelGameTests
             LevelEditor.Instance = null;
             Frames.KeyboardReset();
             GUIUtility.hotControl = 0;
+            // The focus is the process's GUI state: a later test's first click must not find a
+            // field of this dialog focused.
+            GUIUtility.keyboardControl = 0;
             m_Scene.Dispose();
             m_Store.Dispose();
             Object.DestroyImmediate(m_Skin);

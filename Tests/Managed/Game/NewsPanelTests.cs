@@ -368,12 +368,11 @@ namespace MirelGameTests
                     Assert.AreEqual(-3f, news.panel.transform.position.y, 1e-4f);
 
                     news.panel.Toggle();
-                    WebFrames.RunUntil(() => news.picture.renderer.enabled, 0.02, "the picture again");
-                    int records = 0;
-                    foreach (WebTestServer.Seen seen in server.Requests())
-                        if (seen.pathAndQuery.EndsWith(NewsPanel.NewsTextPathDesktop))
-                            ++records;
-                    Assert.AreEqual(2, records, "the record is fetched again after a hide");
+                    // The record and the picture are fetched side by side: the picture may be up
+                    // before the server has even read the record's request.
+                    Func<int> records = () => server.Requests().FindAll(seen => seen.pathAndQuery.EndsWith(NewsPanel.NewsTextPathDesktop)).Count;
+                    WebFrames.RunUntil(() => news.picture.renderer.enabled && records() >= 2, 0.02, "the picture and the record again");
+                    Assert.AreEqual(2, records(), "the record is fetched again after a hide");
                 }
                 using (NewsScene again = new NewsScene(server.Url("/news/")))
                 {

@@ -85,17 +85,19 @@ namespace MirelGameTests
 
         public void Run(Func<bool> done, string what) { WebFrames.RunUntil(done, Frame, what); }
 
-        // Frames until no request has run for a few frames: each answer may send the next request
-        // of a chain, in the frame its handler runs.
+        // Frames until no request of the manager waits any more: each answer may send the next
+        // request of a chain from its handler, and a loader waits from its start until its
+        // handlers have run, so a frame that ends with none waiting ends the chain.
         public void Settle()
         {
             Stopwatch watch = Stopwatch.StartNew();
-            for (int idle = 0; idle < 4; idle = Busy() ? 0 : idle + 1)
+            do
             {
                 Assert.Less(watch.ElapsedMilliseconds, 15000, "the online manager's requests did not end");
                 Thread.Sleep(1);
                 Frames.Run(1, Frame);
             }
+            while (Busy());
         }
 
         bool Busy()
@@ -104,7 +106,7 @@ namespace MirelGameTests
                 if (loader.busy)
                     return true;
             foreach (URLLoader loader in holder.GetComponents(typeof(URLLoader)))
-                if (loader.Request != null && !loader.IsDone)
+                if (loader.Waiting)
                     return true;
             return false;
         }

@@ -35,6 +35,10 @@ namespace MirelGameTests
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetDevice(int platformCode, string model);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterLayer(int index, string name);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterTag(int tag, string name);
+        // The layer table back to the built-in layers (tags kept), and back as it was before the
+        // first clear.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearLayers();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RestoreLayers();
         // Application.loadedLevelName answers the name from now on.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetLoadedLevelName(string name);
         // The shared random sequence continues from the state start-up seeding gives `seed`.

@@ -1,9 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Diagnostics;
-using System.IO;
-using System.Net;
-using System.Net.Sockets;
+using System.Runtime.CompilerServices;
 using System.Text;
 using System.Threading;
 using MirelEngine;
@@ -11,9 +9,25 @@ using NUnit.Framework;
 
 namespace MirelGameTests
 {
+    // The host's native loopback servers (Tests/TestSupport/ManagedWebServers.h).
+    internal static class WebServerNative
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int StartAnswering();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void StopAnswering(int server);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string AnsweringUrl(int server, string path);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Answer(int server, string path, int status, byte[] body);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] Requests(int server);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int StartHolding();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void StopHolding(int server);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string HoldingUrl(int server, string path);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int Accepted(int server);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int Held(int server);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void AnswerAll(int server, string body);
+    }
+
     // A loopback web server for the game's request users: each path answers a fixed status and
     // body at once (nothing is ever held back), and every request it saw is kept. Unknown paths
-    // answer 404. It speaks HTTP/1.1 over plain sockets, one connection at a time, each closed
+    // answer 404. The host serves it from native code, one connection at a time, each closed
     // after its reply; a client that goes away early costs it nothing. Dispose stops it, bounded.
     internal sealed class WebTestServer : IDisposable
     {
@@ -24,192 +38,51 @@ namespace MirelGameTests
             public string body;
         }
 
-        readonly TcpListener m_Listener = new TcpListener(IPAddress.Loopback, 0);
-        readonly Thread m_Thread;
-        readonly Dictionary<string, KeyValuePair<int, byte[]>> m_Replies = new Dictionary<string, KeyValuePair<int, byte[]>>();
-        readonly List<Seen> m_Seen = new List<Seen>();
-        public readonly int port;
+        readonly int m_Server = WebServerNative.StartAnswering();
 
-        public WebTestServer()
-        {
-            m_Listener.Start();
-            port = ((IPEndPoint)m_Listener.LocalEndpoint).Port;
-            m_Thread = new Thread(Serve);
-            m_Thread.IsBackground = true;
-            m_Thread.Start();
-        }
-
-        public string Url(string path) { return "http://127.0.0.1:" + port + path; }
+        public string Url(string path) { return WebServerNative.AnsweringUrl(m_Server, path); }
 
         public void Answer(string path, string text) { Answer(path, 200, Encoding.UTF8.GetBytes(text)); }
 
-        public void Answer(string path, int status, byte[] body)
-        {
-            lock (m_Replies)
-                m_Replies[path] = new KeyValuePair<int, byte[]>(status, body);
-        }
+        public void Answer(string path, int status, byte[] body) { WebServerNative.Answer(m_Server, path, status, body); }
 
+        // The requests that arrived whole, in order: the request line, the headers and a body.
         public List<Seen> Requests()
         {
-            lock (m_Seen)
-                return new List<Seen>(m_Seen);
-        }
-
-        void Serve()
-        {
-            while (true)
+            List<Seen> seen = new List<Seen>();
+            foreach (string request in WebServerNative.Requests(m_Server))
             {
-                Socket client;
-                try { client = m_Listener.AcceptSocket(); }
-                catch (Exception) { return; }
-                try
-                {
-                    client.ReceiveTimeout = 2000;
-                    client.SendTimeout = 2000;
-                    Seen seen = ReadRequest(client);
-                    if (seen == null)
-                        continue;
-                    lock (m_Seen)
-                        m_Seen.Add(seen);
-                    int query = seen.pathAndQuery.IndexOf('?');
-                    string path = query < 0 ? seen.pathAndQuery : seen.pathAndQuery.Substring(0, query);
-                    KeyValuePair<int, byte[]> reply;
-                    bool known;
-                    lock (m_Replies)
-                        known = m_Replies.TryGetValue(path, out reply);
-                    if (!known)
-                        reply = new KeyValuePair<int, byte[]>(404, new byte[0]);
-                    string head = "HTTP/1.1 " + reply.Key + (reply.Key == 200 ? " OK" : reply.Key == 404 ? " Not Found" : " Error")
-                                  + "\r\nContent-Length: " + reply.Value.Length + "\r\nConnection: close\r\n\r\n";
-                    client.Send(Encoding.ASCII.GetBytes(head));
-                    if (reply.Value.Length > 0)
-                        client.Send(reply.Value);
-                    client.Shutdown(SocketShutdown.Both);
-                }
-                catch (Exception) { }
-                finally
-                {
-                    client.Close();
-                }
+                int lineEnd = request.IndexOf("\r\n", StringComparison.Ordinal);
+                int headEnd = request.IndexOf("\r\n\r\n", StringComparison.Ordinal);
+                if (lineEnd < 0 || headEnd < 0)
+                    continue;
+                string[] requestLine = request.Substring(0, lineEnd).Split(' ');
+                seen.Add(new Seen { method = requestLine[0], pathAndQuery = requestLine.Length > 1 ? requestLine[1] : "",
+                                    body = request.Substring(headEnd + 4) });
             }
-        }
-
-        // The request line, headers and a body of its Content-Length; null when the client went
-        // away first.
-        static Seen ReadRequest(Socket client)
-        {
-            MemoryStream received = new MemoryStream();
-            byte[] buffer = new byte[4096];
-            int headEnd = -1, length = 0;
-            while (headEnd < 0 || received.Length < headEnd + 4 + length)
-            {
-                int got = client.Receive(buffer);
-                if (got <= 0)
-                    return null;
-                received.Write(buffer, 0, got);
-                if (headEnd < 0)
-                {
-                    string sofar = Encoding.ASCII.GetString(received.ToArray());
-                    headEnd = sofar.IndexOf("\r\n\r\n", StringComparison.Ordinal);
-                    if (headEnd >= 0)
-                        foreach (string line in sofar.Substring(0, headEnd).Split(new[] { "\r\n" }, StringSplitOptions.None))
-                            if (line.StartsWith("Content-Length:", StringComparison.OrdinalIgnoreCase))
-                                length = int.Parse(line.Substring(15).Trim(), System.Globalization.CultureInfo.InvariantCulture);
-                }
-            }
-            string text = Encoding.ASCII.GetString(received.ToArray());
-            string[] requestLine = text.Substring(0, text.IndexOf("\r\n", StringComparison.Ordinal)).Split(' ');
-            Seen seen = new Seen();
-            seen.method = requestLine[0];
-            seen.pathAndQuery = requestLine.Length > 1 ? requestLine[1] : "";
-            seen.body = text.Substring(headEnd + 4, length);
             return seen;
         }
 
-        public void Dispose()
-        {
-            m_Listener.Stop();
-            m_Thread.Join(5000);
-        }
+        public void Dispose() { WebServerNative.StopAnswering(m_Server); }
     }
 
-    // A server that takes every connection and never answers, as a dead service behind a live
-    // address does, until the test has it answer: the answer is written from the test's thread,
-    // so no server thread ever waits. Its connections close when it goes.
+    // A server that reads each request and holds its connection open, unanswered, until the
+    // test answers them all; served by the host from native code.
     internal sealed class SilentTestServer : IDisposable
     {
-        readonly TcpListener m_Listener;
-        readonly Thread m_Thread;
-        readonly List<Socket> m_Held = new List<Socket>();
-        public readonly int port;
+        readonly int m_Server = WebServerNative.StartHolding();
 
-        public SilentTestServer()
-        {
-            m_Listener = new TcpListener(IPAddress.Loopback, 0);
-            m_Listener.Start();
-            port = ((IPEndPoint)m_Listener.LocalEndpoint).Port;
-            m_Thread = new Thread(Accept);
-            m_Thread.IsBackground = true;
-            m_Thread.Start();
-        }
+        public string Url(string path) { return WebServerNative.HoldingUrl(m_Server, path); }
 
-        public string Url(string path) { return "http://127.0.0.1:" + port + path; }
-
-        public int Accepted { get { lock (m_Held) return m_Held.Count; } }
+        public int Accepted { get { return WebServerNative.Accepted(m_Server); } }
 
         // True once `count` held connections have sent their request.
-        public bool HasRequests(int count)
-        {
-            lock (m_Held)
-            {
-                int sent = 0;
-                foreach (Socket socket in m_Held)
-                    if (socket.Available > 0)
-                        ++sent;
-                return sent >= count;
-            }
-        }
+        public bool HasRequests(int count) { return WebServerNative.Held(m_Server) >= count; }
 
         // Every held connection gets a 200 reply with the body, and closes.
-        public void AnswerAll(string body)
-        {
-            byte[] payload = Encoding.ASCII.GetBytes("HTTP/1.1 200 OK\r\nContent-Length: " + body.Length
-                                                     + "\r\nConnection: close\r\n\r\n" + body);
-            lock (m_Held)
-            {
-                foreach (Socket socket in m_Held)
-                {
-                    socket.Send(payload);
-                    socket.Shutdown(SocketShutdown.Both);
-                    socket.Close();
-                }
-                m_Held.Clear();
-            }
-        }
+        public void AnswerAll(string body) { WebServerNative.AnswerAll(m_Server, body); }
 
-        void Accept()
-        {
-            while (true)
-            {
-                Socket socket;
-                try { socket = m_Listener.AcceptSocket(); }
-                catch (Exception) { return; }
-                lock (m_Held)
-                    m_Held.Add(socket);
-            }
-        }
-
-        public void Dispose()
-        {
-            m_Listener.Stop();
-            m_Thread.Join(5000);
-            lock (m_Held)
-            {
-                foreach (Socket socket in m_Held)
-                    socket.Close();
-                m_Held.Clear();
-            }
-        }
+        public void Dispose() { WebServerNative.StopHolding(m_Server); }
     }
 
     // Frames for tests that wait on real transfers: the game's clock moves by `frameSeconds` a
