@@ -211,10 +211,12 @@ TEST(ResultSequenceRun, TheFinishedLevelsMedalsLandWithTheirSoundsAndTheSequence
 // The same end from a home that already holds Tutorial01's bronze and counts one completion short
 // of the second pack's threshold (the threshold and the pack's rows read from the shipped pack
 // list): only the medals the finish adds fly in, the first of them with the first reward clip's
-// tone, and none of the seeded one; the count reaches the threshold. The analytics service begins one session with the iPad's key and records the level start by name.
-// The drive starts as soon as the menu takes taps: no ad is due at this end, and the menu's start
-// asks for its start-up promotion's second placement, the ad test failing that early.
-TEST(ResultSequenceRun, ASeededBronzeLandsOnlyTheNewMedalsAndTheCountOpensTheNextPack)
+// tone, and none of the seeded one; the count reaches the threshold. The analytics service begins
+// one session with the iPad's key and records the level start by name. The drive starts as soon
+// as the menu takes taps: no ad is due at this end, and the menu's start asks for its start-up
+// promotion's second placement, the ad test failing that early. (The level scene has no level
+// list, so the opened pack is not revealed row by row here.)
+TEST(ResultSequenceRun, ASeededBronzeLandsOnlyTheNewMedalsAndTheCountReachesTheNextPacksThreshold)
 {
     namespace run = ShippedRun;
     if (TestProfileName() != "ipad")
