@@ -157,37 +157,6 @@ inline std::string FilledTemplate(const fs::path& path, const std::map<std::stri
     return text;
 }
 
-// An input script with every frame number moved on by `frames` (comments and blank lines go).
-inline std::string DelayedScript(const std::string& script, int frames)
-{
-    std::istringstream lines(script);
-    std::ostringstream out;
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        int frame = 0;
-        fields >> frame;
-        std::string rest;
-        std::getline(fields, rest);
-        out << frame + frames << rest << "\n";
-    }
-    return out.str();
-}
-
-// The value of the last "Recording metadata: <what> " line, "" for none.
-inline std::string FinishValue(const std::string& output, const std::string& what)
-{
-    const std::string tag = "Recording metadata: " + what + " ";
-    const size_t at = output.rfind(tag);
-    if (at == std::string::npos)
-        return "";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + tag.size(), end == std::string::npos ? std::string::npos : end - at - tag.size());
-}
-
 // A shipped tone clip's frequency (a "tone" sound description).
 inline double ToneFrequency(const std::string& relative)
 {
