@@ -4,11 +4,16 @@
 // their sounds (each medal's own tone in the audio capture, 1.1 s apart) and ends with its
 // interstitial step, which the interstitial controller hands to the cross-promotion service as the
 // level-end placement, answered (shown, then dismissed) by the service script.
+#include "Platform/Services/StatwiseHalf.h"
 #include "Tests/Game/MirelProcessRunner.h"
+#include "Tests/Game/ShippedRunReaders.h"
 #include "Tests/Game/TextScanning.h"
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -27,6 +32,17 @@ namespace
 // level and its result the interstitial's interval of 70 s has passed by the sequence's end.
 const int kMenuWait = 2700;
 const int kFrames = kMenuWait + 2600;
+// Over five thousand frames of the full iPad screen can outlast ten minutes on a busy machine.
+const int kTimeout = 1400;
+
+// RunMirelHeadless with a longer bound on the run.
+MirelRun RunShippedGame(int frames, const std::string& scratchFolder, const std::string& environment, int timeoutSeconds)
+{
+    return RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=" + TestProfileName() + " " +
+                              environment + " MIREL_HOME='" + scratchFolder + "/home' MIREL_SHOTS='" + scratchFolder +
+                              "/shots' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=" + std::to_string(frames) + " timeout " +
+                              std::to_string(timeoutSeconds) + " '" MIREL_EXECUTABLE "' 2>&1");
+}
 
 std::string ReadFile(const fs::path& path)
 {
@@ -137,11 +153,12 @@ TEST(ResultSequenceRun, TheFinishedLevelsMedalsLandWithTheirSoundsAndTheSequence
         << "{\"credentials\": {\"PromoNest\": {\"PadToken\": \"pn-seq-pad-token\", \"PadSecret\": \"pn-seq-pad-secret\"}}}";
     std::ofstream(folder + "/input.txt") << DelayedDrive(kMenuWait);
     const std::string capture = folder + "/capture.wav";
-    const MirelRun run = RunMirelHeadless(
-        MIREL_BUILT_DATA, kFrames, folder,
+    const MirelRun run = RunShippedGame(
+        kFrames, folder,
         "MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_VERBOSE=1 MIREL_REACHABILITY=2 MIREL_INPUT='" + folder +
             "/input.txt' MIREL_AUDIO_CAPTURE='" + capture + "' MIREL_SERVICE_SCRIPT='" MIREL_SOURCE_FIXTURES
-            "/Services/result-sequence.json'");
+            "/Services/result-sequence.json'",
+        kTimeout);
     const std::string prefs = ReadFile(folder + "/home/prefs.xml");
     int rate = 0;
     const std::vector<float> samples = ReadLeftChannel(capture, rate);
@@ -191,4 +208,151 @@ TEST(ResultSequenceRun, TheFinishedLevelsMedalsLandWithTheirSoundsAndTheSequence
     EXPECT_LT(displayed, dismissed) << out;
     EXPECT_NE(std::string::npos, Find(out, "LevelController: the result of 'Tutorial01' is shown", shown)) << out;
     EXPECT_EQ(std::string::npos, out.find("pn-seq-pad")) << "no credential in the output";
+}
+
+// The same end from a home that already holds Tutorial01's bronze and counts one completion short
+// of the second pack's threshold (the threshold and the pack's rows read from the shipped pack
+// list): only the medals the finish adds fly in, the first of them with the first reward clip's
+// tone, and none of the seeded one; the count reaches the threshold. The analytics service begins
+// one session with the iPad's key and records the level start by name. The drive starts as soon
+// as the menu takes taps: no ad is due at this end, and the menu's start asks for its start-up
+// promotion's second placement, the ad test failing that early. (The level scene has no level
+// list, so the opened pack is not revealed row by row here.)
+TEST(ResultSequenceRun, ASeededBronzeLandsOnlyTheNewMedalsAndTheCountReachesTheNextPacksThreshold)
+{
+    namespace run = ShippedRun;
+    if (TestProfileName() != "ipad")
+    {
+        GTEST_SKIP() << "the drive is written for the iPad's touch zones";
+    }
+    const char level[] = "Tutorial01";
+    const std::vector<run::Pack> packs = run::ShippedPacks();
+    const run::Pack* target = run::FindPack(packs, "Pack2");
+    ASSERT_NE(nullptr, target) << "the shipped pack list has no Pack2";
+    ASSERT_GE(target->threshold, 1) << "Pack2 is open from the start";
+    ASSERT_FALSE(target->levels.empty());
+    const int seededCount = target->threshold - 1;
+    // The template's seeded result.
+    const run::Result seeded{1, 0, 0, 11000, 4};
+    const char padKey[] = "stw-seq-pad-5d21", otherKey[] = "stw-seq-other-90ae";
+
+    char scratch[] = "/tmp/mirel-result-seeded-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratch));
+    const std::string folder = scratch;
+    fs::create_directories(folder + "/home");
+    std::ofstream(folder + "/home/prefs.xml")
+        << run::FilledTemplate(fs::path(MIREL_SOURCE_FIXTURES) / "ResultSequence" / "BronzeOneShort.prefs.xml",
+                               {{"LEVELS_UNLOCKED", std::to_string(seededCount)}});
+    std::ofstream(folder + "/home/services.json")
+        << "{\"credentials\": {\"PromoNest\": {\"PadToken\": \"pn-seq-pad-token\", \"PadSecret\": \"pn-seq-pad-secret\"}, "
+        << "\"Statwise\": {\"KeyIPad\": \"" << padKey << "\", \"KeyOther\": \"" << otherKey << "\"}}}";
+    std::ofstream(folder + "/input.txt") << DelayedDrive(0);
+    const std::string capture = folder + "/capture.wav";
+    // The finish at about frame 1500, the result shown by frame 2600.
+    const int frames = 2600;
+    const MirelRun result = RunShippedGame(
+        frames, folder,
+        "MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_VERBOSE=1 MIREL_REACHABILITY=2 MIREL_INPUT='" + folder +
+            "/input.txt' MIREL_AUDIO_CAPTURE='" + capture + "' MIREL_SERVICE_SCRIPT='" MIREL_SOURCE_FIXTURES
+            "/Services/result-sequence.json'",
+        kTimeout);
+    const std::string prefs = ReadFile(folder + "/home/prefs.xml");
+    int rate = 0;
+    const std::vector<float> samples = ReadLeftChannel(capture, rate);
+    std::vector<nlohmann::json> record;
+    {
+        std::ifstream file(folder + "/home/Caches/" + StatwiseHalf::kRecordName);
+        for (std::string line; std::getline(file, line);)
+            record.push_back(nlohmann::json::parse(line, nullptr, false));
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    const std::string& out = result.output;
+    ASSERT_EQ(0, result.status) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    for (const char* secret : {padKey, otherKey})
+        EXPECT_EQ(std::string::npos, out.find(secret)) << "no credential in the output";
+
+    // What the finish earns by the shipped level's goals, and the better of that and the seed.
+    ASSERT_EQ(level, FinishValue(out, "level")) << out;
+    EXPECT_NE(std::string::npos, out.find(std::string("LevelController: the result of '") + level + "' is shown")) << out;
+    const int passengers = std::atoi(FinishValue(out, "passengers").c_str());
+    const double seconds = std::atof(FinishValue(out, "time").c_str());
+    const run::Result earned = run::Earned(run::LevelGoals(level), passengers, seconds);
+    ASSERT_GT(earned.rank, seeded.rank) << "the drive betters the seeded bronze: " << passengers << " in " << seconds << " s\n" << out;
+    run::Result stored;
+    ASSERT_TRUE(run::StoredResult(prefs, level, stored)) << prefs;
+    EXPECT_EQ(earned.rank, stored.rank) << prefs;
+    EXPECT_EQ(earned.bonus, stored.bonus) << prefs;
+    EXPECT_EQ(earned.countGoal, stored.countGoal) << prefs;
+    EXPECT_NEAR(seconds * 100, stored.time, 1.0) << prefs;
+    EXPECT_EQ(passengers, stored.count) << prefs;
+    // Each medal newly earned counts once towards the packs.
+    const int improvement = (earned.rank - seeded.rank) + (earned.bonus - seeded.bonus) + (earned.countGoal - seeded.countGoal);
+    EXPECT_EQ(seededCount + improvement, run::PrefInt(prefs, "LevelsUnlocked", -1)) << prefs;
+
+    // The new medals of the row (bronze, silver, gold, count goal, bonus goal), the k-th with the
+    // k-th reward clip's tone, 1.1 s after the one before; no tone for a further medal.
+    const bool held[] = {earned.rank >= 1 && seeded.rank < 1, earned.rank >= 2 && seeded.rank < 2, earned.rank >= 3 && seeded.rank < 3,
+                         earned.countGoal > seeded.countGoal, earned.bonus > seeded.bonus};
+    const size_t landed = size_t(std::count(std::begin(held), std::end(held), true));
+    ASSERT_FALSE(held[0]) << "the seeded bronze is not earned again";
+    ASSERT_GT(rate, 0) << out;
+    const std::vector<double> later = {0.1, 0.15};
+    std::vector<double> onsets;
+    for (size_t k = 0; k <= landed && k < 5; ++k)
+    {
+        const double frequency = run::ToneFrequency("Resources/Sounds/Reward" + std::to_string(k) + ".sound");
+        ASSERT_GT(frequency, 0) << "reward clip " << k;
+        const double from = onsets.empty() ? seconds : onsets.back() + 0.5;
+        const double onset = run::ToneOnset(samples, rate, frequency, 0.4, from, 0.05, later, 0.005);
+        if (k == landed)
+        {
+            EXPECT_LT(onset, 0) << "a reward tone for a medal the finish did not add, at " << onset << " s";
+            break;
+        }
+        ASSERT_GT(onset, 0) << "reward tone " << k << " (" << frequency << " Hz)";
+        if (!onsets.empty())
+        {
+            EXPECT_NEAR(1.1, onset - onsets.back(), 0.02) << "medal " << k << " at " << onset << " s";
+        }
+        onsets.push_back(onset);
+    }
+    ASSERT_FALSE(onsets.empty());
+
+    // The count reached the pack's threshold.
+    EXPECT_GE(seededCount + improvement, target->threshold);
+
+    // The menu's start-up promotion: the ad test fails, so the second of its two placements is
+    // asked of the cross-promotion service, before the level.
+    const nlohmann::json names = nlohmann::json::parse(run::ReadFile(run::ContentPath("names.json")), nullptr, false);
+    ASSERT_TRUE(names.is_object() && names["groups"]["Promotions"].contains("PlacementD"));
+    const std::string quiet = names["groups"]["Promotions"]["PlacementD"].get<std::string>();
+    const size_t test = out.find("Menu prompt due: no");
+    ASSERT_NE(std::string::npos, test) << out;
+    const size_t asked = out.find("for \"" + quiet + "\"", test);
+    EXPECT_NE(std::string::npos, asked) << out;
+    EXPECT_LT(asked, out.find("Analytics: LevelStart")) << out;
+    const std::string first = names["groups"]["Promotions"]["PlacementC"].get<std::string>();
+    EXPECT_EQ(std::string::npos, out.find("for \"" + first + "\"")) << out;
+
+    // What the analytics service would have sent: one session, begun with the iPad's key, and the
+    // level start by the level's name.
+    int sessions = 0, starts = 0;
+    for (const nlohmann::json& line : record)
+    {
+        ASSERT_TRUE(line.is_object());
+        if (line.value("type", "") == "session")
+        {
+            ++sessions;
+            EXPECT_EQ(StatwiseHalf::KeyDigest(padKey), line.value("keyDigest", ""));
+        }
+        else if (line.value("type", "") == "event" && line.value("name", "") == "LevelStart")
+        {
+            ++starts;
+            EXPECT_EQ((nlohmann::json{{"LevelName", level}}), line["parameters"]);
+        }
+    }
+    EXPECT_EQ(1, sessions);
+    EXPECT_EQ(1, starts);
 }
