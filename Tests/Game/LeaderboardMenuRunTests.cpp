@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -34,14 +33,15 @@ TEST(LeaderboardMenuRun, OnTheIPadTheCommandShowsTheLevelsGameCenterBoardAndNeve
         GTEST_SKIP() << "the desktop's paged board needs a leaderboard panel in the shipped menu, which it does not hold";
     }
     // The board's name: the level's leaderboard word with the Game Center and iPad suffixes.
-    std::smatch found;
     const std::string level = ReadFile(ContentPath("Resources/Levels/Level02.xml"));
-    ASSERT_TRUE(std::regex_search(level, found, std::regex("Leaderboard=\"([^\"]+)\"")));
+    const std::string word = AttributeValue(level.substr(0, level.find('>', level.find("Leaderboard=\""))),
+                                            "Leaderboard");
+    ASSERT_FALSE(word.empty()) << "Level02.xml names its leaderboard";
     const nlohmann::json names = nlohmann::json::parse(ReadFile(ContentPath("names.json")), nullptr, false);
     const nlohmann::json buttons = names.is_object() ? names["groups"]["MenuButtons"] : nlohmann::json();
     ASSERT_TRUE(buttons.contains("LeaderboardSuffix") && buttons.contains("IPadLeaderboardSuffix"))
         << "names.json gives the leaderboard suffixes";
-    const std::string board = found[1].str() + buttons["LeaderboardSuffix"].get<std::string>() +
+    const std::string board = word + buttons["LeaderboardSuffix"].get<std::string>() +
                               buttons["IPadLeaderboardSuffix"].get<std::string>();
 
     char scratch[] = "/tmp/mirel-leaderboard-menu-XXXXXX";

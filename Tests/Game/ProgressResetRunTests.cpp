@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -86,7 +85,13 @@ TEST(ProgressResetRun, AConfirmedResetLocksTheOpenedPackAgainAndErasesTheResults
 
     // The first-run state: no completions counted, every built-in level's result empty.
     EXPECT_EQ(0, PrefInt(prefs, "LevelsUnlocked", -1)) << prefs;
-    EXPECT_FALSE(std::regex_search(prefs, std::regex("<string key=\"Result_[^\"]*\">[^<]"))) << prefs;
+    for (size_t at = prefs.find("<string key=\"Result_"); at != std::string::npos;
+         at = prefs.find("<string key=\"Result_", at + 1))
+    {
+        const size_t value = prefs.find("\">", at);
+        EXPECT_TRUE(value != std::string::npos && prefs.compare(value + 2, 1, "<") == 0)
+            << "a stored result is left: " << prefs.substr(at, 60);
+    }
     for (const Pack& each : packs)
         for (const std::string& level : each.levels)
             EXPECT_NE(std::string::npos, prefs.find("<string key=\"Result_" + level + "\"></string>")) << level << "\n" << prefs;

@@ -4,6 +4,8 @@
 // committed preference templates.
 #pragma once
 
+#include "Tests/Game/TextScanning.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -13,9 +15,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ShippedRun
@@ -40,24 +42,60 @@ struct Pack
     std::vector<std::string> levels;
 };
 
+// The value of attribute `name` within an element's attribute text, or "" when it has none.
+inline std::string AttributeValue(const std::string& attributes, const std::string& name)
+{
+    const std::string mark = name + "=\"";
+    for (size_t at = attributes.find(mark); at != std::string::npos; at = attributes.find(mark, at + 1))
+    {
+        // A whole attribute name: at the start or after a space.
+        if (at != 0 && !std::isspace(static_cast<unsigned char>(attributes[at - 1])))
+            continue;
+        const size_t begin = at + mark.size();
+        const size_t close = attributes.find('"', begin);
+        return close == std::string::npos ? std::string() : attributes.substr(begin, close - begin);
+    }
+    return std::string();
+}
+
+// Each start tag named one of `names` in document order: (name, attribute text).
+inline std::vector<std::pair<std::string, std::string>> StartTags(const std::string& text,
+                                                                   const std::vector<std::string>& names)
+{
+    std::vector<std::pair<std::string, std::string>> tags;
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1))
+        for (const std::string& name : names)
+        {
+            const size_t after = at + 1 + name.size();
+            if (text.compare(at + 1, name.size(), name) != 0 || after >= text.size())
+                continue;
+            const char next = text[after];
+            if (next != '>' && next != '/' && !std::isspace(static_cast<unsigned char>(next)))
+                continue;
+            const size_t close = text.find('>', after);
+            if (close == std::string::npos)
+                return tags;
+            tags.emplace_back(name, text.substr(after, close - after));
+            break;
+        }
+    return tags;
+}
+
 // The shipped pack list (Content/Resources/Levels/PackList.xml) in its order.
 inline std::vector<Pack> ShippedPacks()
 {
     const std::string text = ReadFile(ContentPath("Resources/Levels/PackList.xml"));
     std::vector<Pack> packs;
-    const std::regex element("<(Pack|Level)\\b([^>]*)>");
-    const std::regex name("Name=\"([^\"]*)\""), threshold("Threshold=\"(-?\\d+)\"");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), element); it != std::sregex_iterator(); ++it)
+    for (const auto& [element, attributes] : StartTags(text, {"Pack", "Level"}))
     {
-        const std::string attributes = (*it)[2].str();
-        std::smatch found;
-        const std::string value = std::regex_search(attributes, found, name) ? found[1].str() : "";
-        if ((*it)[1] == "Pack")
+        const std::string value = AttributeValue(attributes, "Name");
+        if (element == "Pack")
         {
             Pack pack;
             pack.name = value;
-            if (std::regex_search(attributes, found, threshold))
-                pack.threshold = std::stoi(found[1].str());
+            const std::string threshold = AttributeValue(attributes, "Threshold");
+            if (!threshold.empty())
+                pack.threshold = std::atoi(threshold.c_str());
             packs.push_back(pack);
         }
         else if (!packs.empty())
@@ -87,18 +125,15 @@ inline std::map<std::string, Goal> LevelGoals(const std::string& level)
 {
     const std::string text = ReadFile(ContentPath("Resources/Levels/" + level + ".xml"));
     std::map<std::string, Goal> goals;
-    const std::regex goal("<(Bronze|Silver|Gold|CountGoal|BonusGoal)\\b([^>]*)>");
-    const std::regex first("First=\"(\\d+)\""), second("Second=\"(\\d+)\"");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), goal); it != std::sregex_iterator(); ++it)
+    for (const auto& [element, attributes] : StartTags(text, {"Bronze", "Silver", "Gold", "CountGoal", "BonusGoal"}))
     {
-        const std::string attributes = (*it)[2].str();
-        std::smatch found;
         Goal g;
-        if (std::regex_search(attributes, found, first))
-            g.passengers = std::stoi(found[1].str());
-        if (std::regex_search(attributes, found, second))
-            g.seconds = std::stoi(found[1].str());
-        goals[(*it)[1].str()] = g;
+        const std::string first = AttributeValue(attributes, "First"), second = AttributeValue(attributes, "Second");
+        if (!first.empty())
+            g.passengers = std::atoi(first.c_str());
+        if (!second.empty())
+            g.seconds = std::atoi(second.c_str());
+        goals[element] = g;
     }
     return goals;
 }
@@ -128,20 +163,32 @@ inline Result Earned(const std::map<std::string, Goal>& goals, int passengers, d
 // The stored text "rank%bonus%count goal%time%passengers%" of a level, if the preferences hold it.
 inline bool StoredResult(const std::string& prefs, const std::string& level, Result& result)
 {
-    std::smatch found;
-    if (!std::regex_search(prefs, found,
-                           std::regex("<string key=\"Result_" + level + "\">(\\d+)%(\\d+)%(\\d+)%(\\d+)%(\\d+)%</string>")))
+    const std::string mark = "<string key=\"Result_" + level + "\">";
+    const size_t found = prefs.find(mark);
+    if (found == std::string::npos)
         return false;
-    result = {std::stoi(found[1]), std::stoi(found[2]), std::stoi(found[3]), std::stoi(found[4]), std::stoi(found[5])};
+    size_t at = found + mark.size();
+    int fields[5];
+    for (int& field : fields)
+        if (!ScanNumber(prefs, at, false, field) || !ScanLiteral(prefs, at, "%"))
+            return false;
+    if (!ScanLiteral(prefs, at, "</string>"))
+        return false;
+    result = {fields[0], fields[1], fields[2], fields[3], fields[4]};
     return true;
 }
 
 inline int PrefInt(const std::string& prefs, const std::string& key, int fallback)
 {
-    std::smatch found;
-    if (!std::regex_search(prefs, found, std::regex("<int key=\"" + key + "\">(-?\\d+)</int>")))
+    const std::string mark = "<int key=\"" + key + "\">";
+    const size_t found = prefs.find(mark);
+    if (found == std::string::npos)
         return fallback;
-    return std::stoi(found[1]);
+    size_t at = found + mark.size();
+    int value = 0;
+    if (!ScanNumber(prefs, at, true, value) || !ScanLiteral(prefs, at, "</int>"))
+        return fallback;
+    return value;
 }
 
 // A committed preferences template with every "@NAME@" replaced by its value.
