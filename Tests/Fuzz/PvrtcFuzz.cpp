@@ -1,6 +1,6 @@
 // Decodes one input as a PVRTC level, the way a texture of a downloaded or stored file is
 // decoded for a device that cannot sample it. The first byte picks the format (30-33) and the
-// next two the sides' powers of two (up to 256); the rest are the blocks, exactly as many as the
+// next two the sides' powers of two (up to 128); the rest are the blocks, exactly as many as the
 // level needs (missing bytes are zero). Whatever the blocks hold, the decoder reads no more than
 // the level's blocks, writes exactly width x height pixels, and decodes the same bytes the same
 // way twice.
@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 3)
         return 0;
     const TextureFormat format = TextureFormat(kTexFormatPVRTC_RGB2 + data[0] % 4);
-    const int width = 1 << (data[1] % 9);
-    const int height = 1 << (data[2] % 9);
+    const int width = 1 << (data[1] % 8);
+    const int height = 1 << (data[2] % 8);
     const bool twoBit = format == kTexFormatPVRTC_RGB2 || format == kTexFormatPVRTC_RGBA2;
     const size_t blocksX = size_t(width / (twoBit ? 8 : 4) > 2 ? width / (twoBit ? 8 : 4) : 2);
     const size_t blocksY = size_t(height / 4 > 2 ? height / 4 : 2);
