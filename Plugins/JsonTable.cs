@@ -277,8 +277,16 @@ public static class JsonTable
             ++last;
         string text = new string(json, index, last - index);
         index = last;
-        // A text of number characters that is no number (1-2) raises the format exception.
-        return double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
+        // A text of number characters that is no number (1-2) raises the format exception, and so
+        // does a number no double holds (1e400): the callers handle that one exception.
+        try
+        {
+            return double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
+        }
+        catch (OverflowException)
+        {
+            throw new FormatException("The number " + text + " is beyond the range of a double");
+        }
     }
 
     static bool SerializeValue(object value, StringBuilder builder, int depth)

@@ -510,21 +510,31 @@ void WebConnection::SetReallocatorForTests(Reallocator reallocator)
 
 void WebConnection::HeaderLine(const char* line, size_t length)
 {
+    Mutex::AutoLock lock(m_Lock);
+    ReadHeaderLine(line, length, m_PendingHeader, m_StatusReason);
+}
+
+void WebConnection::ReadHeaderLine(const char* line, size_t length, std::string& header, std::string& statusReason)
+{
     std::string text(line, length);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
-    Mutex::AutoLock lock(m_Lock);
+    // A CR or NUL inside a line ends no line here, but would end one for the readers of the
+    // block (the scripts' line reader, a C text): each becomes a space, as HTTP asks of them.
+    for (char& c : text)
+        if (c == '\r' || c == '\0')
+            c = ' ';
     if (text.compare(0, 5, "HTTP/") == 0)
     {
         // A new response (after a redirect or a challenge): its headers replace the last ones.
-        m_PendingHeader.clear();
+        header.clear();
         const size_t space = text.find(' ');
-        m_StatusReason.clear();
+        statusReason.clear();
         if (space != std::string::npos)
         {
             const size_t reason = text.find(' ', space + 1);
             if (reason != std::string::npos)
-                m_StatusReason = text.substr(reason + 1);
+                statusReason = text.substr(reason + 1);
         }
         return;
     }
@@ -534,7 +544,7 @@ void WebConnection::HeaderLine(const char* line, size_t length)
     size_t value = colon + 1;
     while (value < text.size() && (text[value] == ' ' || text[value] == '\t'))
         ++value;
-    m_PendingHeader += text.substr(0, colon) + ": " + text.substr(value) + "\n";
+    header += text.substr(0, colon) + ": " + text.substr(value) + "\n";
 }
 
 void WebConnection::ReceiveResponse()

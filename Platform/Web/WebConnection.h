@@ -82,6 +82,12 @@ public:
     // The owner is going away: nothing reports to it after this returns.
     void DetachOwner();
 
+    // One line of a response's header block as the transfer hands it over (its line end
+    // included): a status line starts a new block and gives the reason text; a "name: value"
+    // line is appended to the block as "name: value\n"; anything else is left out. A CR or NUL
+    // inside the line is read as a space.
+    static void ReadHeaderLine(const char* line, size_t length, std::string& header, std::string& statusReason);
+
     // Tests: the allocator the body buffer grows with (realloc when null).
     typedef void* (*Reallocator)(void* block, size_t size);
     static void SetReallocatorForTests(Reallocator reallocator);

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -113,6 +114,16 @@ bool SlotAddress(const char* slot, std::string& text)
     if (inet_pton(AF_INET, slot, &parsed) != 1)
         return false;
     text = slot;
+    return true;
+}
+
+// A number cell of a host row as an int: false for a value no int holds (NaN, infinities, beyond
+// the int range), whose conversion would be undefined.
+bool CellInteger(const DatabaseCell& cell, int& value)
+{
+    if (!(cell.number >= double(INT32_MIN) && cell.number <= double(INT32_MAX)))
+        return false;
+    value = int(cell.number);
     return true;
 }
 
@@ -538,13 +549,16 @@ bool MasterServerInterface::DecodeHostList(BitStream& stream, const std::string&
             continue;
         }
         HostData host;
-        host.useNat = int(cells[kReplyNat].number);
+        if (!CellInteger(cells[kReplyNat], host.useNat) || !CellInteger(cells[kReplyConnected], host.connectedPlayers) ||
+            !CellInteger(cells[kReplyLimit], host.playerLimit) || !CellInteger(cells[kReplyPort], host.port))
+        {
+            if (logLevel >= 0)
+                ErrorString(kMalformedHostList);
+            continue;
+        }
         host.gameType = gameType;
         host.gameName = CutText(cells[kReplyGameName].bytes);
-        host.connectedPlayers = int(cells[kReplyConnected].number);
-        host.playerLimit = int(cells[kReplyLimit].number);
         host.passwordProtected = cells[kReplyPassword].number != 0.0;
-        host.port = int(cells[kReplyPort].number);
         host.comment = CutText(cells[kReplyComment].bytes);
         host.guid = cells[kReplyGuid].bytes;
         const std::string& ips = cells[kReplyIP].bytes;

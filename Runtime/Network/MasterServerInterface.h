@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-struct MessageIdentifier;
+class MessageIdentifier;
 
 // What the client needs of the network manager (the manager beside it, whose server peer
 // carries the host registration).

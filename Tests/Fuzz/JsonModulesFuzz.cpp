@@ -1,8 +1,9 @@
 // Reads one input as JSON text through both modules of the bindings' assembly, JsonText.Parse and
 // JsonTable.Decode, in the managed runtime (started once, under the JIT). Whatever the text holds,
-// neither may overflow the stack or let out any exception but the ones they document (a format
-// exception for a bad \u escape or number, an overflow exception for a text cut off at a token or a
-// number too large); a value JsonTable decoded must encode again without an exception, and a
+// neither may overflow the stack or let out any exception but the ones they document (JsonText: a
+// format exception for a bad \u escape, an overflow exception for a text cut off at a token;
+// JsonTable: a format exception for a number it cannot read, also one no double holds); a value
+// JsonTable decoded must encode again without an exception, and a
 // decode that returned null may report a success only for the value null.
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
@@ -73,12 +74,12 @@ JsonReaders* StartReaders()
 }
 
 // Only the exceptions the modules document may leave them.
-void CheckException(MonoObject* exception)
+void CheckException(MonoObject* exception, bool overflowDocumented)
 {
     if (!exception)
         return;
     const char* name = mono_class_get_name(mono_object_get_class(exception));
-    if (std::strcmp(name, "FormatException") != 0 && std::strcmp(name, "OverflowException") != 0)
+    if (std::strcmp(name, "FormatException") != 0 && (!overflowDocumented || std::strcmp(name, "OverflowException") != 0))
         __builtin_trap();
 }
 bool ReportsSuccess(JsonReaders* readers)
@@ -107,10 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     void* arguments[] = {text};
     MonoObject* exception = nullptr;
     MonoObject* read = mono_runtime_invoke(readers->parse, nullptr, arguments, &exception);
-    CheckException(exception);
+    CheckException(exception, true);
     exception = nullptr;
     MonoObject* decoded = mono_runtime_invoke(readers->decode, nullptr, arguments, &exception);
-    CheckException(exception);
+    CheckException(exception, false);
     // A decode that returned null reports a success only for the value null read whole: a text
     // cut off inside an array, an object or a string is a failure.
     if (!decoded && !exception && ReportsSuccess(readers) && !StartsWithNull(data, size))

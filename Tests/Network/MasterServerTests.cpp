@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 namespace
 {
@@ -609,6 +610,52 @@ TEST(MasterServerHostList, RowsAreCheckedCellByCell)
     ASSERT_TRUE(MasterServerInterface::DecodeHostList(otherStream, "truck", 0, hosts));
     EXPECT_TRUE(hosts.empty());
     EXPECT_EQ(otherLog.CountMatching(kLogTypeError, "Received malformed data in the host list"), 2u);
+}
+
+// Numbers no int holds (a sender's NaN, infinities, values beyond the int range) make the row
+// malformed instead of being converted: that conversion is undefined.
+TEST(MasterServerHostList, NumbersNoIntHoldsMakeTheRowMalformed)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        size_t cell; // among the eight a host sends
+        double value;
+    } cases[] = {{0, nan}, {2, infinity}, {3, -infinity}, {6, 4294967296.0}, {6, -3e9}, {2, nan}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cell);
+        DatabaseTable table;
+        table.columns = HostTableColumns();
+        std::vector<DatabaseCell> cells = HostCells("Odd", 1, 2, {"10.0.0.1"}, 7000);
+        cells[c.cell].number = c.value;
+        table.rows.push_back(HostRow(1, cells));
+        table.rows.push_back(HostRow(2, HostCells("Fine", 3, 4, {"10.0.0.2"}, 7001)));
+        BitStream stream;
+        EncodeTable(table, stream);
+        LogCapture log;
+        std::vector<HostData> hosts;
+        ASSERT_TRUE(MasterServerInterface::DecodeHostList(stream, "truck", 0, hosts));
+        ASSERT_EQ(hosts.size(), 1u);
+        EXPECT_EQ(hosts[0].gameName, "Fine");
+        EXPECT_EQ(hosts[0].port, 7001);
+        EXPECT_EQ(log.CountMatching(kLogTypeError, "Received malformed data in the host list"), 1u);
+    }
+    // The largest and smallest ints still read.
+    DatabaseTable table;
+    table.columns = HostTableColumns();
+    std::vector<DatabaseCell> cells = HostCells("Edge", 1, 2, {"10.0.0.1"}, 7000);
+    cells[2].number = 2147483647.0;
+    cells[3].number = -2147483648.0;
+    table.rows.push_back(HostRow(1, cells));
+    BitStream stream;
+    EncodeTable(table, stream);
+    std::vector<HostData> hosts;
+    ASSERT_TRUE(MasterServerInterface::DecodeHostList(stream, "truck", 0, hosts));
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_EQ(hosts[0].connectedPlayers, 2147483647);
+    EXPECT_EQ(hosts[0].playerLimit, -2147483648);
 }
 
 TEST(MasterServerSettings, TheHostComesFromTheServicesFile)

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -124,6 +125,36 @@ TEST(WebRequestHeaders, NamesMustBeTokensAndValuesSingleLines)
     EXPECT_FALSE(IsAcceptableRequestHeader("X-Split", "a\r\nInjected: yes"));
     EXPECT_FALSE(IsAcceptableRequestHeader("X-Split", "a\nb"));
     EXPECT_FALSE(IsAcceptableRequestHeader("X-Nul", std::string("a\0b", 3)));
+}
+
+// Response header lines as the transfer hands them over, one by one, into the block the scripts
+// read line by line: a CR or NUL inside a line would split it there or cut the block short.
+TEST(WebResponseHeaders, EachLineIsOneHeaderOfTheBlock)
+{
+    struct Case
+    {
+        std::vector<std::string> lines;
+        std::string header;
+        std::string reason;
+    } cases[] = {
+        {{"HTTP/1.1 200 OK\r\n", "Content-Type:  text/plain\r\n", "X-Empty:\r\n", "\r\n"},
+         "Content-Type: text/plain\nX-Empty: \n", "OK"},
+        {{"HTTP/1.1 302 Found\r\n", "Location: /b\r\n", "HTTP/1.1 404 Not Found\r\n", "A: 1\r\n"}, "A: 1\n",
+         "Not Found"},
+        {{"no colon\r\n", ": no name\r\n", "HTTP/2 204\r\n"}, "", ""},
+        {{"X-Split: a\rInjected: yes\r\n"}, "X-Split: a Injected: yes\n", ""},
+        {{std::string("X-Nul: a\0B: c\r\n", 15)}, "X-Nul: a B: c\n", ""},
+        {{"HTTP/1.1 500 Bad\rthing\r\n"}, "", "Bad thing"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.header);
+        std::string header, reason;
+        for (const std::string& line : c.lines)
+            WebConnection::ReadHeaderLine(line.data(), line.size(), header, reason);
+        EXPECT_EQ(header, c.header);
+        EXPECT_EQ(reason, c.reason);
+    }
 }
 
 TEST(WebRequest, AnErrorStatusFinishesWithTheStatusTextNoDataAndTheHeaders)

@@ -239,6 +239,7 @@ namespace MirelGameTests
                 new { read = (Action)(() => GameCenterAchievementMetadata.fromJSON(null)), what = "no text" },
                 new { read = (Action)(() => GameCenterLeaderboard.fromJSON("[\"best\"]")), what = "a list where the leaderboard object is due" },
                 new { read = (Action)(() => GameCenterPlayer.fromJSON("[{\"playerId\": 1-2}]")), what = "a number the reader refuses" },
+                new { read = (Action)(() => GameCenterScore.fromJSON("[{\"rank\": 1e400}]")), what = "a number no double holds" },
             };
             foreach (var c in cases)
                 Assert.Throws<FormatException>(() => c.read(), c.what);

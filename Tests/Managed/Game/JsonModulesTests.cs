@@ -121,6 +121,14 @@ namespace MirelGameTests
             Assert.AreEqual(typeof(double), table["a"].GetType());
             Assert.AreEqual(2.0, table["a"]);
             Assert.Throws<FormatException>(() => JsonTable.Decode("[1-2]"));
+            // A number no double holds is refused the same way, and the last error stays where it was.
+            JsonTable.Decode("]");
+            foreach (string huge in new[] { "1e400", "[-1e309]", "{\"a\": 1e303000000000}" })
+            {
+                Assert.Throws<FormatException>(() => JsonTable.Decode(huge), huge);
+                Assert.AreEqual(0, JsonTable.GetLastErrorIndex(), huge);
+            }
+            Assert.AreEqual(1e308, (double)JsonTable.Decode("1e308"));
 
             Assert.AreEqual("&#x00e9;", JsonTable.Decode("\"\\u00e9\""));
             Assert.IsNull(JsonTable.Decode("\"\\u00"));
