@@ -46,10 +46,12 @@ const LevelDrive kDrives[] = {
     // scene holds no hint card, so the game goes on.
     {"Tutorial01", "Pack1", nullptr, 1900, "HintOnTruck: the scene has no hint card; the game is not paused"},
     {"Level02", "Pack1", "Level02.prefs.xml", 2050, nullptr},
+    {"Level03", "Pack1", "Level03.prefs.xml", 2210, nullptr},
     // The mover and the spinner give their poses every second of physics steps.
     {"Level04", "Pack2", "Level04.prefs.xml", 1860, nullptr, nullptr,
      {"VerticalMover: 'ObsMover(Clone)' step ", "Rotator: 'ObsSpinner(Clone)' step "}},
     {"Level05", "Pack2", "Level05.prefs.xml", 2020, nullptr},
+    {"SpecialLevel", "Pack2", "SpecialLevel.prefs.xml", 1980, nullptr},
 };
 
 std::string ReadFile(const fs::path& path)
