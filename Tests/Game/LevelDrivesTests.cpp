@@ -52,6 +52,7 @@ const LevelDrive kDrives[] = {
      {"VerticalMover: 'ObsMover(Clone)' step ", "Rotator: 'ObsSpinner(Clone)' step "}},
     {"Level05", "Pack2", "Level05.prefs.xml", 2020, nullptr},
     {"SpecialLevel", "Pack2", "SpecialLevel.prefs.xml", 1980, nullptr},
+    {"Dlc01", "Extras", "Dlc01.prefs.xml", 2050, nullptr, "DLC/DlcPack1/Dlc01.xml"},
 };
 
 std::string ReadFile(const fs::path& path)
