@@ -9,6 +9,11 @@ public class Rotator : MonoBehaviour
     public bool turnAboutY;
     public bool turnAboutZ;
     public float speed;   // degrees per second
+    // Every this many physics steps the verbose log gives the body's rotation (0: never), so that
+    // two runs of one drive can be compared on the piece's turn.
+    public int poseLogSteps;
+
+    int m_Steps;
 
     // This frame's turn in degrees; x wins over y and y over z.
     public Vector3 StepVector()
@@ -38,5 +43,9 @@ public class Rotator : MonoBehaviour
         Quaternion rotation = body.rotation;
         body.rotation = Quaternion.Slerp(rotation, rotation * Quaternion.Euler(StepVector()),
                                          (float)((double)Time.deltaTime * Mathf.Abs(speed)));
+        ++m_Steps;
+        if (poseLogSteps > 0 && m_Steps % poseLogSteps == 0)
+            GameUtil.LogVerbose("Rotator: '" + name + "' step " + InvariantText.Format(m_Steps) + " at " +
+                                PoseText.Of(body.rotation));
     }
 }

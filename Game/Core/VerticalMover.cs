@@ -8,8 +8,12 @@ public class VerticalMover : MonoBehaviour
     public float top;
     public float bottom;
     public bool movingDown = true;
+    // Every this many physics steps the verbose log gives the body's position (0: never), so that
+    // two runs of one drive can be compared on the piece's path.
+    public int poseLogSteps;
 
     Rigidbody m_Body;
+    int m_Steps;
 
     void Start()
     {
@@ -27,5 +31,9 @@ public class VerticalMover : MonoBehaviour
         float y = m_Body.position.y;
         if ((movingDown && y < bottom) || (!movingDown && y > top))
             movingDown = !movingDown;
+        ++m_Steps;
+        if (poseLogSteps > 0 && m_Steps % poseLogSteps == 0)
+            GameUtil.LogVerbose("VerticalMover: '" + name + "' step " + InvariantText.Format(m_Steps) + " at " +
+                                PoseText.Of(m_Body.position));
     }
 }

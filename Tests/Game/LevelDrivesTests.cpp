@@ -32,6 +32,12 @@ struct LevelDrive
     int frames;
     // A line the level's own pieces print on the way, or none.
     const char* expectedLine;
+    // The level text under Content/Resources/Levels, when it is not "<level>.xml".
+    const char* textPath = nullptr;
+    // Starts of the verbose lines in which moving pieces give their poses at fixed physics
+    // steps; each must be printed, and the two runs must print the same ones. With any, the runs
+    // are verbose.
+    std::vector<const char*> poseLines = {};
 };
 
 // Two seconds past the frame of the finish, when the result is stored.
@@ -40,6 +46,13 @@ const LevelDrive kDrives[] = {
     // scene holds no hint card, so the game goes on.
     {"Tutorial01", "Pack1", nullptr, 1900, "HintOnTruck: the scene has no hint card; the game is not paused"},
     {"Level02", "Pack1", "Level02.prefs.xml", 2050, nullptr},
+    {"Level03", "Pack1", "Level03.prefs.xml", 2210, nullptr},
+    // The mover and the spinner give their poses every second of physics steps.
+    {"Level04", "Pack2", "Level04.prefs.xml", 1860, nullptr, nullptr,
+     {"VerticalMover: 'ObsMover(Clone)' step ", "Rotator: 'ObsSpinner(Clone)' step "}},
+    {"Level05", "Pack2", "Level05.prefs.xml", 2020, nullptr},
+    {"SpecialLevel", "Pack2", "SpecialLevel.prefs.xml", 1980, nullptr},
+    {"Dlc01", "Extras", "Dlc01.prefs.xml", 2050, nullptr, "DLC/DlcPack1/Dlc01.xml"},
 };
 
 std::string ReadFile(const fs::path& path)
@@ -70,7 +83,8 @@ DriveRun RunDrive(const LevelDrive& drive)
     const std::string scratch(folder);
     result.scratch = scratch;
     // No seed is set: nothing the drive reaches draws random numbers differently from run to run.
-    result.run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_PROFILE=ipad "
+    const std::string verbose = drive.poseLines.empty() ? "" : "MIREL_VERBOSE=1 ";
+    result.run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_PROFILE=ipad " + verbose +
                                     "MIREL_FRAME_TIME=0.0166667 MIREL_INPUT='" + input.string() + "' MIREL_HOME='" + scratch +
                                     "/home' MIREL_SHOTS='" + scratch + "/shots' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=" +
                                     std::to_string(drive.frames) + " timeout 540 '" MIREL_EXECUTABLE "' 2>&1");
@@ -101,9 +115,10 @@ std::vector<int> StoredResult(const std::string& prefs, const std::string& level
 }
 
 // The level's bronze goal of passengers, from its text in the game's content.
-int BronzePassengers(const std::string& level)
+int BronzePassengers(const LevelDrive& drive)
 {
-    const std::string text = ReadFile(fs::path(MIREL_SOURCE_DIR_FOR_TESTS) / "Content" / "Resources" / "Levels" / (level + ".xml"));
+    const std::string path = drive.textPath ? drive.textPath : std::string(drive.level) + ".xml";
+    const std::string text = ReadFile(fs::path(MIREL_SOURCE_DIR_FOR_TESTS) / "Content" / "Resources" / "Levels" / path);
     const std::string opening = "<Bronze Second=\"";
     for (size_t found = text.find(opening); found != std::string::npos; found = text.find(opening, found + 1))
     {
@@ -159,6 +174,18 @@ std::string MachineIndependentLines(const std::string& output, const std::string
     return kept;
 }
 
+// The lines that start with the prefix, in order.
+std::vector<std::string> LinesStartingWith(const std::string& output, const std::string& prefix)
+{
+    std::istringstream lines(output);
+    std::string line;
+    std::vector<std::string> found;
+    while (std::getline(lines, line))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(line);
+    return found;
+}
+
 // The last value a "Recording metadata: <what> " line of the finish gave.
 std::string FinishValue(const std::string& output, const std::string& what)
 {
@@ -187,7 +214,7 @@ TEST_P(LevelDrives, TheCommittedDriveFinishesTheLevelWithAMedalAndRepeatsExactly
         GTEST_SKIP() << "the drives are written for the iPad's touch zones";
     }
     const LevelDrive& drive = GetParam();
-    const int bronze = BronzePassengers(drive.level);
+    const int bronze = BronzePassengers(drive);
     ASSERT_GT(bronze, 0) << "the level text's bronze goal";
 
     // The two runs at once: each is a separate process with its own home.
@@ -220,6 +247,13 @@ TEST_P(LevelDrives, TheCommittedDriveFinishesTheLevelWithAMedalAndRepeatsExactly
     EXPECT_TRUE(first.prefs == second.prefs) << first.prefs << "\n---\n" << second.prefs;
     EXPECT_EQ(MachineIndependentLines(output, first.scratch), MachineIndependentLines(second.run.output, second.scratch));
     EXPECT_TRUE(first.shot == second.shot) << "the final shots differ";
+    for (const char* prefix : drive.poseLines)
+    {
+        const std::vector<std::string> poses = LinesStartingWith(output, prefix);
+        // One a second of the level at least, from the start to the finish.
+        EXPECT_GE(poses.size(), 10u) << prefix << "\n" << output;
+        EXPECT_EQ(poses, LinesStartingWith(second.run.output, prefix)) << prefix;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltInLevels, LevelDrives, ::testing::ValuesIn(kDrives),
