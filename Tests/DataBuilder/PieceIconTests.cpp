@@ -11,7 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <set>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "Runtime/Serialize/ReferenceTablePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -227,6 +231,22 @@ TEST(PieceIcons, APieceIsDrawnInItsMaterialsLitFromTheLightAndFittedToItsBounds)
         EXPECT_EQ(255, pixel[3]);
     }
     EXPECT_EQ(6, lit) << "every probe lies on the piece";
+
+    // Turned, for a tab that shows its slots turned: the same picture half a turn round.
+    const std::string turnedDescription =
+        FixtureWith("piece-icon-turned", R"("background": [10, 20, 30, 255]})", R"("background": [10, 20, 30, 255], "turned": true})");
+    const std::string turnedOut = fs::path(turnedDescription).parent_path().string() + "/out";
+    ASSERT_TRUE(builder.BuildDescription(turnedDescription, turnedOut)) << builder.Error();
+    SerializedFile turnedFile;
+    ASSERT_TRUE(turnedFile.InitializeRead(turnedOut + "/pieces.assets", SerializedFile::kFileCacheBlockSize, 4, 0));
+    Texture2D* turned = dynamic_pptr_cast<Texture2D>(turnedFile.ReadObject(6, 40112, kCreateObjectDefault, true));
+    ASSERT_NE(nullptr, turned);
+    int differing = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            differing += !std::equal(Pixel(*texture, x, y), Pixel(*texture, x, y) + 4, Pixel(*turned, kSize - 1 - x, kSize - 1 - y));
+    EXPECT_EQ(0, differing);
+    DestroySingleObject(turned);
     DestroySingleObject(texture);
 }
 
@@ -250,6 +270,7 @@ TEST(PieceIcons, ABadPieceReferenceStopsTheBuildNamingTheTextureAndThePiece)
         {"bad size", icon, R"("source": {"prefab": "Piece", "size": 4})", "'size' must be a whole number from 8 to 1024"},
         {"bad frame", icon, R"("source": {"prefab": "Piece", "frame": {"min": [0, 0]}})", "'frame' must be"},
         {"unknown member", icon, R"("source": {"prefab": "Piece", "colour": 1})", "unknown member 'colour'"},
+        {"turned not a flag", icon, R"("source": {"prefab": "Piece", "turned": 1})", "'turned' must be true or false"},
         {"not a texture", R"("source": "box.mesh")", R"("source": {"prefab": "Piece"})",
          "object 'Box Mesh' (Mesh): only a Texture2D's 'source' may name a piece to draw"},
     };
@@ -262,4 +283,76 @@ TEST(PieceIcons, ABadPieceReferenceStopsTheBuildNamingTheTextureAndThePiece)
         EXPECT_EQ(0u, builder.Error().find(description + ": ")) << "names the description: " << builder.Error();
         EXPECT_NE(std::string::npos, builder.Error().find(c.error)) << builder.Error();
     }
+}
+
+namespace
+{
+bool HoldsAMesh(const nlohmann::json& node)
+{
+    for (const nlohmann::json& component : node.value("components", nlohmann::json::array()))
+        if (component.value("class", "") == "MeshFilter")
+            return true;
+    for (const nlohmann::json& child : node.value("children", nlohmann::json::array()))
+        if (HoldsAMesh(child))
+            return true;
+    return false;
+}
+
+// Every palette item, with the name of the tab that holds it.
+void CollectPaletteItems(const nlohmann::json& node, std::vector<std::pair<std::string, nlohmann::json>>& items)
+{
+    for (const nlohmann::json& component : node.value("components", nlohmann::json::array()))
+        if (component.contains("fields") && component["fields"].contains("items"))
+            for (const nlohmann::json& item : component["fields"]["items"])
+                items.push_back({node.value("gameObject", ""), item});
+    for (const nlohmann::json& child : node.value("children", nlohmann::json::array()))
+        CollectPaletteItems(child, items);
+}
+} // namespace
+
+// The shipped palettes: each item whose piece holds a mesh shows the picture drawn from that very
+// piece (so that no tile shows another piece's picture); a piece without one keeps its tab's
+// shared icon, read from a file. The special tab shows its slots turned, so its pictures are
+// drawn turned.
+TEST(PieceIcons, EveryShippedPaletteItemShowsAPictureOfItsOwnPiece)
+{
+    const char* source = std::getenv("MIREL_SOURCE_DIR");
+    const nlohmann::json description =
+        nlohmann::json::parse(Read(std::string(source ? source : ".") + "/Content/Resources/GameResources.resources.json"));
+    std::map<std::string, nlohmann::json> byName;
+    std::vector<std::pair<std::string, nlohmann::json>> items;
+    for (const nlohmann::json& entry : description["objects"])
+    {
+        if (entry.contains("gameObject"))
+        {
+            byName[entry["gameObject"].get<std::string>()] = entry;
+            CollectPaletteItems(entry, items);
+        }
+        else if (entry.contains("name"))
+            byName[entry["name"].get<std::string>()] = entry;
+    }
+    ASSERT_EQ(91u, items.size());
+    std::set<std::string> sharedIconPieces;
+    for (const auto& tabAndItem : items)
+    {
+        const nlohmann::json& item = tabAndItem.second;
+        const std::string piece = item["prefab"]["ref"].get<std::string>();
+        SCOPED_TRACE(piece);
+        ASSERT_TRUE(byName.count(piece));
+        EXPECT_TRUE(item["altIcon"].is_null());
+        const nlohmann::json& icon = byName[item["icon"]["ref"].get<std::string>()];
+        EXPECT_EQ("Texture2D", icon.value("class", ""));
+        if (HoldsAMesh(byName[piece]))
+        {
+            ASSERT_TRUE(icon["source"].is_object()) << icon.dump();
+            EXPECT_EQ(piece, icon["source"].value("prefab", ""));
+            EXPECT_EQ(tabAndItem.first == "SpecialTab", icon["source"].value("turned", false)) << tabAndItem.first;
+        }
+        else
+        {
+            EXPECT_TRUE(icon["source"].is_string()) << icon.dump();
+            sharedIconPieces.insert(piece);
+        }
+    }
+    EXPECT_EQ(std::set<std::string>{"PointMarker"}, sharedIconPieces);
 }

@@ -357,7 +357,7 @@ bool ReadPoint(const json& value, Vector3f& point)
 }
 
 // Draws the picture a texture's "source" object asks for ({"prefab", "size", "background",
-// "frame"}) into the texture; false with `error` naming the texture and what is wrong. A mesh of
+// "frame", "turned"}) into the texture; false with `error` naming the texture and what is wrong. A mesh of
 // another file that `meshOf` could not read leaves its reason in `meshError`.
 bool DrawPiecePicture(DescribedObject& item, const std::vector<DescribedObject>& described,
                       const std::map<std::string, size_t>& byName, const std::function<Mesh*(int)>& meshOf,
@@ -366,8 +366,10 @@ bool DrawPiecePicture(DescribedObject& item, const std::vector<DescribedObject>&
     const json& source = *item.picture;
     const std::string context = ObjectContext(item) + ": 'source'";
     for (const auto& member : source.items())
-        if (member.key() != "prefab" && member.key() != "size" && member.key() != "background" && member.key() != "frame")
-            return Refuse(error, context + ": unknown member '" + member.key() + "' (\"prefab\", \"size\", \"background\", \"frame\")");
+        if (member.key() != "prefab" && member.key() != "size" && member.key() != "background" && member.key() != "frame" &&
+            member.key() != "turned")
+            return Refuse(error, context + ": unknown member '" + member.key() +
+                                     "' (\"prefab\", \"size\", \"background\", \"frame\", \"turned\")");
     if (!source.contains("prefab") || !source["prefab"].is_string())
         return Refuse(error, context + ": needs a string 'prefab' naming the game object to draw");
     const std::string prefab = source["prefab"].get<std::string>();
@@ -398,6 +400,9 @@ bool DrawPiecePicture(DescribedObject& item, const std::vector<DescribedObject>&
         if (!frame.useBox)
             return Refuse(error, context + ": 'frame' must be {\"min\": [x, y, z], \"max\": [x, y, z]}");
     }
+    if (source.contains("turned") && !source["turned"].is_boolean())
+        return Refuse(error, context + ": 'turned' must be true or false");
+    const bool turned = source.value("turned", false);
     auto found = byName.find(prefab);
     if (found == byName.end())
         return Refuse(error, prefabContext + ": no object of that name in this description");
@@ -414,6 +419,11 @@ bool DrawPiecePicture(DescribedObject& item, const std::vector<DescribedObject>&
         return Refuse(error, prefabContext + ": holds no mesh to draw (no MeshFilter with a mesh and an enabled MeshRenderer)");
     Image picture;
     RenderPieceIcon(parts, frame, size, background, picture);
+    if (turned)
+        for (int y = 0; y < size / 2 + size % 2; ++y)
+            for (int x = 0; x < (y == size / 2 ? size / 2 : size); ++x)
+                std::swap_ranges(picture.GetRowPtr(y) + x * 4, picture.GetRowPtr(y) + x * 4 + 4,
+                                 picture.GetRowPtr(size - 1 - y) + (size - 1 - x) * 4);
     std::string fillError;
     if (!FillTexture2D(static_cast<Texture2D&>(*item.object), picture, fillError))
         return Refuse(error, context + ": " + fillError);

@@ -7,8 +7,10 @@
 //   "source": {"prefab": "<name of a game object in this description>",
 //              "size": 128,                         (side in pixels, 8 to 1024; default 128)
 //              "background": [r, g, b, a],          (0-255; default [0, 0, 0, 0], clear)
-//              "frame": {"min": [x, y, z], "max": [x, y, z]}}  (optional: the box of the piece,
+//              "frame": {"min": [x, y, z], "max": [x, y, z]},  (optional: the box of the piece,
 //                                                    in its root's space, that the view is fitted to)
+//              "turned": true}                      (optional: drawn half a turn round, for a palette
+//                                                    tab that shows its slots turned)
 #pragma once
 
 #include <string>
