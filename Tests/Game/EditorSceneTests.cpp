@@ -51,8 +51,26 @@ ScreenPoint PlayStop(double dz = 0) { return OnOverlay(kToolbarY, kColumnZ + dz)
 // The unlit materials of the scene and the palette (texture × colour, the texture white).
 const Rgb kButton = {0.95, 0.78, 0.25}, kBar = {0.16, 0.2, 0.27}, kQuit = {0.95, 0.55, 0.5};
 const Rgb kTabNormal = {0.45, 0.5, 0.58}, kArrowOff = {0.35, 0.38, 0.45}, kSky = {0.55, 0.75, 0.95};
-// The obstacle tab's icon: a box recipe, this fill inside its border.
-const Rgb kObstacleIcon = {200 / 255.0, 130 / 255.0, 60 / 255.0};
+// The obstacle tab's first items' pictures: each piece drawn in its material's colour (the
+// obstacle brown, the water's blue for the third), lit by a lambert term between the pictures'
+// ambient 0.35 and 1, over their backing, which also fills the bands either side of the square
+// picture on the wider slot face.
+const Rgb kObstacleColour = {0.6, 0.4, 0.2}, kWaterColour = {0.2, 0.4, 0.9};
+const Rgb kPictureBacking = {226 / 255.0, 232 / 255.0, 238 / 255.0};
+
+// The pixel is the colour times one light factor in [0.35, 1] (within 3 / 255 a channel).
+void ExpectLitColour(const Image& shot, ScreenPoint at, Rgb colour, const std::string& what)
+{
+    ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < shot.GetWidth() && at.y < shot.GetHeight()) << what;
+    const uint8_t* pixel = shot.GetImageData() + (size_t(at.y) * size_t(shot.GetWidth()) + size_t(at.x)) * 4;
+    const double channels[3] = {colour.r, colour.g, colour.b};
+    const int brightest = colour.b >= colour.r && colour.b >= colour.g ? 2 : colour.r >= colour.g ? 0 : 1;
+    const double light = double(pixel[brightest]) / 255.0 / channels[brightest];
+    EXPECT_GE(light, 0.35 - 0.02) << what;
+    EXPECT_LE(light, 1.0 + 0.02) << what;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(channels[c] * light * 255.0, double(pixel[c]), 3.0) << what << " channel " << c;
+}
 
 // The screen point of a level point under the level scene's main camera (field of view 40,
 // looking along -X) standing at `eye`.
@@ -212,7 +230,7 @@ TEST_F(EditorScene, APieceDraggedFromThePaletteTestPlayAndBackThenQuitConfirmedL
     ASSERT_EQ(screen.height, editing.GetHeight());
 
     // Editing: the toolbar's buttons on its bar, QUIT in its own colour; the obstacle tab chosen
-    // (the ground tab, the default, let go), its items' icon in every slot, and more items than
+    // (the ground tab, the default, let go), its items' pictures in the slots, and more items than
     // slots: the next arrow lit, the previous one not.
     ExpectPixel(editing, ToolbarButton(0, 0.8), kButton, "SAVE");
     ExpectPixel(editing, ToolbarButton(0, 1.2), kBar, "the bar between SAVE and COPY");
@@ -220,7 +238,11 @@ TEST_F(EditorScene, APieceDraggedFromThePaletteTestPlayAndBackThenQuitConfirmedL
     ExpectPixel(editing, Tab(0), kTabNormal, "the ground tab, let go");
     ExpectPixel(editing, Tab(1), kButton, "the obstacle tab, chosen");
     for (int slot = 0; slot < 6; ++slot)
-        ExpectPixel(editing, Slot(slot), kObstacleIcon, "slot " + std::to_string(slot) + "'s obstacle icon");
+    {
+        const std::string name = "slot " + std::to_string(slot);
+        ExpectLitColour(editing, Slot(slot), slot == 2 ? kWaterColour : kObstacleColour, name + "'s piece");
+        ExpectPixel(editing, OnOverlay(4.4 - 1.8 * slot, kColumnZ + 0.9), kPictureBacking, name + "'s backing band");
+    }
     ExpectPixel(editing, OnOverlay(-6.6, kColumnZ - 0.65 - 0.3), kArrowOff, "the previous page arrow, off");
     ExpectPixel(editing, OnOverlay(-6.6, kColumnZ + 0.65 + 0.3), kButton, "the next page arrow, on");
     ExpectPixel(editing, PlayStop(0.7), kButton, "TEST");

@@ -49,10 +49,15 @@
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 #include "Tools/DataBuilder/MeshImporter.h"
 #include "Tools/DataBuilder/NestedDescriptions.h"
+#include "Tools/DataBuilder/PieceIcons.h"
 #include "Tools/DataBuilder/SplashImages.h"
 #include "Tools/DataBuilder/ProceduralPackageImporter.h"
 #include "Tools/DataBuilder/TextureImporter.h"
 #include "Runtime/Filters/Mesh.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/Textures/Image.h"
+#include <functional>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -333,12 +338,96 @@ struct DescribedObject
     const json* fields = nullptr;
     std::string source;     // the file the importer reads, or empty
     std::string sourceName; // as the description gives it
+    const json* picture = nullptr; // a texture's "source" naming a piece to draw, or null
     Object* object = nullptr;
 };
 
 std::string ObjectContext(const DescribedObject& described)
 {
     return "object '" + described.name + "' (" + described.className + ")";
+}
+
+// Reads [x, y, z] into a vector; false when it is not three numbers.
+bool ReadPoint(const json& value, Vector3f& point)
+{
+    if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() || !value[2].is_number())
+        return false;
+    point = Vector3f(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
+    return true;
+}
+
+// Draws the picture a texture's "source" object asks for ({"prefab", "size", "background",
+// "frame", "turned"}) into the texture; false with `error` naming the texture and what is wrong. A mesh of
+// another file that `meshOf` could not read leaves its reason in `meshError`.
+bool DrawPiecePicture(DescribedObject& item, const std::vector<DescribedObject>& described,
+                      const std::map<std::string, size_t>& byName, const std::function<Mesh*(int)>& meshOf,
+                      std::string& meshError, std::string& error)
+{
+    const json& source = *item.picture;
+    const std::string context = ObjectContext(item) + ": 'source'";
+    for (const auto& member : source.items())
+        if (member.key() != "prefab" && member.key() != "size" && member.key() != "background" && member.key() != "frame" &&
+            member.key() != "turned")
+            return Refuse(error, context + ": unknown member '" + member.key() +
+                                     "' (\"prefab\", \"size\", \"background\", \"frame\", \"turned\")");
+    if (!source.contains("prefab") || !source["prefab"].is_string())
+        return Refuse(error, context + ": needs a string 'prefab' naming the game object to draw");
+    const std::string prefab = source["prefab"].get<std::string>();
+    const std::string prefabContext = ObjectContext(item) + ": source prefab '" + prefab + "'";
+    const int size = source.value("size", json(128)).is_number_integer() ? source.value("size", json(128)).get<int>() : 0;
+    if (size < 8 || size > 1024)
+        return Refuse(error, context + ": 'size' must be a whole number from 8 to 1024");
+    uint8_t background[4] = {0, 0, 0, 0};
+    if (source.contains("background"))
+    {
+        const json& color = source["background"];
+        bool valid = color.is_array() && color.size() == 4;
+        for (size_t i = 0; valid && i < 4; ++i)
+        {
+            valid = color[i].is_number_integer() && color[i].get<int>() >= 0 && color[i].get<int>() <= 255;
+            if (valid)
+                background[i] = uint8_t(color[i].get<int>());
+        }
+        if (!valid)
+            return Refuse(error, context + ": 'background' must be [r, g, b, a] with values 0-255");
+    }
+    PieceIconFrame frame;
+    if (source.contains("frame"))
+    {
+        const json& box = source["frame"];
+        frame.useBox = box.is_object() && box.size() == 2 && box.contains("min") && box.contains("max") &&
+                       ReadPoint(box["min"], frame.boxMin) && ReadPoint(box["max"], frame.boxMax);
+        if (!frame.useBox)
+            return Refuse(error, context + ": 'frame' must be {\"min\": [x, y, z], \"max\": [x, y, z]}");
+    }
+    if (source.contains("turned") && !source["turned"].is_boolean())
+        return Refuse(error, context + ": 'turned' must be true or false");
+    const bool turned = source.value("turned", false);
+    auto found = byName.find(prefab);
+    if (found == byName.end())
+        return Refuse(error, prefabContext + ": no object of that name in this description");
+    GameObject* root = dynamic_pptr_cast<GameObject>(described[found->second].object);
+    if (!root)
+        return Refuse(error, prefabContext + ": is a " + described[found->second].className + ", not a game object");
+    std::vector<PieceIconPart> parts;
+    std::vector<std::unique_ptr<Image>> textures;
+    meshError.clear();
+    const bool drawable = CollectPieceIconParts(*root, meshOf, parts, textures);
+    if (!meshError.empty())
+        return Refuse(error, prefabContext + ": " + meshError);
+    if (!drawable)
+        return Refuse(error, prefabContext + ": holds no mesh to draw (no MeshFilter with a mesh and an enabled MeshRenderer)");
+    Image picture;
+    RenderPieceIcon(parts, frame, size, background, picture);
+    if (turned)
+        for (int y = 0; y < size / 2 + size % 2; ++y)
+            for (int x = 0; x < (y == size / 2 ? size / 2 : size); ++x)
+                std::swap_ranges(picture.GetRowPtr(y) + x * 4, picture.GetRowPtr(y) + x * 4 + 4,
+                                 picture.GetRowPtr(size - 1 - y) + (size - 1 - x) * 4);
+    std::string fillError;
+    if (!FillTexture2D(static_cast<Texture2D&>(*item.object), picture, fillError))
+        return Refuse(error, context + ": " + fillError);
+    return true;
 }
 
 // The managed runtime, started the first time a description holds scripts: the script classes
@@ -819,10 +908,17 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         item.instanceID = kFirstObjectInstanceID + 2 * int(i);
         static const json kNoFields = json::object();
         item.fields = entry.contains("fields") ? &entry["fields"] : &kNoFields;
-        if (entry.contains("source"))
+        if (entry.contains("source") && entry["source"].is_object())
+        {
+            if (item.classID != Texture2D::GetClassIDStatic())
+                return fail(ObjectContext(item) + ": only a Texture2D's 'source' may name a piece to draw");
+            item.picture = &entry["source"];
+        }
+        else if (entry.contains("source"))
         {
             if (!entry["source"].is_string())
-                return fail(ObjectContext(item) + ": 'source' must be a file name string");
+                return fail(ObjectContext(item) + ": 'source' must be a file name string, or for a Texture2D "
+                                                  "{\"prefab\": name} naming a piece to draw");
             const std::string source = entry["source"].get<std::string>();
             if (source.empty() || source.front() == '/' || source.find("..") != std::string::npos)
                 return fail(ObjectContext(item) + ": 'source' must be a path inside the description's folder, got '" +
@@ -1035,6 +1131,34 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
             return fail(ObjectContext(*item) + ": " + OverrideContext(overrides, item->name, error.what()) + error.what());
         }
     }
+    // Pictures of pieces are drawn once every mesh, material and texture they show is filled.
+    {
+        std::vector<Mesh*> otherFilesMeshes;
+        std::string meshError;
+        auto meshOf = [&](int instanceID) -> Mesh* {
+            for (const auto& placeholder : placeholders)
+                if (placeholder.second == instanceID)
+                {
+                    const std::string path = externals[size_t(placeholder.first.first - 1)].get<std::string>();
+                    Mesh* mesh = LoadMeshOfFile(path, placeholder.first.second, meshError);
+                    if (mesh)
+                        otherFilesMeshes.push_back(mesh);
+                    return mesh;
+                }
+            return nullptr;
+        };
+        std::string error;
+        for (DescribedObject& item : described)
+            if (item.picture && !DrawPiecePicture(item, described, byName, meshOf, meshError, error))
+                break;
+        for (Mesh* mesh : otherFilesMeshes)
+            DestroySingleObject(mesh);
+        if (!error.empty())
+        {
+            DestroyAll(described);
+            return fail(error);
+        }
+    }
     // A light's flare is the text of a TextAsset in a description of its own: it is read at build
     // time too, so that a bad description stops the build instead of showing no flare.
     for (DescribedObject& item : described)
@@ -1073,8 +1197,10 @@ bool DataBuilder::BuildDescription(const std::string& descriptionPath, const std
         return fail("could not write '" + outputPath + "'");
     m_Written.push_back(outputPath);
     m_BuiltFiles[output] = std::move(builtFile);
+    m_DescriptionOfOutput[output] = fs::absolute(descriptionPath).string();
     return true;
 }
+
 
 bool DataBuilder::BuildFolder(const std::string& inputFolderGiven, const std::string& outputFolder)
 {
@@ -1275,4 +1401,71 @@ bool DataBuilder::ReadFolderNames(const std::string& inputFolder, const std::vec
                 m_TagNumbers.AddTagManagerFields(entry["fields"]);
     }
     return true;
+}
+
+// The description that writes a file that a reference of this build names: one built earlier in
+// this run, else one at the top of the shared content folder (the engine's built-in resources,
+// referred to as "Library/<output>").
+std::string DataBuilder::DescriptionWriting(const std::string& externalPath) const
+{
+    const std::string name = fs::path(externalPath).filename().string();
+    auto built = m_DescriptionOfOutput.find(name);
+    if (built != m_DescriptionOfOutput.end())
+        return built->second;
+    std::error_code ignored;
+    if (m_SharedContentFolder.empty() || !fs::is_directory(m_SharedContentFolder, ignored))
+        return std::string();
+    std::vector<std::string> candidates;
+    for (const auto& entry : fs::directory_iterator(m_SharedContentFolder, ignored))
+        if (entry.path().extension() == ".json" && !IsIncludedPiece(entry.path()))
+            candidates.push_back(entry.path().string());
+    std::sort(candidates.begin(), candidates.end());
+    for (const std::string& candidate : candidates)
+    {
+        const json description = ReadDescriptionQuietly(candidate);
+        if (description.is_object() && description.value("output", json()) == name)
+            return candidate;
+    }
+    return std::string();
+}
+
+// A mesh of another file, read again from its description's source into a mesh owned by the
+// caller; null when the file's description or the mesh's source is not found.
+Mesh* DataBuilder::LoadMeshOfFile(const std::string& externalPath, int localID, std::string& error) const
+{
+    const std::string descriptionPath = DescriptionWriting(externalPath);
+    if (descriptionPath.empty())
+    {
+        error = "no description of this build or of the shared content writes '" + externalPath + "'";
+        return nullptr;
+    }
+    const json description = ReadDescriptionQuietly(descriptionPath);
+    for (const json& entry : description.value("objects", json::array()))
+    {
+        if (!entry.is_object() || entry.value("localID", json()) != json(localID))
+            continue;
+        if (entry.value("class", json()) != "Mesh" || !entry.contains("source") || !entry["source"].is_string())
+        {
+            error = "object " + std::to_string(localID) + " of '" + externalPath + "' is not a mesh read from a source";
+            return nullptr;
+        }
+        const std::string source = entry["source"].get<std::string>();
+        if (source.find("..") != std::string::npos || source.empty() || source.front() == '/')
+        {
+            error = "mesh " + std::to_string(localID) + " of '" + externalPath + "' names a source outside its folder";
+            return nullptr;
+        }
+        Mesh* mesh = static_cast<Mesh*>(ProduceObjectOfClass<Mesh>(kMemBaseObject, kCreateObjectDefault));
+        mesh->Reset();
+        std::string importError;
+        if (!ImportMesh(*mesh, (fs::path(descriptionPath).parent_path() / source).string(), importError))
+        {
+            DestroySingleObject(mesh);
+            error = "mesh " + std::to_string(localID) + " of '" + externalPath + "': " + importError;
+            return nullptr;
+        }
+        return mesh;
+    }
+    error = "'" + externalPath + "' holds no object of local ID " + std::to_string(localID);
+    return nullptr;
 }

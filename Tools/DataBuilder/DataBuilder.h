@@ -12,6 +12,7 @@
 #include "Tools/DataBuilder/JsonReadTransfer.h"
 #include "Tools/NamesTable/NamesTable.h"
 
+class Mesh;
 class Object;
 
 class DataBuilder
@@ -57,6 +58,8 @@ private:
     bool BuildFolderContents(const std::string& inputFolder, const std::string& outputFolder);
     bool PlaceScriptAssemblies(const std::string& inputFolder);
     bool ReadFolderNames(const std::string& inputFolder, const std::vector<std::string>& descriptions);
+    std::string DescriptionWriting(const std::string& externalPath) const;
+    Mesh* LoadMeshOfFile(const std::string& externalPath, int localID, std::string& error) const;
     bool AddResourceFiles(const std::string& descriptionPath, nlohmann::json& description, nlohmann::json& externals,
                           const std::string& outputFolder, std::string& error);
 
@@ -68,6 +71,8 @@ private:
         std::map<int, int> classIDByLocalID;
     };
     std::map<std::string, BuiltFile> m_BuiltFiles;
+    // The description (absolute path) of every file written so far, by output name.
+    std::map<std::string, std::string> m_DescriptionOfOutput;
 
     std::string m_Error;
     std::string m_ManagedDataFolder;

@@ -284,6 +284,17 @@ bool ImportTexture2D(Object& object, const std::string& sourcePath, std::string&
     Image picture;
     if (!LoadSourceImage(sourcePath, picture, error))
         return false;
+    return FillTexture2D(texture, picture, error);
+}
+
+bool FillTexture2D(Texture2D& texture, const Image& picture, std::string& error)
+{
+    const TextureFormat format = texture.GetTextureFormat();
+    if (!IsImportableFormat(format))
+    {
+        error = "'m_TextureFormat' " + std::to_string(format) + " cannot be written from an image";
+        return false;
+    }
     if (!texture.InitTexture(picture.GetWidth(), picture.GetHeight(), format,
                              texture.HasMipMaps() ? Texture2D::kMipMapFlag : 0, 1))
     {
