@@ -2,6 +2,8 @@
 // and every goal kind a level record holds is used by at least one level the game ships. The set
 // is what the game itself lists: the levels of the pack list and those of the downloadable
 // catalogue, read from the game's content.
+#include "Tests/Game/ShippedRunReaders.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -11,7 +13,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,13 +29,20 @@ std::string ReadFile(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// Every match of the pattern's first group, in order.
-std::vector<std::string> Captures(const std::string& text, const std::string& pattern)
+// The text inside each <tag>...</tag> of `text`, in order.
+std::vector<std::string> ElementTexts(const std::string& text, const std::string& tag)
 {
     std::vector<std::string> found;
-    const std::regex expression(pattern);
-    for (std::sregex_iterator at(text.begin(), text.end(), expression), end; at != end; ++at)
-        found.push_back((*at)[1].str());
+    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at))
+    {
+        const size_t begin = at + open.size();
+        const size_t end = text.find(close, begin);
+        if (end == std::string::npos)
+            break;
+        found.push_back(text.substr(begin, end - begin));
+        at = end + close.size();
+    }
     return found;
 }
 
@@ -68,17 +76,19 @@ std::vector<std::string> BuiltInLevelPaths()
 {
     std::vector<std::string> levels;
     const std::string packList = ReadFile(kResources / "Levels" / "PackList.xml");
-    for (const std::string& name : Captures(packList, "<Level\\s+Name=\"([^\"]+)\""))
-        levels.push_back(name);
-    const std::string catalogue = ReadFile(kResources / "Levels" / "DlcCatalogue.txt");
-    const std::regex group("<Group>([\\s\\S]*?)</Group>");
-    for (std::sregex_iterator at(catalogue.begin(), catalogue.end(), group), end; at != end; ++at)
+    for (const auto& tag : ShippedRun::StartTags(packList, {"Level"}))
     {
-        const std::string record = (*at)[1].str();
-        const std::vector<std::string> name = Captures(record, "<Name>([^<]+)</Name>");
+        const std::string name = ShippedRun::AttributeValue(tag.second, "Name");
+        if (!name.empty())
+            levels.push_back(name);
+    }
+    const std::string catalogue = ReadFile(kResources / "Levels" / "DlcCatalogue.txt");
+    for (const std::string& record : ElementTexts(catalogue, "Group"))
+    {
+        const std::vector<std::string> name = ElementTexts(record, "Name");
         if (name.empty())
             continue;
-        for (const std::string& level : Captures(record, "<Level>([^<]+)</Level>"))
+        for (const std::string& level : ElementTexts(record, "Level"))
             levels.push_back("DLC/" + name[0] + "/" + level);
     }
     return levels;
@@ -89,8 +99,12 @@ std::vector<std::string> BuiltInLevelPaths()
 std::set<std::string> PiecesOf(const std::string& text)
 {
     std::set<std::string> pieces;
-    for (const std::string& type : Captures(text, "<(?:Tile|Obstacle|Decoration|Special)\\s[^>]*Type=\"([^\"]+)\""))
-        pieces.insert(type);
+    for (const auto& tag : ShippedRun::StartTags(text, {"Tile", "Obstacle", "Decoration", "Special"}))
+    {
+        const std::string type = ShippedRun::AttributeValue(tag.second, "Type");
+        if (!type.empty())
+            pieces.insert(type);
+    }
     if (text.find("<Point ") != std::string::npos)
         pieces.insert("PointMarker");
     return pieces;
@@ -102,12 +116,15 @@ const char* const kGoalKinds[] = {"Bronze", "Silver", "Gold", "CountGoal", "Bonu
 // A goal kind is used when the level gives it a value: a count or a time that is not zero.
 bool UsesGoal(const std::string& text, const std::string& kind)
 {
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex("<" + kind + "\\s([^>]*)/?>")))
+    const auto tags = ShippedRun::StartTags(text, {kind});
+    if (tags.empty())
         return false;
-    for (const std::string& value : Captures(match[1].str(), "(?:First|Second)=\"(-?\\d+)\""))
-        if (std::atoi(value.c_str()) > 0)
+    for (const char* attribute : {"First", "Second"})
+    {
+        const std::string value = ShippedRun::AttributeValue(tags.front().second, attribute);
+        if (!value.empty() && std::atoi(value.c_str()) > 0)
             return true;
+    }
     return false;
 }
 
