@@ -120,12 +120,16 @@ TEST(LevelListRunScene, EachTapSelectsTheRowUnderThePointerAndDragsAndTheWheelMo
         words >> row.name >> row.y;
         rows.push_back(row);
     }
-    // Page A: Pack1's three levels, Pack2's three and the extras' downloadable one, the pack
-    // headers 1.5 above their rows.
-    ASSERT_EQ(7u, rows.size()) << run.output;
+    // Page A: the six levels of each of Pack1, Pack2 and Pack3 and the extras' downloadable one,
+    // the pack headers 1.5 above their rows, which lie 1 apart.
+    ASSERT_EQ(19u, rows.size()) << run.output;
     EXPECT_EQ("Tutorial01", rows[0].name);
     EXPECT_NEAR(0.5, rows[0].y, 1e-3) << "the first row under a header at the view's top";
-    EXPECT_NEAR(-4.0, rows[3].y, 1e-3) << "the second pack's first row";
+    EXPECT_EQ("Level07", rows[6].name);
+    EXPECT_NEAR(-7.0, rows[6].y, 1e-3) << "the second pack's first row";
+    EXPECT_EQ("Level12", rows[12].name);
+    EXPECT_NEAR(-14.5, rows[12].y, 1e-3) << "the third pack's first row";
+    EXPECT_EQ("Dlc01", rows[18].name);
 
     // The page opens on its first level; then one selection per tap that lands on another row.
     const std::vector<std::string> selections = LinesAfterTag(run.output, "LevelListRun selected");
