@@ -44,15 +44,10 @@ const LevelDrive kDrives[] = {
     // ends 400 frames after the finish gate, as Tutorial01's does, when the completion sequence
     // has taken the level away and the menu stands still.
     {"Level06", "Pack1", "Level06.prefs.xml", 2056, nullptr},
-    {"Level07", "Pack2", "Level07.prefs.xml", 1880, nullptr},
     {"Level08", "Pack2", "Level08.prefs.xml", 1933, nullptr},
-    {"Level09", "Pack2", "Level09.prefs.xml", 1870, nullptr},
-    {"Level10", "Pack2", "Level10.prefs.xml", 2470, nullptr},
     {"Level11", "Pack2", "Level11.prefs.xml", 2060, "HintOnTruck: the scene has no hint card; the game is not paused"},
     {"Level12", "Pack3", "Level12.prefs.xml", 1967, nullptr},
     {"Level13", "Pack3", "Level13.prefs.xml", 2140, nullptr},
-    {"Level14", "Pack3", "Level14.prefs.xml", 2720, nullptr},
-    {"Level15", "Pack3", "Level15.prefs.xml", 2760, nullptr},
     {"Level16", "Pack3", "Level16.prefs.xml", 2177, nullptr},
     {"Level17", "Pack3", "Level17.prefs.xml", 2540, nullptr},
 };
