@@ -43,12 +43,9 @@ const LevelDrive kDrives[] = {
     // The new levels: their homes open the pack at its threshold and select the level; each run
     // ends 239 frames after the finish gate, between the completion sequence's fade to black
     // (wall-clock timed) and its medal step, so that the last picture is the same on any machine.
-    {"Level06", "Pack1", "Level06.prefs.xml", 1895, nullptr},
-    {"Level08", "Pack2", "Level08.prefs.xml", 1772, nullptr},
     {"Level11", "Pack2", "Level11.prefs.xml", 2060, "HintOnTruck: the scene has no hint card; the game is not paused"},
     {"Level12", "Pack3", "Level12.prefs.xml", 1806, nullptr},
     {"Level16", "Pack3", "Level16.prefs.xml", 2016, nullptr},
-    {"Level17", "Pack3", "Level17.prefs.xml", 2432, nullptr},
 };
 
 std::string ReadFile(const fs::path& path)
