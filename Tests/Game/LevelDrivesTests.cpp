@@ -41,8 +41,8 @@ const LevelDrive kDrives[] = {
     {"Tutorial01", "Pack1", nullptr, 1900, "HintOnTruck: the scene has no hint card; the game is not paused"},
     {"Level02", "Pack1", "Level02.prefs.xml", 2050, nullptr},
     // The new levels: their homes open the pack at its threshold and select the level; each run
-    // ends 239 frames after the finish gate, between the completion sequence's fade to black
-    // (wall-clock timed) and its medal step, so that the last picture is the same on any machine.
+    // ends 239 frames after the finish gate, between the completion sequence's wall-clock fade
+    // and its medal step, where two runs' last pictures agree.
     {"Level11", "Pack2", "Level11.prefs.xml", 2060, "HintOnTruck: the scene has no hint card; the game is not paused"},
     {"Level12", "Pack3", "Level12.prefs.xml", 1806, nullptr},
     {"Level16", "Pack3", "Level16.prefs.xml", 2016, nullptr},
