@@ -73,7 +73,8 @@ TEST(LevelBuildScene, EveryBuiltInLevelBuildsAndCapturesBackToItsOwnText)
     ASSERT_NE(nullptr, source);
     const char* const levels[] = {"Tutorial01", "Level02", "Level03", "Level04", "Level05", "SpecialLevel",
                                   "MenuLevel", "Theme0Template", "Theme1Template", "Theme2Template",
-                                  "DLC/DlcPack1/Dlc01"};
+                                  "DLC/DlcPack1/Dlc01", "Level06", "Level07", "Level08", "Level09", "Level10",
+                                  "Level11", "Level12", "Level13", "Level14", "Level15", "Level16", "Level17"};
     for (const char* level : levels)
     {
         SCOPED_TRACE(level);

@@ -120,12 +120,16 @@ TEST(LevelListRunScene, EachTapSelectsTheRowUnderThePointerAndDragsAndTheWheelMo
         words >> row.name >> row.y;
         rows.push_back(row);
     }
-    // Page A: Pack1's three levels, Pack2's three and the extras' downloadable one, the pack
-    // headers 1.5 above their rows.
-    ASSERT_EQ(7u, rows.size()) << run.output;
+    // Page A: the six levels of each of Pack1, Pack2 and Pack3 and the extras' downloadable one,
+    // the pack headers 1.5 above their rows, which lie 1 apart.
+    ASSERT_EQ(19u, rows.size()) << run.output;
     EXPECT_EQ("Tutorial01", rows[0].name);
     EXPECT_NEAR(0.5, rows[0].y, 1e-3) << "the first row under a header at the view's top";
-    EXPECT_NEAR(-4.0, rows[3].y, 1e-3) << "the second pack's first row";
+    EXPECT_EQ("Level07", rows[6].name);
+    EXPECT_NEAR(-7.0, rows[6].y, 1e-3) << "the second pack's first row";
+    EXPECT_EQ("Level12", rows[12].name);
+    EXPECT_NEAR(-14.5, rows[12].y, 1e-3) << "the third pack's first row";
+    EXPECT_EQ("Dlc01", rows[18].name);
 
     // The page opens on its first level; then one selection per tap that lands on another row.
     const std::vector<std::string> selections = LinesAfterTag(run.output, "LevelListRun selected");
@@ -222,18 +226,16 @@ TEST(LevelListRunScene, AShotShowsTheProfilesListWithItsRowsWhereTheLayoutPutsTh
     else
     {
         ASSERT_NE(std::string::npos, output.find("LevelListRun GUI list current True\n")) << output;
-        // A 400 x 300 view at (100, 100) from the screen's top left: the first pack's header (40),
-        // its three rows (50 each, the first selected), the second pack's header and rows, the
-        // second of which the view's bottom cuts 20 pixels in.
+        // A 400 x 300 view at (100, 100) from the screen's top left: the first pack's header (40)
+        // and its six rows (50 each, the first selected), the sixth of which the view's bottom
+        // cuts 10 pixels in.
         const int viewX = 100, viewY = 100, viewWidth = 400, viewHeight = 300, header = 40, row = 50;
         const auto toScreen = [&](int x, int guiY) { return ScreenPoint{x, screen.height - 1 - guiY}; };
         const int rightX = viewX + viewWidth - 10;   // clear of the rows' text at their top left
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 5; ++i)
             ExpectPixel(shot, toScreen(rightX, viewY + header + row * i + row / 2), i == 0 ? kSelectedTexture : kRowTexture,
                         "row " + std::to_string(i));
-        const int secondPackRows = viewY + header + 3 * row + header;
-        ExpectPixel(shot, toScreen(rightX, secondPackRows + row / 2), kRowTexture, "the second pack's first row");
-        ExpectPixel(shot, toScreen(rightX, viewY + viewHeight - 5), kRowTexture, "the row the view's bottom cuts");
+        ExpectPixel(shot, toScreen(rightX, viewY + viewHeight - 5), kRowTexture, "the sixth row, which the view's bottom cuts");
         ExpectPixel(shot, toScreen(rightX, viewY + viewHeight + 5), kClear, "below the view");
         ExpectPixel(shot, toScreen(viewX + viewWidth + 10, viewY + header + row / 2), kClear, "right of the view");
     }

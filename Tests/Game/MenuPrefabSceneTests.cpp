@@ -1,6 +1,6 @@
 // The game's `MenuSystem` prefab opened whole in `mirel`, headless: the MenuPrefab scene (an
 // orthographic camera of size 5 at z = -10 and the menu anchor at y 0.5) makes the menu from the
-// resources with two levels completed and a stored result for Level02, the level played last
+// resources with three levels completed and a stored result for Level02, the level played last
 // ("2%1%0%4530%9%": rank 2, bonus met, count goal not, 45.3 s, 9 passengers). The prefab's panels
 // are found, its texts say what the result says, and its parts show their materials' colours at
 // the points where the prefab places them; then the last shot against its golden per profile.
@@ -61,8 +61,8 @@ TEST(MenuPrefabScene, TheMenuFromItsPrefabOpensWithItsMedalsRecordHeaderAndProgr
         "record Best time | 45.3 | Passengers | 9",
         // Level02 names no category.
         "header Free play category -1",
-        // Two completed from the first pack's 0 towards the second's 4.
-        "bar 2/4 levels fraction 0.5",
+        // Three completed from the first pack's 0 towards the second's 6.
+        "bar 3/6 levels fraction 0.5",
     };
     ASSERT_EQ(expected.size(), lines.size()) << output;
     for (size_t i = 0; i < expected.size(); ++i)

@@ -44,7 +44,7 @@ int DrawnInBand(const Image& shot, double fromY, double toY)
 }
 } // namespace
 
-TEST(MenuRunScene, DownFourTimesCrossesIntoTheSecondPackAndPlayLoadsTheLevelSceneWithTheSelection)
+TEST(MenuRunScene, DownSixTimesCrossesIntoTheSecondPackAndPlayLoadsTheLevelSceneWithTheSelection)
 {
     namespace fs = std::filesystem;
     const fs::path scene = fs::path(MIREL_TEST_DATA) / "MenuRun";
@@ -61,9 +61,10 @@ TEST(MenuRunScene, DownFourTimesCrossesIntoTheSecondPackAndPlayLoadsTheLevelScen
     const std::string input = std::string(scratch) + "/down.input";
     {
         std::ofstream file(input);
-        file << "# Down four times, one frame held each\n"
-                "6 key down 274\n7 key up 274\n9 key down 274\n10 key up 274\n"
-                "12 key down 274\n13 key up 274\n15 key down 274\n16 key up 274\n";
+        file << "# Down six times, one frame held each\n"
+                "6 key down 274\n7 key up 274\n8 key down 274\n9 key up 274\n"
+                "10 key down 274\n11 key up 274\n12 key down 274\n13 key up 274\n"
+                "14 key down 274\n15 key up 274\n16 key down 274\n17 key up 274\n";
     }
     const MirelRun run = RunMirelHeadless(data.string(), 28, scratch,
                                           "MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy MIREL_INPUT='" + input + "'");
@@ -76,7 +77,7 @@ TEST(MenuRunScene, DownFourTimesCrossesIntoTheSecondPackAndPlayLoadsTheLevelScen
 
     EXPECT_NE(std::string::npos, run.output.find("MenuRun menu from the prefab True\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("no pack for the downloadable levels")) << run.output;
-    // The first pack's three levels, then the second pack's first two; the page opens on the first.
+    // The first pack's six levels, then the second pack's first; the page opens on the first.
     const std::vector<std::string> selected = TaggedLines(run.output, "MenuRun selected");
     const std::vector<std::string> expected = {
         "Tutorial01 texts Tutorial01 | Learn to drive | note shown False",
@@ -84,15 +85,17 @@ TEST(MenuRunScene, DownFourTimesCrossesIntoTheSecondPackAndPlayLoadsTheLevelScen
         "Level03 texts Level03 |  | note shown False",
         "Level04 texts Level04 |  | note shown False",
         "Level05 texts Level05 |  | note shown False",
+        "Level06 texts Level06 | Under the cave roof | note shown False",
+        "Level07 texts Level07 | Down in the hollow | note shown False",
     };
     ASSERT_EQ(expected.size(), selected.size()) << run.output;
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(expected[i], selected[i]) << run.output;
     const std::vector<std::string> scrolls = TaggedLines(run.output, "MenuRun scroll");
-    ASSERT_GE(scrolls.size(), 5u) << run.output;
-    EXPECT_EQ("1 1", scrolls.back()) << "the second level of the second pack";
-    EXPECT_NE(std::string::npos, run.output.find("MenuRun play Level05\n")) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("MenuRun level Level05 in Play menu at 105.0 0.0 0.0 last played Level05\n"))
+    ASSERT_GE(scrolls.size(), 7u) << run.output;
+    EXPECT_EQ("1 0", scrolls.back()) << "the first level of the second pack";
+    EXPECT_NE(std::string::npos, run.output.find("MenuRun play Level07\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("MenuRun level Level07 in Play menu at 105.0 0.0 0.0 last played Level07\n"))
         << run.output;
 
     Image saved, shot;

@@ -10,7 +10,9 @@ namespace MirelTests
     {
         static readonly string[] kLevels = {
             "Tutorial01", "Level02", "Level03", "Level04", "Level05", "SpecialLevel", "MenuLevel",
-            "Theme0Template", "Theme1Template", "Theme2Template", "DLC/DlcPack1/Dlc01" };
+            "Theme0Template", "Theme1Template", "Theme2Template", "DLC/DlcPack1/Dlc01",
+            "Level06", "Level07", "Level08", "Level09", "Level10", "Level11", "Level12", "Level13", "Level14",
+            "Level15", "Level16", "Level17" };
 
         int frame;
 

@@ -32,7 +32,7 @@ namespace MirelTests
         void Awake()
         {
             PlayerPrefs.DeleteKey(GameNames.Preferences.LastPlayedLevel);
-            PlayerPrefs.SetInt(GameNames.Preferences.LevelsUnlocked, 4);
+            PlayerPrefs.SetInt(GameNames.Preferences.LevelsUnlocked, 12);
             GameObject row = new GameObject("Row prefab");
             LevelItem item = (LevelItem)row.AddComponent(typeof(LevelItem));
             GameObject label = new GameObject("Label");

@@ -15,7 +15,7 @@ namespace MirelTests
 
         void Awake()
         {
-            PlayerPrefs.SetInt(GameNames.Preferences.LevelsUnlocked, 2);
+            PlayerPrefs.SetInt(GameNames.Preferences.LevelsUnlocked, 3);
             PlayerPrefs.SetInt(GameNames.Preferences.RatingHintSeen, 1);
             PlayerPrefs.SetString(GameNames.Preferences.LastPlayedLevel, LevelName);
             LevelInfo level = new LevelInfo();

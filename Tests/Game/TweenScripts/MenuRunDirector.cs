@@ -47,7 +47,7 @@ namespace MirelTests
         void Awake()
         {
             PlayerPrefs.DeleteKey(GameNames.Preferences.LastPlayedLevel);
-            PlayerPrefs.SetInt(GameNames.Preferences.LevelsUnlocked, 4);
+            PlayerPrefs.SetInt(GameNames.Preferences.LevelsUnlocked, 12);
             Debug.Log("MenuRun menu from the prefab " + (MenuSystem.Instance != null ? "True" : "False"));
         }
 
