@@ -54,7 +54,7 @@ const LevelDrive kDrives[] = {
     {"SpecialLevel", "Pack2", "SpecialLevel.prefs.xml", 1980, nullptr},
     {"Dlc01", "Extras", "Dlc01.prefs.xml", 2050, nullptr, "DLC/DlcPack1/Dlc01.xml"},
     // The new levels: their homes open the pack at its threshold and select the level; each run
-    // ends 239 frames after the finish gate, between the completion sequence's wall-clock fade
+    // ends 239 frames after the finish gate, between the completion sequence's fade
     // and its medal step, where two runs' last pictures agree.
     {"Level11", "Pack2", "Level11.prefs.xml", 2060, "HintOnTruck: the scene has no hint card; the game is not paused"},
     {"Level12", "Pack3", "Level12.prefs.xml", 1806, nullptr},
