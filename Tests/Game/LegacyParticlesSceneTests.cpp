@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -132,13 +133,14 @@ TEST(LegacyParticlesScene, StillParticlesOfThreeOrientationsStandWhereTheCameraP
 namespace
 {
 // Content/mainData.json: the camera at (0, 1, -10) looking along +z through a 50 degree field of
-// view; the title emitter at (-3.2, 2.6, 0) with an ellipsoid of (0.4, 0.2, 0.2), rising at 0.3 with
-// up to 0.2 more in each axis for at most 2 seconds, particles at most 0.4 wide, coloured
-// (70, 255, 130) by its animator.
+// view; the title emitter at (0, 1, -1), in front of the title slab, on a shell of (3.4, 1.1, 0.1)
+// about it, rising at 0.4 with up to 0.15 more in each axis (0.05 in depth) for at most 1.4 s,
+// particles at most 0.32 wide, in warm colours (red well above blue) by its animator.
 const float kBootEye[3] = {0.0f, 1.0f, -10.0f};
 const float kBootFieldOfView = 50.0f;
-const float kEmitterMin[3] = {-3.2f - 0.4f - 0.4f - 0.2f, 2.6f - 0.2f - 0.4f - 0.2f, -0.2f - 0.4f - 0.2f};
-const float kEmitterMax[3] = {-3.2f + 0.4f + 0.4f + 0.2f, 2.6f + 0.2f + 1.0f + 0.2f, 0.2f + 0.4f + 0.2f};
+const float kEmitterMin[3] = {-3.4f - 0.15f * 1.4f - 0.32f, 1.0f - 1.1f - 0.32f, -1.0f - 0.1f - 0.05f * 1.4f - 0.32f};
+const float kEmitterMax[3] = {3.4f + 0.15f * 1.4f + 0.32f, 1.0f + 1.1f + (0.4f + 0.15f) * 1.4f + 0.32f,
+                              -1.0f + 0.1f + 0.05f * 1.4f + 0.32f};
 
 Pixel ProjectFromBootCamera(const float p[3], int width, int height)
 {
@@ -149,10 +151,14 @@ Pixel ProjectFromBootCamera(const float p[3], int width, int height)
     return Pixel{int(std::lround((nx + 1.0f) * 0.5f * float(width))), int(std::lround((ny + 1.0f) * 0.5f * float(height)))};
 }
 
-// Green well above red and blue: the title particles' colour, which nothing else in the scene has.
-bool IsParticleGreen(const uint8_t* p)
+// Red well above blue and bright: the title sparks' colours, unless the pixel is the title slab's
+// own colour (read at the screen's centre, which the slab covers).
+bool IsSparkColour(const uint8_t* p, const uint8_t* slab)
 {
-    return p[1] > p[0] + 40 && p[1] > p[2] + 30;
+    const bool warm = int(p[0]) - int(p[2]) > 40 && p[0] > 80;
+    const bool slabColour = std::abs(int(p[0]) - int(slab[0])) < 12 && std::abs(int(p[1]) - int(slab[1])) < 12 &&
+                            std::abs(int(p[2]) - int(slab[2])) < 12;
+    return warm && !slabColour;
 }
 } // namespace
 
@@ -195,13 +201,14 @@ TEST(BootScene, TheTitleEmitterShowsItsParticlesInsideItsScreenBox)
     ASSERT_GE(bottom, 0);
     ASSERT_LT(top, height);
     int inside = 0, outside = 0;
+    const uint8_t* slab = At(shot, width / 2, height / 2);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (IsParticleGreen(At(shot, x, y)))
+            if (IsSparkColour(At(shot, x, y), slab))
                 (x >= left && x <= right && y >= bottom && y <= top ? inside : outside) += 1;
-    std::printf("title particles: %d green pixels inside the box (%d..%d, %d..%d), %d outside\n", inside, left, right,
+    std::printf("title particles: %d spark pixels inside the box (%d..%d, %d..%d), %d outside\n", inside, left, right,
                 bottom, top, outside);
-    // A few particles of 0.25 to 0.4 units at 10 units cover thousands of pixels of the full shot.
+    // Some hundred sparks of 0.18 to 0.32 units at 9 units cover thousands of pixels of the full shot.
     EXPECT_GT(inside, 1000);
     EXPECT_EQ(0, outside);
 }
