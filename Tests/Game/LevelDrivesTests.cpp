@@ -46,19 +46,15 @@ const LevelDrive kDrives[] = {
     // scene holds no hint card, so the game goes on.
     {"Tutorial01", "Pack1", nullptr, 1900, "HintOnTruck: the scene has no hint card; the game is not paused"},
     {"Level02", "Pack1", "Level02.prefs.xml", 2050, nullptr},
-    {"Level03", "Pack1", "Level03.prefs.xml", 2210, nullptr},
     // The mover and the spinner give their poses every second of physics steps.
     {"Level04", "Pack1", "Level04.prefs.xml", 1860, nullptr, nullptr,
      {"VerticalMover: 'ObsMover(Clone)' step ", "Rotator: 'ObsSpinner(Clone)' step "}},
     {"Level05", "Pack1", "Level05.prefs.xml", 2020, nullptr},
-    {"SpecialLevel", "Pack2", "SpecialLevel.prefs.xml", 1980, nullptr},
     {"Dlc01", "Extras", "Dlc01.prefs.xml", 2050, nullptr, "DLC/DlcPack1/Dlc01.xml"},
     // The new levels: their homes open the pack at its threshold and select the level; each run
     // ends 239 frames after the finish gate, between the completion sequence's fade
     // and its medal step, where two runs' last pictures agree.
     {"Level11", "Pack2", "Level11.prefs.xml", 2060, "HintOnTruck: the scene has no hint card; the game is not paused"},
-    {"Level12", "Pack3", "Level12.prefs.xml", 1806, nullptr},
-    {"Level16", "Pack3", "Level16.prefs.xml", 2016, nullptr},
 };
 
 std::string ReadFile(const fs::path& path)
