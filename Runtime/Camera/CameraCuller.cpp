@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__GNUC__)
+#define MIREL_PREFETCH(address) __builtin_prefetch(address)
+#else
+#define MIREL_PREFETCH(address) ((void)0)
+#endif
+
 namespace
 {
 int g_InsideCameraRender = 0;
@@ -44,9 +50,10 @@ void CameraCuller::Flush()
 {
     if (m_VisibleNodes == nullptr)
         return;
-    if (g_InsideCameraRender != 0 && !m_VisibleNodes->empty())
+    if (g_InsideCameraRender != 0 && (!m_VisibleNodes->empty() || !m_Found.empty()))
         ErrorString(kFlushWhileRendering);
     m_VisibleNodes->clear();
+    m_Found.clear();
 }
 
 bool CameraCuller::AddVisibleNode(void* userData, const SceneNode& node, const AABB&)
@@ -54,11 +61,10 @@ bool CameraCuller::AddVisibleNode(void* userData, const SceneNode& node, const A
     CameraCuller& culler = *static_cast<CameraCuller*>(userData);
     if (!node.disableWillRenderCallback && node.needsWillRenderCallback)
         culler.m_WillRenderList.push_back(node.renderer);
-    // The transform part is filled once the scripts have run (CullScene).
-    VisibleNode& record = culler.m_VisibleNodes->emplace_back();
-    record.renderer = node.renderer;
+    // The record itself is written once the scripts have run (CullScene).
     const LODGroupManager* lods = node.lodIndexMask != 0 ? GetLODGroupManagerPtr() : nullptr;
-    record.lodFade = lods != nullptr ? lods->GetLODFade(node.lodGroup, node.lodIndexMask) : 0.999f;
+    const float lodFade = lods != nullptr ? lods->GetLODFade(node.lodGroup, node.lodIndexMask) : 0.999f;
+    culler.m_Found.push_back(Found{node.renderer, lodFade});
     return true;
 }
 
@@ -73,6 +79,7 @@ void CullScene(CameraCuller& culler, CullingParameters& parameters, dynamic_arra
     }
     culler.m_Culling = true;
     culler.m_VisibleNodes = &visible;
+    culler.m_Found.clear();
     culler.m_WillRenderList.clear();
 
     RendererScene& scene = GetRendererScene();
@@ -85,11 +92,20 @@ void CullScene(CameraCuller& culler, CullingParameters& parameters, dynamic_arra
     scene.LockAddRemove(false);
 
     // After the scripts: what they moved in OnWillRenderObject is drawn where they put it.
-    for (VisibleNode& record : visible)
+    visible.reserve(visible.size() + culler.m_Found.size());
+    const size_t foundCount = culler.m_Found.size();
+    const CameraCuller::Found* found = culler.m_Found.data();
+    for (size_t i = 0; i < foundCount; ++i)
     {
-        record.renderer->UpdateTransformInfoIfDirty();
-        static_cast<TransformInfo&>(record) = record.renderer->GetTransformInfo();
+        // The renderers lie apart in memory; the next ones are fetched while this one is copied.
+        if (i + 4 < foundCount)
+            MIREL_PREFETCH(found[i + 4].renderer);
+        BaseRenderer& renderer = *found[i].renderer;
+        if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
+            renderer.UpdateTransformInfoIfDirty();
+        visible.emplace_back(renderer.GetTransformInfo(), &renderer, found[i].lodFade);
     }
+    culler.m_Found.clear();
     culler.m_Culling = false;
 }
 

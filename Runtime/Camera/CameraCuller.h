@@ -24,7 +24,16 @@ private:
     friend void CullScene(CameraCuller&, CullingParameters&, dynamic_array<VisibleNode>&, const IntermediateRenderers*);
     static bool AddVisibleNode(void* userData, const struct SceneNode& node, const AABB& box);
 
+    // What the scene walk found, in order: the records are written once the scripts have run, so
+    // that each is built with its final transform in one pass.
+    struct Found
+    {
+        BaseRenderer* renderer;
+        float lodFade;
+    };
+
     dynamic_array<VisibleNode>* m_VisibleNodes = nullptr; // the camera's, not owned
+    dynamic_array<Found> m_Found;
     dynamic_array<BaseRenderer*> m_WillRenderList;
     bool m_Culling = false;
 };

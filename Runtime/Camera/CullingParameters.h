@@ -42,6 +42,12 @@ struct CullingParameters
 // One visible renderer of a pass, with the snapshot of its transform the render loops draw with.
 struct VisibleNode : public TransformInfo
 {
+    VisibleNode() = default;
+    VisibleNode(const TransformInfo& info, BaseRenderer* visibleRenderer, float fade)
+        : TransformInfo(info), renderer(visibleRenderer), lodFade(fade)
+    {
+    }
+
     BaseRenderer* renderer; // not owned
     float lodFade;          // [0, 0.999]; 0.999 = no cross-fade
 };

@@ -117,6 +117,60 @@ bool IsRealtime(const Light& light)
            (!light.GetActuallyLightmapped() || light.GetLightmapping() == kLightmappingRealtimeOnly);
 }
 
+// IntersectAABBAABB, IntersectAABBSphere and Light::IsValidToRender as the per-object light loop
+// inlines them: the same comparisons in the same order.
+// Each axis is tested whatever the one before said, so that the outcome costs no jump.
+inline bool BoxesOverlap(const AABB& a, const AABB& b)
+{
+    const bool x = std::fabs(b.m_Center.x - a.m_Center.x) < a.m_Extent.x + b.m_Extent.x;
+    const bool y = std::fabs(b.m_Center.y - a.m_Center.y) < a.m_Extent.y + b.m_Extent.y;
+    const bool z = std::fabs(b.m_Center.z - a.m_Center.z) < a.m_Extent.z + b.m_Extent.z;
+    return x & y & z;
+}
+
+inline float AxisOutside(float offset, float extent)
+{
+    const float below = offset + extent;
+    const float above = offset - extent;
+    const float belowSquared = below * below;
+    const float aboveSquared = above * above;
+    const float beyond = offset > extent ? aboveSquared : 0.0f;
+    return offset < -extent ? belowSquared : beyond;
+}
+
+inline bool BoxTouchesSphere(const AABB& box, const Vector3f& center, float radius)
+{
+    const Vector3f o = center - box.m_Center;
+    float sum = 0.0f;
+    sum += AxisOutside(o.x, box.m_Extent.x);
+    sum += AxisOutside(o.y, box.m_Extent.y);
+    sum += AxisOutside(o.z, box.m_Extent.z);
+    return sum < radius * radius;
+}
+
+inline bool IsLightValidToRender(const Light& light, int type)
+{
+    if (type == kLightSpot)
+        return light.IsValidToRender();
+    if (type == kLightPoint)
+        return !(light.GetRange() < 1e-8f);
+    return true;
+}
+
+// A block with nothing in it, copied as a whole rather than cleared field by field.
+const ForwardLightsBlock& EmptyForwardLightsBlock()
+{
+    static const ForwardLightsBlock empty = [] {
+        ForwardLightsBlock block;
+        std::memset(&block, 0, sizeof(block));
+        block.mainLight = nullptr;
+        block.lastPixelLightFade = 1.0f;
+        block.lastVertexLightFade = 1.0f;
+        return block;
+    }();
+    return empty;
+}
+
 float FadeBetween(const LightCandidate* candidates, int index)
 {
     const float span = candidates[index - 1].importance - candidates[index + 1].importance;
@@ -355,13 +409,13 @@ int LightManager::FindLightsForObject(const VisibleNode& node, uint32_t layerMas
         if (type != kLightArea && light.GetActuallyLightmapped() && light.GetLightmapping() == kLightmappingAuto &&
             skipBakedAuto)
             continue;
-        if ((light.GetCullingMask() & layerMask) == 0 || !light.IsValidToRender())
+        if ((light.GetCullingMask() & layerMask) == 0 || !IsLightValidToRender(light, type))
             continue;
 
         const float range = light.GetRange();
         if (type == kLightSpot)
         {
-            if (!IntersectAABBAABB(worldBox, active.bounds))
+            if (!BoxesOverlap(worldBox, active.bounds))
                 continue;
             // The spot cone as a frustum in the object's local space, so the local box is tested exactly.
             Matrix4x4f projection;
@@ -376,7 +430,7 @@ int LightManager::FindLightsForObject(const VisibleNode& node, uint32_t layerMas
         }
         else if (type == kLightPoint)
         {
-            if (!IntersectAABBAABB(worldBox, active.bounds))
+            if (!BoxesOverlap(worldBox, active.bounds))
                 continue;
             // The light into object space: undo the translation, then the rotation (the transposed
             // rotation part, which still holds the scale twice over), then the uniform scale.
@@ -386,7 +440,7 @@ int LightManager::FindLightsForObject(const VisibleNode& node, uint32_t layerMas
                            m.Get(0, 1) * offset.x + m.Get(1, 1) * offset.y + m.Get(2, 1) * offset.z,
                            m.Get(0, 2) * offset.x + m.Get(1, 2) * offset.y + m.Get(2, 2) * offset.z);
             local = local * (node.invScale * node.invScale);
-            if (!IntersectAABBSphere(node.localAABB, Sphere(local, range * node.invScale)))
+            if (!BoxTouchesSphere(node.localAABB, local, range * node.invScale))
                 continue;
         }
 
@@ -430,13 +484,7 @@ size_t LightManager::FindForwardLightsForObject(const VisibleNode& node, bool is
 
     // Room for the header and every candidate (the most the block can list); trimmed at the end.
     const size_t offset = outBuffer.Grow(sizeof(ForwardLightsBlock) + sizeof(Light*) * size_t(count + 1));
-    ForwardLightsBlock block;
-    std::memset(block.sh, 0, sizeof(block.sh));
-    block.mainLight = nullptr;
-    block.pixelLightCount = 0;
-    block.vertexLightCount = 0;
-    block.lastPixelLightFade = 1.0f;
-    block.lastVertexLightFade = 1.0f;
+    ForwardLightsBlock block = EmptyForwardLightsBlock();
     const Light** pixelLights = reinterpret_cast<const Light**>(outBuffer.GetData() + offset + sizeof(ForwardLightsBlock));
 
     if (vertexLitOnly)

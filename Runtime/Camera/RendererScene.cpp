@@ -7,7 +7,12 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -15,6 +20,135 @@ std::unique_ptr<RendererScene> g_RendererScene;
 
 // Culling's index scratch lives on the stack below 2000 bytes, on the heap above.
 enum { kStackIndexCapacity = (2000 - 15) / 4 };
+
+// Planes four to a group, component by component; a short last group repeats its last plane,
+// which gives the same answer again.
+struct PlaneGroup
+{
+    alignas(16) float nx[4], ny[4], nz[4], ax[4], ay[4], az[4], d[4];
+};
+
+int MakePlaneGroups(const Plane* planes, int planeCount, PlaneGroup* groups)
+{
+    const int groupCount = (planeCount + 3) / 4;
+    for (int g = 0; g < groupCount; ++g)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const Plane& plane = planes[std::min(g * 4 + lane, planeCount - 1)];
+            groups[g].nx[lane] = plane.normal.x;
+            groups[g].ny[lane] = plane.normal.y;
+            groups[g].nz[lane] = plane.normal.z;
+            groups[g].ax[lane] = std::fabs(plane.normal.x);
+            groups[g].ay[lane] = std::fabs(plane.normal.y);
+            groups[g].az[lane] = std::fabs(plane.normal.z);
+            groups[g].d[lane] = plane.distance;
+        }
+    return groupCount;
+}
+
+#if defined(__SSE2__)
+// Whether the box is on the inner side of the group's four planes (a mask of the lanes outside).
+inline int OutsideLanes(const PlaneGroup& group, __m128 cx, __m128 cy, __m128 cz, __m128 ex, __m128 ey, __m128 ez)
+{
+    const __m128 centerDot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(group.nx), cx), _mm_mul_ps(_mm_load_ps(group.ny), cy)),
+                                        _mm_mul_ps(_mm_load_ps(group.nz), cz));
+    const __m128 extentDot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(group.ax), ex), _mm_mul_ps(_mm_load_ps(group.ay), ey)),
+                                        _mm_mul_ps(_mm_load_ps(group.az), ez));
+    const __m128 side = _mm_add_ps(_mm_add_ps(_mm_load_ps(group.d), centerDot), extentDot);
+    // Not (side >= 0): true for NaN as well, which the scalar comparison rejects too.
+    return _mm_movemask_ps(_mm_cmpnge_ps(side, _mm_setzero_ps()));
+}
+
+template <int kGroups>
+int FrustumCandidatesSimd(const AABB* boxes, int count, const PlaneGroup* groups, int* indices)
+{
+    int candidates = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const AABB& box = boxes[i];
+        const __m128 cx = _mm_set1_ps(box.m_Center.x), cy = _mm_set1_ps(box.m_Center.y), cz = _mm_set1_ps(box.m_Center.z);
+        const __m128 ex = _mm_set1_ps(box.m_Extent.x), ey = _mm_set1_ps(box.m_Extent.y), ez = _mm_set1_ps(box.m_Extent.z);
+        int outside = 0;
+        for (int g = 0; g < kGroups; ++g)
+            outside |= OutsideLanes(groups[g], cx, cy, cz, ex, ey, ez);
+        indices[candidates] = i;
+        candidates += outside == 0 ? 1 : 0;
+    }
+    return candidates;
+}
+#endif
+
+// Writes the indices of the boxes on the inner side of every plane (distance + n.c + |n|.e >= 0,
+// summed left to right as Dot does) and returns how many there are.
+int FrustumCandidates(const AABB* boxes, int count, const Plane* planes, int planeCount, int* indices)
+{
+    PlaneGroup groups[(kMaxCullingPlanes + 3) / 4];
+    const int groupCount = MakePlaneGroups(planes, planeCount, groups);
+#if defined(__SSE2__)
+    static_assert((kMaxCullingPlanes + 3) / 4 == 3, "one case per plane group count");
+    switch (groupCount)
+    {
+    case 1: return FrustumCandidatesSimd<1>(boxes, count, groups, indices);
+    case 2: return FrustumCandidatesSimd<2>(boxes, count, groups, indices);
+    case 3: return FrustumCandidatesSimd<3>(boxes, count, groups, indices);
+    default: break;
+    }
+    for (int i = 0; i < count; ++i)
+        indices[i] = i;
+    return count;
+#else
+    int candidates = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const AABB& box = boxes[i];
+        bool inside = true;
+        for (int g = 0; g < groupCount && inside; ++g)
+            for (int lane = 0; lane < 4 && inside; ++lane)
+            {
+                const PlaneGroup& group = groups[g];
+                const float centerDot = group.nx[lane] * box.m_Center.x + group.ny[lane] * box.m_Center.y + group.nz[lane] * box.m_Center.z;
+                const float extentDot = group.ax[lane] * box.m_Extent.x + group.ay[lane] * box.m_Extent.y + group.az[lane] * box.m_Extent.z;
+                inside = group.d[lane] + centerDot + extentDot >= 0.0f;
+            }
+        if (inside)
+            indices[candidates++] = i;
+    }
+    return candidates;
+#endif
+}
+
+// IsNodeVisible, inlined into the scene's walk.
+inline bool NodePassesTests(const SceneNode& node, const AABB& box, const CullingParameters& parameters)
+{
+    if ((parameters.cullingMask & (1u << (static_cast<uint32_t>(node.layer) & 31u))) == 0)
+        return false;
+    if (node.renderer == nullptr || node.pendingRemoval)
+        return false;
+    if (node.lodIndexMask != 0 &&
+        (parameters.lodMasks == nullptr || (parameters.lodMasks[node.lodGroup] & node.lodIndexMask) == 0))
+        return false;
+    return parameters.layerCull == kLayerCullNone || !IsLayerDistanceCulled(node.layer, box, parameters);
+}
+// Whether any of the sixteen visibility states from `states` on is `value`.
+inline bool AnyStateEquals(const uint8_t* states, uint8_t value)
+{
+#if defined(__SSE2__)
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(states));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(value)))) != 0;
+#else
+    for (int k = 0; k < 16; ++k)
+        if (states[k] == value)
+            return true;
+    return false;
+#endif
+}
+
+// This frame's visibility becomes the previous frame's, for sixteen states.
+inline void AgeStates(uint8_t* states)
+{
+    for (int k = 0; k < 16; ++k)
+        states[k] = (states[k] & RendererScene::kVisibleCurrentFrame) ? RendererScene::kVisiblePreviousFrame : 0;
+}
 } // namespace
 
 RendererScene::RendererScene() = default;
@@ -213,6 +347,12 @@ void RendererScene::NotifyVisible()
     const int count = static_cast<int>(m_Nodes.size());
     for (int i = 0; i < count; ++i)
     {
+        // Runs of nodes with nothing to say are skipped sixteen at a time.
+        if ((i & 15) == 0 && i + 16 <= count && !AnyStateEquals(m_States.data() + i, kVisibleCurrentFrame))
+        {
+            i += 15;
+            continue;
+        }
         if (m_States[i] != kVisibleCurrentFrame)
             continue;
         m_States[i] |= kBecameVisibleCalled;
@@ -231,6 +371,13 @@ void RendererScene::NotifyInvisible()
     const int count = static_cast<int>(m_Nodes.size());
     for (int i = 0; i < count; ++i)
     {
+        // Sixteen nodes none of which went out of sight age in one step.
+        if ((i & 15) == 0 && i + 16 <= count && !AnyStateEquals(m_States.data() + i, kVisiblePreviousFrame))
+        {
+            AgeStates(m_States.data() + i);
+            i += 15;
+            continue;
+        }
         if (m_States[i] == kVisiblePreviousFrame && m_Nodes[i].renderer != nullptr && !m_Nodes[i].pendingRemoval)
             m_Nodes[i].renderer->RendererBecameInvisible();
         m_States[i] = (m_States[i] & kVisibleCurrentFrame) ? kVisiblePreviousFrame : 0;
@@ -293,38 +440,19 @@ void RendererScene::CullNodes(CullingParameters& parameters, CullCallback callba
     }
 
     // The frustum pass reads only the contiguous boxes; nodes are read for the survivors. The test
-    // is IntersectAABBPlaneBounds with the planes' absolute normals taken once per pass.
-    struct PassPlane
-    {
-        Vector3f normal, absNormal;
-        float distance;
-    };
+    // is IntersectAABBPlaneBounds with the planes' absolute normals taken once per pass, four planes
+    // side by side: every lane does the scalar test's operations in the scalar test's order, so a
+    // box lands on the same side of every plane bit for bit.
     const int planeCount = std::min<int>(std::max(parameters.cullingPlaneCount, 0), kMaxCullingPlanes);
-    PassPlane planes[kMaxCullingPlanes];
-    for (int p = 0; p < planeCount; ++p)
-    {
-        const Plane& plane = parameters.cullingPlanes[p];
-        planes[p].normal = plane.normal;
-        planes[p].absNormal = Abs(plane.normal);
-        planes[p].distance = plane.distance;
-    }
-    int candidates = 0;
+    const int candidates = FrustumCandidates(m_Boxes.data(), count, parameters.cullingPlanes, planeCount, indices);
     const AABB* boxes = m_Boxes.data();
-    for (int i = 0; i < count; ++i)
-    {
-        const AABB& box = boxes[i];
-        bool inside = true;
-        for (int p = 0; p < planeCount && inside; ++p)
-            inside = planes[p].distance + Dot(planes[p].normal, box.m_Center) + Dot(planes[p].absNormal, box.m_Extent) >= 0.0f;
-        if (inside)
-            indices[candidates++] = i;
-    }
 
     int kept = 0;
+    const SceneNode* nodes = m_Nodes.data();
     for (int c = 0; c < candidates; ++c)
     {
         const int i = indices[c];
-        if (IsNodeVisible(m_Nodes[i], boxes[i], parameters))
+        if (NodePassesTests(nodes[i], boxes[i], parameters))
             indices[kept++] = i;
     }
 
@@ -357,14 +485,7 @@ bool IsLayerDistanceCulled(int layer, const AABB& box, const CullingParameters& 
 
 bool IsNodeVisible(const SceneNode& node, const AABB& box, const CullingParameters& parameters)
 {
-    if ((parameters.cullingMask & (1u << (static_cast<uint32_t>(node.layer) & 31u))) == 0)
-        return false;
-    if (node.renderer == nullptr || node.pendingRemoval)
-        return false;
-    if (node.lodIndexMask != 0 &&
-        (parameters.lodMasks == nullptr || (parameters.lodMasks[node.lodGroup] & node.lodIndexMask) == 0))
-        return false;
-    return !IsLayerDistanceCulled(node.layer, box, parameters);
+    return NodePassesTests(node, box, parameters);
 }
 
 RendererScene& GetRendererScene()
