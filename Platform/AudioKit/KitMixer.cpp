@@ -9,12 +9,86 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace AudioKitDetail
 {
 namespace
 {
 enum { kStreamChunkFrames = 4096 };
+
+// The block loops, four samples at a time where the processor has the registers for it. Every
+// sample still gets the scalar loop's one multiply and one add, in the same order, so a mixed
+// sample is the same to the last bit whichever way it was summed.
+
+// out[2i] += mono[i] * left, out[2i + 1] += mono[i] * right.
+void AddMonoToStereo(float* out, const float* mono, unsigned count, float left, float right)
+{
+    unsigned i = 0;
+#if defined(__SSE2__)
+    const __m128 l = _mm_set1_ps(left), r = _mm_set1_ps(right);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps(mono + i);
+        const __m128 scaledLeft = _mm_mul_ps(a, l);
+        const __m128 scaledRight = _mm_mul_ps(a, r);
+        float* o = out + 2 * size_t(i);
+        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_unpacklo_ps(scaledLeft, scaledRight)));
+        _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_unpackhi_ps(scaledLeft, scaledRight)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        out[2 * i] += mono[i] * left;
+        out[2 * i + 1] += mono[i] * right;
+    }
+}
+
+// to[k] += from[k] * volume.
+void AddScaled(float* to, const float* from, size_t count, float volume)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128 v = _mm_set1_ps(volume);
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps(to + k, _mm_add_ps(_mm_loadu_ps(to + k), _mm_mul_ps(_mm_loadu_ps(from + k), v)));
+#endif
+    for (; k < count; ++k)
+        to[k] += from[k] * volume;
+}
+
+// dest[k] = min(1, max(-1, from[k] * volume)); NaN comes out as -1, as std::max(-1, NaN) gives.
+void ScaleAndClip(float* dest, const float* from, size_t count, float volume)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128 v = _mm_set1_ps(volume), low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+    for (; k + 4 <= count; k += 4)
+    {
+        // max(x, -1) is x > -1 ? x : -1 and min(y, 1) is y < 1 ? y : 1: the std::max and std::min
+        // below, operand for operand.
+        const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(from + k), v);
+        _mm_storeu_ps(dest + k, _mm_min_ps(_mm_max_ps(scaled, low), high));
+    }
+#endif
+    for (; k < count; ++k)
+        dest[k] = std::min(1.0f, std::max(-1.0f, from[k] * volume));
+}
+
+// A node's block starts silent when the first sound reaches it in a block: most nodes (a source's
+// unused dry or wet group) get none, and nothing reads a node that nothing reached.
+void Activate(MixNode& node)
+{
+    if (node.active)
+        return;
+    node.active = true;
+    if (!node.buffer.empty())
+        std::memset(node.buffer.data(), 0, node.buffer.size() * sizeof(float));
+}
 
 // Reads the channel's sample from `begin` to the block's end; false when it ended.
 bool RenderSample(ChannelSlot& slot, const SoundImpl& sound, float* dest, unsigned begin, unsigned frames, float left,
@@ -47,11 +121,7 @@ bool RenderSample(ChannelSlot& slot, const SoundImpl& sound, float* dest, unsign
             const float* a = pcm + index * size_t(channels);
             float* out = dest + 2 * size_t(f);
             if (channels == 1)
-                for (unsigned i = 0; i < run; ++i)
-                {
-                    out[2 * i] += a[i] * left;
-                    out[2 * i + 1] += a[i] * right;
-                }
+                AddMonoToStereo(out, a, run, left, right);
             else
                 for (unsigned i = 0; i < run; ++i)
                 {
@@ -311,8 +381,9 @@ void SystemImpl::Mix(std::unique_lock<std::recursive_mutex>& lock, float* dest, 
         mixHeld.push_back(dsp);
     };
     auto plan = [&](GroupImpl& group, MixNode& node) {
-        // assign keeps the capacity: after the first blocks nothing is allocated here.
-        node.buffer.assign(samples, 0.0f);
+        // The buffer keeps its capacity: after the first blocks nothing is allocated here. It is
+        // cleared when something reaches it (Activate).
+        node.buffer.resize(samples);
         node.active = false;
         node.volume = group.volume;
         node.parent = group.parent ? group.parent->mixIndex : masterIndex;
@@ -345,7 +416,7 @@ void SystemImpl::Mix(std::unique_lock<std::recursive_mutex>& lock, float* dest, 
         }
         const size_t targetIndex = slot.group ? slot.group->mixIndex : masterIndex;
         MixNode& target = mixNodes[targetIndex];
-        target.active = true;
+        Activate(target);
         float* out = target.buffer.data();
         const bool is3D = (slot.mode & FMOD::MODE_3D) != 0;
         float gain = slot.mute ? 0.0f : slot.volume;
@@ -408,22 +479,18 @@ void SystemImpl::Mix(std::unique_lock<std::recursive_mutex>& lock, float* dest, 
             continue;
         RunChain(node, chainScratch, frames);
         MixNode& parent = mixNodes[node.parent];
-        float* to = parent.buffer.data();
-        const float* from = node.buffer.data();
-        const float volume = node.volume;
-        for (size_t k = 0; k < samples; ++k)
-            to[k] += from[k] * volume;
-        parent.active = true;
+        Activate(parent);
+        AddScaled(parent.buffer.data(), node.buffer.data(), samples, node.volume);
     }
     // The master's chain runs on every block: a unit there may generate sound of its own.
     MixNode& masterNode = mixNodes[masterIndex];
+    Activate(masterNode);
     RunChain(masterNode, chainScratch, frames);
     const float masterVolume = masterNode.volume;
     const float* from = masterNode.buffer.data();
     // What leaves the mixer is full scale at most: sources that add up past it are clipped here
     // rather than wrapped or distorted by the device's own conversion.
-    for (size_t k = 0; k < samples; ++k)
-        dest[k] = std::min(1.0f, std::max(-1.0f, from[k] * masterVolume));
+    ScaleAndClip(dest, from, samples, masterVolume);
 
     // Handing back.
     lock.lock();

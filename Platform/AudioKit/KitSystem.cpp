@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,9 @@ std::mutex gHookMutex;
 std::map<std::string, Fault> gFaults;
 bool gRecordCalls = false;
 std::vector<std::string> gCallLog;
+// Whether a fault is armed or calls are recorded; read without the lock so that every kit call
+// does not take it (and build its name as a string) while neither is.
+std::atomic<bool> gHooksArmed{false};
 int gDriverCountOverride = -1;
 int gDriverSpeakerModeOverride = -1;
 bool gStepLockedNoSound = false;
@@ -50,6 +54,7 @@ void ReadEnvironmentFault()
     if (colon == std::string::npos)
         return;
     gFaults[request.substr(0, colon)] = Fault{std::atoi(request.c_str() + colon + 1), 1, 0};
+    gHooksArmed.store(true, std::memory_order_release);
 }
 
 // A host without a sound card: ALSA's own library would print its failed probes on the standard
@@ -119,6 +124,8 @@ void SetCurrentSystem(SystemImpl* system) { gSystem = system; }
 
 FMOD::RESULT EnterCall(const char* operation)
 {
+    if (!gHooksArmed.load(std::memory_order_acquire))
+        return FMOD::OK;
     std::lock_guard<std::mutex> guard(gHookMutex);
     if (gRecordCalls)
         gCallLog.push_back(operation);
@@ -133,7 +140,10 @@ FMOD::RESULT EnterCall(const char* operation)
     }
     FMOD::RESULT result = fault.result;
     if (--fault.count <= 0)
+    {
         gFaults.erase(found);
+        gHooksArmed.store(gRecordCalls || !gFaults.empty(), std::memory_order_release);
+    }
     return result;
 }
 
@@ -269,12 +279,14 @@ void FailCall(const char* operation, FMOD::RESULT result, int count, int skip)
 {
     std::lock_guard<std::mutex> guard(gHookMutex);
     gFaults[operation] = Fault{result, count, skip};
+    gHooksArmed.store(true, std::memory_order_release);
 }
 
 void ClearFaults()
 {
     std::lock_guard<std::mutex> guard(gHookMutex);
     gFaults.clear();
+    gHooksArmed.store(gRecordCalls, std::memory_order_release);
 }
 
 void RecordCalls(bool on)
@@ -282,6 +294,7 @@ void RecordCalls(bool on)
     std::lock_guard<std::mutex> guard(gHookMutex);
     gRecordCalls = on;
     gCallLog.clear();
+    gHooksArmed.store(gRecordCalls || !gFaults.empty(), std::memory_order_release);
 }
 
 std::vector<std::string> TakeCallLog()

@@ -156,7 +156,58 @@ void StartQueueRange(RenderLoop& loop, int first, int last)
     loop.renderablesCursor = 0;
 }
 
-void AddQueueEntries(RenderLoop& loop, VisibleNode& node)
+// The materials of one queue building, each resolved (with its shader and queue) the first time a
+// renderer names it: nothing runs between two renderers that could destroy or change one.
+class MaterialLookup
+{
+public:
+    struct Resolved
+    {
+        Material* material;
+        Shader* shader;
+        int queue;       // valid once queueKnown
+        bool queueKnown; // asked for the first time where an entry is made, as before
+        int GetQueue()
+        {
+            if (!queueKnown)
+            {
+                queue = material->GetActualRenderQueue();
+                queueKnown = true;
+            }
+            return queue;
+        }
+    };
+
+    // Null material: the renderer's slot names none and there is no default material either.
+    Resolved& Get(int32_t instanceID)
+    {
+        Slot& slot = m_Slots[static_cast<uint32_t>(instanceID) & (kSlotCount - 1)];
+        if (slot.filled && slot.instanceID == instanceID)
+            return slot.resolved;
+        Material* material = dynamic_pptr_cast<Material>(ResolveInstanceID(instanceID));
+        if (!material)
+            material = Material::GetDefault();
+        slot.filled = true;
+        slot.instanceID = instanceID;
+        slot.resolved.material = material;
+        slot.resolved.shader = material ? material->GetShader() : nullptr;
+        slot.resolved.queue = 0;
+        slot.resolved.queueKnown = false;
+        return slot.resolved;
+    }
+
+private:
+    enum { kSlotCount = 64 };
+    struct Slot
+    {
+        bool filled = false;
+        int32_t instanceID = 0;
+        Resolved resolved{};
+    };
+    Slot m_Slots[kSlotCount];
+};
+
+void AddQueueEntries(RenderLoop& loop, VisibleNode& node, MaterialLookup& materials)
 {
     const Vector3f centre = node.worldAABB.GetCenter();
     const Matrix4x4f& v = loop.worldToCamera;
@@ -171,12 +222,11 @@ void AddQueueEntries(RenderLoop& loop, VisibleNode& node)
     const int materialCount = renderer.GetMaterialCount();
     for (int slot = 0; slot < materialCount; ++slot)
     {
-        Material* material = dynamic_pptr_cast<Material>(ResolveInstanceID(renderer.GetMaterialPPtr(slot)));
-        if (!material)
-            material = Material::GetDefault();
+        MaterialLookup::Resolved& resolved = materials.Get(renderer.GetMaterialPPtr(slot));
+        Material* material = resolved.material;
         if (!material)
             continue;
-        Shader* shader = material->GetShader();
+        Shader* shader = resolved.shader;
         int subShader = -1;
         if (loop.replacementShader)
         {
@@ -194,7 +244,7 @@ void AddQueueEntries(RenderLoop& loop, VisibleNode& node)
         }
         RenderQueueEntry entry;
         entry.material = material;
-        entry.queue = material->GetActualRenderQueue();
+        entry.queue = resolved.GetQueue();
         entry.subsetIndex = uint16_t(renderer.GetSubsetIndex(slot));
         entry.subShaderIndex = int16_t(subShader);
         entry.materialIndex = uint16_t(slot);
@@ -226,12 +276,13 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, dynamic_array<VisibleNode>& 
     loop.replacementTagID = Prismal::GetShaderTagID(replacementTag.c_str());
     loop.hasReplacementTag = !replacementTag.empty();
 
+    MaterialLookup materials;
     for (VisibleNode& node : visible)
     {
         // A renderer scaled to zero has no inverse scale and draws nothing.
         if (!std::isfinite(node.invScale))
             continue;
-        AddQueueEntries(loop, node);
+        AddQueueEntries(loop, node, materials);
     }
 
     const bool linear = GetActiveColorSpace() == 1;
