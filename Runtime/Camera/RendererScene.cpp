@@ -21,100 +21,83 @@ std::unique_ptr<RendererScene> g_RendererScene;
 // Culling's index scratch lives on the stack below 2000 bytes, on the heap above.
 enum { kStackIndexCapacity = (2000 - 15) / 4 };
 
-// Planes four to a group, component by component; a short last group repeats its last plane,
-// which gives the same answer again.
-struct PlaneGroup
+// The scalar test of one box against the first planeCount planes: distance + n.c + |n|.e >= 0
+// for each, the dot products summed left to right as Dot does.
+inline bool BoxInsidePlanes(const AABB& box, const Plane* planes, const Vector3f* absNormals, int planeCount)
 {
-    alignas(16) float nx[4], ny[4], nz[4], ax[4], ay[4], az[4], d[4];
-};
-
-int MakePlaneGroups(const Plane* planes, int planeCount, PlaneGroup* groups)
-{
-    const int groupCount = (planeCount + 3) / 4;
-    for (int g = 0; g < groupCount; ++g)
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const Plane& plane = planes[std::min(g * 4 + lane, planeCount - 1)];
-            groups[g].nx[lane] = plane.normal.x;
-            groups[g].ny[lane] = plane.normal.y;
-            groups[g].nz[lane] = plane.normal.z;
-            groups[g].ax[lane] = std::fabs(plane.normal.x);
-            groups[g].ay[lane] = std::fabs(plane.normal.y);
-            groups[g].az[lane] = std::fabs(plane.normal.z);
-            groups[g].d[lane] = plane.distance;
-        }
-    return groupCount;
+    for (int p = 0; p < planeCount; ++p)
+        if (!(planes[p].distance + Dot(planes[p].normal, box.m_Center) + Dot(absNormals[p], box.m_Extent) >= 0.0f))
+            return false;
+    return true;
 }
 
-#if defined(__SSE2__)
-// Whether the box is on the inner side of the group's four planes (a mask of the lanes outside).
-inline int OutsideLanes(const PlaneGroup& group, __m128 cx, __m128 cy, __m128 cz, __m128 ex, __m128 ey, __m128 ez)
-{
-    const __m128 centerDot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(group.nx), cx), _mm_mul_ps(_mm_load_ps(group.ny), cy)),
-                                        _mm_mul_ps(_mm_load_ps(group.nz), cz));
-    const __m128 extentDot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(group.ax), ex), _mm_mul_ps(_mm_load_ps(group.ay), ey)),
-                                        _mm_mul_ps(_mm_load_ps(group.az), ez));
-    const __m128 side = _mm_add_ps(_mm_add_ps(_mm_load_ps(group.d), centerDot), extentDot);
-    // Not (side >= 0): true for NaN as well, which the scalar comparison rejects too.
-    return _mm_movemask_ps(_mm_cmpnge_ps(side, _mm_setzero_ps()));
-}
-
-template <int kGroups>
-int FrustumCandidatesSimd(const AABB* boxes, int count, const PlaneGroup* groups, int* indices)
-{
-    int candidates = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const AABB& box = boxes[i];
-        const __m128 cx = _mm_set1_ps(box.m_Center.x), cy = _mm_set1_ps(box.m_Center.y), cz = _mm_set1_ps(box.m_Center.z);
-        const __m128 ex = _mm_set1_ps(box.m_Extent.x), ey = _mm_set1_ps(box.m_Extent.y), ez = _mm_set1_ps(box.m_Extent.z);
-        int outside = 0;
-        for (int g = 0; g < kGroups; ++g)
-            outside |= OutsideLanes(groups[g], cx, cy, cz, ex, ey, ez);
-        indices[candidates] = i;
-        candidates += outside == 0 ? 1 : 0;
-    }
-    return candidates;
-}
-#endif
-
-// Writes the indices of the boxes on the inner side of every plane (distance + n.c + |n|.e >= 0,
-// summed left to right as Dot does) and returns how many there are.
+// Writes the indices of the boxes inside every plane and returns how many there are. Four boxes
+// at a time, one plane after the other: every lane does the scalar test's operations in its order,
+// so each box lands on the same side of each plane bit for bit.
 int FrustumCandidates(const AABB* boxes, int count, const Plane* planes, int planeCount, int* indices)
 {
-    PlaneGroup groups[(kMaxCullingPlanes + 3) / 4];
-    const int groupCount = MakePlaneGroups(planes, planeCount, groups);
-#if defined(__SSE2__)
-    static_assert((kMaxCullingPlanes + 3) / 4 == 3, "one case per plane group count");
-    switch (groupCount)
-    {
-    case 1: return FrustumCandidatesSimd<1>(boxes, count, groups, indices);
-    case 2: return FrustumCandidatesSimd<2>(boxes, count, groups, indices);
-    case 3: return FrustumCandidatesSimd<3>(boxes, count, groups, indices);
-    default: break;
-    }
-    for (int i = 0; i < count; ++i)
-        indices[i] = i;
-    return count;
-#else
+    Vector3f absNormals[kMaxCullingPlanes];
+    for (int p = 0; p < planeCount; ++p)
+        absNormals[p] = Abs(planes[p].normal);
     int candidates = 0;
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(AABB) == 6 * sizeof(float), "boxes are six packed floats");
+    struct SplatPlane
     {
-        const AABB& box = boxes[i];
-        bool inside = true;
-        for (int g = 0; g < groupCount && inside; ++g)
-            for (int lane = 0; lane < 4 && inside; ++lane)
-            {
-                const PlaneGroup& group = groups[g];
-                const float centerDot = group.nx[lane] * box.m_Center.x + group.ny[lane] * box.m_Center.y + group.nz[lane] * box.m_Center.z;
-                const float extentDot = group.ax[lane] * box.m_Extent.x + group.ay[lane] * box.m_Extent.y + group.az[lane] * box.m_Extent.z;
-                inside = group.d[lane] + centerDot + extentDot >= 0.0f;
-            }
-        if (inside)
-            indices[candidates++] = i;
+        __m128 nx, ny, nz, ax, ay, az, d;
+    };
+    SplatPlane splats[kMaxCullingPlanes];
+    for (int p = 0; p < planeCount; ++p)
+    {
+        splats[p].nx = _mm_set1_ps(planes[p].normal.x);
+        splats[p].ny = _mm_set1_ps(planes[p].normal.y);
+        splats[p].nz = _mm_set1_ps(planes[p].normal.z);
+        splats[p].ax = _mm_set1_ps(absNormals[p].x);
+        splats[p].ay = _mm_set1_ps(absNormals[p].y);
+        splats[p].az = _mm_set1_ps(absNormals[p].z);
+        splats[p].d = _mm_set1_ps(planes[p].distance);
     }
-    return candidates;
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4)
+    {
+        // Four boxes (centre, extent) side by side, one component per register.
+        const float* f = reinterpret_cast<const float*>(boxes + i);
+        const __m128 v0 = _mm_loadu_ps(f), v1 = _mm_loadu_ps(f + 4), v2 = _mm_loadu_ps(f + 8);
+        const __m128 v3 = _mm_loadu_ps(f + 12), v4 = _mm_loadu_ps(f + 16), v5 = _mm_loadu_ps(f + 20);
+        const __m128 cxy01 = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 2, 1, 0)); // c0x c0y c1x c1y
+        const __m128 cxy23 = _mm_shuffle_ps(v3, v4, _MM_SHUFFLE(3, 2, 1, 0));
+        const __m128 zx01 = _mm_shuffle_ps(v0, v2, _MM_SHUFFLE(1, 0, 3, 2));  // c0z e0x c1z e1x
+        const __m128 zx23 = _mm_shuffle_ps(v3, v5, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 eyz01 = _mm_shuffle_ps(v1, v2, _MM_SHUFFLE(3, 2, 1, 0)); // e0y e0z e1y e1z
+        const __m128 eyz23 = _mm_shuffle_ps(v4, v5, _MM_SHUFFLE(3, 2, 1, 0));
+        const __m128 cx = _mm_shuffle_ps(cxy01, cxy23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 cy = _mm_shuffle_ps(cxy01, cxy23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 cz = _mm_shuffle_ps(zx01, zx23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 ex = _mm_shuffle_ps(zx01, zx23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 ey = _mm_shuffle_ps(eyz01, eyz23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 ez = _mm_shuffle_ps(eyz01, eyz23, _MM_SHUFFLE(3, 1, 3, 1));
+        int outside = 0;
+        for (int p = 0; p < planeCount; ++p)
+        {
+            const SplatPlane& s = splats[p];
+            const __m128 centerDot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s.nx, cx), _mm_mul_ps(s.ny, cy)), _mm_mul_ps(s.nz, cz));
+            const __m128 extentDot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s.ax, ex), _mm_mul_ps(s.ay, ey)), _mm_mul_ps(s.az, ez));
+            const __m128 side = _mm_add_ps(_mm_add_ps(s.d, centerDot), extentDot);
+            // Not (side >= 0): true for NaN as well, which the scalar comparison rejects too.
+            outside |= _mm_movemask_ps(_mm_cmpnge_ps(side, zero));
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            indices[candidates] = i + k;
+            candidates += (outside >> k) & 1 ? 0 : 1;
+        }
+    }
 #endif
+    for (; i < count; ++i)
+        if (BoxInsidePlanes(boxes[i], planes, absNormals, planeCount))
+            indices[candidates++] = i;
+    return candidates;
 }
 
 // IsNodeVisible, inlined into the scene's walk.

@@ -3,6 +3,7 @@
 #include "CameraTestSupport.h"
 
 #include "Runtime/Camera/CameraCuller.h"
+#include "Runtime/Utilities/Intersection.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -101,4 +102,68 @@ TEST_F(RendererSceneFixture, ThousandRenderersCullToTheBruteForceSet)
         EXPECT_EQ(expected, culled);
         Scene().NotifyInvisible();
     }
+}
+
+// The scene tests its boxes several at a time; every count of planes (the frustum alone, fewer, or
+// with extra planes) and every count of renderers (a tail that fills no whole group) must keep the
+// set the one-box-at-a-time test gives, in the scene's order, boxes that just touch a plane included.
+TEST_F(RendererSceneFixture, EveryPlaneAndRendererCountCullsLikeTheOneBoxTest)
+{
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> position(-8.0f, 8.0f), size(0.1f, 2.0f), unit(-1.0f, 1.0f);
+    Plane planes[kMaxCullingPlanes];
+    // Two axis planes that boxes below touch exactly (x >= -2 and y <= 3), then random ones through
+    // points near the origin.
+    planes[0].SetNormalAndPosition(Vector3f(1.0f, 0.0f, 0.0f), Vector3f(-2.0f, 0.0f, 0.0f));
+    planes[1].SetNormalAndPosition(Vector3f(0.0f, -1.0f, 0.0f), Vector3f(0.0f, 3.0f, 0.0f));
+    for (int p = 2; p < kMaxCullingPlanes; ++p)
+    {
+        const Vector3f normal = Normalize(Vector3f(unit(random), unit(random), unit(random)));
+        planes[p].SetNormalAndPosition(normal, normal * -6.0f);
+    }
+
+    for (int rendererCount : {1, 3, 4, 5, 7, 402})
+        for (int planeCount : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10})
+        {
+            SCOPED_TRACE(testing::Message() << rendererCount << " renderers, " << planeCount << " planes");
+            std::vector<std::unique_ptr<BoxRenderer>> renderers;
+            for (int i = 0; i < rendererCount; ++i)
+            {
+                Vector3f center(position(random), position(random), position(random));
+                const Vector3f extent(size(random), size(random), size(random));
+                // Every third box touches one of the axis planes from outside (to rounding).
+                if (i % 3 == 1)
+                    center.x = -2.0f - extent.x;
+                else if (i % 3 == 2)
+                    center.y = 3.0f + extent.y;
+                renderers.emplace_back(new BoxRenderer(center, extent));
+                Add(*renderers.back());
+            }
+
+            CullingParameters parameters;
+            for (int p = 0; p < kMaxCullingPlanes; ++p)
+                parameters.cullingPlanes[p] = planes[p];
+            parameters.cullingPlaneCount = planeCount;
+            std::vector<const BaseRenderer*> expected;
+            for (const std::unique_ptr<BoxRenderer>& r : renderers)
+                if (IntersectAABBPlaneBounds(r->GetWorldAABB(), planes, planeCount))
+                    expected.push_back(r.get());
+            if (planeCount == 0)
+            {
+                EXPECT_EQ(expected.size(), renderers.size());
+            }
+
+            CameraCuller culler;
+            dynamic_array<VisibleNode> visible(kMemDynamicArray);
+            CullScene(culler, parameters, visible);
+            std::vector<const BaseRenderer*> culled;
+            for (const VisibleNode& node : visible)
+                culled.push_back(node.renderer);
+            EXPECT_EQ(expected, culled);
+            culler.Flush();
+            Scene().NotifyInvisible();
+            // Last first, so that no removal moves another node.
+            for (auto r = renderers.rbegin(); r != renderers.rend(); ++r)
+                Scene().RemoveRenderer((*r)->handle);
+        }
 }
