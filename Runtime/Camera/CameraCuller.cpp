@@ -98,8 +98,14 @@ void CullScene(CameraCuller& culler, CullingParameters& parameters, dynamic_arra
     for (size_t i = 0; i < foundCount; ++i)
     {
         // The renderers lie apart in memory; the next ones are fetched while this one is copied.
-        if (i + 4 < foundCount)
-            MIREL_PREFETCH(found[i + 4].renderer);
+        if (i + 8 < foundCount)
+        {
+            const char* ahead = reinterpret_cast<const char*>(&found[i + 8].renderer->GetTransformInfo());
+            MIREL_PREFETCH(found[i + 8].renderer); // its dirty flags
+            MIREL_PREFETCH(ahead);
+            MIREL_PREFETCH(ahead + 64);
+            MIREL_PREFETCH(ahead + sizeof(TransformInfo) - 1);
+        }
         BaseRenderer& renderer = *found[i].renderer;
         if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
             renderer.UpdateTransformInfoIfDirty();

@@ -86,6 +86,9 @@ int FrustumCandidates(const AABB* boxes, int count, const Plane* planes, int pla
             const __m128 side = _mm_add_ps(_mm_add_ps(s.d, centerDot), extentDot);
             // Not (side >= 0): true for NaN as well, which the scalar comparison rejects too.
             outside |= _mm_movemask_ps(_mm_cmpnge_ps(side, zero));
+            // All four already out: the other planes cannot bring one back.
+            if (outside == 0xF)
+                break;
         }
         for (int k = 0; k < 4; ++k)
         {
