@@ -484,7 +484,10 @@ size_t LightManager::FindForwardLightsForObject(const VisibleNode& node, bool is
 
     // Room for the header and every candidate (the most the block can list); trimmed at the end.
     const size_t offset = outBuffer.Grow(sizeof(ForwardLightsBlock) + sizeof(Light*) * size_t(count + 1));
-    ForwardLightsBlock block = EmptyForwardLightsBlock();
+    // Written in place: every block starts at a multiple of the pointer size (see Grow's callers).
+    static_assert(sizeof(ForwardLightsBlock) % alignof(ForwardLightsBlock) == 0, "blocks follow each other aligned");
+    ForwardLightsBlock& block = *outBuffer.At<ForwardLightsBlock>(offset);
+    block = EmptyForwardLightsBlock();
     const Light** pixelLights = reinterpret_cast<const Light**>(outBuffer.GetData() + offset + sizeof(ForwardLightsBlock));
 
     if (vertexLitOnly)
@@ -576,7 +579,6 @@ size_t LightManager::FindForwardLightsForObject(const VisibleNode& node, bool is
             pixelLights[block.pixelLightCount + k] = vertexLights[k];
     }
 
-    std::memcpy(outBuffer.GetData() + offset, &block, sizeof(block));
     outBuffer.Shrink(offset + block.GetSize());
     tempArray.resize(start);
     return offset;
