@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Utilities/Intersection.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
 #include "Runtime/Utilities/Sphere.h"
 #include "Runtime/Utilities/Word.h"
@@ -118,8 +119,8 @@ bool IsRealtime(const Light& light)
 }
 
 // IntersectAABBAABB, IntersectAABBSphere and Light::IsValidToRender as the per-object light loop
-// inlines them: the same comparisons in the same order.
-// Each axis is tested whatever the one before said, so that the outcome costs no jump.
+// inlines them: the same comparisons on the same values, each axis worked out whatever the one
+// before said so that the outcome costs no jump.
 inline bool BoxesOverlap(const AABB& a, const AABB& b)
 {
     const bool x = std::fabs(b.m_Center.x - a.m_Center.x) < a.m_Extent.x + b.m_Extent.x;
@@ -484,8 +485,8 @@ size_t LightManager::FindForwardLightsForObject(const VisibleNode& node, bool is
 
     // Room for the header and every candidate (the most the block can list); trimmed at the end.
     const size_t offset = outBuffer.Grow(sizeof(ForwardLightsBlock) + sizeof(Light*) * size_t(count + 1));
-    // Written in place: every block starts at a multiple of the pointer size (see Grow's callers).
-    static_assert(sizeof(ForwardLightsBlock) % alignof(ForwardLightsBlock) == 0, "blocks follow each other aligned");
+    // Written in place: every block's size is a multiple of the pointer size, so each starts aligned.
+    MIREL_ASSERT(offset % alignof(ForwardLightsBlock) == 0);
     ForwardLightsBlock& block = *outBuffer.At<ForwardLightsBlock>(offset);
     block = EmptyForwardLightsBlock();
     const Light** pixelLights = reinterpret_cast<const Light**>(outBuffer.GetData() + offset + sizeof(ForwardLightsBlock));

@@ -115,6 +115,7 @@ inline bool NodePassesTests(const SceneNode& node, const AABB& box, const Cullin
         return false;
     return parameters.layerCull == kLayerCullNone || !IsLayerDistanceCulled(node.layer, box, parameters);
 }
+
 // Whether any of the sixteen visibility states from `states` on is `value`.
 inline bool AnyStateEquals(const uint8_t* states, uint8_t value)
 {
