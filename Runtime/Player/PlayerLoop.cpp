@@ -22,6 +22,7 @@ namespace
 bool gInsidePlayerLoop = false;
 bool gPresentPending = false;
 FrameTimeCounters gCounters;
+FramePhaseTimes gPhases;
 uint32_t gTextCachingFrameNumber = 0;
 
 uint64_t HostTicks()
@@ -284,6 +285,11 @@ FrameTimeCounters* GetFrameTimeCounters()
     return &gCounters;
 }
 
+const FramePhaseTimes& GetFramePhaseTimes()
+{
+    return gPhases;
+}
+
 uint32_t GetTextCachingFrameNumber()
 {
     return gTextCachingFrameNumber;
@@ -301,7 +307,10 @@ void PlayerRender(bool present)
         s.gfxBeginFrame();
     Run(s.renderOffscreenCameras);
     Run(s.renderCameras);
-    Run(s.guiRepaint);
+    {
+        ScopedTicks ticks(gPhases.guiRepaint);
+        Run(s.guiRepaint);
+    }
     Run(s.drawSoftwareCursor);
     gPresentPending = true;
     if (present)
@@ -330,21 +339,34 @@ bool PlayerLoop()
         return true;
     }
     gInsidePlayerLoop = true;
-    // Records that managed finalisers let go of since the last frame are freed here, on the main
-    // thread, before any step could touch engine data they shared.
-    RunQueuedMainThreadReleases();
+    std::memset(&gPhases, 0, sizeof(gPhases));
+    FramePhaseTimes& phases = gPhases;
     // Steps may register or replace entries; each frame reads the table as it stands now.
     const PlayerLoopSteps& s = Steps();
-
-    Run(s.proceduralMaterialUpdate);
-    Run(s.updateCursorInsideWindow);
-    Run(s.updateTime);
-    Run(s.updateWebStreams);
-    Run(s.updatePreloading);
-    Run(s.rendererSceneApplyPendingChanges);
-    Run(s.temporaryRenderTexturesGarbageCollect);
-    Run(s.textMeshGeneratorGarbageCollect);
-    Run(s.processInput);
+    {
+        ScopedTicks ticks(phases.housekeeping);
+        // Records that managed finalisers let go of since the last frame are freed here, on the
+        // main thread, before any step could touch engine data they shared.
+        RunQueuedMainThreadReleases();
+        Run(s.proceduralMaterialUpdate);
+        Run(s.updateCursorInsideWindow);
+        Run(s.updateTime);
+        Run(s.updateWebStreams);
+        Run(s.updatePreloading);
+    }
+    {
+        ScopedTicks ticks(phases.transforms);
+        Run(s.rendererSceneApplyPendingChanges);
+    }
+    {
+        ScopedTicks ticks(phases.housekeeping);
+        Run(s.temporaryRenderTexturesGarbageCollect);
+        Run(s.textMeshGeneratorGarbageCollect);
+    }
+    {
+        ScopedTicks ticks(phases.input);
+        Run(s.processInput);
+    }
     {
         ScopedTicks ticks(gCounters.coroutineTime);
         Run(s.updateDelayedCalls, int(DelayedCallManager::kRunStartupFrame));
@@ -352,29 +374,49 @@ bool PlayerLoop()
 
     // While time stands still no fixed step runs, so scene changes reach physics here.
     if (s.getTimeScale && std::fabs(s.getTimeScale()) < 1e-6f)
+    {
+        ScopedTicks ticks(phases.transforms);
         Run(s.physicsSyncScene);
+    }
 
     uint32_t fixedSteps = 0;
-    while (s.stepFixedTime && s.stepFixedTime())
+    for (;;)
     {
+        {
+            ScopedTicks ticks(phases.housekeeping);
+            if (!(s.stepFixedTime && s.stepFixedTime()))
+                break;
+        }
         if (fixedSteps == 0)
+        {
+            ScopedTicks ticks(phases.transforms);
             Run(s.physicsRestoreInterpolatedTransforms);
+        }
         ++fixedSteps;
-        Run(s.audioFixedUpdate);
+        {
+            ScopedTicks ticks(phases.audio);
+            Run(s.audioFixedUpdate);
+        }
         {
             ScopedTicks ticks(gCounters.fixedBehaviourManager);
             Run(s.fixedBehaviourUpdate);
         }
-        Run(s.animatorFixedUpdateEvaluate);
         {
-            ScopedTicks ticks(gCounters.animationUpdate);
-            Run(s.animationManagerUpdate);
+            ScopedTicks ticks(phases.animation);
+            Run(s.animatorFixedUpdateEvaluate);
+            {
+                ScopedTicks animation(gCounters.animationUpdate);
+                Run(s.animationManagerUpdate);
+            }
         }
         {
             ScopedTicks ticks(gCounters.fixedPhysicsManager);
             Run(s.physicsSimulate);
         }
-        Run(s.animatorFixedUpdateApply);
+        {
+            ScopedTicks ticks(phases.animation);
+            Run(s.animatorFixedUpdateApply);
+        }
         {
             ScopedTicks ticks(gCounters.coroutineTime);
             Run(s.updateDelayedCalls, int(DelayedCallManager::kRunFixedFrameRate));
@@ -382,13 +424,26 @@ bool PlayerLoop()
     }
     gCounters.fixedUpdateCount = fixedSteps;
 
-    Run(s.physicsInterpolateTransforms);
+    {
+        ScopedTicks ticks(phases.transforms);
+        Run(s.physicsInterpolateTransforms);
+    }
 
-    const bool textFieldHadFocus = s.getTextFieldInput && s.getTextFieldInput();
-    Run(s.guiSendQueuedEvents);
-    if (s.usesOnMouseEvents && s.usesOnMouseEvents() && s.sendMouseEvents)
-        s.sendMouseEvents(s.guiLastEventUsed && s.guiLastEventUsed() ? 1 : 0, 1);
-    Run(s.navMeshUpdate);
+    bool textFieldHadFocus = false;
+    {
+        ScopedTicks ticks(phases.input);
+        textFieldHadFocus = s.getTextFieldInput && s.getTextFieldInput();
+    }
+    {
+        ScopedTicks ticks(phases.gui);
+        Run(s.guiSendQueuedEvents);
+        if (s.usesOnMouseEvents && s.usesOnMouseEvents() && s.sendMouseEvents)
+            s.sendMouseEvents(s.guiLastEventUsed && s.guiLastEventUsed() ? 1 : 0, 1);
+    }
+    {
+        ScopedTicks ticks(phases.housekeeping);
+        Run(s.navMeshUpdate);
+    }
 
     {
         ScopedTicks ticks(gCounters.dynamicBehaviourManager);
@@ -399,13 +454,20 @@ bool PlayerLoop()
         Run(s.updateDelayedCalls, int(DelayedCallManager::kRunDynamicFrameRate));
     }
     {
-        ScopedTicks ticks(gCounters.animationUpdate);
+        ScopedTicks ticks(phases.animation);
+        ScopedTicks animation(gCounters.animationUpdate);
         Run(s.animatorUpdateEvaluate);
         Run(s.animationManagerUpdate);
         Run(s.animatorUpdateApply);
     }
-    Run(s.networkUpdate);
-    Run(s.particleSystemBeginUpdateAll);
+    {
+        ScopedTicks ticks(phases.housekeeping);
+        Run(s.networkUpdate);
+    }
+    {
+        ScopedTicks ticks(phases.particles);
+        Run(s.particleSystemBeginUpdateAll);
+    }
     {
         ScopedTicks ticks(gCounters.dynamicBehaviourManager);
         Run(s.lateBehaviourUpdate);
@@ -414,18 +476,40 @@ bool PlayerLoop()
         ScopedTicks ticks(gCounters.coroutineTime);
         Run(s.updateDelayedCalls, int(DelayedCallManager::kRunDynamicFrameRate));
     }
-    Run(s.audioUpdate);
-    Run(s.particleEmitterUpdateAll);
-    Run(s.physicsUpdateCloth);
-    Run(s.particleSystemEndUpdateAll);
-    Run(s.particleSystemSyncJobs);
-    Run(s.rendererProcessPendingUpdates);
     {
-        ScopedTicks ticks(gCounters.skinMeshUpdate);
+        ScopedTicks ticks(phases.audio);
+        Run(s.audioUpdate);
+    }
+    {
+        ScopedTicks ticks(phases.particles);
+        Run(s.particleEmitterUpdateAll);
+    }
+    {
+        ScopedTicks ticks(phases.transforms);
+        Run(s.physicsUpdateCloth);
+    }
+    {
+        ScopedTicks ticks(phases.particles);
+        Run(s.particleSystemEndUpdateAll);
+        Run(s.particleSystemSyncJobs);
+    }
+    {
+        ScopedTicks ticks(phases.transforms);
+        Run(s.rendererProcessPendingUpdates);
+    }
+    {
+        ScopedTicks ticks(phases.animation);
+        ScopedTicks skinning(gCounters.skinMeshUpdate);
         Run(s.skinnedMeshUpdateAll);
     }
-    Run(s.nativeMessageQueueDeliverAll);
-    Run(s.updateManagerUpdate);
+    {
+        ScopedTicks ticks(phases.housekeeping);
+        Run(s.nativeMessageQueueDeliverAll);
+    }
+    {
+        ScopedTicks ticks(phases.transforms);
+        Run(s.updateManagerUpdate);
+    }
 
     {
         // The present zeroes the counters, so the render time is added to a local first.
@@ -437,16 +521,26 @@ bool PlayerLoop()
             Run(s.gfxEndFrame);
         }
         gCounters.renderTime += renderTicks;
+        ScopedTicks ticks(phases.present);
         PlayerPresentFrame();
     }
 
-    Run(s.clearIntermediateRenderers);
-    Run(s.screenApplyPendingChanges);
-    Run(s.inputEndFrame);
-    ++gTextCachingFrameNumber;
-    if (!textFieldHadFocus && s.getTextFieldInput && s.getTextFieldInput())
-        Run(s.resetInputState);
-    Run(s.processGameCenterCallbacks);
+    {
+        ScopedTicks ticks(phases.housekeeping);
+        Run(s.clearIntermediateRenderers);
+        Run(s.screenApplyPendingChanges);
+    }
+    {
+        ScopedTicks ticks(phases.input);
+        Run(s.inputEndFrame);
+        ++gTextCachingFrameNumber;
+        if (!textFieldHadFocus && s.getTextFieldInput && s.getTextFieldInput())
+            Run(s.resetInputState);
+    }
+    {
+        ScopedTicks ticks(phases.housekeeping);
+        Run(s.processGameCenterCallbacks);
+    }
 
     gInsidePlayerLoop = false;
     return true;
