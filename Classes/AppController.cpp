@@ -924,6 +924,8 @@ void RunApplication(const AppOptions& options)
         g_Shell->frameStats = std::fopen(stats, "w");
         if (!g_Shell->frameStats)
             std::printf("-> MIREL_FRAME_STATS: %s cannot be written; no frame statistics\n", stats);
+        // The loop times its phases only for whoever reads them.
+        SetFramePhaseTiming(g_Shell->frameStats != nullptr);
     }
     // Only a headless run takes shots, so only it reports the layout of their frames.
     if (const char* layout = std::getenv("MIREL_LAYOUT_REPORT"); layout && *layout && options.offscreen)

@@ -23,6 +23,7 @@ bool gInsidePlayerLoop = false;
 bool gPresentPending = false;
 FrameTimeCounters gCounters;
 FramePhaseTimes gPhases;
+bool gPhaseTiming = false;
 uint32_t gTextCachingFrameNumber = 0;
 
 uint64_t HostTicks()
@@ -41,6 +42,23 @@ public:
 
 private:
     uint64_t& m_Counter;
+    uint64_t m_Start;
+};
+
+// Like ScopedTicks for one of the frame's phases: it reads the clock only while phase times are
+// asked for, so that a frame nobody accounts for pays nothing for them.
+class PhaseTicks
+{
+public:
+    explicit PhaseTicks(uint64_t& counter) : m_Counter(gPhaseTiming ? &counter : nullptr), m_Start(m_Counter ? HostTicks() : 0) {}
+    ~PhaseTicks()
+    {
+        if (m_Counter)
+            *m_Counter += HostTicks() - m_Start;
+    }
+
+private:
+    uint64_t* m_Counter;
     uint64_t m_Start;
 };
 
@@ -290,6 +308,11 @@ const FramePhaseTimes& GetFramePhaseTimes()
     return gPhases;
 }
 
+void SetFramePhaseTiming(bool on)
+{
+    gPhaseTiming = on;
+}
+
 uint32_t GetTextCachingFrameNumber()
 {
     return gTextCachingFrameNumber;
@@ -308,7 +331,7 @@ void PlayerRender(bool present)
     Run(s.renderOffscreenCameras);
     Run(s.renderCameras);
     {
-        ScopedTicks ticks(gPhases.guiRepaint);
+        PhaseTicks ticks(gPhases.guiRepaint);
         Run(s.guiRepaint);
     }
     Run(s.drawSoftwareCursor);
@@ -344,7 +367,7 @@ bool PlayerLoop()
     // Steps may register or replace entries; each frame reads the table as it stands now.
     const PlayerLoopSteps& s = Steps();
     {
-        ScopedTicks ticks(phases.housekeeping);
+        PhaseTicks ticks(phases.housekeeping);
         // Records that managed finalisers let go of since the last frame are freed here, on the
         // main thread, before any step could touch engine data they shared.
         RunQueuedMainThreadReleases();
@@ -355,16 +378,16 @@ bool PlayerLoop()
         Run(s.updatePreloading);
     }
     {
-        ScopedTicks ticks(phases.transforms);
+        PhaseTicks ticks(phases.transforms);
         Run(s.rendererSceneApplyPendingChanges);
     }
     {
-        ScopedTicks ticks(phases.housekeeping);
+        PhaseTicks ticks(phases.housekeeping);
         Run(s.temporaryRenderTexturesGarbageCollect);
         Run(s.textMeshGeneratorGarbageCollect);
     }
     {
-        ScopedTicks ticks(phases.input);
+        PhaseTicks ticks(phases.input);
         Run(s.processInput);
     }
     {
@@ -375,7 +398,7 @@ bool PlayerLoop()
     // While time stands still no fixed step runs, so scene changes reach physics here.
     if (s.getTimeScale && std::fabs(s.getTimeScale()) < 1e-6f)
     {
-        ScopedTicks ticks(phases.transforms);
+        PhaseTicks ticks(phases.transforms);
         Run(s.physicsSyncScene);
     }
 
@@ -383,18 +406,18 @@ bool PlayerLoop()
     for (;;)
     {
         {
-            ScopedTicks ticks(phases.housekeeping);
+            PhaseTicks ticks(phases.housekeeping);
             if (!(s.stepFixedTime && s.stepFixedTime()))
                 break;
         }
         if (fixedSteps == 0)
         {
-            ScopedTicks ticks(phases.transforms);
+            PhaseTicks ticks(phases.transforms);
             Run(s.physicsRestoreInterpolatedTransforms);
         }
         ++fixedSteps;
         {
-            ScopedTicks ticks(phases.audio);
+            PhaseTicks ticks(phases.audio);
             Run(s.audioFixedUpdate);
         }
         {
@@ -402,7 +425,7 @@ bool PlayerLoop()
             Run(s.fixedBehaviourUpdate);
         }
         {
-            ScopedTicks ticks(phases.animation);
+            PhaseTicks ticks(phases.animation);
             Run(s.animatorFixedUpdateEvaluate);
             {
                 ScopedTicks animation(gCounters.animationUpdate);
@@ -414,7 +437,7 @@ bool PlayerLoop()
             Run(s.physicsSimulate);
         }
         {
-            ScopedTicks ticks(phases.animation);
+            PhaseTicks ticks(phases.animation);
             Run(s.animatorFixedUpdateApply);
         }
         {
@@ -425,23 +448,23 @@ bool PlayerLoop()
     gCounters.fixedUpdateCount = fixedSteps;
 
     {
-        ScopedTicks ticks(phases.transforms);
+        PhaseTicks ticks(phases.transforms);
         Run(s.physicsInterpolateTransforms);
     }
 
     bool textFieldHadFocus = false;
     {
-        ScopedTicks ticks(phases.input);
+        PhaseTicks ticks(phases.input);
         textFieldHadFocus = s.getTextFieldInput && s.getTextFieldInput();
     }
     {
-        ScopedTicks ticks(phases.gui);
+        PhaseTicks ticks(phases.gui);
         Run(s.guiSendQueuedEvents);
         if (s.usesOnMouseEvents && s.usesOnMouseEvents() && s.sendMouseEvents)
             s.sendMouseEvents(s.guiLastEventUsed && s.guiLastEventUsed() ? 1 : 0, 1);
     }
     {
-        ScopedTicks ticks(phases.housekeeping);
+        PhaseTicks ticks(phases.housekeeping);
         Run(s.navMeshUpdate);
     }
 
@@ -454,18 +477,18 @@ bool PlayerLoop()
         Run(s.updateDelayedCalls, int(DelayedCallManager::kRunDynamicFrameRate));
     }
     {
-        ScopedTicks ticks(phases.animation);
+        PhaseTicks ticks(phases.animation);
         ScopedTicks animation(gCounters.animationUpdate);
         Run(s.animatorUpdateEvaluate);
         Run(s.animationManagerUpdate);
         Run(s.animatorUpdateApply);
     }
     {
-        ScopedTicks ticks(phases.housekeeping);
+        PhaseTicks ticks(phases.housekeeping);
         Run(s.networkUpdate);
     }
     {
-        ScopedTicks ticks(phases.particles);
+        PhaseTicks ticks(phases.particles);
         Run(s.particleSystemBeginUpdateAll);
     }
     {
@@ -477,37 +500,37 @@ bool PlayerLoop()
         Run(s.updateDelayedCalls, int(DelayedCallManager::kRunDynamicFrameRate));
     }
     {
-        ScopedTicks ticks(phases.audio);
+        PhaseTicks ticks(phases.audio);
         Run(s.audioUpdate);
     }
     {
-        ScopedTicks ticks(phases.particles);
+        PhaseTicks ticks(phases.particles);
         Run(s.particleEmitterUpdateAll);
     }
     {
-        ScopedTicks ticks(phases.transforms);
+        PhaseTicks ticks(phases.transforms);
         Run(s.physicsUpdateCloth);
     }
     {
-        ScopedTicks ticks(phases.particles);
+        PhaseTicks ticks(phases.particles);
         Run(s.particleSystemEndUpdateAll);
         Run(s.particleSystemSyncJobs);
     }
     {
-        ScopedTicks ticks(phases.transforms);
+        PhaseTicks ticks(phases.transforms);
         Run(s.rendererProcessPendingUpdates);
     }
     {
-        ScopedTicks ticks(phases.animation);
+        PhaseTicks ticks(phases.animation);
         ScopedTicks skinning(gCounters.skinMeshUpdate);
         Run(s.skinnedMeshUpdateAll);
     }
     {
-        ScopedTicks ticks(phases.housekeeping);
+        PhaseTicks ticks(phases.housekeeping);
         Run(s.nativeMessageQueueDeliverAll);
     }
     {
-        ScopedTicks ticks(phases.transforms);
+        PhaseTicks ticks(phases.transforms);
         Run(s.updateManagerUpdate);
     }
 
@@ -521,24 +544,24 @@ bool PlayerLoop()
             Run(s.gfxEndFrame);
         }
         gCounters.renderTime += renderTicks;
-        ScopedTicks ticks(phases.present);
+        PhaseTicks ticks(phases.present);
         PlayerPresentFrame();
     }
 
     {
-        ScopedTicks ticks(phases.housekeeping);
+        PhaseTicks ticks(phases.housekeeping);
         Run(s.clearIntermediateRenderers);
         Run(s.screenApplyPendingChanges);
     }
     {
-        ScopedTicks ticks(phases.input);
+        PhaseTicks ticks(phases.input);
         Run(s.inputEndFrame);
         ++gTextCachingFrameNumber;
         if (!textFieldHadFocus && s.getTextFieldInput && s.getTextFieldInput())
             Run(s.resetInputState);
     }
     {
-        ScopedTicks ticks(phases.housekeeping);
+        PhaseTicks ticks(phases.housekeeping);
         Run(s.processGameCenterCallbacks);
     }
 

@@ -21,7 +21,8 @@ struct FrameTimeCounters
 // Host-clock ticks of one whole PlayerLoop by phase, for whoever accounts for a frame's time: the
 // parts FrameTimeCounters leaves out. Each phase is apart from the others and from the counters'
 // physics, behaviour, delayed-call and render times, except guiRepaint, which is the GUI's share of
-// the render time. Zeroed when a PlayerLoop starts, complete when it returns.
+// the render time. Zeroed when a PlayerLoop starts, complete when it returns. Taken only while
+// SetFramePhaseTiming is on (each phase costs clock reads); all zero otherwise.
 struct FramePhaseTimes
 {
     uint64_t present;      // the frame's present: the device's and the shell's (its finish or swap, shots)
@@ -112,6 +113,7 @@ void PlayerRender(bool present);
 void PlayerPresentFrame();
 FrameTimeCounters* GetFrameTimeCounters();
 const FramePhaseTimes& GetFramePhaseTimes();
+void SetFramePhaseTiming(bool on);
 // Incremented once per frame; read by the glyph cache.
 uint32_t GetTextCachingFrameNumber();
 bool IsPresentPending();

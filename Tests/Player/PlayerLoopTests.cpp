@@ -177,6 +177,7 @@ protected:
     void TearDown() override
     {
         gSlowStep = nullptr;
+        SetFramePhaseTiming(false);
         ResetPlayerLoopSteps();
     }
 };
@@ -243,6 +244,7 @@ TEST_F(PlayerLoopOrderTest, EachPhaseHoldsTheTimeOfItsOwnSteps)
         {"time", &FramePhaseTimes::housekeeping},
         {"native messages", &FramePhaseTimes::housekeeping},
     };
+    SetFramePhaseTiming(true);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.step);
@@ -263,6 +265,12 @@ TEST_F(PlayerLoopOrderTest, EachPhaseHoldsTheTimeOfItsOwnSteps)
     PlayerLoop();
     for (const Phase phase : all)
         EXPECT_LT(GetFramePhaseTimes().*phase, uint64_t(kSlowStepNs)) << "the last frame's times are gone";
+    // Not asked for, nothing is timed: not even a slow step shows.
+    SetFramePhaseTiming(false);
+    gSlowStep = "present";
+    PlayerLoop();
+    for (const Phase phase : all)
+        EXPECT_EQ(GetFramePhaseTimes().*phase, 0u);
 }
 
 TEST_F(PlayerLoopOrderTest, MissingOptionalStepsAreSkippedWithoutChangingTheOrder)
