@@ -5,7 +5,8 @@
 // the right-hand zone now and then, and writes each player frame's time by kind and its draw
 // count (MIREL_FRAME_STATS). The frames after the level's start-up, screenshot frames left out, are the
 // iterations of PlayFrame@mirel (manual time: the player loop's own wall time), with physics,
-// scripts and rendering as counters. PlayFrame@raw-gl-fill is raw GL on the same headless device
+// scripts, rendering and the present as counters, and the table of every phase the loop times
+// (printed once) with the share of the frame they account for. PlayFrame@raw-gl-fill is raw GL on the same headless device
 // filling the same 2048 x 1536 pixels once (one full-screen quad, finished): the floor a frame's
 // pixels cost before any scene work. Meshes draw one by one, so the draw count is the scene's
 // renderer count plus the clear.
@@ -40,10 +41,18 @@ constexpr int kMeasuredFrames = 300;
 constexpr int kPassengers = 12;
 constexpr int kPassengersPerLayer = 3;
 
+// The loop's phases as the stats line names them after its first fields, in its order.
+constexpr const char* kPhaseNames[] = {"present",   "gui",   "guirepaint", "animation",    "particles",
+                                       "audio",     "transforms", "input",  "housekeeping"};
+constexpr int kPhaseCount = int(sizeof(kPhaseNames) / sizeof(kPhaseNames[0]));
+constexpr int kGuiRepaintPhase = 2; // a part of the render time, not a phase of its own
+
 struct FrameSample
 {
     double totalNs, physicsNs, scriptsNs, renderNs;
     int draws;
+    double phaseNs[kPhaseCount];
+    double waitNs; // the pacing's wait before the frame, outside its total
 };
 
 struct RecordedDrive
@@ -154,6 +163,13 @@ RecordedDrive Record()
               sample.draws >> shot) ||
             tag != "frame")
             continue;
+        for (double& phase : sample.phaseNs)
+            fields >> phase;
+        if (!(fields >> sample.waitNs))
+        {
+            drive.failure = "a stats line without the loop's phases: " + line;
+            break;
+        }
         if (frame > kWarmUpFrames && !shot && int(drive.frames.size()) < kMeasuredFrames)
             drive.frames.push_back(sample);
     }
@@ -192,7 +208,8 @@ void PlayFrameMirel(benchmark::State& state)
         return;
     }
     size_t next = 0;
-    double total = 0, physics = 0, scripts = 0, render = 0, draws = 0;
+    double total = 0, physics = 0, scripts = 0, render = 0, draws = 0, wait = 0;
+    double phases[kPhaseCount] = {};
     for (auto _ : state)
     {
         const FrameSample& frame = drive.frames[next++ % drive.frames.size()];
@@ -202,16 +219,43 @@ void PlayFrameMirel(benchmark::State& state)
         scripts += frame.scriptsNs;
         render += frame.renderNs;
         draws += frame.draws;
+        wait += frame.waitNs;
+        for (int i = 0; i < kPhaseCount; ++i)
+            phases[i] += frame.phaseNs[i];
     }
     const double n = double(state.iterations());
     state.counters["physics_ms"] = physics / n * 1e-6;
     state.counters["scripts_ms"] = scripts / n * 1e-6;
     state.counters["render_ms"] = render / n * 1e-6;
-    // The rest of the loop: mostly the present, where the headless device finishes the frame's
-    // pixels that the render steps only queued; then input, time and the animation steps.
-    state.counters["other_ms"] = (total - physics - scripts - render) / n * 1e-6;
+    state.counters["present_ms"] = phases[0] / n * 1e-6;
+    // What no phase holds: the loop's own steps between the timed ones.
+    double accounted = physics + scripts + render;
+    for (int i = 0; i < kPhaseCount; ++i)
+        if (i != kGuiRepaintPhase)
+            accounted += phases[i];
+    state.counters["other_ms"] = (total - accounted) / n * 1e-6;
+    state.counters["accounted_pct"] = total > 0 ? 100.0 * accounted / total : 0.0;
     state.counters["draws"] = draws / n;
     state.counters["aboard_at_end"] = drive.aboardAtEnd;
+    // The phase table, once per run: ms per frame and share of the frame.
+    static bool printed = false;
+    if (!printed)
+    {
+        printed = true;
+        const auto row = [&](const char* name, double ns) {
+            std::printf("  %-14s %8.3f ms %6.1f %%\n", name, ns / n * 1e-6, total > 0 ? 100.0 * ns / total : 0.0);
+        };
+        std::printf("PlayFrame phases (mean of %d frames; the GUI repaint is a part of render):\n", int(n));
+        row("physics", physics);
+        row("scripts", scripts);
+        row("render", render);
+        for (int i = 0; i < kPhaseCount; ++i)
+            row(kPhaseNames[i], phases[i]);
+        row("unaccounted", total - accounted);
+        row("frame", total);
+        std::printf("  %-14s %8.3f ms (before the frame, outside it)\n", "pacing wait", wait / n * 1e-6);
+        std::fflush(stdout);
+    }
 }
 
 void PlayFrameRawGL(benchmark::State& state)

@@ -99,6 +99,7 @@ struct ShellState
     FrameTimeCounters presentedCounters{}; // what the frame's present saw, before it was zeroed
     int presentedDraws = 0;
     bool presentedShot = false;
+    long long pacingWaitNs = 0; // the display link's wait before the tick's frame; 0 when it did not wait
 };
 ShellState* g_Shell = nullptr;
 
@@ -537,12 +538,20 @@ void RunPlayerLoopStep()
         clock_gettime(CLOCK_MONOTONIC, &end);
         const long long total = (end.tv_sec - start.tv_sec) * 1000000000ll + (end.tv_nsec - start.tv_nsec);
         const FrameTimeCounters& c = shell.presentedCounters;
+        const FramePhaseTimes& p = GetFramePhaseTimes();
         // frame total physics scripts render draws shot (times in ns; scripts are the fixed and
-        // dynamic behaviour updates and the delayed calls)
-        std::fprintf(shell.frameStats, "frame %d %lld %llu %llu %llu %d %d\n", shell.playerFrames, total,
-                     (unsigned long long)c.fixedPhysicsManager,
+        // dynamic behaviour updates and the delayed calls), then the loop's other phases: present
+        // gui guirepaint (the GUI's part of render) animation particles audio transforms input
+        // housekeeping, and the frame pacing's wait before the frame (outside the total).
+        std::fprintf(shell.frameStats, "frame %d %lld %llu %llu %llu %d %d %llu %llu %llu %llu %llu %llu %llu %llu %llu %lld\n",
+                     shell.playerFrames, total, (unsigned long long)c.fixedPhysicsManager,
                      (unsigned long long)(c.fixedBehaviourManager + c.dynamicBehaviourManager + c.coroutineTime),
-                     (unsigned long long)c.renderTime, shell.presentedDraws, shell.presentedShot ? 1 : 0);
+                     (unsigned long long)c.renderTime, shell.presentedDraws, shell.presentedShot ? 1 : 0,
+                     (unsigned long long)p.present, (unsigned long long)p.gui, (unsigned long long)p.guiRepaint,
+                     (unsigned long long)p.animation, (unsigned long long)p.particles, (unsigned long long)p.audio,
+                     (unsigned long long)p.transforms, (unsigned long long)p.input, (unsigned long long)p.housekeeping,
+                     shell.pacingWaitNs);
+        shell.pacingWaitNs = 0;
         // Whole lines as they come: whoever follows the run reads how far it is.
         std::fflush(shell.frameStats);
     }
@@ -791,7 +800,13 @@ void PrepareRunLoop()
         }
         // A fixed frame time runs the frames back to back: its clock, not the host's, paces them.
         if (!IsFixedFrameClockInstalled())
+        {
+            timespec start, end;
+            clock_gettime(CLOCK_MONOTONIC, &start);
             shell.displayLink.WaitForNextTick();
+            clock_gettime(CLOCK_MONOTONIC, &end);
+            shell.pacingWaitNs = (end.tv_sec - start.tv_sec) * 1000000000ll + (end.tv_nsec - start.tv_nsec);
+        }
         Repaint();
         ++shell.tick;
     }
@@ -909,6 +924,8 @@ void RunApplication(const AppOptions& options)
         g_Shell->frameStats = std::fopen(stats, "w");
         if (!g_Shell->frameStats)
             std::printf("-> MIREL_FRAME_STATS: %s cannot be written; no frame statistics\n", stats);
+        // The loop times its phases only for whoever reads them.
+        SetFramePhaseTiming(g_Shell->frameStats != nullptr);
     }
     // Only a headless run takes shots, so only it reports the layout of their frames.
     if (const char* layout = std::getenv("MIREL_LAYOUT_REPORT"); layout && *layout && options.offscreen)

@@ -43,3 +43,30 @@ bool BuiltinShaderParamIndices::CheckVectorParam(const char* name, int gpuIndex,
     vec.dim = static_cast<uint16_t>(dim);
     return true;
 }
+
+bool BuiltinShaderParamIndices::MatrixNeedsUpload(int which, const float* values, int floats)
+{
+    const uint32_t bit = 1u << which;
+    const size_t bytes = sizeof(float) * static_cast<size_t>(floats);
+    if ((m_UploadedMatrixMask & bit) && std::memcmp(m_UploadedMatrices[which], values, bytes) == 0)
+        return false;
+    std::memcpy(m_UploadedMatrices[which], values, bytes);
+    m_UploadedMatrixMask |= bit;
+    return true;
+}
+
+bool BuiltinShaderParamIndices::VectorNeedsUpload(const float* values, int floats)
+{
+    const size_t bytes = sizeof(float) * static_cast<size_t>(floats);
+    if (m_VectorUploaded && std::memcmp(m_UploadedVector, values, bytes) == 0)
+        return false;
+    std::memcpy(m_UploadedVector, values, bytes);
+    m_VectorUploaded = true;
+    return true;
+}
+
+void BuiltinShaderParamIndices::ForgetUploadedValues()
+{
+    m_UploadedMatrixMask = 0;
+    m_VectorUploaded = false;
+}

@@ -38,6 +38,20 @@ public:
 
     static const char* GetPerDrawMatrixName(int index);
 
+    // The values last sent to the program's per-draw uniforms: a draw sends a matrix or the scale
+    // only when some bit of it differs from what the program holds. `floats`: 16, or 9 for the
+    // normal matrix. True (and the value remembered) when it must be sent.
+    bool MatrixNeedsUpload(int which, const float* values, int floats);
+    bool VectorNeedsUpload(const float* values, int floats);
+    // After a link, which resets the program's uniforms, or anything that set them behind the cache.
+    void ForgetUploadedValues();
+
     MatrixParamData mat[kShaderInstanceMatCount];
     VectorParamData vec;
+
+private:
+    float m_UploadedMatrices[kShaderInstanceMatCount][16] = {};
+    float m_UploadedVector[4] = {};
+    uint32_t m_UploadedMatrixMask = 0; // bit per matrix whose value the program holds
+    bool m_VectorUploaded = false;
 };

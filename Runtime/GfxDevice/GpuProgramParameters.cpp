@@ -3,11 +3,48 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 
 #include <algorithm>
+#include <cstring>
 
 GpuProgramParameters::GpuProgramParameters()
-    : m_ValueParams(kMemGfxDevice), m_NamedParams(kMemGfxDevice), m_TextureParams(kMemGfxDevice),
-      m_BufferParams(kMemGfxDevice)
+    : m_UploadedValues(kMemGfxDevice), m_UploadedKnown(kMemGfxDevice), m_ValueParams(kMemGfxDevice),
+      m_NamedParams(kMemGfxDevice), m_TextureParams(kMemGfxDevice), m_BufferParams(kMemGfxDevice)
 {
+}
+
+bool GpuProgramParameters::ValueNeedsUpload(size_t position, const float* values, int floats)
+{
+    // Positions move when the parameters change or sort: the memory follows the array's size and
+    // starts empty again.
+    if (m_UploadedKnown.size() != m_ValueParams.size())
+    {
+        m_UploadedKnown.clear();
+        m_UploadedKnown.resize(m_ValueParams.size(), 0);
+        m_UploadedValues.clear();
+        m_UploadedValues.resize(m_ValueParams.size() * 16, 0.0f);
+    }
+    if (position >= m_UploadedKnown.size())
+        return true;
+    float* held = m_UploadedValues.data() + position * 16;
+    const size_t bytes = sizeof(float) * static_cast<size_t>(floats);
+    if (m_UploadedKnown[position] && std::memcmp(held, values, bytes) == 0)
+        return false;
+    std::memcpy(held, values, bytes);
+    m_UploadedKnown[position] = 1;
+    return true;
+}
+
+void GpuProgramParameters::ForgetUploadedValue(const ValueParameter& param)
+{
+    const ValueParameter* first = m_ValueParams.data();
+    if (&param >= first && &param < first + m_ValueParams.size() && size_t(&param - first) < m_UploadedKnown.size())
+        m_UploadedKnown[size_t(&param - first)] = 0;
+}
+
+void GpuProgramParameters::ForgetUploadedValues()
+{
+    m_UploadedKnown.clear();
+    m_UploadedValues.clear();
+    m_BuiltinParams.ForgetUploadedValues();
 }
 
 void GpuProgramParameters::AddVectorParam(int location, int dimension, const char* name)
@@ -43,6 +80,9 @@ void GpuProgramParameters::AddBufferParam(int index, const char* name)
 
 void GpuProgramParameters::SortParams()
 {
+    // The positions the upload memory is kept by change.
+    m_UploadedKnown.clear();
+    m_UploadedValues.clear();
     m_NamedParams.clear();
     std::sort(m_ValueParams.begin(), m_ValueParams.end(),
               [](const ValueParameter& a, const ValueParameter& b) { return a.m_Name < b.m_Name; });

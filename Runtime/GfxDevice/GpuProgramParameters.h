@@ -64,8 +64,20 @@ public:
     int GetValuesSize() const { return m_ValuesSize; }
     Status GetStatus() const { return m_Status; }
 
+    // The values last sent to the program's value uniforms, by position in GetValueParams(): a draw
+    // sends a value only when some bit of it differs from what the program holds. `floats`: 1 to
+    // 16. True (and the value remembered) when it must be sent.
+    bool ValueNeedsUpload(size_t position, const float* values, int floats);
+    // The program no longer holds what was sent for the parameter (something else set it).
+    void ForgetUploadedValue(const ValueParameter& param);
+    // After a link, which resets the program's uniforms: every value and built-in is sent again.
+    void ForgetUploadedValues();
+
 private:
     void SortParams();
+
+    dynamic_array<float> m_UploadedValues;   // 16 per value parameter
+    dynamic_array<uint8_t> m_UploadedKnown;  // per value parameter: 1 when the program holds it
 
     dynamic_array<ValueParameter> m_ValueParams;
     dynamic_array<NameIndexEntry> m_NamedParams;

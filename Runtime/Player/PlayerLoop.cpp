@@ -22,6 +22,8 @@ namespace
 bool gInsidePlayerLoop = false;
 bool gPresentPending = false;
 FrameTimeCounters gCounters;
+FramePhaseTimes gPhases;
+bool gPhaseTiming = false;
 uint32_t gTextCachingFrameNumber = 0;
 
 uint64_t HostTicks()
@@ -40,6 +42,23 @@ public:
 
 private:
     uint64_t& m_Counter;
+    uint64_t m_Start;
+};
+
+// Like ScopedTicks for one of the frame's phases: it reads the clock only while phase times are
+// asked for, so that a frame nobody accounts for pays nothing for them.
+class PhaseTicks
+{
+public:
+    explicit PhaseTicks(uint64_t& counter) : m_Counter(gPhaseTiming ? &counter : nullptr), m_Start(m_Counter ? HostTicks() : 0) {}
+    ~PhaseTicks()
+    {
+        if (m_Counter)
+            *m_Counter += HostTicks() - m_Start;
+    }
+
+private:
+    uint64_t* m_Counter;
     uint64_t m_Start;
 };
 
@@ -284,6 +303,16 @@ FrameTimeCounters* GetFrameTimeCounters()
     return &gCounters;
 }
 
+const FramePhaseTimes& GetFramePhaseTimes()
+{
+    return gPhases;
+}
+
+void SetFramePhaseTiming(bool on)
+{
+    gPhaseTiming = on;
+}
+
 uint32_t GetTextCachingFrameNumber()
 {
     return gTextCachingFrameNumber;
@@ -301,7 +330,10 @@ void PlayerRender(bool present)
         s.gfxBeginFrame();
     Run(s.renderOffscreenCameras);
     Run(s.renderCameras);
-    Run(s.guiRepaint);
+    {
+        PhaseTicks ticks(gPhases.guiRepaint);
+        Run(s.guiRepaint);
+    }
     Run(s.drawSoftwareCursor);
     gPresentPending = true;
     if (present)
@@ -330,21 +362,34 @@ bool PlayerLoop()
         return true;
     }
     gInsidePlayerLoop = true;
-    // Records that managed finalisers let go of since the last frame are freed here, on the main
-    // thread, before any step could touch engine data they shared.
-    RunQueuedMainThreadReleases();
+    std::memset(&gPhases, 0, sizeof(gPhases));
+    FramePhaseTimes& phases = gPhases;
     // Steps may register or replace entries; each frame reads the table as it stands now.
     const PlayerLoopSteps& s = Steps();
-
-    Run(s.proceduralMaterialUpdate);
-    Run(s.updateCursorInsideWindow);
-    Run(s.updateTime);
-    Run(s.updateWebStreams);
-    Run(s.updatePreloading);
-    Run(s.rendererSceneApplyPendingChanges);
-    Run(s.temporaryRenderTexturesGarbageCollect);
-    Run(s.textMeshGeneratorGarbageCollect);
-    Run(s.processInput);
+    {
+        PhaseTicks ticks(phases.housekeeping);
+        // Records that managed finalisers let go of since the last frame are freed here, on the
+        // main thread, before any step could touch engine data they shared.
+        RunQueuedMainThreadReleases();
+        Run(s.proceduralMaterialUpdate);
+        Run(s.updateCursorInsideWindow);
+        Run(s.updateTime);
+        Run(s.updateWebStreams);
+        Run(s.updatePreloading);
+    }
+    {
+        PhaseTicks ticks(phases.transforms);
+        Run(s.rendererSceneApplyPendingChanges);
+    }
+    {
+        PhaseTicks ticks(phases.housekeeping);
+        Run(s.temporaryRenderTexturesGarbageCollect);
+        Run(s.textMeshGeneratorGarbageCollect);
+    }
+    {
+        PhaseTicks ticks(phases.input);
+        Run(s.processInput);
+    }
     {
         ScopedTicks ticks(gCounters.coroutineTime);
         Run(s.updateDelayedCalls, int(DelayedCallManager::kRunStartupFrame));
@@ -352,29 +397,49 @@ bool PlayerLoop()
 
     // While time stands still no fixed step runs, so scene changes reach physics here.
     if (s.getTimeScale && std::fabs(s.getTimeScale()) < 1e-6f)
+    {
+        PhaseTicks ticks(phases.transforms);
         Run(s.physicsSyncScene);
+    }
 
     uint32_t fixedSteps = 0;
-    while (s.stepFixedTime && s.stepFixedTime())
+    for (;;)
     {
+        {
+            PhaseTicks ticks(phases.housekeeping);
+            if (!(s.stepFixedTime && s.stepFixedTime()))
+                break;
+        }
         if (fixedSteps == 0)
+        {
+            PhaseTicks ticks(phases.transforms);
             Run(s.physicsRestoreInterpolatedTransforms);
+        }
         ++fixedSteps;
-        Run(s.audioFixedUpdate);
+        {
+            PhaseTicks ticks(phases.audio);
+            Run(s.audioFixedUpdate);
+        }
         {
             ScopedTicks ticks(gCounters.fixedBehaviourManager);
             Run(s.fixedBehaviourUpdate);
         }
-        Run(s.animatorFixedUpdateEvaluate);
         {
-            ScopedTicks ticks(gCounters.animationUpdate);
-            Run(s.animationManagerUpdate);
+            PhaseTicks ticks(phases.animation);
+            Run(s.animatorFixedUpdateEvaluate);
+            {
+                ScopedTicks animation(gCounters.animationUpdate);
+                Run(s.animationManagerUpdate);
+            }
         }
         {
             ScopedTicks ticks(gCounters.fixedPhysicsManager);
             Run(s.physicsSimulate);
         }
-        Run(s.animatorFixedUpdateApply);
+        {
+            PhaseTicks ticks(phases.animation);
+            Run(s.animatorFixedUpdateApply);
+        }
         {
             ScopedTicks ticks(gCounters.coroutineTime);
             Run(s.updateDelayedCalls, int(DelayedCallManager::kRunFixedFrameRate));
@@ -382,13 +447,26 @@ bool PlayerLoop()
     }
     gCounters.fixedUpdateCount = fixedSteps;
 
-    Run(s.physicsInterpolateTransforms);
+    {
+        PhaseTicks ticks(phases.transforms);
+        Run(s.physicsInterpolateTransforms);
+    }
 
-    const bool textFieldHadFocus = s.getTextFieldInput && s.getTextFieldInput();
-    Run(s.guiSendQueuedEvents);
-    if (s.usesOnMouseEvents && s.usesOnMouseEvents() && s.sendMouseEvents)
-        s.sendMouseEvents(s.guiLastEventUsed && s.guiLastEventUsed() ? 1 : 0, 1);
-    Run(s.navMeshUpdate);
+    bool textFieldHadFocus = false;
+    {
+        PhaseTicks ticks(phases.input);
+        textFieldHadFocus = s.getTextFieldInput && s.getTextFieldInput();
+    }
+    {
+        PhaseTicks ticks(phases.gui);
+        Run(s.guiSendQueuedEvents);
+        if (s.usesOnMouseEvents && s.usesOnMouseEvents() && s.sendMouseEvents)
+            s.sendMouseEvents(s.guiLastEventUsed && s.guiLastEventUsed() ? 1 : 0, 1);
+    }
+    {
+        PhaseTicks ticks(phases.housekeeping);
+        Run(s.navMeshUpdate);
+    }
 
     {
         ScopedTicks ticks(gCounters.dynamicBehaviourManager);
@@ -399,13 +477,20 @@ bool PlayerLoop()
         Run(s.updateDelayedCalls, int(DelayedCallManager::kRunDynamicFrameRate));
     }
     {
-        ScopedTicks ticks(gCounters.animationUpdate);
+        PhaseTicks ticks(phases.animation);
+        ScopedTicks animation(gCounters.animationUpdate);
         Run(s.animatorUpdateEvaluate);
         Run(s.animationManagerUpdate);
         Run(s.animatorUpdateApply);
     }
-    Run(s.networkUpdate);
-    Run(s.particleSystemBeginUpdateAll);
+    {
+        PhaseTicks ticks(phases.housekeeping);
+        Run(s.networkUpdate);
+    }
+    {
+        PhaseTicks ticks(phases.particles);
+        Run(s.particleSystemBeginUpdateAll);
+    }
     {
         ScopedTicks ticks(gCounters.dynamicBehaviourManager);
         Run(s.lateBehaviourUpdate);
@@ -414,18 +499,40 @@ bool PlayerLoop()
         ScopedTicks ticks(gCounters.coroutineTime);
         Run(s.updateDelayedCalls, int(DelayedCallManager::kRunDynamicFrameRate));
     }
-    Run(s.audioUpdate);
-    Run(s.particleEmitterUpdateAll);
-    Run(s.physicsUpdateCloth);
-    Run(s.particleSystemEndUpdateAll);
-    Run(s.particleSystemSyncJobs);
-    Run(s.rendererProcessPendingUpdates);
     {
-        ScopedTicks ticks(gCounters.skinMeshUpdate);
+        PhaseTicks ticks(phases.audio);
+        Run(s.audioUpdate);
+    }
+    {
+        PhaseTicks ticks(phases.particles);
+        Run(s.particleEmitterUpdateAll);
+    }
+    {
+        PhaseTicks ticks(phases.transforms);
+        Run(s.physicsUpdateCloth);
+    }
+    {
+        PhaseTicks ticks(phases.particles);
+        Run(s.particleSystemEndUpdateAll);
+        Run(s.particleSystemSyncJobs);
+    }
+    {
+        PhaseTicks ticks(phases.transforms);
+        Run(s.rendererProcessPendingUpdates);
+    }
+    {
+        PhaseTicks ticks(phases.animation);
+        ScopedTicks skinning(gCounters.skinMeshUpdate);
         Run(s.skinnedMeshUpdateAll);
     }
-    Run(s.nativeMessageQueueDeliverAll);
-    Run(s.updateManagerUpdate);
+    {
+        PhaseTicks ticks(phases.housekeeping);
+        Run(s.nativeMessageQueueDeliverAll);
+    }
+    {
+        PhaseTicks ticks(phases.transforms);
+        Run(s.updateManagerUpdate);
+    }
 
     {
         // The present zeroes the counters, so the render time is added to a local first.
@@ -437,16 +544,26 @@ bool PlayerLoop()
             Run(s.gfxEndFrame);
         }
         gCounters.renderTime += renderTicks;
+        PhaseTicks ticks(phases.present);
         PlayerPresentFrame();
     }
 
-    Run(s.clearIntermediateRenderers);
-    Run(s.screenApplyPendingChanges);
-    Run(s.inputEndFrame);
-    ++gTextCachingFrameNumber;
-    if (!textFieldHadFocus && s.getTextFieldInput && s.getTextFieldInput())
-        Run(s.resetInputState);
-    Run(s.processGameCenterCallbacks);
+    {
+        PhaseTicks ticks(phases.housekeeping);
+        Run(s.clearIntermediateRenderers);
+        Run(s.screenApplyPendingChanges);
+    }
+    {
+        PhaseTicks ticks(phases.input);
+        Run(s.inputEndFrame);
+        ++gTextCachingFrameNumber;
+        if (!textFieldHadFocus && s.getTextFieldInput && s.getTextFieldInput())
+            Run(s.resetInputState);
+    }
+    {
+        PhaseTicks ticks(phases.housekeeping);
+        Run(s.processGameCenterCallbacks);
+    }
 
     gInsidePlayerLoop = false;
     return true;

@@ -18,6 +18,24 @@ struct FrameTimeCounters
     uint32_t fixedUpdateCount;
 };
 
+// Host-clock ticks of one whole PlayerLoop by phase, for whoever accounts for a frame's time: the
+// parts FrameTimeCounters leaves out. Each phase is apart from the others and from the counters'
+// physics, behaviour, delayed-call and render times, except guiRepaint, which is the GUI's share of
+// the render time. Zeroed when a PlayerLoop starts, complete when it returns. Taken only while
+// SetFramePhaseTiming is on (each phase costs clock reads); all zero otherwise.
+struct FramePhaseTimes
+{
+    uint64_t present;      // the frame's present: the device's and the shell's (its finish or swap, shots)
+    uint64_t gui;          // queued GUI events and the mouse messages
+    uint64_t guiRepaint;   // the GUI's repaint, inside the render time
+    uint64_t animation;    // animators, the animation manager, skinned meshes
+    uint64_t particles;    // particle systems and legacy emitters
+    uint64_t audio;        // the fixed and per-frame audio updates
+    uint64_t transforms;   // pending renderer and scene changes, physics sync and interpolation, cloth
+    uint64_t input;        // input processing and the end of the input frame
+    uint64_t housekeeping; // releases, time, preloading, collections, the fixed-step clock and the rest
+};
+
 // The frame's steps. Engine steps of this branch are filled by default; the optional entries stay
 // null until their subsystem registers them. Entries run in the order of PlayerLoop, not of this
 // declaration.
@@ -94,6 +112,8 @@ bool PlayerLoop();
 void PlayerRender(bool present);
 void PlayerPresentFrame();
 FrameTimeCounters* GetFrameTimeCounters();
+const FramePhaseTimes& GetFramePhaseTimes();
+void SetFramePhaseTiming(bool on);
 // Incremented once per frame; read by the glyph cache.
 uint32_t GetTextCachingFrameNumber();
 bool IsPresentPending();

@@ -1,6 +1,8 @@
 // MIREL_FRAME_STATS: the shell writes one line per player frame, its wall time and the parts the
 // player loop timed (physics, scripts, rendering), its draw calls and whether it was a screenshot
-// frame, for the frame benchmarks. Read back from a headless run of the PlayDrive scene.
+// frame, then the loop's other phases (present, GUI and its repaint, animation, particles, audio,
+// transforms, input, housekeeping) and the frame pacing's wait before the frame, for the frame
+// benchmarks. Read back from headless runs of the PlayDrive scene.
 #include "Tests/Game/MirelProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,14 @@ struct StatsLine
     int frame;
     long long total, physics, scripts, render;
     int draws, shot;
+    long long present, gui, guiRepaint, animation, particles, audio, transforms, input, housekeeping, wait;
+
+    // Every timed part of the frame but the GUI repaint, which lies inside the render time.
+    long long Accounted() const
+    {
+        return physics + scripts + render + present + gui + animation + particles + audio + transforms + input +
+               housekeeping;
+    }
 };
 
 std::vector<StatsLine> ReadStats(const std::string& path)
@@ -33,7 +43,9 @@ std::vector<StatsLine> ReadStats(const std::string& path)
         std::istringstream fields(text);
         std::string tag;
         StatsLine line{};
-        if (fields >> tag >> line.frame >> line.total >> line.physics >> line.scripts >> line.render >> line.draws >> line.shot &&
+        if (fields >> tag >> line.frame >> line.total >> line.physics >> line.scripts >> line.render >> line.draws >> line.shot >>
+                line.present >> line.gui >> line.guiRepaint >> line.animation >> line.particles >> line.audio >>
+                line.transforms >> line.input >> line.housekeeping >> line.wait &&
             tag == "frame")
             lines.push_back(line);
         else
@@ -67,6 +79,12 @@ TEST(FrameStatsFile, EachPlayerFrameWritesItsTimesDrawsAndShotFlag)
         EXPECT_GE(line.scripts, 0);
         EXPECT_GT(line.render, 0) << "every frame renders";
         EXPECT_GE(line.total, line.physics + line.scripts + line.render) << "the parts lie within the frame";
+        EXPECT_GT(line.present, 0) << "every frame is presented";
+        for (const long long phase : {line.gui, line.guiRepaint, line.animation, line.particles, line.audio,
+                                      line.transforms, line.input, line.housekeeping, line.wait})
+            EXPECT_GE(phase, 0);
+        EXPECT_LE(line.guiRepaint, line.render) << "the GUI repaint is a part of the render";
+        EXPECT_GE(line.total, line.Accounted()) << "the phases are apart and lie within the frame";
         EXPECT_GT(line.draws, 0) << "the camera draws the truck";
         physics += line.physics;
         shots += line.shot;
@@ -83,4 +101,38 @@ TEST(FrameStatsFile, AnUnwritablePathIsNamedAndTheRunGoesOn)
     EXPECT_NE(std::string::npos, run.output.find("MIREL_FRAME_STATS: /nonexistent-folder/frames.txt cannot be written"))
         << run.output;
     EXPECT_NE(std::string::npos, run.output.find("-> presented")) << run.output;
+}
+
+// A fixed frame time runs the frames back to back: no frame waits for the pacing. A run on the
+// host clock keeps its pacing: its ticks wait for their refresh.
+TEST(FrameStatsFile, ThePacingWaitIsThereOnlyOnTheHostClock)
+{
+    struct Case
+    {
+        const char* name;
+        const char* environment;
+        bool waits;
+    };
+    const Case cases[] = {{"fixed frame time", "MIREL_FRAME_TIME=0.0166667", false}, {"host clock", "", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        char folder[] = "/tmp/mirel-framestats-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        const std::string stats = std::string(folder) + "/frames.txt";
+        const MirelRun run = RunTestSceneHeadless(
+            "PlayDrive", 12, std::string("SDL_AUDIODRIVER=dummy ") + c.environment + " MIREL_FRAME_STATS='" + stats + "'", true);
+        ASSERT_EQ(0, run.status) << run.output;
+        const std::vector<StatsLine> lines = ReadStats(stats);
+        std::remove(stats.c_str());
+        rmdir(folder);
+        ASSERT_GE(lines.size(), size_t(12));
+        int waited = 0;
+        for (const StatsLine& line : lines)
+            waited += line.wait > 0 ? 1 : 0;
+        if (c.waits)
+            EXPECT_GT(waited, 0) << "the display link paces the ticks";
+        else
+            EXPECT_EQ(0, waited) << "no frame of a fixed frame time sleeps";
+    }
 }

@@ -387,6 +387,101 @@ TEST_F(DrawPathGLES20Test, ImmediateQuadDrawsTexturedAndColoured)
     EXPECT_EQ(log.CountMatching(LogModeToSeverity(kLogModeError), "Invalid unit for texcoord"), 1u);
 }
 
+namespace
+{
+// An unlit immediate quad of half-size 0.25 in one vertex colour, moved by the object matrix.
+void DrawMovedImmediateQuad(GfxDevice& device, float dx, float dy, const float color[4])
+{
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(dx, dy, 0.0f));
+    device.SetWorldMatrix(world.GetPtr());
+    device.ImmediateBegin(2);
+    device.ImmediateColor(color[0], color[1], color[2], color[3]);
+    const float corners[4][2] = {{-0.25f, -0.25f}, {0.25f, -0.25f}, {0.25f, 0.25f}, {-0.25f, 0.25f}};
+    for (const auto& corner : corners)
+        device.ImmediateVertex(corner[0], corner[1], 0);
+    device.ImmediateEnd();
+}
+
+void PrepareUnlitImmediate(GfxDevice& device)
+{
+    PrepareState(device);
+    device.SetFFLighting(false, false, 0);
+    device.DisableLights(0);
+}
+} // namespace
+
+// Immediate quads that differ only in their object matrix: after the first, each sends the new
+// matrix and the draw, and nothing of its arrays; each lands where its matrix puts it.
+TEST_F(DrawPathGLES20Test, ImmediateDrawsThatOnlyMoveSendTheMatrixAndTheDraw)
+{
+    for (bool clientArrays : {true, false})
+    {
+        SCOPED_TRACE(clientArrays ? "client memory" : "buffer rings");
+        TearDown();
+        SetUp();
+        GetGraphicsCaps().useClientArraysForDynamicGeometry = clientArrays;
+        ASSERT_EQ(static_cast<DynamicGLES2VBO&>(m_Device->GetDynamicVBO()).UsesClientArrays(), clientArrays);
+        PrepareUnlitImmediate(*m_Device);
+        const float blue[4] = {0.2f, 0.6f, 1.0f, 1.0f};
+        // Enough draws to come round every buffer of the ring.
+        const float places[3][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}};
+        for (int warmUp = 0; warmUp < 40; ++warmUp)
+            DrawMovedImmediateQuad(*m_Device, places[warmUp % 3][0], places[warmUp % 3][1], blue);
+        PrepareUnlitImmediate(*m_Device);
+        DrawMovedImmediateQuad(*m_Device, places[0][0], places[0][1], blue);
+        for (int i = 1; i < 3; ++i)
+        {
+            GLCallRecorder recorder;
+            DrawMovedImmediateQuad(*m_Device, places[i][0], places[i][1], blue);
+            EXPECT_LE(recorder.Count(), 8u);
+            EXPECT_EQ(recorder.Count("glUniformMatrix4fv"), 1u) << "only the matrix that changed";
+            EXPECT_EQ(recorder.Count("glVertexAttribPointer"), 0u);
+            EXPECT_EQ(recorder.Count("glEnableVertexAttribArray") + recorder.Count("glDisableVertexAttribArray"), 0u);
+            EXPECT_EQ(recorder.Count("glDrawElements"), 1u);
+        }
+        // The vertex colour, in 8 bits: 0.2, 0.6 and 1.0 of 255.
+        const uint8_t expected[3] = {51, 153, 255}, black[3] = {0, 0, 0};
+        ExpectColor(ReadPixel(16, 16), expected, kTolerance); // centre (-0.5, -0.5)
+        ExpectColor(ReadPixel(48, 16), expected, kTolerance);
+        ExpectColor(ReadPixel(48, 48), expected, kTolerance);
+        ExpectColor(ReadPixel(16, 48), black, kTolerance); // no quad there
+        ExpectColor(ReadPixel(32, 32), black, kTolerance);
+        EXPECT_EQ(GLES2().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+// The arrays an immediate draw leaves on must not reach the next draw: a quad without colours
+// takes the device colour, not the immediate one; an immediate draw after it points its arrays
+// again.
+TEST_F(DrawPathGLES20Test, ArraysOfAnImmediateDrawDoNotReachTheNextDraw)
+{
+    for (bool clientArrays : {true, false})
+    {
+        SCOPED_TRACE(clientArrays ? "client memory" : "buffer rings");
+        TearDown();
+        SetUp();
+        GetGraphicsCaps().useClientArraysForDynamicGeometry = clientArrays;
+        Textures textures(*m_Device);
+        const LayoutCase positionOnly = LayoutCases()[0];
+        ASSERT_EQ(positionOnly.mask, uint32_t(kPosition));
+        const float blue[4] = {0.2f, 0.6f, 1.0f, 1.0f}, green[4] = {0.0f, 1.0f, 0.4f, 1.0f};
+        for (bool indexed : {true, false})
+        {
+            SCOPED_TRACE(indexed ? "mesh buffer" : "dynamic strip");
+            PrepareUnlitImmediate(*m_Device);
+            DrawMovedImmediateQuad(*m_Device, 0.0f, 0.0f, blue);
+            DrawLayout(*m_Device, positionOnly, indexed, textures);
+            ExpectFilled(positionOnly.expected);
+            PrepareUnlitImmediate(*m_Device);
+            DrawMovedImmediateQuad(*m_Device, 0.0f, 0.0f, green);
+            const uint8_t expected[3] = {0, 255, 102}; // 0.4 of 255
+            ExpectColor(ReadPixel(32, 32), expected, kTolerance);
+        }
+        EXPECT_EQ(GLES2().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 TEST_F(DrawPathGLES20Test, LightCountsOfTheFixedFunctionKey)
 {
     struct Case
@@ -656,6 +751,60 @@ TEST_F(DrawPathGLES20Test, GlslProgramsGetPerDrawMatricesAndOneDrawOfOverrides)
     m_Device->SetShaders(nullptr, nullptr);
     m_Device->DestroySubProgram(owned);
     EXPECT_EQ(owned, nullptr);
+    sheet->Release();
+}
+
+// A program's values go to the GL only when they change: a second draw with the same sheet sends
+// none, a changed value is sent once and shows.
+TEST_F(DrawPathGLES20Test, GlslProgramsSendOnlyTheValuesThatChanged)
+{
+    const char* text = "#ifdef VERTEX\n"
+                       "attribute vec4 _glesVertex;\n"
+                       "uniform mat4 glstate_matrix_mvp;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "uniform lowp vec4 _Color;\n"
+                       "uniform lowp vec4 _Tint;\n"
+                       "void main() { gl_FragColor = _Color * _Tint; }\n"
+                       "#endif\n";
+    Prismal::SubProgram sub;
+    GlslGpuProgramGLES20* program = MIREL_NEW(GlslGpuProgramGLES20, kMemGfxDevice)(text, sub);
+    ASSERT_TRUE(program->IsSupported());
+    const int color = FastPropertyName::GetID("_Color"), tint = FastPropertyName::GetID("_Tint");
+    Prismal::PropertySheet* sheet = new Prismal::PropertySheet();
+    sheet->SetVector(color, 1, 0, 0, 1);
+    sheet->SetVector(tint, 1, 1, 1, 1);
+    PrepareState(*m_Device);
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program, nullptr};
+    m_Device->SetShaders(programs, sheet);
+    Mesh mesh = QuadMesh(kPosition);
+    VBO* vbo = m_Device->CreateVBO();
+    vbo->UpdateVertexData(mesh.data);
+    vbo->UpdateIndexData(mesh.Indices());
+    const ChannelAssigns channels = sub.GetChannels();
+    vbo->DrawVBO(channels, 0, 6, kPrimitiveTriangles, 0, 4);
+    const uint8_t red[3] = {255, 0, 0}, halfYellow[3] = {128, 128, 0};
+    ExpectColor(ReadPixel(32, 32), red, kTolerance);
+    {
+        GLCallRecorder recorder;
+        vbo->DrawVBO(channels, 0, 6, kPrimitiveTriangles, 0, 4);
+        EXPECT_EQ(recorder.Count("glUniform4fv"), 0u) << "the program holds both values";
+        EXPECT_EQ(recorder.Count("glUniformMatrix4fv"), 0u) << "and the same matrix";
+    }
+    sheet->SetVector(tint, 0.5f, 1, 1, 1);
+    sheet->SetVector(color, 1, 0.5f, 0, 1);
+    {
+        GLCallRecorder recorder;
+        vbo->DrawVBO(channels, 0, 6, kPrimitiveTriangles, 0, 4);
+        EXPECT_EQ(recorder.Count("glUniform4fv"), 2u);
+    }
+    // (1, 0.5, 0) * (0.5, 1, 1): half red and half green, in 8 bits.
+    ExpectColor(ReadPixel(32, 32), halfYellow, kTolerance);
+    m_Device->DeleteVBO(vbo);
+    GpuProgram* owned = program;
+    m_Device->SetShaders(nullptr, nullptr);
+    m_Device->DestroySubProgram(owned);
     sheet->Release();
 }
 

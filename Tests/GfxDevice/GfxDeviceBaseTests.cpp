@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamIndices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 
 #include "GLES20DeviceFixture.h"
 
@@ -39,6 +40,53 @@ TEST(BuiltinShaderParamIndices, RecordsOnlyPerDrawNames)
     EXPECT_TRUE(indices.CheckVectorParam("mirel_Scale", 2, 4));
     EXPECT_EQ(indices.vec.gpuIndex, 2);
     EXPECT_EQ(indices.vec.dim, 4);
+}
+
+// What a program holds: a value is sent again only when some bit of it differs, or when the
+// program may hold something else (a link, another setter, a change of the parameter list).
+TEST(UploadedValueMemory, SendsAValueOnlyWhenSomeBitDiffers)
+{
+    const float one[4] = {1, 2, 3, 4}, same[4] = {1, 2, 3, 4}, negativeZero[4] = {1, 2, 3, -0.0f},
+                zero[4] = {1, 2, 3, 0.0f};
+    BuiltinShaderParamIndices indices;
+    EXPECT_TRUE(indices.VectorNeedsUpload(one, 4)) << "nothing is known before the first";
+    EXPECT_FALSE(indices.VectorNeedsUpload(same, 4));
+    EXPECT_TRUE(indices.VectorNeedsUpload(zero, 4));
+    EXPECT_TRUE(indices.VectorNeedsUpload(negativeZero, 4)) << "-0 and +0 differ in a bit";
+    float matrix[16] = {};
+    matrix[0] = matrix[5] = matrix[10] = matrix[15] = 1.0f;
+    EXPECT_TRUE(indices.MatrixNeedsUpload(kShaderInstanceMatMVP, matrix, 16));
+    EXPECT_FALSE(indices.MatrixNeedsUpload(kShaderInstanceMatMVP, matrix, 16));
+    EXPECT_TRUE(indices.MatrixNeedsUpload(kShaderInstanceMatM, matrix, 16)) << "each matrix has its own memory";
+    matrix[12] = 0.5f;
+    EXPECT_TRUE(indices.MatrixNeedsUpload(kShaderInstanceMatMVP, matrix, 16));
+    EXPECT_TRUE(indices.MatrixNeedsUpload(kShaderInstanceMatNormalMatrix, matrix, 9));
+    matrix[12] = 0.75f; // past the nine floats of a 3x3 matrix
+    EXPECT_FALSE(indices.MatrixNeedsUpload(kShaderInstanceMatNormalMatrix, matrix, 9));
+    indices.ForgetUploadedValues();
+    EXPECT_TRUE(indices.MatrixNeedsUpload(kShaderInstanceMatMVP, matrix, 16));
+    EXPECT_TRUE(indices.VectorNeedsUpload(negativeZero, 4));
+
+    GpuProgramParameters parameters;
+    parameters.AddVectorParam(4, 4, "_UploadTestColor");
+    parameters.AddVectorParam(5, 1, "_UploadTestScale");
+    parameters.MakeReady();
+    EXPECT_TRUE(parameters.ValueNeedsUpload(0, one, 4));
+    EXPECT_TRUE(parameters.ValueNeedsUpload(1, one, 1)) << "each parameter has its own memory";
+    EXPECT_FALSE(parameters.ValueNeedsUpload(0, same, 4));
+    EXPECT_FALSE(parameters.ValueNeedsUpload(1, zero, 1)) << "only the parameter's own floats count";
+    parameters.ForgetUploadedValue(parameters.GetValueParams()[0]);
+    EXPECT_TRUE(parameters.ValueNeedsUpload(0, one, 4));
+    EXPECT_FALSE(parameters.ValueNeedsUpload(1, one, 1));
+    // A parameter added moves the positions: nothing is known any more.
+    parameters.AddVectorParam(6, 4, "_UploadTestTint");
+    parameters.MakeReady();
+    for (size_t position = 0; position < parameters.GetValueParams().size(); ++position)
+        EXPECT_TRUE(parameters.ValueNeedsUpload(position, one, 4)) << position;
+    parameters.GetBuiltinParams().VectorNeedsUpload(one, 4);
+    parameters.ForgetUploadedValues();
+    EXPECT_TRUE(parameters.ValueNeedsUpload(0, one, 4));
+    EXPECT_TRUE(parameters.GetBuiltinParams().VectorNeedsUpload(one, 4)) << "a link forgets the built-ins too";
 }
 
 using GfxDeviceBase = GLES20DeviceTest;

@@ -2,6 +2,7 @@
 // re-entry, the text-field reset, and real delayed calls and time inside the loop.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,28 @@ bool gTextFieldAsked = false;
 uint32_t gStepsSeenByPresent = 0;
 void (*gInsideUpdate)() = nullptr;
 
+// The step that takes kSlowStepNs of the host clock (null: none), for the phase times.
+const char* gSlowStep = nullptr;
+constexpr long long kSlowStepNs = 20000000;
+
+long long MonotonicNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000ll + now.tv_nsec;
+}
+
 void Call(const char* name)
 {
     gCalls.push_back(name);
+    if (gSlowStep && std::string(gSlowStep) == name)
+    {
+        // Until the clock has moved on: the wait is on the clock itself, not a guessed sleep.
+        const long long start = MonotonicNs();
+        while (MonotonicNs() - start < kSlowStepNs)
+        {
+        }
+    }
 }
 
 #define RECORD(field, name) steps.field = [] { Call(name); }
@@ -152,8 +172,14 @@ protected:
         gUsesOnMouseEvents = false;
         gTextFieldBefore = gTextFieldAfter = gTextFieldAsked = false;
         gInsideUpdate = nullptr;
+        gSlowStep = nullptr;
     }
-    void TearDown() override { ResetPlayerLoopSteps(); }
+    void TearDown() override
+    {
+        gSlowStep = nullptr;
+        SetFramePhaseTiming(false);
+        ResetPlayerLoopSteps();
+    }
 };
 } // namespace
 
@@ -188,6 +214,63 @@ TEST_F(PlayerLoopOrderTest, OneFrameRunsEveryStepInOrder)
         EXPECT_EQ(frameNumber + 1, GetTextCachingFrameNumber());
         EXPECT_FALSE(IsPresentPending());
     }
+}
+
+// Each step's time lands in its own phase and in no other; a frame starts its phases from zero.
+TEST_F(PlayerLoopOrderTest, EachPhaseHoldsTheTimeOfItsOwnSteps)
+{
+    using Phase = uint64_t FramePhaseTimes::*;
+    const Phase all[] = {&FramePhaseTimes::present,   &FramePhaseTimes::gui,          &FramePhaseTimes::guiRepaint,
+                         &FramePhaseTimes::animation, &FramePhaseTimes::particles,    &FramePhaseTimes::audio,
+                         &FramePhaseTimes::transforms, &FramePhaseTimes::input,       &FramePhaseTimes::housekeeping};
+    struct Case
+    {
+        const char* step;
+        Phase phase;
+    } cases[] = {
+        {"present", &FramePhaseTimes::present},
+        {"gui queued events", &FramePhaseTimes::gui},
+        {"gui repaint", &FramePhaseTimes::guiRepaint},
+        {"animator fixed evaluate", &FramePhaseTimes::animation},
+        {"skinned meshes", &FramePhaseTimes::animation},
+        {"particles begin", &FramePhaseTimes::particles},
+        {"legacy particles", &FramePhaseTimes::particles},
+        {"audio fixed update", &FramePhaseTimes::audio},
+        {"audio", &FramePhaseTimes::audio},
+        {"physics interpolate", &FramePhaseTimes::transforms},
+        {"renderer pending updates", &FramePhaseTimes::transforms},
+        {"input", &FramePhaseTimes::input},
+        {"input end frame", &FramePhaseTimes::input},
+        {"time", &FramePhaseTimes::housekeeping},
+        {"native messages", &FramePhaseTimes::housekeeping},
+    };
+    SetFramePhaseTiming(true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        gSlowStep = c.step;
+        gFixedStepsDue = 1;
+        PlayerLoop();
+        const FramePhaseTimes& phases = GetFramePhaseTimes();
+        EXPECT_GE(phases.*c.phase, uint64_t(kSlowStepNs));
+        for (const Phase other : all)
+        {
+            if (other != c.phase)
+            {
+                EXPECT_LT(phases.*other, uint64_t(kSlowStepNs)) << "the step's time is in one phase only";
+            }
+        }
+    }
+    gSlowStep = nullptr;
+    PlayerLoop();
+    for (const Phase phase : all)
+        EXPECT_LT(GetFramePhaseTimes().*phase, uint64_t(kSlowStepNs)) << "the last frame's times are gone";
+    // Not asked for, nothing is timed: not even a slow step shows.
+    SetFramePhaseTiming(false);
+    gSlowStep = "present";
+    PlayerLoop();
+    for (const Phase phase : all)
+        EXPECT_EQ(GetFramePhaseTimes().*phase, 0u);
 }
 
 TEST_F(PlayerLoopOrderTest, MissingOptionalStepsAreSkippedWithoutChangingTheOrder)

@@ -278,8 +278,23 @@ uint32_t DynamicGLES2VBO::EndScratch(size_t bytes, bool forceRing)
     return buffer;
 }
 
+uint32_t DynamicGLES2VBO::FindImmediateVertexArray(uint32_t vertexBuffer) const
+{
+    for (const ImmediateVertexArray& entry : m_ImmediateArrays)
+        if (entry.vertexBuffer == vertexBuffer)
+            return entry.vertexArray;
+    return 0;
+}
+
+void DynamicGLES2VBO::AddImmediateVertexArray(uint32_t vertexBuffer, uint32_t vertexArray)
+{
+    m_ImmediateArrays.push_back(ImmediateVertexArray{vertexBuffer, vertexArray});
+}
+
 void DynamicGLES2VBO::Recreate()
 {
+    // The arrays' names died with the context, as the buffers' did.
+    m_ImmediateArrays.clear();
     m_QuadBuffer = 0;
     for (std::unique_ptr<DynamicBufferRingGLES20>& ring : m_Rings)
         if (ring)
@@ -292,6 +307,10 @@ void DynamicGLES2VBO::ReleaseGLObjects()
     GLESFunctions& gl = GLES2();
     if (gl.glDeleteBuffers == nullptr)
         return;
+    if (gl.glDeleteVertexArraysOES != nullptr)
+        for (const ImmediateVertexArray& entry : m_ImmediateArrays)
+            gl.glDeleteVertexArraysOES(1, &entry.vertexArray);
+    m_ImmediateArrays.clear();
     if (m_QuadBuffer != 0)
         gl.glDeleteBuffers(1, &m_QuadBuffer);
     m_QuadBuffer = 0;

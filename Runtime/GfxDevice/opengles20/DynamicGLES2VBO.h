@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 class DynamicBufferRingGLES20;
 
@@ -39,6 +40,11 @@ public:
     bool UsesClientArrays() const { return m_ClientArrays; }
     // The vertex ring a request of `bytes` goes to (true: the large one).
     bool ChoosesLargeVertexRing(size_t bytes) const;
+    // The vertex array object the device recorded for immediate-mode draws from one of the rings'
+    // buffers (0: none yet). The arrays live as long as the ring buffers they read: forgotten with
+    // them when the buffers are made again, deleted with them.
+    uint32_t FindImmediateVertexArray(uint32_t vertexBuffer) const;
+    void AddImmediateVertexArray(uint32_t vertexBuffer, uint32_t vertexArray);
 
 private:
     DynamicBufferRingGLES20* ChooseVertexRing(size_t bytes) const;
@@ -57,4 +63,9 @@ private:
     DynamicChunkMemory m_ClientVertices{"DynamicGLES2VBO::GetChunk", 0}; // client-arrays mode only
     DynamicChunkMemory m_ClientIndices{"DynamicGLES2VBO::GetChunk", 0};
     const uint16_t* m_ChunkIndices = nullptr; // client address of the current chunk's indices
+    struct ImmediateVertexArray
+    {
+        uint32_t vertexBuffer, vertexArray;
+    };
+    std::vector<ImmediateVertexArray> m_ImmediateArrays; // a handful: one per ring buffer drawn from
 };

@@ -42,6 +42,7 @@ void SetupVertexAttributesGLES20(const ChannelAssigns& channels, const uint8_t* 
 {
     GfxDeviceGLES20& device = Device();
     GLESFunctions& gl = GLES2();
+    device.ForgetImmediateArrays();
     bool wanted[DeviceStateGLES20::kMaxVertexAttributes] = {};
     const int maxAttributes = std::min(GetGraphicsCaps().maxAttributes, static_cast<int>(DeviceStateGLES20::kMaxVertexAttributes));
     for (int input = 0; input < ChannelAssigns::kInputCount; ++input)

@@ -208,6 +208,10 @@ public:
     }
     // Unbinds any VAO and disables every attribute array the device may have enabled.
     void DisableVertexAttributes();
+    void SpecifyImmediateArrays(const uint8_t* base, bool tracked);
+    // Whatever points the default array object's arrays elsewhere says so here: the next immediate
+    // draw from client memory points them again.
+    void ForgetImmediateArrays() { m_ImmArraysLive = false; }
     // Forgets the attribute cache (a VAO was bound, whose arrays start disabled) and gives it back.
     void SaveVertexAttributeState(bool saved[DeviceStateGLES20::kMaxVertexAttributes]) const;
     void RestoreVertexAttributeState(const bool saved[DeviceStateGLES20::kMaxVertexAttributes]);
@@ -251,7 +255,7 @@ private:
     {
         kImmediateQuads = 2048
     };
-    void UploadPerDrawMatrices(const BuiltinShaderParamIndices& indices);
+    void UploadPerDrawMatrices(BuiltinShaderParamIndices& indices);
     void UploadMaterialOverrides(GpuProgramParameters& parameters);
 
     Matrix4x4f m_WorldMatrix;
@@ -274,6 +278,9 @@ private:
     int m_ImmMode = 0;
     uint16_t m_ImmQuadIndices[kImmediateQuads * 6];
     uint32_t m_ImmQuadBuffer = 0;
+    // The default array object's arrays point at m_ImmArraysBase in the immediate-mode layout.
+    const uint8_t* m_ImmArraysBase = nullptr;
+    bool m_ImmArraysLive = false;
     DynamicGLES2VBO* m_DynamicVBO = nullptr; // owned, created on first use
 };
 

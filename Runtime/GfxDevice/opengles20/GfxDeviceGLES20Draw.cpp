@@ -67,9 +67,11 @@ void ScaleUpper3x3(Matrix4x4f& m, float scale)
             m[column * 4 + row] *= scale;
 }
 
-void UploadMatrix(const BuiltinShaderParamIndices::MatrixParamData& param, const Matrix4x4f& m)
+// Sends a per-draw matrix the program uses, unless it holds that matrix already.
+void UploadMatrix(BuiltinShaderParamIndices& indices, int which, const Matrix4x4f& m)
 {
-    if (param.gpuIndex == -1)
+    const BuiltinShaderParamIndices::MatrixParamData& param = indices.mat[which];
+    if (param.gpuIndex == -1 || !indices.MatrixNeedsUpload(which, m.GetPtr(), 16))
         return;
     GLES2().glUniformMatrix4fv(param.gpuIndex, 1, GL_FALSE, m.GetPtr());
 }
@@ -445,34 +447,34 @@ void GfxDeviceGLES20::BeforeDrawCall(bool)
     m_OverrideValues.clear();
 }
 
-void GfxDeviceGLES20::UploadPerDrawMatrices(const BuiltinShaderParamIndices& indices)
+void GfxDeviceGLES20::UploadPerDrawMatrices(BuiltinShaderParamIndices& indices)
 {
     const Matrix4x4f& modelView = m_WorldViewMatrix;
     const Matrix4x4f projection(m_BuiltinParamValues.matrices[kShaderMatProj]);
     const float scale = m_State.normalization == 1 ? m_InstanceScale.w : 1.0f;
     const BuiltinShaderParamIndices::MatrixParamData* mat = indices.mat;
     if (mat[kShaderInstanceMatMVP].gpuIndex != -1)
-        UploadMatrix(mat[kShaderInstanceMatMVP], projection * modelView);
-    UploadMatrix(mat[kShaderInstanceMatMV], modelView);
+        UploadMatrix(indices, kShaderInstanceMatMVP, projection * modelView);
+    UploadMatrix(indices, kShaderInstanceMatMV, modelView);
     if (mat[kShaderInstanceMatTransMV].gpuIndex != -1)
     {
         Matrix4x4f transposed = modelView;
-        UploadMatrix(mat[kShaderInstanceMatTransMV], transposed.Transpose());
+        UploadMatrix(indices, kShaderInstanceMatTransMV, transposed.Transpose());
     }
     if (mat[kShaderInstanceMatInvTransMV].gpuIndex != -1)
     {
         Matrix4x4f inverse;
         InvertMatrix3x3Part(modelView, inverse);
         ScaleUpper3x3(inverse, scale);
-        UploadMatrix(mat[kShaderInstanceMatInvTransMV], inverse.Transpose());
+        UploadMatrix(indices, kShaderInstanceMatInvTransMV, inverse.Transpose());
     }
-    UploadMatrix(mat[kShaderInstanceMatM], m_WorldMatrix);
+    UploadMatrix(indices, kShaderInstanceMatM, m_WorldMatrix);
     if (mat[kShaderInstanceMatInvM].gpuIndex != -1)
     {
         Matrix4x4f inverse;
         InvertMatrix3x3Part(m_WorldMatrix, inverse);
         ScaleUpper3x3(inverse, scale);
-        UploadMatrix(mat[kShaderInstanceMatInvM], inverse);
+        UploadMatrix(indices, kShaderInstanceMatInvM, inverse);
     }
     if (mat[kShaderInstanceMatNormalMatrix].gpuIndex != -1)
     {
@@ -480,9 +482,10 @@ void GfxDeviceGLES20::UploadPerDrawMatrices(const BuiltinShaderParamIndices& ind
         for (int column = 0; column < 3; ++column)
             for (int row = 0; row < 3; ++row)
                 normal[column * 3 + row] = modelView[column * 4 + row] * scale;
-        GLES2().glUniformMatrix3fv(mat[kShaderInstanceMatNormalMatrix].gpuIndex, 1, GL_FALSE, normal);
+        if (indices.MatrixNeedsUpload(kShaderInstanceMatNormalMatrix, normal, 9))
+            GLES2().glUniformMatrix3fv(mat[kShaderInstanceMatNormalMatrix].gpuIndex, 1, GL_FALSE, normal);
     }
-    if (indices.vec.gpuIndex != -1)
+    if (indices.vec.gpuIndex != -1 && indices.VectorNeedsUpload(&m_InstanceScale.x, std::min<int>(std::max<int>(indices.vec.dim, 1), 4)))
         UploadVector(indices.vec.gpuIndex, indices.vec.dim, &m_InstanceScale.x);
     for (int unit = 0; unit < 8; ++unit)
     {
@@ -529,7 +532,7 @@ void GfxDeviceGLES20::UploadPerDrawMatrices(const BuiltinShaderParamIndices& ind
                 break;
             }
         }
-        UploadMatrix(param, result);
+        UploadMatrix(indices, kShaderInstanceMatTexture0 + unit, result);
     }
 }
 
@@ -544,10 +547,18 @@ void GfxDeviceGLES20::UploadMaterialOverrides(GpuProgramParameters& parameters)
         if (needed > m_OverrideValues.size())
             continue;
         const float* values = m_OverrideValues.data() + entry.offset;
+        // The override stands in for the sheet's value for this draw only: the next draw sends the
+        // sheet's again.
         if (entry.kind == CustomPropertyBlock::kKindMatrix && param->m_RowCount == 4 && param->m_ColCount == 4)
+        {
             GLES2().glUniformMatrix4fv(param->m_Index, 1, GL_FALSE, values);
+            parameters.ForgetUploadedValue(*param);
+        }
         else if (entry.kind == CustomPropertyBlock::kKindVector && param->m_RowCount == 1)
+        {
             UploadVector(param->m_Index, param->m_ColCount, values);
+            parameters.ForgetUploadedValue(*param);
+        }
     }
 }
 
@@ -613,8 +624,14 @@ void GfxDeviceGLES20::ImmediateEnd()
     if (m_ImmVertices.empty())
         return;
     GLESFunctions& gl = GLES2();
-    DisableVertexAttributes();
     DynamicGLES2VBO& dynamic = static_cast<DynamicGLES2VBO&>(GetDynamicVBO());
+    const bool clientMemory = dynamic.UsesClientArrays();
+    // Ring buffers are drawn through a vertex array object each, made once: nothing of the default
+    // one's arrays matters to them.
+    const bool vertexArrays = !clientMemory && GetGraphicsCaps().hasVertexArrayObject &&
+                              gl.glBindVertexArrayOES != nullptr && gl.glGenVertexArraysOES != nullptr;
+    if (!vertexArrays && !clientMemory)
+        DisableVertexAttributes();
     const size_t bytes = m_ImmVertices.size() * sizeof(ImmediateVertexGLES20);
     void* memory = dynamic.BeginScratch(GL_ARRAY_BUFFER, bytes, false);
     if (memory == nullptr)
@@ -624,30 +641,58 @@ void GfxDeviceGLES20::ImmediateEnd()
     }
     std::memcpy(memory, m_ImmVertices.data(), bytes);
     const uint32_t vertexBuffer = dynamic.EndScratch(bytes, false);
-    if (m_ImmMode == 2 && m_ImmQuadBuffer == 0)
+    const bool ownArrays = vertexArrays && vertexBuffer != 0;
+    if ((m_ImmMode == 2 || ownArrays) && m_ImmQuadBuffer == 0)
     {
+        if (vertexArrays)
+            gl.glBindVertexArrayOES(0);
         gl.glGenBuffers(1, &m_ImmQuadBuffer);
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmQuadBuffer);
         // 12288 bytes: 1024 quads, more than one immediate batch (at most 2047 vertices) holds.
         gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, 12288, m_ImmQuadIndices, GL_STATIC_DRAW);
     }
-    gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmMode == 2 ? m_ImmQuadBuffer : 0);
-    const uint8_t* base = vertexBuffer != 0 ? nullptr : static_cast<const uint8_t*>(memory);
-    const GLsizei stride = sizeof(ImmediateVertexGLES20);
-    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertexGLES20, position));
-    SetVertexAttributeEnabled(0, true);
-    gl.glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertexGLES20, normal));
-    SetVertexAttributeEnabled(2, true);
-    gl.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(ImmediateVertexGLES20, color));
-    SetVertexAttributeEnabled(1, true);
-    const int maxAttributes = std::min(GetGraphicsCaps().maxAttributes, static_cast<int>(DeviceStateGLES20::kMaxVertexAttributes));
-    const int units = std::min(GetGraphicsCaps().maxTexCoords, static_cast<int>(DeviceStateGLES20::kMaxTextureUnits));
-    for (int unit = 0; unit < units && unit + 3 < maxAttributes; ++unit)
+    if (ownArrays)
     {
-        gl.glVertexAttribPointer(static_cast<GLuint>(3 + unit), 3, GL_FLOAT, GL_FALSE, stride,
-                                 base + offsetof(ImmediateVertexGLES20, texCoords) + unit * 12);
-        SetVertexAttributeEnabled(3 + unit, true);
+        if (const uint32_t vertexArray = dynamic.FindImmediateVertexArray(vertexBuffer))
+        {
+            // The array object holds the layout, the buffer and the quad indices: binding it is all.
+            gl.glBindVertexArrayOES(vertexArray);
+        }
+        else
+        {
+            GLuint created = 0;
+            gl.glGenVertexArraysOES(1, &created);
+            gl.glBindVertexArrayOES(created);
+            gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+            gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmQuadBuffer);
+            SpecifyImmediateArrays(nullptr, false);
+            dynamic.AddImmediateVertexArray(vertexBuffer, created);
+        }
+    }
+    else if (vertexBuffer == 0)
+    {
+        // Client memory, through the default array object: its arrays still point at this memory
+        // from the last immediate draw unless something pointed them elsewhere since.
+        const uint8_t* base = static_cast<const uint8_t*>(memory);
+        if (!m_ImmArraysLive || m_ImmArraysBase != base)
+        {
+            if (vertexArrays || GetGraphicsCaps().hasVertexArrayObject)
+                DisableVertexAttributes();
+            gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+            SpecifyImmediateArrays(base, true);
+            m_ImmArraysBase = base;
+            m_ImmArraysLive = true;
+        }
+        if (m_ImmMode == 2)
+            gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmQuadBuffer);
+    }
+    else
+    {
+        if (vertexArrays)
+            DisableVertexAttributes();
+        gl.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmMode == 2 ? m_ImmQuadBuffer : 0);
+        SpecifyImmediateArrays(nullptr, true);
     }
     SetVertexColorBound(true);
     BeforeDrawCall(true);
@@ -678,10 +723,55 @@ void GfxDeviceGLES20::ImmediateEnd()
         break;
     }
     m_Stats.AddDrawCall(primitives, count, GetGfxTicks() - start);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    DisableVertexAttributes();
+    if (ownArrays)
+    {
+        // The default array object is as it was before the draw, and the device's record of it too.
+        gl.glBindVertexArrayOES(0);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    else if (vertexBuffer == 0)
+    {
+        // The arrays stay on, pointing at the device's own client memory, for the next immediate
+        // draw; the device's record says so, and any other draw turns off what it does not read.
+        if (m_ImmMode == 2)
+            gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    else
+    {
+        gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        DisableVertexAttributes();
+    }
     m_ImmVertices.clear();
+}
+
+// Points the immediate-mode layout (position, colour, normal, every texture coordinate) at `base`
+// in the bound vertex buffer (or in client memory) and turns those arrays on: through the device's
+// record of the default array object (`tracked`), or straight into a new array object's own state.
+void GfxDeviceGLES20::SpecifyImmediateArrays(const uint8_t* base, bool tracked)
+{
+    GLESFunctions& gl = GLES2();
+    const auto enable = [&](int location) {
+        if (tracked)
+            SetVertexAttributeEnabled(location, true);
+        else
+            gl.glEnableVertexAttribArray(static_cast<GLuint>(location));
+    };
+    const GLsizei stride = sizeof(ImmediateVertexGLES20);
+    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertexGLES20, position));
+    enable(0);
+    gl.glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertexGLES20, normal));
+    enable(2);
+    gl.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(ImmediateVertexGLES20, color));
+    enable(1);
+    const int maxAttributes = std::min(GetGraphicsCaps().maxAttributes, static_cast<int>(DeviceStateGLES20::kMaxVertexAttributes));
+    const int units = std::min(GetGraphicsCaps().maxTexCoords, static_cast<int>(DeviceStateGLES20::kMaxTextureUnits));
+    for (int unit = 0; unit < units && unit + 3 < maxAttributes; ++unit)
+    {
+        gl.glVertexAttribPointer(static_cast<GLuint>(3 + unit), 3, GL_FLOAT, GL_FALSE, stride,
+                                 base + offsetof(ImmediateVertexGLES20, texCoords) + unit * 12);
+        enable(3 + unit);
+    }
 }
 
 // ---- Vertex attributes and buffers
@@ -711,6 +801,7 @@ void GfxDeviceGLES20::DisableVertexAttributes()
     for (int unit = 0; unit < units && 3 + unit < maxAttributes; ++unit)
         gl.glDisableVertexAttribArray(static_cast<GLuint>(3 + unit));
     ForgetVertexAttributeState();
+    m_ImmArraysLive = false;
 }
 
 void GfxDeviceGLES20::SaveVertexAttributeState(bool saved[DeviceStateGLES20::kMaxVertexAttributes]) const

@@ -111,22 +111,28 @@ bool IsValueType(GLenum type)
            type == GL_FLOAT_MAT3 || type == GL_FLOAT_MAT4;
 }
 
+// Sends the program's values from the sheet; a value the program holds already is not sent again.
 void UploadValueParameters(GpuProgramParameters& parameters, const Prismal::PropertySheet& sheet)
 {
     GLESFunctions& gl = GLES2();
     parameters.MakeReady();
-    for (const GpuProgramParameters::ValueParameter& param : parameters.GetValueParams())
+    const dynamic_array<GpuProgramParameters::ValueParameter>& params = parameters.GetValueParams();
+    for (size_t position = 0; position < params.size(); ++position)
     {
+        const GpuProgramParameters::ValueParameter& param = params[position];
         if (param.m_ArraySize == 1 && param.m_RowCount == 1)
         {
             if (param.m_ColCount == 1)
             {
                 const float value = sheet.GetFloat(param.m_Name);
-                gl.glUniform1fv(param.m_Index, 1, &value);
+                if (parameters.ValueNeedsUpload(position, &value, 1))
+                    gl.glUniform1fv(param.m_Index, 1, &value);
                 continue;
             }
             const Vector4f value = sheet.GetVector(param.m_Name);
             const float components[4] = {value.x, value.y, value.z, value.w};
+            if (!parameters.ValueNeedsUpload(position, components, param.m_ColCount >= 2 && param.m_ColCount <= 4 ? param.m_ColCount : 4))
+                continue;
             if (param.m_ColCount == 2)
                 gl.glUniform2fv(param.m_Index, 1, components);
             else if (param.m_ColCount == 3)
@@ -144,9 +150,10 @@ void UploadValueParameters(GpuProgramParameters& parameters, const Prismal::Prop
         if (param.m_RowCount == 3 && param.m_ColCount == 3)
         {
             const float upper[9] = {full[0], full[1], full[2], full[4], full[5], full[6], full[8], full[9], full[10]};
-            gl.glUniformMatrix3fv(param.m_Index, 1, GL_FALSE, upper);
+            if (parameters.ValueNeedsUpload(position, upper, 9))
+                gl.glUniformMatrix3fv(param.m_Index, 1, GL_FALSE, upper);
         }
-        else
+        else if (parameters.ValueNeedsUpload(position, full, 16))
             gl.glUniformMatrix4fv(param.m_Index, 1, GL_FALSE, full);
     }
 }
@@ -416,6 +423,8 @@ bool GlslGpuProgramGLES20::BindVertexAttributes(const std::string& source, Chann
 void GlslGpuProgramGLES20::ProcessUniforms(uint32_t program, GpuProgramParameters& parameters)
 {
     GLESFunctions& gl = GLES2();
+    // A freshly linked program holds none of the values sent to an earlier one.
+    parameters.ForgetUploadedValues();
     UseProgramGLES20(program);
     GLint count = 0;
     gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
@@ -565,6 +574,7 @@ uint32_t LinkFixedFunctionProgramGLES20(uint32_t vertexShader, uint32_t fragment
         return 0;
     }
 
+    parameters.ForgetUploadedValues();
     UseProgramGLES20(program);
     for (int i = 0; i < 8; ++i)
     {
