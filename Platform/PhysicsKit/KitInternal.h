@@ -9,7 +9,6 @@
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,12 +86,15 @@ struct NxJoint::Backend
     btGeneric6DofSpring2Constraint* constraint = nullptr;
 };
 
+// A pair report waiting for fetchResults; its points are pointCount entries of the scene's
+// pending points from firstPoint on.
 struct KitContactRecord
 {
     NxActor* actors[2];
     Vector3f normalForce;
     Vector3f frictionForce;
-    std::vector<NxContactPoint, stl_allocator<NxContactPoint, kMemPhysics>> points;
+    uint32_t firstPoint = 0;
+    uint32_t pointCount = 0;
     uint32_t events = 0;
 };
 
@@ -105,6 +107,36 @@ struct KitTriggerRecord
 
 typedef std::pair<uint32_t, uint32_t> KitPairKey;  // serials, smaller first for actors
 
+template<class T>
+using KitVector = std::vector<T, stl_allocator<T, kMemPhysics>>;
+
+// A pair touching in a step, kept sorted by key from one step to the next.
+template<class Party>
+struct KitTouchingPair
+{
+    KitPairKey key;
+    Party* first;
+    Party* second;
+};
+
+// One touching manifold of a reported actor pair, as the step's gathering found it; its points
+// sit in the gathered points from firstPoint on.
+struct KitGatheredManifold
+{
+    KitPairKey key;
+    uint32_t sequence;  // manifold order, which orders the points of one pair
+    NxActor* actors[2];
+    uint32_t firstPoint;
+    uint32_t pointCount;
+};
+
+struct KitGatheredPoint
+{
+    NxContactPoint contact;
+    Vector3f normalForce;
+    Vector3f frictionForce;
+};
+
 struct NxScene::Backend
 {
     btDefaultCollisionConfiguration* configuration = nullptr;
@@ -113,17 +145,28 @@ struct NxScene::Backend
     btSequentialImpulseConstraintSolver* solver = nullptr;
     btDiscreteDynamicsWorld* world = nullptr;
 
-    // Pairs touching in the last step, for enter/leave and start/end events.
-    std::map<KitPairKey, std::pair<NxShape*, NxShape*>, std::less<KitPairKey>,
-             stl_allocator<std::pair<const KitPairKey, std::pair<NxShape*, NxShape*>>, kMemPhysics>> triggerPairs;
-    std::map<KitPairKey, std::pair<NxActor*, NxActor*>, std::less<KitPairKey>,
-             stl_allocator<std::pair<const KitPairKey, std::pair<NxActor*, NxActor*>>, kMemPhysics>> contactPairs;
+    // Pairs touching in the last step, sorted by key, for enter/leave and start/end events.
+    KitVector<KitTouchingPair<NxShape>> triggerPairs;
+    KitVector<KitTouchingPair<NxActor>> contactPairs;
 
-    // Reports waiting for fetchResults, in delivery order.
-    std::vector<KitTriggerRecord, stl_allocator<KitTriggerRecord, kMemPhysics>> pendingTriggers;
-    std::vector<KitContactRecord, stl_allocator<KitContactRecord, kMemPhysics>> pendingContacts;
-    std::vector<NxJoint*, stl_allocator<NxJoint*, kMemPhysics>> pendingBreaks;
+    // Reports waiting for fetchResults, in delivery order, and the contact records' points.
+    KitVector<KitTriggerRecord> pendingTriggers;
+    KitVector<KitContactRecord> pendingContacts;
+    KitVector<NxContactPoint> pendingPoints;
+    KitVector<NxJoint*> pendingBreaks;
     bool anyTriggers = false;  // set by simulate from the actors
+
+    // Working space of the report gathering and delivery, kept between steps so that a step in
+    // the steady state allocates nothing.
+    KitVector<KitTouchingPair<NxShape>> stepTriggerPairs;
+    KitVector<KitTouchingPair<NxActor>> stepContactPairs;
+    KitVector<KitGatheredManifold> stepManifolds;
+    KitVector<KitGatheredPoint> stepPoints;
+    KitVector<KitTriggerRecord> deliveringTriggers;
+    KitVector<KitContactRecord> deliveringContacts;
+    KitVector<NxContactPoint> deliveringPoints;
+    KitVector<NxJoint*> deliveringBreaks;
+    bool delivering = false;  // fetchResults is handing the reports out
 };
 
 // Distance below which a manifold point counts as touching, metres.

@@ -428,8 +428,11 @@ void NxScene::releaseActor(NxActor& actor)
     for (uint32_t i = 0; i < actor.getNbShapes(); ++i)
         onShapeReleased(*actor.getShapes()[i]);
     Backend& b = *m_Backend;
-    for (auto it = b.contactPairs.begin(); it != b.contactPairs.end();)
-        it = (it->second.first == &actor || it->second.second == &actor) ? b.contactPairs.erase(it) : std::next(it);
+    b.contactPairs.erase(std::remove_if(b.contactPairs.begin(), b.contactPairs.end(),
+                                        [&](const KitTouchingPair<NxActor>& pair) {
+                                            return pair.first == &actor || pair.second == &actor;
+                                        }),
+                         b.contactPairs.end());
     for (KitContactRecord& record : b.pendingContacts)
         for (NxActor*& a : record.actors)
             if (a == &actor)
@@ -441,19 +444,21 @@ void NxScene::releaseActor(NxActor& actor)
 void NxScene::onShapeReleased(NxShape& shape)
 {
     Backend& b = *m_Backend;
-    for (auto it = b.triggerPairs.begin(); it != b.triggerPairs.end();)
-        it = (it->second.first == &shape || it->second.second == &shape) ? b.triggerPairs.erase(it) : std::next(it);
+    b.triggerPairs.erase(std::remove_if(b.triggerPairs.begin(), b.triggerPairs.end(),
+                                        [&](const KitTouchingPair<NxShape>& pair) {
+                                            return pair.first == &shape || pair.second == &shape;
+                                        }),
+                         b.triggerPairs.end());
     b.pendingTriggers.erase(std::remove_if(b.pendingTriggers.begin(), b.pendingTriggers.end(),
                                            [&](const KitTriggerRecord& r) { return r.trigger == &shape || r.other == &shape; }),
                             b.pendingTriggers.end());
-    for (KitContactRecord& record : b.pendingContacts)
-        for (NxContactPoint& point : record.points)
-        {
-            if (point.shape0 == &shape)
-                point.shape0 = nullptr;
-            if (point.shape1 == &shape)
-                point.shape1 = nullptr;
-        }
+    for (NxContactPoint& point : b.pendingPoints)
+    {
+        if (point.shape0 == &shape)
+            point.shape0 = nullptr;
+        if (point.shape1 == &shape)
+            point.shape1 = nullptr;
+    }
 }
 
 uint32_t NxScene::getNbStaticShapes() const
@@ -885,9 +890,13 @@ void NxScene::StepWheels(float dt)
 void NxScene::GatherReports(float dt)
 {
     Backend& b = *m_Backend;
-    decltype(b.triggerPairs) triggers;
-    std::map<KitPairKey, KitContactRecord, std::less<KitPairKey>,
-             stl_allocator<std::pair<const KitPairKey, KitContactRecord>, kMemPhysics>> contacts;
+    auto byKey = [](const auto& x, const auto& y) { return x.key < y.key; };
+    KitVector<KitTouchingPair<NxShape>>& triggers = b.stepTriggerPairs;
+    KitVector<KitGatheredManifold>& manifolds = b.stepManifolds;
+    KitVector<KitGatheredPoint>& points = b.stepPoints;
+    triggers.clear();
+    manifolds.clear();
+    points.clear();
 
     // Without triggers and a contact report only last step's pairs can produce events.
     int manifoldCount = (b.anyTriggers || m_ContactReport) ? b.dispatcher->getNumManifolds() : 0;
@@ -918,7 +927,7 @@ void NxScene::GatherReports(float dt)
                     continue;
                 NxShape* other = KitShapeOfObject(otherObject, aIsTrigger ? point.m_index1 : point.m_index0);
                 if (other)
-                    triggers[KitPairKey(trigger->getSerial(), other->getSerial())] = std::make_pair(trigger, other);
+                    triggers.push_back({KitPairKey(trigger->getSerial(), other->getSerial()), trigger, other});
             }
             continue;
         }
@@ -927,11 +936,13 @@ void NxScene::GatherReports(float dt)
         if (!m_ContactReport || !getActorGroupPairFlags(actorA->getGroup(), actorB->getGroup()))
             continue;
         bool swap = actorB->getSerial() < actorA->getSerial();
-        KitPairKey key = swap ? KitPairKey(actorB->getSerial(), actorA->getSerial())
-                              : KitPairKey(actorA->getSerial(), actorB->getSerial());
-        KitContactRecord& record = contacts[key];
-        record.actors[0] = swap ? actorB : actorA;
-        record.actors[1] = swap ? actorA : actorB;
+        KitGatheredManifold gathered;
+        gathered.key = swap ? KitPairKey(actorB->getSerial(), actorA->getSerial())
+                            : KitPairKey(actorA->getSerial(), actorB->getSerial());
+        gathered.sequence = uint32_t(manifolds.size());
+        gathered.actors[0] = swap ? actorB : actorA;
+        gathered.actors[1] = swap ? actorA : actorB;
+        gathered.firstPoint = uint32_t(points.size());
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
             const btManifoldPoint& point = manifold->getContactPoint(p);
@@ -943,9 +954,10 @@ void NxScene::GatherReports(float dt)
                                  point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2;
             if (swap)
                 friction = -friction;
-            record.normalForce += FromBt(normal * (point.getAppliedImpulse() / dt));
-            record.frictionForce += FromBt(friction / dt);
-            NxContactPoint contact;
+            KitGatheredPoint& gatheredPoint = points.emplace_back();
+            gatheredPoint.normalForce = FromBt(normal * (point.getAppliedImpulse() / dt));
+            gatheredPoint.frictionForce = FromBt(friction / dt);
+            NxContactPoint& contact = gatheredPoint.contact;
             NxShape* shapeA = KitShapeOfObject(objectA, point.m_index0);
             NxShape* shapeB = KitShapeOfObject(objectB, point.m_index1);
             contact.shape0 = swap ? shapeB : shapeA;
@@ -956,63 +968,88 @@ void NxScene::GatherReports(float dt)
             contact.point = FromBt(onB ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
             contact.normal = FromBt(normal);
             contact.separation = point.getDistance();
-            record.points.push_back(contact);
         }
+        gathered.pointCount = uint32_t(points.size()) - gathered.firstPoint;
+        manifolds.push_back(gathered);
     }
 
-    // Triggers: enter and stay for pairs of this step, leave for pairs of the last step only.
+    // Triggers: enter and stay for pairs of this step, leave for pairs of the last step only, all
+    // in key order. A pair seen through several points or manifolds counts once.
+    std::sort(triggers.begin(), triggers.end(), byKey);
+    triggers.erase(std::unique(triggers.begin(), triggers.end(),
+                               [](const auto& x, const auto& y) { return x.key == y.key; }),
+                   triggers.end());
     auto flagsOf = [](NxShape* trigger) { return trigger->getFlags(); };
-    std::map<KitPairKey, KitTriggerRecord, std::less<KitPairKey>,
-             stl_allocator<std::pair<const KitPairKey, KitTriggerRecord>, kMemPhysics>> events;
-    for (auto& pair : triggers)
+    for (size_t now = 0, last = 0; now < triggers.size() || last < b.triggerPairs.size();)
     {
-        bool known = b.triggerPairs.count(pair.first) != 0;
-        uint32_t wanted = known ? NX_TRIGGER_ON_STAY : NX_TRIGGER_ON_ENTER;
-        if (flagsOf(pair.second.first) & wanted)
-            events[pair.first] = {pair.second.first, pair.second.second,
-                                  known ? NX_TRIGGER_STATUS_STAY : NX_TRIGGER_STATUS_ENTER};
-    }
-    for (auto& pair : b.triggerPairs)
-        if (!triggers.count(pair.first) && (flagsOf(pair.second.first) & NX_TRIGGER_ON_LEAVE))
-            events[pair.first] = {pair.second.first, pair.second.second, NX_TRIGGER_STATUS_LEAVE};
-    b.triggerPairs.swap(triggers);
-    for (auto& event : events)
-        b.pendingTriggers.push_back(event.second);
-
-    // Contacts: start, touch and end by the actor groups' pair flags, ordered by actor creation.
-    decltype(b.contactPairs) current;
-    for (auto& pair : b.contactPairs)
-        if (!contacts.count(pair.first))
+        const bool fromLast = now == triggers.size() ||
+                              (last < b.triggerPairs.size() && b.triggerPairs[last].key < triggers[now].key);
+        if (fromLast)
         {
-            NxActor* a0 = pair.second.first;
-            NxActor* a1 = pair.second.second;
-            uint32_t flags = getActorGroupPairFlags(a0->getGroup(), a1->getGroup());
-            if (flags & NX_NOTIFY_ON_END_TOUCH)
-            {
-                KitContactRecord record;
-                record.actors[0] = a0;
-                record.actors[1] = a1;
-                record.events = NX_NOTIFY_ON_END_TOUCH;
-                contacts[pair.first] = record;
-            }
-        }
-        else
-            current[pair.first] = pair.second;
-    for (auto& pair : contacts)
-    {
-        KitContactRecord& record = pair.second;
-        if (record.events == NX_NOTIFY_ON_END_TOUCH && record.points.empty())
-        {
-            b.pendingContacts.push_back(record);
+            const KitTouchingPair<NxShape>& pair = b.triggerPairs[last++];
+            if (flagsOf(pair.first) & NX_TRIGGER_ON_LEAVE)
+                b.pendingTriggers.push_back({pair.first, pair.second, NX_TRIGGER_STATUS_LEAVE});
             continue;
         }
+        const KitTouchingPair<NxShape>& pair = triggers[now++];
+        const bool known = last < b.triggerPairs.size() && b.triggerPairs[last].key == pair.key;
+        if (known)
+            ++last;
+        uint32_t wanted = known ? NX_TRIGGER_ON_STAY : NX_TRIGGER_ON_ENTER;
+        if (flagsOf(pair.first) & wanted)
+            b.pendingTriggers.push_back({pair.first, pair.second, known ? NX_TRIGGER_STATUS_STAY : NX_TRIGGER_STATUS_ENTER});
+    }
+    b.triggerPairs.swap(triggers);
+
+    // Contacts: start, touch and end by the actor groups' pair flags, ordered by actor creation.
+    // The manifolds of one pair make one record, their points and forces taken in manifold order.
+    std::sort(manifolds.begin(), manifolds.end(), [](const KitGatheredManifold& x, const KitGatheredManifold& y) {
+        return x.key != y.key ? x.key < y.key : x.sequence < y.sequence;
+    });
+    KitVector<KitTouchingPair<NxActor>>& current = b.stepContactPairs;
+    current.clear();
+    size_t last = 0;
+    auto endTouch = [&](const KitTouchingPair<NxActor>& pair) {
+        uint32_t flags = getActorGroupPairFlags(pair.first->getGroup(), pair.second->getGroup());
+        if (!(flags & NX_NOTIFY_ON_END_TOUCH))
+            return;
+        KitContactRecord& record = b.pendingContacts.emplace_back();
+        record.actors[0] = pair.first;
+        record.actors[1] = pair.second;
+        record.firstPoint = uint32_t(b.pendingPoints.size());
+        record.events = NX_NOTIFY_ON_END_TOUCH;
+    };
+    for (size_t m = 0; m < manifolds.size();)
+    {
+        const KitPairKey key = manifolds[m].key;
+        while (last < b.contactPairs.size() && b.contactPairs[last].key < key)
+            endTouch(b.contactPairs[last++]);
+        const bool known = last < b.contactPairs.size() && b.contactPairs[last].key == key;
+        if (known)
+            ++last;
+        KitContactRecord record;
+        record.actors[0] = manifolds[m].actors[0];
+        record.actors[1] = manifolds[m].actors[1];
+        record.firstPoint = uint32_t(b.pendingPoints.size());
+        for (; m < manifolds.size() && manifolds[m].key == key; ++m)
+            for (uint32_t p = 0; p < manifolds[m].pointCount; ++p)
+            {
+                const KitGatheredPoint& point = points[manifolds[m].firstPoint + p];
+                record.normalForce += point.normalForce;
+                record.frictionForce += point.frictionForce;
+                b.pendingPoints.push_back(point.contact);
+            }
+        record.pointCount = uint32_t(b.pendingPoints.size()) - record.firstPoint;
         uint32_t flags = getActorGroupPairFlags(record.actors[0]->getGroup(), record.actors[1]->getGroup());
-        bool known = b.contactPairs.count(pair.first) != 0;
         record.events = flags & ((known ? 0u : uint32_t(NX_NOTIFY_ON_START_TOUCH)) | uint32_t(NX_NOTIFY_ON_TOUCH));
-        current[pair.first] = std::make_pair(record.actors[0], record.actors[1]);
+        current.push_back({key, record.actors[0], record.actors[1]});
         if (record.events)
             b.pendingContacts.push_back(record);
+        else
+            b.pendingPoints.resize(record.firstPoint);
     }
+    while (last < b.contactPairs.size())
+        endTouch(b.contactPairs[last++]);
     b.contactPairs.swap(current);
 
     // Broken joints, in creation order.
@@ -1028,12 +1065,27 @@ void NxScene::GatherReports(float dt)
 bool NxScene::fetchResults(NxSimulationStatus, bool)
 {
     Backend& b = *m_Backend;
-    auto triggers = std::move(b.pendingTriggers);
+    // The reports leave the pending queues before any is delivered, so that a report handler
+    // releasing actors or shapes edits nothing being handed out. A fetch from inside a handler
+    // takes the rare path with queues of its own.
+    KitVector<KitTriggerRecord> nestedTriggers;
+    KitVector<KitContactRecord> nestedContacts;
+    KitVector<NxContactPoint> nestedPoints;
+    KitVector<NxJoint*> nestedBreaks;
+    const bool nested = b.delivering;
+    KitVector<KitTriggerRecord>& triggers = nested ? nestedTriggers : b.deliveringTriggers;
+    KitVector<KitContactRecord>& contacts = nested ? nestedContacts : b.deliveringContacts;
+    KitVector<NxContactPoint>& contactPoints = nested ? nestedPoints : b.deliveringPoints;
+    KitVector<NxJoint*>& breaks = nested ? nestedBreaks : b.deliveringBreaks;
+    triggers.swap(b.pendingTriggers);
+    contacts.swap(b.pendingContacts);
+    contactPoints.swap(b.pendingPoints);
+    breaks.swap(b.pendingBreaks);
     b.pendingTriggers.clear();
-    auto contacts = std::move(b.pendingContacts);
     b.pendingContacts.clear();
-    auto breaks = std::move(b.pendingBreaks);
+    b.pendingPoints.clear();
     b.pendingBreaks.clear();
+    b.delivering = true;
 
     if (m_TriggerReport)
         for (KitTriggerRecord& record : triggers)
@@ -1048,8 +1100,8 @@ bool NxScene::fetchResults(NxSimulationStatus, bool)
             pair.isDeletedActor[1] = record.actors[1] == nullptr;
             pair.sumNormalForce = record.normalForce;
             pair.sumFrictionForce = record.frictionForce;
-            pair.points = record.points.data();
-            pair.pointCount = uint32_t(record.points.size());
+            pair.points = record.pointCount ? contactPoints.data() + record.firstPoint : nullptr;
+            pair.pointCount = record.pointCount;
             m_ContactReport->onContactNotify(pair, record.events);
         }
     for (NxJoint* joint : breaks)
@@ -1063,5 +1115,10 @@ bool NxScene::fetchResults(NxSimulationStatus, bool)
         if (release && std::find(m_Joints.begin(), m_Joints.end(), joint) != m_Joints.end())
             releaseJoint(*joint);
     }
+    b.delivering = nested;
+    triggers.clear();
+    contacts.clear();
+    contactPoints.clear();
+    breaks.clear();
     return true;
 }

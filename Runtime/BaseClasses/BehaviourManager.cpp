@@ -130,6 +130,14 @@ void BaseBehaviourManager::WalkActiveLists(void (Behaviour::*phase)())
         while (walking.next != &walking)
         {
             BehaviourListNode* node = walking.next;
+            // The behaviours lie apart in memory: while this one runs, the next one's object is
+            // fetched (its node was fetched one call earlier), and the node after it.
+            BehaviourListNode* following = node->next;
+            if (following != &walking)
+            {
+                __builtin_prefetch(following->owner);
+                __builtin_prefetch(following->next);
+            }
             node->InsertBefore(lists.active);
             (node->owner->*phase)();
         }

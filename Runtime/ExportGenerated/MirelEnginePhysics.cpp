@@ -334,18 +334,27 @@ MonoObject* CollisionToScripting(const void* engineRecord)
     MonoArray* contacts = mono_array_new(domain, common->contactPoint, count);
     if (!contacts)
         return nullptr;
-    std::vector<char> element(size_t(contactLayout.valueSize), 0);
+    // One element is filled at a time; a contact point fits the buffer on the stack, so a message
+    // costs no native allocation.
+    alignas(16) char localElement[128] = {};
+    std::vector<char> largeElement;
+    char* element = localElement;
+    if (size_t(contactLayout.valueSize) > sizeof(localElement))
+    {
+        largeElement.assign(size_t(contactLayout.valueSize), 0);
+        element = largeElement.data();
+    }
     for (size_t i = 0; i < count; ++i)
     {
         // The wrappers are made before the element is filled: a collection they trigger may
         // move objects, and the local buffer is not a root the collector updates.
         MonoObject* own = ObjectToScriptingObject(collision.GetReceiverContactCollider(i));
         MonoObject* other = ObjectToScriptingObject(collision.GetOtherContactCollider(i));
-        Put(element.data(), contactLayout.offsets[kContactPoint], collision.contacts[i].point);
-        Put(element.data(), contactLayout.offsets[kContactNormal], collision.GetReceiverNormal(i));
-        Put(element.data(), contactLayout.offsets[kContactThis], own);
-        Put(element.data(), contactLayout.offsets[kContactOther], other);
-        mono_gc_wbarrier_value_copy(mono_array_addr_with_size(contacts, contactLayout.valueSize, i), element.data(), 1,
+        Put(element, contactLayout.offsets[kContactPoint], collision.contacts[i].point);
+        Put(element, contactLayout.offsets[kContactNormal], collision.GetReceiverNormal(i));
+        Put(element, contactLayout.offsets[kContactThis], own);
+        Put(element, contactLayout.offsets[kContactOther], other);
+        mono_gc_wbarrier_value_copy(mono_array_addr_with_size(contacts, contactLayout.valueSize, i), element, 1,
                                     common->contactPoint);
     }
 

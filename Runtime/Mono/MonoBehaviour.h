@@ -199,24 +199,27 @@ private:
     // Gives the filter back before the script instance goes: its DSP waits for the mixer.
     void DestroyAudioCustomFilter();
 
-    PPtr<MonoScript> m_Script;
-    std::string m_Name;
-    MonoScriptCache* m_ScriptCache = nullptr;
-    ScriptingMethod* const* m_Methods = nullptr;
-    Coroutine* m_FirstCoroutine = nullptr;
-    Coroutine* m_LastCoroutine = nullptr;
-    AudioCustomFilter* m_AudioCustomFilter = nullptr; // owned, made and freed by the audio services
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
-    ListNode<MonoBehaviour> m_RenderObjectNode{this};
-    ListNode<MonoBehaviour> m_GUINode{this};
-    std::unique_ptr<ObjectGUIState> m_ObjectGUIState; // null until the GUI first asks
+    // What every per-frame call reads comes first, right after the base classes' fields (the
+    // instance and the manager membership): with thousands of behaviours each call then touches
+    // the fewest cache lines.
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
     bool m_ImageFilterFaultLogged = false;
+    ScriptingMethod* const* m_Methods = nullptr;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    PPtr<MonoScript> m_Script;
+    std::string m_Name;
+    MonoScriptCache* m_ScriptCache = nullptr;
+    Coroutine* m_FirstCoroutine = nullptr;
+    Coroutine* m_LastCoroutine = nullptr;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr; // owned, made and freed by the audio services
+    ListNode<MonoBehaviour> m_RenderObjectNode{this};
+    ListNode<MonoBehaviour> m_GUINode{this};
+    std::unique_ptr<ObjectGUIState> m_ObjectGUIState; // null until the GUI first asks
 };
 
 // The managed array of System.Type that AttributeHelperEngine.GetRequiredComponents gives for the

@@ -99,12 +99,22 @@ private:
 class ContactMessage : public NxUserContactReport
 {
 public:
-    explicit ContactMessage(dynamic_array<Collision>& queue) : m_Queue(queue) {}
+    ContactMessage(dynamic_array<Collision>& queue, dynamic_array<dynamic_array<ContactPoint>>& spareContacts)
+        : m_Queue(queue), m_SpareContacts(spareContacts)
+    {
+    }
     void onContactNotify(NxContactPair& pair, uint32_t events) override
     {
         Collision& record = m_Queue.emplace_back();
         record.events = events;
-        record.contacts = dynamic_array<ContactPoint>(kMemPhysics);
+        if (m_SpareContacts.empty())
+            record.contacts = dynamic_array<ContactPoint>(kMemPhysics);
+        else
+        {
+            record.contacts = std::move(m_SpareContacts.back());
+            m_SpareContacts.pop_back();
+            record.contacts.clear();
+        }
         Vector3f velocities[2];
         for (int side = 0; side < 2; ++side)
         {
@@ -134,6 +144,7 @@ public:
 
 private:
     dynamic_array<Collision>& m_Queue;
+    dynamic_array<dynamic_array<ContactPoint>>& m_SpareContacts;
 };
 
 class BrokenJointMessage : public NxUserNotify
@@ -318,7 +329,7 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Gravity(0.0f, -9.81f, 0.0f), m_RaycastsHitTriggers(true),
       m_CollidersFollowTransform(true), m_SolverIterationCount(6), m_LayerCollisionMatrix(kLayerCount, 0xFFFFFFFFu),
       m_CachedDefaultMaterial(nullptr), m_TriggerQueue(kMemPhysics), m_CollisionQueue(kMemPhysics),
-      m_JointBreakQueue(kMemPhysics), m_ClothFrameTime(0.0f), m_OwnsReports(false)
+      m_SpareContactArrays(kMemPhysics), m_JointBreakQueue(kMemPhysics), m_ClothFrameTime(0.0f), m_OwnsReports(false)
 {
     if (NxPhysicsSDK* sdk = gModule.sdk)
     {
@@ -482,7 +493,7 @@ void PhysicsManager::InstallPhysicsReports()
     delete gModule.scene->getUserContactReport();
     delete gModule.scene->getUserNotify();
     gModule.scene->setUserTriggerReport(new TriggerMessage(m_TriggerQueue));
-    gModule.scene->setUserContactReport(new ContactMessage(m_CollisionQueue));
+    gModule.scene->setUserContactReport(new ContactMessage(m_CollisionQueue, m_SpareContactArrays));
     gModule.scene->setUserNotify(new BrokenJointMessage(m_JointBreakQueue));
     for (Object* object : GetGameManagerTable().m_Managers)
         if (PhysicsManager* other = dynamic_pptr_cast<PhysicsManager>(object))

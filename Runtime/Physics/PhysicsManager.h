@@ -151,6 +151,8 @@ private:
     PhysicMaterial* m_CachedDefaultMaterial;    // the resolved m_DefaultMaterial, may be null
     dynamic_array<TriggerRecord> m_TriggerQueue;
     dynamic_array<Collision> m_CollisionQueue;
+    // Contact arrays of dispatched records, emptied and kept for the next step's records.
+    dynamic_array<dynamic_array<ContactPoint>> m_SpareContactArrays;
     dynamic_array<JointBreakRecord> m_JointBreakQueue;
     std::vector<int> m_ColliderClasses;         // concrete classes derived from Collider
     List<RigidbodyInterpolationEntry> m_InterpolationList;

@@ -162,6 +162,11 @@ void PhysicsManager::DispatchCollisions()
             }
         }
     }
+    for (Collision& record : m_CollisionQueue)
+    {
+        record.contacts.clear();
+        m_SpareContactArrays.push_back(std::move(record.contacts));
+    }
     m_CollisionQueue.clear();
 }
 

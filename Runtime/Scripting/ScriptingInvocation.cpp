@@ -23,11 +23,19 @@ ScriptingMethodRegistry* MethodRegistry()
     return manager ? &manager->GetScriptingMethodRegistry() : nullptr;
 }
 
+// The calling thread's identity, read once per thread: the per-call test below then costs one
+// thread-local load instead of a call into the thread library.
+bool CallingThreadIsMainThread()
+{
+    thread_local const Thread::ThreadID self = Thread::GetCurrentThreadID();
+    return MainThreadID != Thread::ThreadID() && self == MainThreadID;
+}
+
 // The method's thunk when the call runs on the main thread, made there at the first call; null
 // elsewhere and for methods that have none. Only the main thread reads or writes the two fields.
 void* MainThreadDirectEntry(ScriptingMethod& method)
 {
-    if (!CurrentThreadIsMainThread())
+    if (!CallingThreadIsMainThread())
         return nullptr;
     if (!method.directEntryResolved)
     {
@@ -63,10 +71,15 @@ ScriptingInvocationNoArgs::ScriptingInvocationNoArgs(MonoClass* klass, const cha
 MonoObject* ScriptingInvocationNoArgs::InvokeWithArguments(void** arguments, MonoObject** exception)
 {
     *exception = nullptr;
-    if (!method || !CheckThreadAttachedToScriptingRuntime())
+    if (!method)
         return nullptr;
     MonoObject* result = nullptr;
-    if (void* entry = object ? MainThreadDirectEntry(*method) : nullptr)
+    // The main thread started the runtime and stays attached to it for the runtime's life, so a
+    // call through the thunk there skips the attachment test.
+    void* entry = object ? MainThreadDirectEntry(*method) : nullptr;
+    if (!entry && !CheckThreadAttachedToScriptingRuntime())
+        return nullptr;
+    if (entry)
     {
         // The thunk of a method returning nothing (the invoke's result for it is null as well); it
         // catches what the method throws into the out-parameter, as the invoke does.

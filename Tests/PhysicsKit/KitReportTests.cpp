@@ -282,3 +282,80 @@ TEST_F(PhysicsKitContactTest, NoReportWithoutAContactReport)
     Step(5);
     EXPECT_TRUE(recorder.events.empty());
 }
+
+// The reports of one step follow the actors' creation whatever their kind: a pair that stopped
+// touching reports its end between the pairs still touching on either side of it.
+TEST_F(PhysicsKitContactTest, AnEndingPairArrivesInCreationOrderAmongTouchingPairs)
+{
+    NxActor* ground = Ground();
+    ground->setGroup(2);
+    NxActor* boxes[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        boxes[i] = Box(Vector3f(float(i) * 2.0f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        boxes[i]->setGroup(2);
+    }
+    Step(20);
+    boxes[1]->setLinearVelocity(Vector3f(0, 8, 0));
+    // The step in which the middle box leaves the ground reports its end between the others.
+    bool sawEnd = false;
+    for (int step = 0; step < 10 && !sawEnd; ++step)
+    {
+        recorder.events.clear();
+        Step(1);
+        for (const RecordedContact& c : recorder.events)
+            sawEnd = sawEnd || (c.events & NX_NOTIFY_ON_END_TOUCH) != 0;
+    }
+    ASSERT_TRUE(sawEnd);
+    ASSERT_EQ(recorder.events.size(), 3u);
+    const uint32_t expected[3] = {NX_NOTIFY_ON_TOUCH, NX_NOTIFY_ON_END_TOUCH, NX_NOTIFY_ON_TOUCH};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recorder.events[i].actors[0], ground);
+        EXPECT_EQ(recorder.events[i].actors[1], boxes[i]);
+        EXPECT_EQ(recorder.events[i].events, expected[i]);
+    }
+    EXPECT_TRUE(recorder.events[1].points.empty());
+    EXPECT_EQ(recorder.events[1].normalForce.y, 0.0f);
+}
+
+// A body of two shapes resting on the ground is one pair: one record each step whose points come
+// from both shapes and whose normal force is the whole weight.
+TEST_F(PhysicsKitContactTest, TheShapesOfOneBodyMakeOneRecordWithAllTheirPoints)
+{
+    NxActor* ground = Ground();
+    ground->setGroup(2);
+    NxBoxShapeDesc left, right;
+    left.dimensions = right.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+    left.localPose.position = Vector3f(-1.0f, 0, 0);
+    right.localPose.position = Vector3f(1.0f, 0, 0);
+    NxBodyDesc body;
+    body.mass = 2.0f;
+    NxActorDesc actor;
+    actor.globalPose.position = Vector3f(0, 0.5f, 0);
+    actor.body = &body;
+    actor.shapes.push_back(&left);
+    actor.shapes.push_back(&right);
+    NxActor* dumbbell = scene->createActor(actor);
+    ASSERT_NE(dumbbell, nullptr);
+    dumbbell->setGroup(2);
+    Step(40);
+    recorder.events.clear();
+    Step(1);
+    ASSERT_EQ(recorder.events.size(), 1u);
+    const RecordedContact& record = recorder.events[0];
+    EXPECT_EQ(record.actors[0], ground);
+    EXPECT_EQ(record.actors[1], dumbbell);
+    EXPECT_NEAR(record.normalForce.y, -2.0f * 9.81f, 0.5f);
+    int fromLeft = 0, fromRight = 0;
+    for (const NxContactPoint& point : record.points)
+    {
+        fromLeft += point.shape1 == dumbbell->getShapes()[0];
+        fromRight += point.shape1 == dumbbell->getShapes()[1];
+        EXPECT_EQ(point.shape0, ground->getShapes()[0]);
+    }
+    EXPECT_GE(fromLeft, 3);
+    EXPECT_GE(fromRight, 3);
+    EXPECT_EQ(fromLeft + fromRight, int(record.points.size()));
+}
