@@ -154,6 +154,32 @@ MonoBoolean GUIStyle_get_stretchHeight(MonoObject* self) { return Native<GUIStyl
 void GUIStyle_set_stretchHeight(MonoObject* self, MonoBoolean value) { Native<GUIStyle>(self).m_StretchHeight = value != 0; }
 void GUIStyle_set_fontStyle(MonoObject* self, int value) { Native<GUIStyle>(self).m_FontStyle = value; }
 
+// What automatic layout reads of a style for every entry, in one call rather than eight property
+// calls: the fixed sizes, the stretch flags and the margin. The managed GUIStyleLayoutMetrics has
+// this layout.
+struct GUIStyleLayoutMetrics
+{
+    float fixedWidth, fixedHeight;
+    int32_t stretchWidth, stretchHeight;
+    int32_t marginLeft, marginRight, marginTop, marginBottom;
+};
+static_assert(sizeof(GUIStyleLayoutMetrics) == 32, "the managed struct has eight 4-byte fields");
+
+void GUIStyle_Internal_GetLayoutMetrics(GUIStyle* style, GUIStyleLayoutMetrics* metrics)
+{
+    if (!style || !metrics)
+        RaiseNullReferenceException("%s", "");
+    metrics->fixedWidth = style->m_FixedWidth;
+    metrics->fixedHeight = style->m_FixedHeight;
+    metrics->stretchWidth = style->m_StretchWidth ? 1 : 0;
+    metrics->stretchHeight = style->m_StretchHeight ? 1 : 0;
+    const RectOffset& margin = style->m_Margin;
+    metrics->marginLeft = margin.left;
+    metrics->marginRight = margin.right;
+    metrics->marginTop = margin.top;
+    metrics->marginBottom = margin.bottom;
+}
+
 // The static calls get the style's address from the managed side, which keeps its style alive
 // for the call; they run only on the main thread, where the shared content lives.
 GUIState* MainThreadGUIState(const char* call)
@@ -395,6 +421,7 @@ void AppendGUIStyleBindings(std::vector<InternalCallEntry>& table)
     STYLE_CALL(GUIStyle, set_stretchHeight);
     STYLE_CALL(GUIStyle, set_fontStyle);
     STYLE_CALL(GUIStyle, Internal_GetLineHeight);
+    STYLE_CALL(GUIStyle, Internal_GetLayoutMetrics);
     STYLE_CALL(GUIStyle, Internal_Draw);
     STYLE_CALL(GUIStyle, INTERNAL_CALL_Internal_Draw2);
     STYLE_CALL(GUIStyle, Internal_GetCursorFlashOffset);
