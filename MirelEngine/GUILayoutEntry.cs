@@ -52,6 +52,18 @@ namespace MirelEngine
             ApplyLayoutOptions(options);
         }
 
+        // The layout front end's form with the style's layout values already read.
+        internal GUILayoutEntry(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style,
+                                GUILayoutOption[] options, ref GUIStyleLayoutMetrics metrics)
+        {
+            this.minWidth = minWidth;
+            this.maxWidth = maxWidth;
+            this.minHeight = minHeight;
+            this.maxHeight = maxHeight;
+            AdoptMetrics(style, ref metrics);
+            ApplyLayoutOptions(options);
+        }
+
         public GUIStyle style
         {
             get { return m_Style; }

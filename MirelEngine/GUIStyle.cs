@@ -34,7 +34,8 @@ namespace MirelEngine
     }
 
     // What automatic layout reads of a style for every entry, fetched in one call: the fixed
-    // sizes, the stretch flags (0 or 1) and the margin. The engine fills it with this layout.
+    // sizes, the stretch flags (0 or 1), the margin, word wrap (0 or 1) and the image position.
+    // The engine fills it with this layout.
     [StructLayout(LayoutKind.Sequential)]
     internal struct GUIStyleLayoutMetrics
     {
@@ -46,6 +47,14 @@ namespace MirelEngine
         public int marginRight;
         public int marginTop;
         public int marginBottom;
+        public int wordWrap;
+        public int imagePosition;
+
+        // GUIStyle.heightDependsOnWidth of these values.
+        public bool heightDependsOnWidth
+        {
+            get { return fixedHeight == 0 && wordWrap != 0 && imagePosition != (int)ImagePosition.ImageOnly; }
+        }
     }
 
     // The look of one kind of GUI control. The managed object owns a native record, made by its
@@ -330,7 +339,8 @@ namespace MirelEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetLineHeight(IntPtr target);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetLayoutMetrics(IntPtr target, out GUIStyleLayoutMetrics metrics);
 
-        // The values of fixedWidth, fixedHeight, stretchWidth, stretchHeight and margin at once.
+        // The values of fixedWidth, fixedHeight, stretchWidth, stretchHeight, margin, wordWrap and
+        // imagePosition at once.
         internal void GetLayoutMetrics(out GUIStyleLayoutMetrics metrics)
         {
             Internal_GetLayoutMetrics(m_Ptr, out metrics);

@@ -180,16 +180,17 @@ MonoBoolean GUIStyle_get_stretchHeight(MonoObject* self) { return Native<GUIStyl
 void GUIStyle_set_stretchHeight(MonoObject* self, MonoBoolean value) { Native<GUIStyle>(self).m_StretchHeight = value != 0; }
 void GUIStyle_set_fontStyle(MonoObject* self, int value) { Native<GUIStyle>(self).m_FontStyle = value; }
 
-// What automatic layout reads of a style for every entry, in one call rather than eight property
-// calls: the fixed sizes, the stretch flags and the margin. The managed GUIStyleLayoutMetrics has
-// this layout.
+// What automatic layout reads of a style for every entry, in one call rather than ten property
+// calls: the fixed sizes, the stretch flags, the margin, word wrap and the image position. The
+// managed GUIStyleLayoutMetrics has this layout.
 struct GUIStyleLayoutMetrics
 {
     float fixedWidth, fixedHeight;
     int32_t stretchWidth, stretchHeight;
     int32_t marginLeft, marginRight, marginTop, marginBottom;
+    int32_t wordWrap, imagePosition;
 };
-static_assert(sizeof(GUIStyleLayoutMetrics) == 32, "the managed struct has eight 4-byte fields");
+static_assert(sizeof(GUIStyleLayoutMetrics) == 40, "the managed struct has ten 4-byte fields");
 
 void GUIStyle_Internal_GetLayoutMetrics(GUIStyle* style, GUIStyleLayoutMetrics* metrics)
 {
@@ -204,6 +205,8 @@ void GUIStyle_Internal_GetLayoutMetrics(GUIStyle* style, GUIStyleLayoutMetrics* 
     metrics->marginRight = margin.right;
     metrics->marginTop = margin.top;
     metrics->marginBottom = margin.bottom;
+    metrics->wordWrap = style->m_WordWrap ? 1 : 0;
+    metrics->imagePosition = style->m_ImagePosition;
 }
 
 // The static calls get the style's address from the managed side, which keeps its style alive
