@@ -51,10 +51,12 @@ namespace MirelEngine
 
         internal static void DoSetSkin(GUISkin newSkin)
         {
-            if (!newSkin)
+            // Every pass starts here with null: a null reference needs no asking whether a skin
+            // object is alive.
+            if (ReferenceEquals(newSkin, null) || !newSkin)
                 newSkin = GUIUtility.GetDefaultSkin();
             s_Skin = newSkin;
-            if (newSkin)
+            if (!ReferenceEquals(newSkin, null) && newSkin)
                 newSkin.MakeCurrent();
         }
 

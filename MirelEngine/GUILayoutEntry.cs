@@ -52,6 +52,18 @@ namespace MirelEngine
             ApplyLayoutOptions(options);
         }
 
+        // The layout front end's form with the style's layout values already read.
+        internal GUILayoutEntry(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style,
+                                GUILayoutOption[] options, ref GUIStyleLayoutMetrics metrics)
+        {
+            this.minWidth = minWidth;
+            this.maxWidth = maxWidth;
+            this.minHeight = minHeight;
+            this.maxHeight = maxHeight;
+            AdoptMetrics(style, ref metrics);
+            ApplyLayoutOptions(options);
+        }
+
         public GUIStyle style
         {
             get { return m_Style; }
@@ -67,11 +79,12 @@ namespace MirelEngine
         // Called by the group before it first reads the margins in a layout pass.
         internal virtual void ReadMargins()
         {
-            RectOffset m = m_Style.margin;
-            marginLeft = m.left;
-            marginRight = m.right;
-            marginTop = m.top;
-            marginBottom = m.bottom;
+            GUIStyleLayoutMetrics m;
+            m_Style.GetLayoutMetrics(out m);
+            marginLeft = m.marginLeft;
+            marginRight = m.marginRight;
+            marginTop = m.marginTop;
+            marginBottom = m.marginBottom;
         }
 
         // Whether the entry is a space: it adds its size but takes part in no margin or spacing rule.
@@ -135,8 +148,16 @@ namespace MirelEngine
         // A fixed size in the style wins over its stretch flag.
         protected virtual void AdoptStyle(GUIStyle style)
         {
-            stretchWidth = style.fixedWidth == 0 && style.stretchWidth ? 1 : 0;
-            stretchHeight = style.fixedHeight == 0 && style.stretchHeight ? 1 : 0;
+            GUIStyleLayoutMetrics m;
+            style.GetLayoutMetrics(out m);
+            AdoptMetrics(style, ref m);
+        }
+
+        // AdoptStyle with the style's layout values already read.
+        internal void AdoptMetrics(GUIStyle style, ref GUIStyleLayoutMetrics m)
+        {
+            stretchWidth = m.fixedWidth == 0 && m.stretchWidth != 0 ? 1 : 0;
+            stretchHeight = m.fixedHeight == 0 && m.stretchHeight != 0 ? 1 : 0;
             m_Style = style;
         }
 

@@ -84,12 +84,13 @@ namespace MirelEngine
 
         protected override void AdoptStyle(GUIStyle style)
         {
-            base.AdoptStyle(style);
-            RectOffset source = style.margin;
-            marginLeft = source.left;
-            marginRight = source.right;
-            marginTop = source.top;
-            marginBottom = source.bottom;
+            GUIStyleLayoutMetrics m;
+            style.GetLayoutMetrics(out m);
+            AdoptMetrics(style, ref m);
+            marginLeft = m.marginLeft;
+            marginRight = m.marginRight;
+            marginTop = m.marginTop;
+            marginBottom = m.marginBottom;
         }
 
         public void ResetCursor() { cursor = 0; }

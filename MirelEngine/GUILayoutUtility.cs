@@ -269,14 +269,18 @@ namespace MirelEngine
             switch (Event.current.type)
             {
                 case EventType.Layout:
-                    if (style.heightDependsOnWidth)
+                {
+                    GUIStyleLayoutMetrics metrics;
+                    style.GetLayoutMetrics(out metrics);
+                    if (metrics.heightDependsOnWidth)
                         current.topGroup.Add(new GUIWordWrapSizer(style, content, options));
                     else
                     {
                         Vector2 size = style.CalcSize(content);
-                        current.topGroup.Add(new GUILayoutEntry(size.x, size.x, size.y, size.y, style, options));
+                        current.topGroup.Add(new GUILayoutEntry(size.x, size.x, size.y, size.y, style, options, ref metrics));
                     }
                     return placeholderRect;
+                }
                 case EventType.Used:
                     return placeholderRect;
                 default:

@@ -307,11 +307,9 @@ namespace MirelEngine
         public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue,
                                                 GUIStyle style)
         {
-            GUISkin current = skin;
-            return Scroller(position, value, size, leftValue, rightValue, style,
-                            current.GetStyle(style.name + GUISkin.kThumbSuffix),
-                            current.GetStyle(style.name + GUISkin.kLeftButtonSuffix),
-                            current.GetStyle(style.name + GUISkin.kRightButtonSuffix), true);
+            GUIStyle thumb, left, right;
+            skin.GetScrollbarParts(style, true, out thumb, out left, out right);
+            return Scroller(position, value, size, leftValue, rightValue, style, thumb, left, right, true);
         }
 
         public static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue)
@@ -322,11 +320,9 @@ namespace MirelEngine
         public static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue,
                                               GUIStyle style)
         {
-            GUISkin current = skin;
-            return Scroller(position, value, size, topValue, bottomValue, style,
-                            current.GetStyle(style.name + GUISkin.kThumbSuffix),
-                            current.GetStyle(style.name + GUISkin.kUpButtonSuffix),
-                            current.GetStyle(style.name + GUISkin.kDownButtonSuffix), false);
+            GUIStyle thumb, up, down;
+            skin.GetScrollbarParts(style, false, out thumb, out up, out down);
+            return Scroller(position, value, size, topValue, bottomValue, style, thumb, up, down, false);
         }
 
         internal static float Scroller(Rect position, float value, float size, float leftValue, float rightValue,

@@ -45,6 +45,18 @@ namespace MirelEngine
 
         Dictionary<string, GUIStyle> m_Styles;
 
+        // The part styles last found for one horizontal and one vertical scrollbar style, so that
+        // a scroll view drawn on every GUI event does not build three names and look each up
+        // again. An entry holds while the style keeps its name and the lookup table is the same.
+        sealed class ScrollbarParts
+        {
+            internal GUIStyle style;
+            internal string name;
+            internal Dictionary<string, GUIStyle> table;
+            internal GUIStyle thumb, first, second;
+        }
+        ScrollbarParts m_HorizontalParts, m_VerticalParts;
+
         static GUIStyle s_Error;
         internal static GUISkin current;
 
@@ -181,6 +193,46 @@ namespace MirelEngine
                 BuildStyleCache();
             GUIStyle style;
             return styleName != null && m_Styles.TryGetValue(styleName, out style) ? style : null;
+        }
+
+        // The thumb and the two buttons of a scrollbar drawn with the style: GetStyle of its name
+        // with the thumb suffix and the left and right (or up and down) button suffixes.
+        internal void GetScrollbarParts(GUIStyle style, bool horizontal, out GUIStyle thumb, out GUIStyle first,
+                                        out GUIStyle second)
+        {
+            string name = style.name;
+            ScrollbarParts parts = horizontal ? m_HorizontalParts : m_VerticalParts;
+            if (parts != null && ReferenceEquals(parts.style, style) && ReferenceEquals(parts.table, m_Styles) &&
+                string.Equals(parts.name, name, StringComparison.Ordinal) && this != null)
+            {
+                thumb = parts.thumb;
+                first = parts.first;
+                second = parts.second;
+                return;
+            }
+            thumb = GetStyle(name + kThumbSuffix);
+            first = GetStyle(name + (horizontal ? kLeftButtonSuffix : kUpButtonSuffix));
+            second = GetStyle(name + (horizontal ? kRightButtonSuffix : kDownButtonSuffix));
+            // A missing part (or a destroyed skin) warns on every lookup, so only a full set found
+            // in a live skin's table is kept.
+            GUIStyle missing = error;
+            if (m_Styles == null || ReferenceEquals(thumb, missing) || ReferenceEquals(first, missing) ||
+                ReferenceEquals(second, missing))
+                return;
+            if (parts == null)
+            {
+                parts = new ScrollbarParts();
+                if (horizontal)
+                    m_HorizontalParts = parts;
+                else
+                    m_VerticalParts = parts;
+            }
+            parts.style = style;
+            parts.name = name;
+            parts.table = m_Styles;
+            parts.thumb = thumb;
+            parts.first = first;
+            parts.second = second;
         }
 
         // Never null: a missing name gives the error style after a warning.

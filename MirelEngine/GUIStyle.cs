@@ -33,6 +33,30 @@ namespace MirelEngine
         public int drawSelectionAsComposition;
     }
 
+    // What automatic layout reads of a style for every entry, fetched in one call: the fixed
+    // sizes, the stretch flags (0 or 1), the margin, word wrap (0 or 1) and the image position.
+    // The engine fills it with this layout.
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct GUIStyleLayoutMetrics
+    {
+        public float fixedWidth;
+        public float fixedHeight;
+        public int stretchWidth;
+        public int stretchHeight;
+        public int marginLeft;
+        public int marginRight;
+        public int marginTop;
+        public int marginBottom;
+        public int wordWrap;
+        public int imagePosition;
+
+        // GUIStyle.heightDependsOnWidth of these values.
+        public bool heightDependsOnWidth
+        {
+            get { return fixedHeight == 0 && wordWrap != 0 && imagePosition != (int)ImagePosition.ImageOnly; }
+        }
+    }
+
     // The look of one kind of GUI control. The managed object owns a native record, made by its
     // constructor and freed when it is finalised; the engine reads the first field. Every property
     // and every drawing or measuring call goes to that record.
@@ -313,6 +337,14 @@ namespace MirelEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_contentOffset(ref Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_Internal_clipOffset(ref Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetLineHeight(IntPtr target);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetLayoutMetrics(IntPtr target, out GUIStyleLayoutMetrics metrics);
+
+        // The values of fixedWidth, fixedHeight, stretchWidth, stretchHeight, margin, wordWrap and
+        // imagePosition at once.
+        internal void GetLayoutMetrics(out GUIStyleLayoutMetrics metrics)
+        {
+            Internal_GetLayoutMetrics(m_Ptr, out metrics);
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Draw(GUIContent content, ref Internal_DrawArguments arguments);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Draw2(IntPtr style, ref Rect position, GUIContent content, int controlID, bool on);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashOffset();

@@ -19,11 +19,9 @@ namespace MirelEngine
             s_OriginalID = instanceID;
             // Every pass starts with the built-in skin.
             GUI.DoSetSkin(null);
+            // BeginLayout selects the script's layout cache itself.
             if (useGUILayout != 0)
-            {
-                GUILayoutUtility.SelectLayoutCache(instanceID, false);
                 GUILayoutUtility.BeginLayout(instanceID);
-            }
             GUI.changed = false;
         }
 

@@ -1,3 +1,4 @@
+using System;
 using System.Collections;
 using System.Collections.Generic;
 using MirelEngine;
@@ -116,30 +117,52 @@ public class GuiLevelSelectList : LevelSelectList
         float y = 0;
         int row = 0;
         bool onPageB = menuSystem != null && menuSystem.IsOnPageB();
+        // Only what reaches into the view is drawn: a header, row or separator wholly above or
+        // below it would be clipped away by the scroll view, so the cost follows the view rather
+        // than the page. Positions and row numbers still advance row by row, as they always did.
+        float viewTop = offset, viewBottom = offset + viewRect.height;
+        // With no negative height, nothing of a pack reaches above its y by more than this, so
+        // once that lies below the view so does everything after it.
+        bool growsDown = layout.headerHeight >= 0 && layout.rowHeight >= 0;
+        float reachUp = Mathf.Min(Mathf.Min(0, layout.headerY), layout.headerHeight + Mathf.Min(0, layout.separatorY));
         for (int i = 0; i < packs.Count; ++i)
         {
             Bucket pack = packs[i];
             if (pack == null || !pack.shown)
                 continue;
-            if (DrawImageButton(new Rect(layout.headerX, y + layout.headerY, layout.headerWidth, layout.headerHeight), headerTexture) &&
+            if (growsDown && y + reachUp - Slack(y) >= viewBottom)
+                break;
+            int count = pack.levels != null ? pack.levels.Count : 0;
+            if (!PackReachesView(y, count, viewTop, viewBottom))
+            {
+                y += layout.headerHeight;
+                float step = layout.rowHeight;
+                if (SumsExactly(y, step, count))
+                    y += count * step;
+                else
+                    for (int j = 0; j < count; ++j)
+                        y += step;
+                row += count;
+                continue;
+            }
+            if (Reaches(y + layout.headerY, layout.headerHeight, viewTop, viewBottom) &&
+                DrawImageButton(new Rect(layout.headerX, y + layout.headerY, layout.headerWidth, layout.headerHeight), headerTexture) &&
                 IsInputActive())
             {
                 if (menuSystem != null)
                     menuSystem.OnPackHeaderTapped(pack.name);
                 savedOffset = offset;
             }
-            DrawLabel(new Rect(0, y, layout.headerWidth, layout.headerHeight), pack.name, layout.headerStyle);
+            if (Reaches(y, layout.headerHeight, viewTop, viewBottom))
+                DrawLabel(new Rect(0, y, layout.headerWidth, layout.headerHeight), pack.name, layout.headerStyle);
             y += layout.headerHeight;
-            if (pack.levels == null)
-                continue;
-            int last = pack.levels.Count - 1;
+            int last = count - 1;
             for (int j = 0; j <= last; ++j)
             {
                 LevelInfo level = pack.levels[j];
-                Rect r = new Rect(0, y, layout.rowWidth, layout.rowHeight);
-                if (r.y + r.height > offset && r.y < offset + viewRect.height)
-                    DrawRow(r, level, pack, i, j, row, onPageB);
-                if (j != last)
+                if (Reaches(y, layout.rowHeight, viewTop, viewBottom))
+                    DrawRow(new Rect(0, y, layout.rowWidth, layout.rowHeight), level, pack, i, j, row, onPageB);
+                if (j != last && Reaches(y + layout.separatorY, layout.separatorHeight, viewTop, viewBottom))
                     DrawImage(new Rect(layout.separatorX, y + layout.separatorY, layout.separatorWidth, layout.separatorHeight),
                               separatorTexture, ScaleMode.StretchToFill);
                 y += layout.rowHeight;
@@ -148,6 +171,48 @@ public class GuiLevelSelectList : LevelSelectList
         }
         GUI.EndScrollView();
         GUI.EndGroup();
+    }
+
+    // Whether a band of the content from top, height high, reaches into the view: the test the
+    // rows have always been drawn by.
+    static bool Reaches(float top, float height, float viewTop, float viewBottom)
+    {
+        return top + height > viewTop && top < viewBottom;
+    }
+
+    // Whether adding step to start count times gives exactly start + count x step: so when both
+    // are whole sixteenths and every partial sum stays below 2^20, where each is a float.
+    static bool SumsExactly(float start, float step, int count)
+    {
+        const float kLimit = 1048576f;
+        float start16 = start * 16, step16 = step * 16;
+        return start16 == (float)Math.Floor(start16) && step16 == (float)Math.Floor(step16) &&
+               Math.Abs(start) + count * Math.Abs(step) < kLimit;
+    }
+
+    // Slack for the tests against the view, growing with the distance: sums taken in one step
+    // round differently from the row-by-row sums the elements are placed at, so a doubtful pack
+    // is walked.
+    static float Slack(float y)
+    {
+        return 1 + 0.001f * (y < 0 ? -y : y);
+    }
+
+    // Whether anything of a pack whose header starts at y could reach into the view: its header
+    // button, its name, its rows or the separators under them.
+    bool PackReachesView(float y, int count, float viewTop, float viewBottom)
+    {
+        float rowsTop = y + layout.headerHeight;
+        float top = Mathf.Min(Mathf.Min(y, y + layout.headerY), rowsTop);
+        float bottom = Mathf.Max(Mathf.Max(y + layout.headerHeight, y + layout.headerY + layout.headerHeight),
+                                 rowsTop + count * layout.rowHeight);
+        if (count > 1)
+        {
+            top = Mathf.Min(top, rowsTop + layout.separatorY);
+            bottom = Mathf.Max(bottom, rowsTop + (count - 2) * layout.rowHeight + layout.separatorY + layout.separatorHeight);
+        }
+        float slack = Slack(y) + Slack(bottom);
+        return bottom + slack > viewTop && top - slack < viewBottom;
     }
 
     void DrawRow(Rect r, LevelInfo level, Bucket pack, int packIndex, int levelIndex, int row, bool onPageB)

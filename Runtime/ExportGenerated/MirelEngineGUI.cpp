@@ -236,7 +236,9 @@ MonoObject* GUIUtility_Internal_LoadSkin(int skinMode)
     static int skins[3] = {0, 0, 0};
     if (!PPtr<MonoBehaviour>(skins[0]).Get())
     {
-        Object* skin = GetBuiltinResourceManager().GetResource(MonoBehaviour::GetClassIDStatic(), "GameSkin/GameSkin.guiskin");
+        // Asked before every GUI pass while the skin is missing: the name is made once.
+        static const std::string kGameSkin("GameSkin/GameSkin.guiskin");
+        Object* skin = GetBuiltinResourceManager().GetResource(MonoBehaviour::GetClassIDStatic(), kGameSkin);
         skins[0] = skin ? skin->GetInstanceID() : 0;
     }
     if (skinMode < 0 || skinMode >= 3)

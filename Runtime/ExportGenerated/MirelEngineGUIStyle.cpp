@@ -25,6 +25,7 @@
 #include "Runtime/Utilities/Thread.h"
 
 #include <cstddef>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -33,25 +34,53 @@ namespace
 // The field lookup by name costs more than most property calls themselves, and a layout pass
 // makes thousands of them: the last few classes' fields are kept per thread (classes are never
 // unloaded while the runtime runs; finalisers call in from their own thread).
-MonoClassField* RecordField(MonoObject* self)
+// Classes are told apart by the object's vtable (one per class in the domain), read from the
+// object header: cheaper than asking the runtime for the class on every property call.
+MonoVTable* VTableOf(MonoObject* object)
+{
+    return object->vtable;
+}
+
+struct KnownRecordField
+{
+    MonoVTable* vtable;
+    MonoClassField* field;
+    uint32_t offset; // from the object's start, header included
+};
+
+const KnownRecordField* FindRecordField(MonoObject* self)
 {
     if (!self)
         return nullptr;
-    struct Known
-    {
-        MonoClass* klass;
-        MonoClassField* field;
-    };
-    thread_local Known known[4] = {};
+    thread_local KnownRecordField known[4] = {};
     thread_local unsigned next = 0;
-    MonoClass* klass = mono_object_get_class(self);
-    for (const Known& entry : known)
-        if (entry.klass == klass)
-            return entry.field;
-    MonoClassField* field = mono_class_get_field_from_name(klass, "m_Ptr");
-    known[next] = Known{klass, field};
+    MonoVTable* vtable = VTableOf(self);
+    for (const KnownRecordField& entry : known)
+        if (entry.vtable == vtable)
+            return entry.field ? &entry : nullptr;
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(self), "m_Ptr");
+    KnownRecordField& made = known[next];
+    made = KnownRecordField{vtable, field, field ? uint32_t(mono_field_get_offset(field)) : 0};
     next = (next + 1) % 4;
-    return field;
+    return field ? &made : nullptr;
+}
+
+MonoClassField* RecordField(MonoObject* self)
+{
+    const KnownRecordField* known = FindRecordField(self);
+    return known ? known->field : nullptr;
+}
+
+// The record's address as the field holds it: a plain pointer-sized read at the field's offset,
+// which is what the runtime's field read does for a field of this kind, without its per-call checks.
+void* ReadRecordPointer(MonoObject* self)
+{
+    const KnownRecordField* known = FindRecordField(self);
+    if (!known)
+        return nullptr;
+    void* record = nullptr;
+    std::memcpy(&record, reinterpret_cast<const char*>(self) + known->offset, sizeof(record));
+    return record;
 }
 
 template<class Record>
@@ -69,10 +98,7 @@ void InitRecord(MonoObject* self)
 template<class Record>
 Record& Native(MonoObject* self)
 {
-    MonoClassField* field = RecordField(self);
-    void* record = nullptr;
-    if (field)
-        mono_field_get_value(self, field, &record);
+    void* record = ReadRecordPointer(self);
     if (!record)
         RaiseNullReferenceException("%s", "");
     return *static_cast<Record*>(record);
@@ -153,6 +179,35 @@ void GUIStyle_set_stretchWidth(MonoObject* self, MonoBoolean value) { Native<GUI
 MonoBoolean GUIStyle_get_stretchHeight(MonoObject* self) { return Native<GUIStyle>(self).m_StretchHeight; }
 void GUIStyle_set_stretchHeight(MonoObject* self, MonoBoolean value) { Native<GUIStyle>(self).m_StretchHeight = value != 0; }
 void GUIStyle_set_fontStyle(MonoObject* self, int value) { Native<GUIStyle>(self).m_FontStyle = value; }
+
+// What automatic layout reads of a style for every entry, in one call rather than ten property
+// calls: the fixed sizes, the stretch flags, the margin, word wrap and the image position. The
+// managed GUIStyleLayoutMetrics has this layout.
+struct GUIStyleLayoutMetrics
+{
+    float fixedWidth, fixedHeight;
+    int32_t stretchWidth, stretchHeight;
+    int32_t marginLeft, marginRight, marginTop, marginBottom;
+    int32_t wordWrap, imagePosition;
+};
+static_assert(sizeof(GUIStyleLayoutMetrics) == 40, "the managed struct has ten 4-byte fields");
+
+void GUIStyle_Internal_GetLayoutMetrics(GUIStyle* style, GUIStyleLayoutMetrics* metrics)
+{
+    if (!style || !metrics)
+        RaiseNullReferenceException("%s", "");
+    metrics->fixedWidth = style->m_FixedWidth;
+    metrics->fixedHeight = style->m_FixedHeight;
+    metrics->stretchWidth = style->m_StretchWidth ? 1 : 0;
+    metrics->stretchHeight = style->m_StretchHeight ? 1 : 0;
+    const RectOffset& margin = style->m_Margin;
+    metrics->marginLeft = margin.left;
+    metrics->marginRight = margin.right;
+    metrics->marginTop = margin.top;
+    metrics->marginBottom = margin.bottom;
+    metrics->wordWrap = style->m_WordWrap ? 1 : 0;
+    metrics->imagePosition = style->m_ImagePosition;
+}
 
 // The static calls get the style's address from the managed side, which keeps its style alive
 // for the call; they run only on the main thread, where the shared content lives.
@@ -264,12 +319,7 @@ void GUIStyle_Internal_CalcMinMaxWidth(GUIStyle* style, MonoObject* content, flo
 
 InputEvent* EventRecord(MonoObject* self)
 {
-    MonoClassField* field = RecordField(self);
-    if (!field)
-        return nullptr;
-    void* record = nullptr;
-    mono_field_get_value(self, field, &record);
-    return static_cast<InputEvent*>(record);
+    return static_cast<InputEvent*>(ReadRecordPointer(self));
 }
 
 // Every accessor: NullReferenceException with an empty message when there is no record.
@@ -395,6 +445,7 @@ void AppendGUIStyleBindings(std::vector<InternalCallEntry>& table)
     STYLE_CALL(GUIStyle, set_stretchHeight);
     STYLE_CALL(GUIStyle, set_fontStyle);
     STYLE_CALL(GUIStyle, Internal_GetLineHeight);
+    STYLE_CALL(GUIStyle, Internal_GetLayoutMetrics);
     STYLE_CALL(GUIStyle, Internal_Draw);
     STYLE_CALL(GUIStyle, INTERNAL_CALL_Internal_Draw2);
     STYLE_CALL(GUIStyle, Internal_GetCursorFlashOffset);
@@ -445,20 +496,39 @@ void AppendEventBindings(std::vector<InternalCallEntry>& table)
 
 namespace
 {
-struct ContentFields
+// A reference field of a class: its offset from the object's start (header included), or none.
+struct ReferenceField
 {
-    MonoClass* klass = nullptr;
-    MonoClassField* text = nullptr;
-    MonoClassField* image = nullptr;
-    MonoClassField* tooltip = nullptr;
+    bool present = false;
+    uint32_t offset = 0;
+
+    void Resolve(MonoClass* klass, const char* name)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(klass, name);
+        present = field != nullptr;
+        offset = field ? uint32_t(mono_field_get_offset(field)) : 0;
+    }
+    // The field's value: a pointer-sized read at its offset, as the runtime's own read of a
+    // reference field is; null without the field.
+    MonoObject* Read(MonoObject* holder) const
+    {
+        MonoObject* value = nullptr;
+        if (present)
+            std::memcpy(&value, reinterpret_cast<const char*>(holder) + offset, sizeof(value));
+        return value;
+    }
 };
 
-void CopyString(MonoObject* holder, MonoClassField* field, std::u16string& out)
+struct ContentFields
+{
+    MonoVTable* vtable = nullptr;
+    ReferenceField text, image, tooltip;
+};
+
+void CopyString(MonoObject* holder, const ReferenceField& field, std::u16string& out)
 {
     out.clear();
-    MonoString* value = nullptr;
-    if (field)
-        mono_field_get_value(holder, field, &value);
+    MonoString* value = reinterpret_cast<MonoString*>(field.Read(holder));
     if (value)
         out.assign(reinterpret_cast<const char16_t*>(mono_string_chars(value)), size_t(mono_string_length(value)));
 }
@@ -500,19 +570,18 @@ GUIContent* MonoGUIContentToTempNative(MonoObject* content)
     if (!content)
         return &native;
     static ContentFields fields;
-    MonoClass* klass = mono_object_get_class(content);
-    if (klass != fields.klass)
+    MonoVTable* vtable = VTableOf(content);
+    if (vtable != fields.vtable)
     {
-        fields.klass = klass;
-        fields.text = mono_class_get_field_from_name(klass, "m_Text");
-        fields.image = mono_class_get_field_from_name(klass, "m_Image");
-        fields.tooltip = mono_class_get_field_from_name(klass, "m_Tooltip");
+        MonoClass* klass = mono_object_get_class(content);
+        fields.vtable = vtable;
+        fields.text.Resolve(klass, "m_Text");
+        fields.image.Resolve(klass, "m_Image");
+        fields.tooltip.Resolve(klass, "m_Tooltip");
     }
     CopyString(content, fields.text, native.m_Text);
     CopyString(content, fields.tooltip, native.m_Tooltip);
-    MonoObject* image = nullptr;
-    if (fields.image)
-        mono_field_get_value(content, fields.image, &image);
+    MonoObject* image = fields.image.Read(content);
     if (Texture* texture = ScriptingObjectToObjectOfClass<Texture>(image))
         native.m_Image = texture->GetInstanceID();
     return &native;

@@ -3,7 +3,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIElement.h"
+#include "Runtime/IMGUI/GUITexture.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
 #include <algorithm>
@@ -131,9 +134,37 @@ void GUILayer::RenderGUILayer(GUILayer& layer)
         return;
     const uint32_t mask = camera->GetCullingMask();
     const Rectf cameraRect = camera->GetScreenViewportRect();
+    // Images next to each other in the drawing order that share their texture and properties go
+    // into one draw: triangles of a draw are blended in order, so the pixels are the same as
+    // drawing each alone. A shader of several passes draws each image alone, pass after pass.
+    Shader* imageShader = GetGUITextureShader();
+    const bool batchImages = imageShader && imageShader->GetPassCount() == 1;
+    // Kept between frames so that a frame allocates nothing; layers render one after another.
+    static std::vector<GUITexture*> run;
+    run.clear();
+    const auto flush = [&cameraRect]() {
+        if (!run.empty())
+            GUITexture::DrawPrepared(run.data(), run.size(), cameraRect);
+        run.clear();
+    };
     for (const Entry& entry : list)
-        if (LayerInMask(*entry.element, mask))
+    {
+        if (!LayerInMask(*entry.element, mask))
+            continue;
+        GUITexture* image = batchImages ? dynamic_cast<GUITexture*>(entry.element) : nullptr;
+        if (!image)
+        {
+            flush();
             entry.element->DrawElement(cameraRect);
+            continue;
+        }
+        if (!image->PrepareDraw())
+            continue; // draws nothing, as DrawElement would
+        if (!run.empty() && (!run.front()->DrawsLike(*image) || run.size() >= size_t(GUITexture::kMaxQuadsPerDraw)))
+            flush();
+        run.push_back(image);
+    }
+    flush();
 }
 
 GUIElement* GUILayer::HitTest(GUILayer& layer, const Vector2f& screenPoint)

@@ -97,11 +97,17 @@ void GUITexture::RebuildPropertySheet()
     texture->Describe(description);
     const int mainTex = GetMainTexProperty();
     m_PropertySheet->SetTexture(mainTex, &description);
+    m_SheetTexture = description;
+    m_SheetPlaced = false;
+    m_SheetScaleX = m_SheetScaleY = 1;
     Prismal::TexEnvData* data = m_PropertySheet->FindTexEnvData(mainTex);
     if (data && data->scaleOffset)
     {
         const Vector2f scale = GetGUITexturePlacementScale(*texture, m_CachedWidth, m_CachedHeight);
         m_PropertySheet->SetTextureWithPlacement(mainTex, &description, scale.x, scale.y, 0, 0, 0, 0, 0);
+        m_SheetPlaced = true;
+        m_SheetScaleX = scale.x;
+        m_SheetScaleY = scale.y;
     }
 }
 
@@ -118,11 +124,11 @@ Rectf GUITexture::GetPixelRect(const Rectf& c)
     return Rectf(left, bottom, width, height);
 }
 
-void GUITexture::DrawElement(const Rectf& c)
+bool GUITexture::PrepareDraw()
 {
     Texture* texture = m_Texture.Get();
     if (!texture)
-        return;
+        return false;
     const int width = texture->GetImageWidth(), height = texture->GetImageHeight();
     const int mipLimit = CurrentMipLimit(*texture);
     if (width != m_CachedWidth || height != m_CachedHeight || mipLimit != m_CachedMipLimit)
@@ -132,8 +138,33 @@ void GUITexture::DrawElement(const Rectf& c)
         m_CachedMipLimit = mipLimit;
         RebuildPropertySheet();
     }
+    return GetGUITextureShader() && m_PropertySheet;
+}
+
+bool GUITexture::DrawsLike(const GUITexture& other) const
+{
+    const Prismal::TextureDescription& a = m_SheetTexture;
+    const Prismal::TextureDescription& b = other.m_SheetTexture;
+    return m_Texture.GetInstanceID() == other.m_Texture.GetInstanceID() && m_CachedWidth == other.m_CachedWidth &&
+           m_CachedHeight == other.m_CachedHeight && m_CachedMipLimit == other.m_CachedMipLimit &&
+           a.instanceID == b.instanceID && a.textureID == b.textureID && a.dimension == b.dimension &&
+           a.width == b.width && a.height == b.height && a.texelWidth == b.texelWidth &&
+           a.texelHeight == b.texelHeight && a.uvScaleX == b.uvScaleX && a.uvScaleY == b.uvScaleY &&
+           a.mipBias == b.mipBias && m_SheetPlaced == other.m_SheetPlaced && m_SheetScaleX == other.m_SheetScaleX &&
+           m_SheetScaleY == other.m_SheetScaleY;
+}
+
+void GUITexture::DrawElement(const Rectf& c)
+{
+    GUITexture* self = this;
+    if (PrepareDraw())
+        DrawPrepared(&self, 1, c);
+}
+
+void GUITexture::DrawPrepared(GUITexture* const* elements, size_t count, const Rectf& c)
+{
     Shader* shader = GetGUITextureShader();
-    if (!shader || !m_PropertySheet)
+    if (count == 0 || count > size_t(kMaxQuadsPerDraw) || !shader || !elements[0]->m_PropertySheet)
         return;
 
     GfxDevice& device = GetGfxDevice();
@@ -142,28 +173,39 @@ void GUITexture::DrawElement(const Rectf& c)
     // The rectangles are pixels of the camera: the world matrix must not move them.
     device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity).GetPtr());
 
-    const Rectf r = GetPixelRect(c);
-    const float W = float(width), H = float(height);
-    const auto snap = [](float value) { return std::floor(value + 0.5f); };
-    const float x0 = snap(r.x), x1 = snap(r.x + r.width), y0 = snap(r.y), y1 = snap(r.y + r.height);
-    const float xs[4] = {x0, x0 + float(m_LeftBorder), x1 - float(m_RightBorder), x1};
-    const float ys[4] = {y0, y0 + float(m_BottomBorder), y1 - float(m_TopBorder), y1};
-    const float us[4] = {0, float(m_LeftBorder) / W, 1 - float(m_RightBorder) / W, 1};
-    const float vs[4] = {0, float(m_BottomBorder) / H, 1 - float(m_TopBorder) / H, 1};
-
+    const uint32_t vertexCount = uint32_t(count) * kBorderedQuadVertices;
+    const uint32_t indexCount = uint32_t(count) * kBorderedQuadIndices;
     DynamicVBO& vbo = device.GetDynamicVBO();
-    void* vertices = nullptr;
-    void* indices = nullptr;
-    if (!vbo.GetChunk(kGUIQuadChannels, kBorderedQuadVertices, kBorderedQuadIndices, DynamicVBO::kDrawIndexedTriangles,
-                      &vertices, &indices) ||
-        !vertices || !indices)
+    void* vertexMemory = nullptr;
+    void* indexMemory = nullptr;
+    if (!vbo.GetChunk(kGUIQuadChannels, vertexCount, indexCount, DynamicVBO::kDrawIndexedTriangles, &vertexMemory,
+                      &indexMemory) ||
+        !vertexMemory || !indexMemory)
         return;
-    WriteBorderedQuad(static_cast<GUIQuadVertex*>(vertices), static_cast<uint16_t*>(indices), xs, ys, us, vs,
-                      ColorRGBA32(m_Color).GetUInt32());
-    vbo.ReleaseChunk(kBorderedQuadVertices, kBorderedQuadIndices);
+    GUIQuadVertex* vertices = static_cast<GUIQuadVertex*>(vertexMemory);
+    uint16_t* indices = static_cast<uint16_t*>(indexMemory);
+    const auto snap = [](float value) { return std::floor(value + 0.5f); };
+    for (size_t n = 0; n < count; ++n)
+    {
+        GUITexture& element = *elements[n];
+        const float W = float(element.m_CachedWidth), H = float(element.m_CachedHeight);
+        const Rectf r = element.GetPixelRect(c);
+        const float x0 = snap(r.x), x1 = snap(r.x + r.width), y0 = snap(r.y), y1 = snap(r.y + r.height);
+        const float xs[4] = {x0, x0 + float(element.m_LeftBorder), x1 - float(element.m_RightBorder), x1};
+        const float ys[4] = {y0, y0 + float(element.m_BottomBorder), y1 - float(element.m_TopBorder), y1};
+        const float us[4] = {0, float(element.m_LeftBorder) / W, 1 - float(element.m_RightBorder) / W, 1};
+        const float vs[4] = {0, float(element.m_BottomBorder) / H, 1 - float(element.m_TopBorder) / H, 1};
+        uint16_t* quadIndices = indices + n * kBorderedQuadIndices;
+        WriteBorderedQuad(vertices + n * kBorderedQuadVertices, quadIndices, xs, ys, us, vs,
+                          ColorRGBA32(element.m_Color).GetUInt32());
+        const uint16_t base = uint16_t(n * kBorderedQuadVertices);
+        for (int i = 0; i < kBorderedQuadIndices; ++i)
+            quadIndices[i] = uint16_t(quadIndices[i] + base);
+    }
+    vbo.ReleaseChunk(vertexCount, indexCount);
     const int subShader = shader->GetActiveSubShaderIndex();
     const int passes = shader->GetPassCount();
     for (int pass = 0; pass < passes; ++pass)
-        if (const ChannelAssigns* channels = shader->SetPass(subShader, pass, m_PropertySheet))
+        if (const ChannelAssigns* channels = shader->SetPass(subShader, pass, elements[0]->m_PropertySheet))
             vbo.DrawChunk(*channels);
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/IMGUI/GUIElement.h"
+#include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/Assets/Texture.h"
 #include "Runtime/Utilities/Color.h"
 
@@ -29,6 +30,18 @@ public:
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     void DrawElement(const Rectf& cameraPixelRect) override;
+
+    // Brings the element's properties up to date with its texture, as drawing does; false when it
+    // would draw nothing (no texture, no shader or no properties).
+    bool PrepareDraw();
+    // Whether a prepared element draws with the same texture and shader properties as this
+    // prepared one, so that both quads can go into one draw.
+    bool DrawsLike(const GUITexture& other) const;
+    // Draws prepared elements, in order, as one chunk of quads with the first one's properties:
+    // the same pixels as drawing each alone, which they must allow (DrawsLike the first).
+    static void DrawPrepared(GUITexture* const* elements, size_t count, const Rectf& cameraPixelRect);
+    // The most quads one chunk of 16-bit indices can take.
+    enum { kMaxQuadsPerDraw = 65536 / 16 };
     Rectf GetPixelRect(const Rectf& cameraPixelRect) override;
 
     void SetTexture(Texture* texture);
@@ -65,6 +78,10 @@ private:
     int32_t m_CachedHeight = 0;
     int32_t m_CachedMipLimit;    // the quality limit then (0 for a texture without mip maps)
     int32_t m_SheetBuilds = 0;
+    // What the sheet was built from: equal ones make equal sheets of the one shader.
+    Prismal::TextureDescription m_SheetTexture;
+    bool m_SheetPlaced = false;
+    float m_SheetScaleX = 1, m_SheetScaleY = 1;
 };
 
 template<class TransferFunction>

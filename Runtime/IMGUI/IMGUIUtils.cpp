@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingMethod.h"
+#include "Runtime/Utilities/Thread.h"
 
 #include <string>
 
@@ -24,6 +25,65 @@ const CommonScriptingClasses* CommonClasses()
 {
     MonoManager* manager = GetMonoManagerPtr();
     return manager ? &manager->GetCommonClasses() : nullptr;
+}
+
+// The runtime's compiled entry of a static hook, made once per method: it runs the hook without the
+// invoke's argument boxing and per-call lookups, and catches what the hook throws into its last
+// parameter as the invoke does. Held with the method and domain it was made for, so that a reloaded
+// domain gets entries of its own.
+struct HookEntry
+{
+    MonoMethod* method = nullptr;
+    MonoDomain* domain = nullptr;
+    void* entry = nullptr;
+};
+
+void* StaticHookEntry(HookEntry& cache, MonoMethod* method)
+{
+    MonoDomain* domain = mono_domain_get();
+    if (cache.method != method || cache.domain != domain)
+    {
+        cache.method = method;
+        cache.domain = domain;
+        cache.entry = method && domain ? mono_method_get_unmanaged_thunk(method) : nullptr;
+    }
+    return cache.entry;
+}
+
+HookEntry gBeginGUIEntry, gEndGUIEntry;
+
+// GUIUtility.BeginGUI(skinMode, instanceID, useGUILayout), logging what it throws.
+void CallBeginGUI(MonoMethod* beginGUI, int skinMode, int instanceID, int layoutMode)
+{
+    MonoObject* exception = nullptr;
+    typedef void (*BeginEntry)(int32_t, int32_t, int32_t, MonoObject**);
+    if (void* entry = CurrentThreadIsMainThread() ? StaticHookEntry(gBeginGUIEntry, beginGUI) : nullptr)
+    {
+        reinterpret_cast<BeginEntry>(entry)(skinMode, instanceID, layoutMode, &exception);
+        if (exception)
+            LogScriptingException(exception, 0, std::string());
+        return;
+    }
+    int skin = skinMode, id = instanceID, layout = layoutMode;
+    void* arguments[] = {&skin, &id, &layout};
+    InvokeScriptingMethod(beginGUI, arguments, &exception);
+}
+
+// GUIUtility.EndGUI(layoutType), logging what it throws.
+void CallEndGUI(MonoMethod* endGUI, int layoutMode)
+{
+    MonoObject* exception = nullptr;
+    typedef void (*EndEntry)(int32_t, MonoObject**);
+    if (void* entry = CurrentThreadIsMainThread() ? StaticHookEntry(gEndGUIEntry, endGUI) : nullptr)
+    {
+        reinterpret_cast<EndEntry>(entry)(layoutMode, &exception);
+        if (exception)
+            LogScriptingException(exception, 0, std::string());
+        return;
+    }
+    int layout = layoutMode;
+    void* arguments[] = {&layout};
+    InvokeScriptingMethod(endGUI, arguments, &exception);
 }
 } // namespace
 
@@ -73,12 +133,7 @@ bool DoGUI(MonoBehaviour& script, int layoutMode, int skinMode)
     state.m_Clip.BeginOnGUI(state.GetCurrentEvent());
     state.BeginOnGUI(script.GetObjectGUIState());
     if (common && common->beginGUI)
-    {
-        int skin = skinMode, id = instanceID, layout = layoutMode;
-        void* arguments[] = {&skin, &id, &layout};
-        MonoObject* exception = nullptr;
-        InvokeScriptingMethod(common->beginGUI, arguments, &exception);
-    }
+        CallBeginGUI(common->beginGUI, skinMode, instanceID, layoutMode);
 
     MonoObject* exception = nullptr;
     ScriptingInvocationNoArgs invocation(onGUI);
@@ -103,12 +158,7 @@ bool DoGUI(MonoBehaviour& script, int layoutMode, int skinMode)
     }
 
     if (common && common->endGUI)
-    {
-        int layout = layoutMode;
-        void* arguments[] = {&layout};
-        MonoObject* thrown = nullptr;
-        InvokeScriptingMethod(common->endGUI, arguments, &thrown);
-    }
+        CallEndGUI(common->endGUI, layoutMode);
     state.EndOnGUI();
     state.m_Clip.EndOnGUI(state.GetCurrentEvent());
     return state.GetCurrentEvent().type == InputEvent::kUsed;

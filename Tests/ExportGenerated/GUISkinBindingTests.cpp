@@ -56,6 +56,15 @@ TEST_F(GUISkinBindingTest, GetStyleOfAMissingNameWarnsOnceAndGivesTheErrorStyle)
     EXPECT_TRUE(log.ExactlyOne(kLogTypeWarning, "Unable to find style 'NoSuchStyle' in skin"));
 }
 
+TEST_F(GUISkinBindingTest, ScrollbarPartsFollowTheStyleNameAndTheSkinsTable)
+{
+    LogCapture log;
+    Run("ScrollbarPartsFollowTheStyleNameAndTheSkinsTable");
+    EXPECT_EQ(2u, log.CountMatching(kLogTypeWarning, "Unable to find style 'HorizontalScrollbarupbutton' in skin"));
+    // Twice under the new name, and once more after the skin's table found a custom up button.
+    EXPECT_EQ(3u, log.CountMatching(kLogTypeWarning, "Unable to find style 'HorizontalScrollbardownbutton' in skin"));
+}
+
 TEST_F(GUISkinBindingTest, ADestroyedSkinFindsNothingAndLogsAnError)
 {
     LogCapture log;

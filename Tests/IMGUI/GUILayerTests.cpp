@@ -4,6 +4,9 @@
 
 #include "Runtime/BaseClasses/Transform.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 class GUILayerTest : public GUIElementTest
@@ -171,8 +174,71 @@ TEST_F(GUILayerTest, TenThousandElementsRegister)
     }
     RenderLayer(camera);
     EXPECT_EQ(10000u, GUILayer::GetRegisteredElementCount());
-    EXPECT_EQ(10000u, m_Device->dynamicVBO.drawn.size());
+    // One texture: the quads share draws, as many in each as 16-bit indices reach (4096 of 16 vertices).
+    const auto& drawn = m_Device->dynamicVBO.drawn;
+    ASSERT_EQ(3u, drawn.size());
+    const uint32_t quads[3] = {4096, 4096, 10000 - 2 * 4096};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(quads[i] * 16, drawn[i].vertexCount) << "draw " << i;
+        ASSERT_EQ(size_t(quads[i]) * 54, drawn[i].indices.size()) << "draw " << i;
+        EXPECT_EQ(quads[i] * 16 - 1, *std::max_element(drawn[i].indices.begin(), drawn[i].indices.end())) << "draw " << i;
+    }
     EXPECT_EQ(top, Hit(camera, float(9999 % 240) + 0.5f, 160));
+}
+
+TEST_F(GUILayerTest, NeighbouringImagesOfOneTextureShareADrawThatMatchesDrawingEachAlone)
+{
+    Camera& camera = NewGUICamera();
+    Texture2D& shared = NewTexture2D(8, 8);
+    Texture2D& other = NewTexture2D(8, 8);
+    // By depth: two of the shared texture, one of another, one more of the shared texture.
+    GUITexture* images[4] = {
+        &NewTexture("A", Vector3f(0.25f, 0.25f, 0), Vector3f(0.2f, 0.3f, 1), &shared),
+        &NewTexture("B", Vector3f(0.6f, 0.4f, 1), Vector3f(0.1f, 0.1f, 1), &shared),
+        &NewTexture("C", Vector3f(0.5f, 0.5f, 2), Vector3f(0.5f, 0.5f, 1), &other),
+        &NewTexture("D", Vector3f(0.7f, 0.8f, 3), Vector3f(0.3f, 0.2f, 1), &shared),
+    };
+    images[1]->SetBorders(2, 1, 3, 2);
+    for (int i = 0; i < 4; ++i)
+        images[i]->SetColor(ColorRGBAf(float(i + 1) * 0.2f, 0, 0, 1));
+    RenderLayer(camera);
+    const std::vector<RecordingGfxDevice::RecordingDynamicVBO::Chunk> batched = m_Device->dynamicVBO.drawn;
+    ASSERT_EQ(3u, batched.size()) << "A and B together, then C, then D: the drawing order holds";
+    EXPECT_EQ(32u, batched[0].vertexCount);
+    EXPECT_EQ(16u, batched[1].vertexCount);
+    EXPECT_EQ(16u, batched[2].vertexCount);
+
+    // Each drawn alone, as an element draws itself.
+    const Rectf cameraRect = camera.GetScreenViewportRect();
+    std::vector<RecordingGfxDevice::RecordingDynamicVBO::Chunk> alone;
+    for (GUITexture* image : images)
+    {
+        m_Device->dynamicVBO.drawn.clear();
+        image->DrawElement(cameraRect);
+        ASSERT_EQ(1u, m_Device->dynamicVBO.drawn.size());
+        alone.push_back(m_Device->dynamicVBO.drawn[0]);
+    }
+    const size_t quadBytes = 16 * sizeof(QuadVertex);
+    const auto sameQuad = [&](const RecordingGfxDevice::RecordingDynamicVBO::Chunk& chunk, size_t quad,
+                              const RecordingGfxDevice::RecordingDynamicVBO::Chunk& single) {
+        EXPECT_EQ(0, std::memcmp(chunk.bytes.data() + quad * quadBytes, single.bytes.data(), quadBytes));
+        for (size_t i = 0; i < 54; ++i)
+            EXPECT_EQ(single.indices[i] + 16 * quad, chunk.indices[quad * 54 + i]);
+        EXPECT_EQ(0, std::memcmp(single.viewMatrix.GetPtr(), chunk.viewMatrix.GetPtr(), 16 * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(single.projectionMatrix.GetPtr(), chunk.projectionMatrix.GetPtr(), 16 * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(single.worldMatrix.GetPtr(), chunk.worldMatrix.GetPtr(), 16 * sizeof(float)));
+    };
+    sameQuad(batched[0], 0, alone[0]);
+    sameQuad(batched[0], 1, alone[1]);
+    sameQuad(batched[1], 0, alone[2]);
+    sameQuad(batched[2], 0, alone[3]);
+    // B's borders split its quad into nine: its columns lie 2 and 1 pixels inside its edges.
+    QuadVertex v[16];
+    std::memcpy(v, batched[0].bytes.data() + quadBytes, quadBytes);
+    EXPECT_FLOAT_EQ(v[1].x - v[0].x, 2.0f);
+    EXPECT_FLOAT_EQ(v[3].x - v[2].x, 1.0f);
+    EXPECT_EQ(int(0.4f * 255 + 0.5f), int(v[0].color & 0xff)) << "B's tint";
 }
 
 TEST_F(GUILayerTest, CamerasDrawTheirEnabledLayerThroughTheRenderHook)

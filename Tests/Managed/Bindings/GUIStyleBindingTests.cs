@@ -184,6 +184,50 @@ namespace MirelTests
         }
 
         [Test]
+        public void LayoutMetricsAreTheStylesFixedSizesStretchFlagsAndMargin()
+        {
+            MethodInfo read = typeof(GUIStyle).GetMethod("GetLayoutMetrics", kAny);
+            // (fixed height, stretch width, stretch height, margin left, right, top, bottom, word wrap)
+            object[][] cases =
+            {
+                new object[] { 0f, true, false, 0, 0, 0, 0, false },
+                new object[] { 12.5f, false, true, 1, 2, 3, 4, true },
+                new object[] { -3f, true, true, -1, 0, 70000, 2, false },
+                new object[] { 0f, false, false, 5, 5, 5, 5, true },
+            };
+            var style = new GUIStyle();
+            foreach (object[] c in cases)
+            {
+                style.fixedHeight = (float)c[0];
+                style.stretchWidth = (bool)c[1];
+                style.stretchHeight = (bool)c[2];
+                style.margin = new RectOffset((int)c[3], (int)c[4], (int)c[5], (int)c[6]);
+                style.wordWrap = (bool)c[7];
+                object[] arguments = { null };
+                read.Invoke(style, arguments);
+                object metrics = arguments[0];
+                Func<string, object> field = name => metrics.GetType().GetField(name).GetValue(metrics);
+                string label = "case " + string.Join(", ", Array.ConvertAll(c, x => x.ToString()));
+                Assert.AreEqual(style.fixedWidth, field("fixedWidth"), label);
+                Assert.AreEqual(style.fixedHeight, field("fixedHeight"), label);
+                Assert.AreEqual(style.stretchWidth ? 1 : 0, field("stretchWidth"), label);
+                Assert.AreEqual(style.stretchHeight ? 1 : 0, field("stretchHeight"), label);
+                Assert.AreEqual(style.margin.left, field("marginLeft"), label);
+                Assert.AreEqual(style.margin.right, field("marginRight"), label);
+                Assert.AreEqual(style.margin.top, field("marginTop"), label);
+                Assert.AreEqual(style.margin.bottom, field("marginBottom"), label);
+                Assert.AreEqual(style.wordWrap ? 1 : 0, field("wordWrap"), label);
+                Assert.AreEqual((int)style.imagePosition, field("imagePosition"), label);
+                Assert.AreEqual(style.heightDependsOnWidth,
+                                metrics.GetType().GetProperty("heightDependsOnWidth").GetValue(metrics, null), label);
+            }
+            var gone = new GUIStyle();
+            SetField(gone, "m_Ptr", IntPtr.Zero);
+            var thrown = Assert.Throws<NullReferenceException>(() => Call(gone, "GetLayoutMetrics", new object[] { null }));
+            Assert.AreEqual("", thrown.Message, "a style without its record, as its properties do");
+        }
+
+        [Test]
         public void ContentHashIsZeroForEmptyTextAndTempContentsAreShared()
         {
             var withImage = new GUIContent("");
@@ -290,6 +334,53 @@ namespace MirelTests
             var error = (GUIStyle)GUIStyleBindingTests.Call(typeof(GUISkin), "get_error");
             Marshal.Copy(new IntPtr(GUIStyleBindingTests.PtrOf(error.normal).ToInt64() + 4), colour, 0, 4);
             CollectionAssert.AreEqual(new float[] { 1, 0, 0, 1 }, colour);
+        }
+
+        static GUIStyle[] Parts(GUISkin skin, GUIStyle style, bool horizontal)
+        {
+            object[] arguments = { style, horizontal, null, null, null };
+            typeof(GUISkin).GetMethod("GetScrollbarParts", BindingFlags.Instance | BindingFlags.NonPublic).Invoke(skin, arguments);
+            return new[] { (GUIStyle)arguments[2], (GUIStyle)arguments[3], (GUIStyle)arguments[4] };
+        }
+
+        // What a scrollbar draws its thumb and buttons with: the styles named after its own, found
+        // again when its name or the skin's table changes, and a missing one warned of every time.
+        public static void ScrollbarPartsFollowTheStyleNameAndTheSkinsTable()
+        {
+            GUISkin skin = NewSkin();
+            skin.FindStyle("label"); // builds the table, which makes the missing built-in styles
+            GUIStyle vertical = skin.verticalScrollbar;
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                CollectionAssert.AreEqual(new[] { skin.verticalScrollbarThumb, skin.verticalScrollbarUpButton,
+                                                  skin.verticalScrollbarDownButton },
+                                          Parts(skin, vertical, false), "pass " + pass);
+                CollectionAssert.AreEqual(new[] { skin.horizontalScrollbarThumb, skin.horizontalScrollbarLeftButton,
+                                                  skin.horizontalScrollbarRightButton },
+                                          Parts(skin, skin.horizontalScrollbar, true), "pass " + pass);
+            }
+            // Renamed: the vertical parts are looked for under the new name; two of them are missing.
+            vertical.name = "HorizontalScrollbar";
+            GUIStyle error = (GUIStyle)GUIStyleBindingTests.Call(typeof(GUISkin), "get_error");
+            Native.WatchLog();
+            try
+            {
+                for (int pass = 0; pass < 2; ++pass)
+                    CollectionAssert.AreEqual(new[] { skin.horizontalScrollbarThumb, error, error }, Parts(skin, vertical, false));
+                Assert.AreEqual(4, Native.WatchedLogCount(), "each missing part warns on every lookup");
+            }
+            finally
+            {
+                Native.UnwatchLog();
+            }
+            // A custom style named like a part, entered when the table is built again, is found.
+            var up = new GUIStyle();
+            up.name = "horizontalscrollbarupbutton";
+            GUIStyleBindingTests.SetField(skin, "m_CustomStyles", new[] { up });
+            GUIStyleBindingTests.Call(skin, "Apply");
+            Assert.AreEqual("verticalscrollbar", vertical.name, "building the table names the built-in styles again");
+            vertical.name = "HorizontalScrollbar";
+            Assert.AreSame(up, Parts(skin, vertical, false)[1]);
         }
 
         public static void ADestroyedSkinFindsNothingAndSaysSo()

@@ -277,20 +277,22 @@ namespace MirelGameTests
         }
 
         [Test]
-        public void RowsPartlyInTheViewAreDrawnWhileRowsOutsideAreNotButEverySeparatorIs()
+        public void OnlyRowsSeparatorsAndHeadersReachingIntoTheViewAreDrawn()
         {
             using (GuiListScene scene = new GuiListScene())
             {
                 scene.Show(Pack("A", "a", 8, false, true));
                 scene.list.selectedRow = -1;
-                // Rows have their tops at 30 + 40 j; the view is 200 high.
-                // (offset, rows drawn)
+                // The header spans 0 to 30; rows have their tops at 30 + 40 j and their separators
+                // at 30 + 40 j + 38 (2 high, none under the last row); the view is 200 high.
+                // (offset, rows drawn, separator tops drawn, header drawn)
                 object[][] cases =
                 {
-                    new object[] { 0f, new[] { "a0", "a1", "a2", "a3", "a4" } },       // a4 ends at 230: partly in
-                    new object[] { 50f, new[] { "a0", "a1", "a2", "a3", "a4", "a5" } }, // a0 and a5 partly in
-                    new object[] { 70f, new[] { "a1", "a2", "a3", "a4", "a5" } },       // a0 ends on the top edge, a6 starts on the bottom one
-                    new object[] { 150f, new[] { "a3", "a4", "a5", "a6", "a7" } },
+                    new object[] { 0f, new[] { "a0", "a1", "a2", "a3", "a4" }, new[] { 68f, 108f, 148f, 188f }, true },       // a4 ends at 230: partly in
+                    new object[] { 50f, new[] { "a0", "a1", "a2", "a3", "a4", "a5" }, new[] { 68f, 108f, 148f, 188f, 228f }, false }, // a0 and a5 partly in
+                    new object[] { 70f, new[] { "a1", "a2", "a3", "a4", "a5" }, new[] { 108f, 148f, 188f, 228f, 268f }, false }, // a0 and its separator end on the top edge, a6 starts on the bottom one
+                    new object[] { 150f, new[] { "a3", "a4", "a5", "a6", "a7" }, new[] { 188f, 228f, 268f, 308f }, false },
+                    new object[] { 29f, new[] { "a0", "a1", "a2", "a3", "a4" }, new[] { 68f, 108f, 148f, 188f, 228f }, true },   // the header's last pixel row
                 };
                 foreach (object[] c in cases)
                 {
@@ -299,16 +301,50 @@ namespace MirelGameTests
                     scene.list.SetInputEnabled(false);   // holds the offset exactly where it was put
                     scene.Pass(EventType.Repaint, 0, 0);
                     CollectionAssert.AreEqual((string[])c[1], scene.list.ButtonTexts(), "offset " + offset);
-                    Assert.AreEqual(7, scene.list.ImagesOf(scene.separator), "offset " + offset + ": one separator under all but the last row");
+                    List<float> separatorYs = new List<float>();
+                    int headers = 0;
+                    foreach (DrawRecordingGuiList.Drawn d in scene.list.drawn)
+                    {
+                        if (d.image == scene.separator)
+                            separatorYs.Add(d.rect.y);
+                        if (d.kind == "header")
+                            ++headers;
+                    }
+                    CollectionAssert.AreEqual((float[])c[2], separatorYs.ToArray(), "offset " + offset + ": separators");
+                    Assert.AreEqual((bool)c[3] ? 1 : 0, headers, "offset " + offset + ": header button");
                     Assert.AreEqual(offset, scene.list.offset, "offset " + offset);
                 }
-                // The separators sit under their rows in the content, visible or not.
-                List<float> separatorYs = new List<float>();
+            }
+        }
+
+        [Test]
+        public void PacksAboveAndBelowTheViewDrawNothingButKeepTheRowsNumbered()
+        {
+            using (GuiListScene scene = new GuiListScene())
+            {
+                // Packs of 5: each is 30 + 5 x 40 = 230 high. Pack C's header starts at 460, its
+                // rows at 490; the selected row 12 is C's third (c2, top 570).
+                scene.Show(Pack("A", "a", 5, false, true), Pack("B", "b", 5, false, true), Pack("C", "c", 5, false, true),
+                           Pack("D", "d", 5, false, true), Pack("E", "e", 5, false, true));
+                scene.list.selectedRow = 12;
+                scene.list.offset = 480;
+                scene.list.SetInputEnabled(false);
+                scene.Pass(EventType.Repaint, 0, 0);
+                CollectionAssert.AreEqual(new[] { "c0", "c1", "c2", "c3", "c4" }, scene.list.ButtonTexts());
+                int headers = 0, separators = 0;
                 foreach (DrawRecordingGuiList.Drawn d in scene.list.drawn)
+                {
+                    if (d.kind == "header")
+                        ++headers;
                     if (d.image == scene.separator)
-                        separatorYs.Add(d.rect.y);
-                for (int j = 0; j < 7; ++j)
-                    Assert.AreEqual(30 + 40 * j + 38, separatorYs[j], 1e-4f);
+                        ++separators;
+                }
+                Assert.AreEqual(1, headers, "only C's header (460 to 490) reaches into 480 to 680");
+                Assert.AreEqual(4, separators, "C's four separators");
+                GUIStyle selected = scene.layout.selectedStyle;
+                DrawRecordingGuiList.Drawn highlighted = scene.list.drawn.Find(d => d.kind == "button" && d.style == selected);
+                Assert.AreEqual("c2", highlighted.text, "rows of the packs walked past still count");
+                Assert.AreEqual(570f, highlighted.rect.y, 1e-4f);
             }
         }
 
