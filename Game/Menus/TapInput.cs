@@ -132,7 +132,7 @@ public class TapInput : MonoBehaviour
 
     public void HandleHit(Collider hit)
     {
-        TapButton button = hit != null ? (TapButton)hit.GetComponent(typeof(TapButton)) : null;
+        TapButton button = hit != null ? ButtonOn(hit) : null;
         if (button == null || !button.interactable)
             return;
         bool down = Input.GetMouseButtonDown(0);
@@ -181,6 +181,23 @@ public class TapInput : MonoBehaviour
         if (up)
             pressedButton = null;
     }
+
+    // The TapButton on the collider's own game object. The pointer rests on one collider for many
+    // frames, so the last collider's button is kept while it lives: a game object's components are
+    // added after the ones it has, so its first TapButton stays its first while it lives. A
+    // collider without a button is asked again on every hit.
+    TapButton ButtonOn(Collider hit)
+    {
+        if (ReferenceEquals(hit, m_LastHitCollider) && (object)m_LastHitButton != null && m_LastHitButton != null)
+            return m_LastHitButton;
+        TapButton button = (TapButton)hit.GetComponent(typeof(TapButton));
+        m_LastHitCollider = hit;
+        m_LastHitButton = button;
+        return button;
+    }
+
+    Collider m_LastHitCollider;
+    TapButton m_LastHitButton;
 
     // Destroyed buttons compare equal to null and are passed over. The engine's null test is a
     // call into the engine: a button already up is passed over by its own field first, which

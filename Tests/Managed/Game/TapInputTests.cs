@@ -393,6 +393,27 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void ATapFindsTheButtonThatReplacedTheOneLastHoveredOnItsCollider()
+        {
+            using (TapScene scene = new TapScene(Desktop))
+            {
+                TapButton first = scene.Button("First", 0, true);
+                GameObject box = first.gameObject;
+                scene.Frame(false, scene.Empty);
+                scene.Frame(false, first);
+                Assert.AreEqual(1, first.state);
+                Object.DestroyImmediate(first);
+                TapButton second = (TapButton)box.AddComponent(typeof(TapButton));
+                second.buttonId = "Second";
+                second.fireOnPress = true;
+                second.stateMaterials = new Material[] { scene.up, scene.pressed };
+                scene.Frame(false, scene.Empty); // its Start
+                scene.Frame(true, second);
+                Assert.AreEqual(new[] { "Second" }, scene.controller.received.ToArray());
+            }
+        }
+
+        [Test]
         public void AFiredButtonReachesTheControllerFirstThenClicksThenAllAreReleased()
         {
             using (TapScene scene = new TapScene(IPhone))
