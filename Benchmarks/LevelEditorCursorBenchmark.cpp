@@ -24,6 +24,7 @@
 #include "Tests/TestSupport/PhysicsSlots.h"
 #include "Tests/TestSupport/RecordingGfxDevice.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,7 @@
 
 namespace
 {
+const float kUnlimitedRay = 1e18f; // the physics layer's far point of a ray without a limit
 const int kGameImage = 2, kBenchImage = 3;
 const float kSpacing = 1.5f;      // as LevelEditorCursorScenes.Spacing
 const float kCameraX = 20.0f;     // as LevelEditorCursorScenes.CameraX
@@ -239,12 +241,16 @@ struct BulletLevelWorld
 void RayOnBullet(benchmark::State& state)
 {
     BulletLevelWorld bullet(int(state.range(0)));
-    // The main camera's ray through the screen's centre, as far as its far plane reaches.
-    const btVector3 from(kCameraX, 0.0f, 0.0f), to(kCameraX - 1000.0f, 0.0f, 0.0f);
+    // The main camera's ray through the screen's centre, as long as the engine casts it: the ray
+    // query has no distance limit, and the physics layer ends an unlimited ray kUnlimitedRay along
+    // (a shorter ray is cheaper for Bullet's convex cast, so it would compare less work), with the
+    // convex cast the physics layer asks for.
+    const btVector3 from(kCameraX, 0.0f, 0.0f), to(kCameraX - kUnlimitedRay, 0.0f, 0.0f);
     int hits = 0;
     for (auto _ : state)
     {
         btCollisionWorld::ClosestRayResultCallback callback(from, to);
+        callback.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
         bullet.world.rayTest(from, to, callback);
         hits += callback.hasHit() ? 1 : 0;
     }

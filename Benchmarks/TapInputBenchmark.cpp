@@ -21,6 +21,7 @@
 #include "Tests/TestSupport/ManagedHostSlots.h"
 #include "Tests/TestSupport/PhysicsSlots.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@
 
 namespace
 {
+const float kUnlimitedRay = 1e18f; // the physics layer's far point of a ray without a limit
 const int kGameImage = 2, kBenchImage = 3;
 const float kSpacing = 1.5f;       // as TapInputScenes.Spacing
 const float kCameraZ = -100.0f;    // as TapInputScenes.Make places its camera
@@ -200,12 +202,16 @@ struct BulletButtonWorld
 void RayOnBullet(benchmark::State& state)
 {
     BulletButtonWorld bullet(int(state.range(0)));
-    // The camera's ray through the screen's centre, as far as the camera's far plane reaches.
-    const btVector3 from(0.0f, 0.0f, kCameraZ), to(0.0f, 0.0f, kCameraZ + 1000.0f);
+    // The camera's ray through the screen's centre, as long as the engine casts it: the ray query has
+    // no distance limit, and the physics layer ends an unlimited ray kUnlimitedRay along (a
+    // shorter ray is cheaper for Bullet's convex cast, so it would compare less work), with the
+    // convex cast the physics layer asks for.
+    const btVector3 from(0.0f, 0.0f, kCameraZ), to(0.0f, 0.0f, kCameraZ + kUnlimitedRay);
     int hits = 0;
     for (auto _ : state)
     {
         btCollisionWorld::ClosestRayResultCallback callback(from, to);
+        callback.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
         bullet.world.rayTest(from, to, callback);
         hits += callback.hasHit() ? 1 : 0;
     }

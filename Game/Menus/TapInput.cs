@@ -123,7 +123,7 @@ public class TapInput : MonoBehaviour
         if (Physics.Raycast(rayCamera.ScreenPointToRay(Input.mousePosition), out hit))
             HandleHit(hit.collider);
         else
-            ReleaseAll();
+            ReleaseRaised();
         // Any lift ends the press, also over empty space or a collider without a button, so that
         // a later touch that goes down elsewhere and is lifted over the button does not fire it.
         if (up)
@@ -132,7 +132,7 @@ public class TapInput : MonoBehaviour
 
     public void HandleHit(Collider hit)
     {
-        TapButton button = hit != null ? (TapButton)hit.GetComponent(typeof(TapButton)) : null;
+        TapButton button = hit != null ? ButtonOn(hit) : null;
         if (button == null || !button.interactable)
             return;
         bool down = Input.GetMouseButtonDown(0);
@@ -141,9 +141,16 @@ public class TapInput : MonoBehaviour
             pressedButton = button;
         if (buttons == null)
             buttons = new List<TapButton>();
-        if (!IsListed(button))
+        if (ListedIndex(button) < 0)
+        {
             buttons.Add(button);
-        ReleaseAll();
+            m_ListedAt[button] = buttons.Count - 1;
+            m_ListedAtCount = buttons.Count;
+        }
+        // A button listed here with a state set some other way is released like a raised one.
+        if (button.state != 0)
+            button.MarkRaised();
+        ReleaseRaised();
         if (Application.platform == kIPhonePlatform)
         {
             if (button.fireOnPress)
@@ -175,9 +182,27 @@ public class TapInput : MonoBehaviour
             pressedButton = null;
     }
 
-    // Destroyed buttons compare equal to null and are passed over. This runs every frame over
-    // every listed button, and the engine's null test is a call into the engine: a button already
-    // up is passed over by its own field first, which SetState(0) would do anyway.
+    // The TapButton on the collider's own game object. The pointer rests on one collider for many
+    // frames, so the last collider's button is kept while it lives: a game object's components are
+    // added after the ones it has, so its first TapButton stays its first while it lives. A
+    // collider without a button is asked again on every hit.
+    TapButton ButtonOn(Collider hit)
+    {
+        if (ReferenceEquals(hit, m_LastHitCollider) && (object)m_LastHitButton != null && m_LastHitButton != null)
+            return m_LastHitButton;
+        TapButton button = (TapButton)hit.GetComponent(typeof(TapButton));
+        m_LastHitCollider = hit;
+        m_LastHitButton = button;
+        return button;
+    }
+
+    Collider m_LastHitCollider;
+    TapButton m_LastHitButton;
+
+    // Destroyed buttons compare equal to null and are passed over. The engine's null test is a
+    // call into the engine: a button already up is passed over by its own field first, which
+    // SetState(0) would do anyway. A button this cannot set back (not interactable, no renderer)
+    // is marked raised, so that every later frame tries again.
     public void ReleaseAll()
     {
         if (buttons == null)
@@ -186,18 +211,94 @@ public class TapInput : MonoBehaviour
         {
             TapButton button = buttons[i];
             if ((object)button != null && button.state != 0 && button != null)
+            {
                 button.SetState(0);
+                if (button.state != 0)
+                    button.MarkRaised();
+            }
         }
     }
 
-    // A live button has one script object, so comparing references finds it without a call into
-    // the engine per listed button (the list's own search compares as engine objects).
-    bool IsListed(TapButton button)
+    // ReleaseAll for the frames that only hover: the same buttons set back in the same (list)
+    // order, found among the raised buttons instead of by a walk over every listed one. The game
+    // changes a button's state only through SetState, so every listed button that is not up is
+    // raised; a state written straight into the field is set back by the next fire or Init, which
+    // walk the whole list.
+    void ReleaseRaised()
     {
+        List<TapButton> raised = TapButton.Raised;
+        if (buttons == null || raised.Count == 0)
+            return;
+        m_Releasing.Clear();
+        for (int i = raised.Count - 1; i >= 0; --i)
+        {
+            TapButton button = raised[i];
+            if (button.state == 0 || button == null)
+            {
+                button.UnmarkRaised();
+                continue;
+            }
+            int index = ListedIndex(button);
+            if (index >= 0)
+                m_Releasing.Add(new KeyValuePair<int, TapButton>(index, button));
+        }
+        // Several at once (a hovered and a pressed button): into list order.
+        for (int i = 1; i < m_Releasing.Count; ++i)
+        {
+            KeyValuePair<int, TapButton> entry = m_Releasing[i];
+            int j = i - 1;
+            for (; j >= 0 && m_Releasing[j].Key > entry.Key; --j)
+                m_Releasing[j + 1] = m_Releasing[j];
+            m_Releasing[j + 1] = entry;
+        }
+        for (int i = 0; i < m_Releasing.Count; ++i)
+            m_Releasing[i].Value.SetState(0);
+        m_Releasing.Clear();
+    }
+
+    readonly List<KeyValuePair<int, TapButton>> m_Releasing = new List<KeyValuePair<int, TapButton>>();
+
+    // Where each button stands in `buttons`, by reference (a live button has one script object;
+    // the engine's equality would cost a call per comparison). Built for one list object holding a
+    // given number of buttons, and built again when `buttons` is another list or has another
+    // count: the list changes only by Init's new list and HandleHit's appends.
+    Dictionary<TapButton, int> m_ListedAt;
+    List<TapButton> m_ListedAtList;
+    int m_ListedAtCount = -1;
+
+    sealed class ByReference : IEqualityComparer<TapButton>
+    {
+        public bool Equals(TapButton a, TapButton b) { return ReferenceEquals(a, b); }
+        public int GetHashCode(TapButton button) { return System.Runtime.CompilerServices.RuntimeHelpers.GetHashCode(button); }
+    }
+
+    // The button's index in `buttons` (its first, if listed twice), or -1.
+    int ListedIndex(TapButton button)
+    {
+        if (m_ListedAt == null || !ReferenceEquals(m_ListedAtList, buttons) || m_ListedAtCount != buttons.Count)
+            IndexListed();
+        int index;
+        if (!m_ListedAt.TryGetValue(button, out index))
+            return -1;
+        if (ReferenceEquals(buttons[index], button))
+            return index;
+        IndexListed(); // an element was replaced in place
+        return m_ListedAt.TryGetValue(button, out index) ? index : -1;
+    }
+
+    void IndexListed()
+    {
+        if (m_ListedAt == null)
+            m_ListedAt = new Dictionary<TapButton, int>(new ByReference());
+        m_ListedAt.Clear();
         for (int i = 0; i < buttons.Count; ++i)
-            if (ReferenceEquals(buttons[i], button))
-                return true;
-        return false;
+        {
+            TapButton listed = buttons[i];
+            if ((object)listed != null && !m_ListedAt.ContainsKey(listed))
+                m_ListedAt.Add(listed, i);
+        }
+        m_ListedAtList = buttons;
+        m_ListedAtCount = buttons.Count;
     }
 
     void Fire(TapButton button)

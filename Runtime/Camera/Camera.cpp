@@ -20,6 +20,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -192,11 +193,20 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
     return m_WorldToCameraMatrix;
 }
 
+const Matrix4x4f& Camera::CachedInverse::Of(const Matrix4x4f& matrix)
+{
+    if (!valid || std::memcmp(from.m_Data, matrix.m_Data, sizeof(from.m_Data)) != 0)
+    {
+        from = matrix;
+        Matrix4x4f::Invert(matrix, inverse);
+        valid = true;
+    }
+    return inverse;
+}
+
 Matrix4x4f Camera::GetCameraToWorldMatrix() const
 {
-    Matrix4x4f result;
-    Matrix4x4f::Invert(GetWorldToCameraMatrix(), result);
-    return result;
+    return m_CameraToWorld.Of(GetWorldToCameraMatrix());
 }
 
 const Matrix4x4f& Camera::GetProjectionMatrix() const
@@ -471,8 +481,7 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& point, bool* canProject) con
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& point) const
 {
     const RectInt viewport = RoundToPixelRect(GetScreenViewportRect(true));
-    Matrix4x4f clipToWorld;
-    Matrix4x4f::Invert(GetWorldToClipMatrix(), clipToWorld);
+    const Matrix4x4f& clipToWorld = GetClipToWorldMatrix();
     Vector3f world;
     if (!UnprojectPoint(point, GetCameraToWorldMatrix(), clipToWorld, viewport, world))
         return Vector3f(0.0f, 0.0f, 0.0f);
@@ -504,8 +513,7 @@ Vector3f Camera::ViewportToWorldPoint(const Vector3f& point) const
 Ray Camera::ScreenPointToRay(float x, float y) const
 {
     const RectInt viewport = RoundToPixelRect(GetScreenViewportRect(true));
-    Matrix4x4f clipToWorld;
-    Matrix4x4f::Invert(GetWorldToClipMatrix(), clipToWorld);
+    const Matrix4x4f& clipToWorld = GetClipToWorldMatrix();
     const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
     Vector3f nearPoint, farPoint;
     const float nearClip = GetNear();

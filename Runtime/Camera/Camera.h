@@ -222,6 +222,19 @@ private:
     mutable Matrix4x4f m_WorldToCameraMatrix;
     mutable Matrix4x4f m_ProjectionMatrix;
     mutable Matrix4x4f m_WorldToClipMatrix;
+    // An inverse kept with the bits of the matrix it was taken from, and taken again when they
+    // differ: a frame asks for the same inverses many times (every ray from the pointer, every
+    // projection of a point), and the general inverse is the costliest step of each.
+    struct CachedInverse
+    {
+        Matrix4x4f from;
+        Matrix4x4f inverse;
+        bool valid = false;
+        const Matrix4x4f& Of(const Matrix4x4f& matrix);
+    };
+    mutable CachedInverse m_CameraToWorld;
+    mutable CachedInverse m_ClipToWorld;
+    const Matrix4x4f& GetClipToWorldMatrix() const { return m_ClipToWorld.Of(GetWorldToClipMatrix()); }
     std::unique_ptr<CameraCuller> m_CameraCuller; // created on first cull
     RenderLoop* m_RenderLoop;                      // owned (CreateRenderLoop / DeleteRenderLoop)
     PPtr<RenderTexture> m_TargetTexture;

@@ -114,7 +114,7 @@ private:
         std::atomic<int64_t> overheadBytes;
         std::atomic<int64_t> count;
     };
-    static void Add(std::atomic<int64_t>& counter, int64_t delta, bool owned)
+    __attribute__((always_inline)) static void Add(std::atomic<int64_t>& counter, int64_t delta, bool owned)
     {
         if (owned)
             counter.store(counter.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
@@ -157,7 +157,7 @@ inline void MirelDefaultAllocator<LLAlloc>::RaiseQuotaPeak(int64_t total)
 }
 
 template <class LLAlloc>
-inline void MirelDefaultAllocator<LLAlloc>::CountIn(size_t size, size_t overhead)
+__attribute__((always_inline)) inline void MirelDefaultAllocator<LLAlloc>::CountIn(size_t size, size_t overhead)
 {
     int index = MirelDefaultAllocatorThreadSlot();
     Slot& slot = m_Slots[index];
@@ -192,7 +192,7 @@ inline void MirelDefaultAllocator<LLAlloc>::CountIn(size_t size, size_t overhead
 }
 
 template <class LLAlloc>
-inline void MirelDefaultAllocator<LLAlloc>::CountOut(size_t size, size_t overhead)
+__attribute__((always_inline)) inline void MirelDefaultAllocator<LLAlloc>::CountOut(size_t size, size_t overhead)
 {
     int index = MirelDefaultAllocatorThreadSlot();
     Slot& slot = m_Slots[index];
@@ -257,7 +257,7 @@ inline int32_t MirelDefaultAllocator<LLAlloc>::AllocationCount() const
 }
 
 template <class LLAlloc>
-inline void* MirelDefaultAllocator<LLAlloc>::Allocate16(size_t size)
+__attribute__((always_inline)) inline void* MirelDefaultAllocator<LLAlloc>::Allocate16(size_t size)
 {
     // Allocate for the common alignment, whose sizes and header word are constants.
     constexpr size_t kOverhead = BlockHeader::Overhead(16);
@@ -272,7 +272,7 @@ inline void* MirelDefaultAllocator<LLAlloc>::Allocate16(size_t size)
 }
 
 template <class LLAlloc>
-inline void* MirelDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
+__attribute__((always_inline)) inline void* MirelDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment)
 {
     if (__builtin_expect(alignment == 16, 1))
         return Allocate16(size);

@@ -52,7 +52,13 @@ public partial class LevelEditor
     {
         if (selected == null)
             return new Rect(0, 0, 0, 0);
-        Rect r = GetSelectionRect();
+        return RotateHandleRectAround(GetSelectionRect());
+    }
+
+    // The handles and buttons placed about the selection rectangle r: the hover asks for several in
+    // one frame, and each selection rectangle costs two projections through the camera.
+    Rect RotateHandleRectAround(Rect r)
+    {
         float m = Margin;
         float b = buttonWidth * uiScale;
         return new Rect(r.x - m - b, r.y - b - m, b, b);
@@ -63,7 +69,11 @@ public partial class LevelEditor
     {
         if (selected == null)
             return new Rect(0, 0, 0, 0);
-        Rect r = GetSelectionRect();
+        return DeleteButtonRectAround(GetSelectionRect());
+    }
+
+    Rect DeleteButtonRectAround(Rect r)
+    {
         float m = Margin;
         float w = buttonWidth * uiScale;
         float h = buttonHeight * uiScale;
@@ -79,7 +89,11 @@ public partial class LevelEditor
     {
         if (selected == null)
             return new Rect(0, 0, 0, 0);
-        Rect r = GetSelectionRect();
+        return ScaleHandleRectAround(which, GetSelectionRect());
+    }
+
+    Rect ScaleHandleRectAround(int which, Rect r)
+    {
         if (selectedTag == GameNames.Tags.GroundTile)
             r.height = kGroundTileHandleHeight;
         float s = kScaleHandleSide * uiScale;
@@ -106,17 +120,21 @@ public partial class LevelEditor
     {
         if (selected == null)
             return false;
-        Rect r = GetSelectionRect();
+        return HitScaleHandleAround(g, GetSelectionRect());
+    }
+
+    bool HitScaleHandleAround(Vector2 g, Rect r)
+    {
         Vector2 c = new Vector2(r.x + r.width / 2, r.y + r.height / 2);
         scaleSigns = new Vector2(Mathf.Sign(g.x - c.x), Mathf.Sign(g.y - c.y));
         if (IsTile(selectedTag))
         {
             scaleHandle = ScaleHandle.Horizontal;
-            return GetScaleHandleRect(0).Contains(g);
+            return ScaleHandleRectAround(0, r).Contains(g);
         }
-        bool a = GetScaleHandleRect(0).Contains(g);
-        bool v = GetScaleHandleRect(1).Contains(g);
-        bool u = GetScaleHandleRect(-1).Contains(g);
+        bool a = ScaleHandleRectAround(0, r).Contains(g);
+        bool v = ScaleHandleRectAround(1, r).Contains(g);
+        bool u = ScaleHandleRectAround(-1, r).Contains(g);
         bool n = HasUniformScale(selectedTag);
         if (!a && !v && !u)
             return false;
@@ -146,9 +164,11 @@ public partial class LevelEditor
         {
             ShowSystemCursor(false);
             cursorAngle = 0;
-            if (canRotate && GetRotateHandleRect().Contains(g))
+            // One selection rectangle for every handle below: nothing moves while they are tested.
+            Rect r = GetSelectionRect();
+            if (canRotate && RotateHandleRectAround(r).Contains(g))
                 currentCursor = rotateCursor;
-            else if (canScale && HitScaleHandle(g))
+            else if (canScale && HitScaleHandleAround(g, r))
             {
                 currentCursor = scaleCursor;
                 if (scaleHandle == ScaleHandle.Uniform)
@@ -156,9 +176,9 @@ public partial class LevelEditor
                 else if (scaleHandle == ScaleHandle.Vertical)
                     cursorAngle = 90f;
             }
-            else if (canMove && GetSelectionRect().Contains(g))
+            else if (canMove && r.Contains(g))
                 currentCursor = moveCursor;
-            else if (GetDeleteButtonRect().Contains(g))
+            else if (DeleteButtonRectAround(r).Contains(g))
                 ShowSystemCursor(true);
             else if (mainCamera != null && Physics.Raycast(mainCamera.ScreenPointToRay(pointer), out hit))
                 ShowSystemCursor(true);

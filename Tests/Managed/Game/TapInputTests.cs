@@ -361,6 +361,59 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void HoverFramesReleaseAButtonOnceItCanBeReleasedAndPassOverADestroyedOne()
+        {
+            using (TapScene scene = new TapScene(Desktop))
+            {
+                TapButton quick = scene.Button("Quick", -2, true);
+                TapButton other = scene.Button("Other", 2, true);
+                scene.Frame(false, scene.Empty);
+                scene.Frame(false, quick);
+                Assert.AreEqual(1, quick.state);
+                // Not interactable, it cannot be set back, so it stays shown pressed...
+                quick.interactable = false;
+                scene.Frame(false, other);
+                Assert.AreEqual(1, quick.state);
+                Assert.AreEqual(1, other.state);
+                // ...until it can: the next frame over nothing releases both.
+                quick.interactable = true;
+                scene.Frame(false, scene.Empty);
+                Assert.AreEqual(0, quick.state);
+                Assert.AreEqual(0, other.state);
+                Assert.AreEqual(scene.up, quick.renderer.sharedMaterial);
+                Assert.AreEqual(scene.up, other.renderer.sharedMaterial);
+                // A button destroyed while shown pressed is passed over; the frame still reaches the hit.
+                scene.Frame(false, other);
+                Object.DestroyImmediate(other.gameObject);
+                scene.Frame(false, quick);
+                Assert.AreEqual(1, quick.state);
+                scene.Frame(false, scene.Empty);
+                Assert.AreEqual(0, quick.state);
+            }
+        }
+
+        [Test]
+        public void ATapFindsTheButtonThatReplacedTheOneLastHoveredOnItsCollider()
+        {
+            using (TapScene scene = new TapScene(Desktop))
+            {
+                TapButton first = scene.Button("First", 0, true);
+                GameObject box = first.gameObject;
+                scene.Frame(false, scene.Empty);
+                scene.Frame(false, first);
+                Assert.AreEqual(1, first.state);
+                Object.DestroyImmediate(first);
+                TapButton second = (TapButton)box.AddComponent(typeof(TapButton));
+                second.buttonId = "Second";
+                second.fireOnPress = true;
+                second.stateMaterials = new Material[] { scene.up, scene.pressed };
+                scene.Frame(false, scene.Empty); // its Start
+                scene.Frame(true, second);
+                Assert.AreEqual(new[] { "Second" }, scene.controller.received.ToArray());
+            }
+        }
+
+        [Test]
         public void AFiredButtonReachesTheControllerFirstThenClicksThenAllAreReleased()
         {
             using (TapScene scene = new TapScene(IPhone))
