@@ -42,6 +42,7 @@ struct NxActor::Backend
     KitObjectInfo info;
     uint32_t groupMask = 0;               // bit of every solid shape's group
     bool inWorld = false;
+    bool queued = false;                  // a static body waiting in the scene's batch
     bool hasTriggers = false;             // some shape has its own trigger object
     // Half the smallest extent of a body that wants continuous collision (a shape with a skeleton
     // or the dynamic flag), 0 otherwise; the scene applies it while the SDK has it switched on.
@@ -124,6 +125,9 @@ struct NxScene::Backend
     std::vector<KitContactRecord, stl_allocator<KitContactRecord, kMemPhysics>> pendingContacts;
     std::vector<NxJoint*, stl_allocator<NxJoint*, kMemPhysics>> pendingBreaks;
     bool anyTriggers = false;  // set by simulate from the actors
+
+    // Static actors whose body waits for the broadphase, in creation order.
+    std::vector<NxActor*, stl_allocator<NxActor*, kMemPhysics>> queuedStatics;
 };
 
 // Distance below which a manifold point counts as touching, metres.

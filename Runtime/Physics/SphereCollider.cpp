@@ -105,6 +105,11 @@ void SphereCollider::TransformChanged(int mask)
     RePoseShape(mask);
 }
 
+bool SphereCollider::GetInitialStaticPose(PhysicsPose& pose) const
+{
+    return GetStaticPoseWithCenter(m_Center, pose);
+}
+
 void SphereCollider::SetStaticPoseFromTransform()
 {
     SetStaticPoseWithCenter(m_Center);
