@@ -501,6 +501,40 @@ void RemoveShell()
     std::exit(0);
 }
 
+// MIREL_FRAME_STATS also marks each level's start, once, on a line of its own after the first
+// frame the new scene drew: "level-start <scene index> <scene name> <ns>", the time from the start
+// of the frame that loaded the scene (its objects' awakening, and the game's level build there)
+// through that first frame (the scripts' first updates and its drawing). Called after every
+// player frame; the scenes loaded before the first frame are not timed.
+void NoteLevelStart(ShellState& shell)
+{
+    static int seenLevel = -2;  // not looked at yet
+    static long long lastFrameEnd = 0, loadFrameStart = 0;
+    static bool pending = false;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long nowNs = now.tv_sec * 1000000000ll + now.tv_nsec;
+    const int level = GetLoadedLevel();
+    if (pending)
+    {
+        pending = false;
+        if (shell.frameStats)
+        {
+            std::fprintf(shell.frameStats, "level-start %d %s %lld\n", level, GetLoadedLevelName().c_str(),
+                         nowNs - loadFrameStart);
+            std::fflush(shell.frameStats);
+        }
+    }
+    if (seenLevel != -2 && level != seenLevel)
+    {
+        // Loaded in the frame that just ended, which began where the one before it ended.
+        pending = true;
+        loadFrameStart = lastFrameEnd;
+    }
+    seenLevel = level;
+    lastFrameEnd = nowNs;
+}
+
 // One PlayerLoop, after the frame's input and the close of its input frame. The extra frames of a
 // rebuilt surface or a turned view take an input frame of their own as the tick's frame does: were
 // they to read the last closed one again, a touch that began in it would reach the scripts as
@@ -546,6 +580,8 @@ void RunPlayerLoopStep()
         // Whole lines as they come: whoever follows the run reads how far it is.
         std::fflush(shell.frameStats);
     }
+    if (shell.frameStats)
+        NoteLevelStart(shell);
     InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
     if (input && input->ShouldQuit())
     {
