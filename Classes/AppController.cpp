@@ -501,38 +501,49 @@ void RemoveShell()
     std::exit(0);
 }
 
+long long MonotonicNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000ll + now.tv_nsec;
+}
+
+long long g_StartLevelLoadNs = 0;  // when the options' start level began to load; 0 without one
+
 // MIREL_FRAME_STATS also marks each level's start, once, on a line of its own after the first
 // frame the new scene drew: "level-start <scene index> <scene name> <ns>", the time from the start
 // of the frame that loaded the scene (its objects' awakening, and the game's level build there)
-// through that first frame (the scripts' first updates and its drawing). Called after every
-// player frame; the scenes loaded before the first frame are not timed.
+// through that first frame (the scripts' first updates and its drawing). The options' start level
+// is timed from the start of its load. Called after every player frame.
 void NoteLevelStart(ShellState& shell)
 {
     static int seenLevel = -2;  // not looked at yet
     static long long lastFrameEnd = 0, loadFrameStart = 0;
     static bool pending = false;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long nowNs = now.tv_sec * 1000000000ll + now.tv_nsec;
+    const long long now = MonotonicNs();
     const int level = GetLoadedLevel();
+    auto write = [&](long long since) {
+        std::fprintf(shell.frameStats, "level-start %d %s %lld\n", level, GetLoadedLevelName().c_str(), now - since);
+        std::fflush(shell.frameStats);
+    };
     if (pending)
     {
         pending = false;
-        if (shell.frameStats)
-        {
-            std::fprintf(shell.frameStats, "level-start %d %s %lld\n", level, GetLoadedLevelName().c_str(),
-                         nowNs - loadFrameStart);
-            std::fflush(shell.frameStats);
-        }
+        write(loadFrameStart);
     }
-    if (seenLevel != -2 && level != seenLevel)
+    if (seenLevel == -2)
+    {
+        if (g_StartLevelLoadNs != 0)
+            write(g_StartLevelLoadNs);
+    }
+    else if (level != seenLevel)
     {
         // Loaded in the frame that just ended, which began where the one before it ended.
         pending = true;
         loadFrameStart = lastFrameEnd;
     }
     seenLevel = level;
-    lastFrameEnd = nowNs;
+    lastFrameEnd = now;
 }
 
 // One PlayerLoop, after the frame's input and the close of its input frame. The extra frames of a
@@ -763,6 +774,7 @@ void LoadStartLevel(int levelIndex)
     int index = -1;
     if (!GetLevelPathToLoad("", levelIndex, levelPath, assetsPath, index))
         return;
+    g_StartLevelLoadNs = MonotonicNs();
     PreloadLevelOperation* operation = PreloadLevelOperation::CreatePreloadLevelOperation(
         levelPath, assetsPath, index, PreloadLevelOperation::kLoadLevel, true);
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();

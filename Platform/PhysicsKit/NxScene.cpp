@@ -487,8 +487,15 @@ void NxScene::queueStatic(NxActor& actor)
 
 void NxScene::dropQueuedStatic(NxActor& actor)
 {
+    // Searched from the back: a static is mostly reshaped (and so queued anew) right after it
+    // was queued.
     auto& queued = m_Backend->queuedStatics;
-    queued.erase(std::remove(queued.begin(), queued.end(), &actor), queued.end());
+    for (size_t i = queued.size(); i-- > 0;)
+        if (queued[i] == &actor)
+        {
+            queued.erase(queued.begin() + std::ptrdiff_t(i));
+            break;
+        }
     actor.getBackend()->queued = false;
 }
 

@@ -76,15 +76,8 @@ void BoxCollider::CreateShape(Rigidbody* ignoredBody)
 
 void BoxCollider::ApplyScale()
 {
-    if (!m_Shape)
-        return;
-    const Vector3f halfExtents = GetScaledHalfExtents();
-    // A static box whose size did not change keeps its body: waking a hierarchy reports every
-    // transform as rescaled, and rebuilding each static there costs a pass over every pair the
-    // broadphase holds.
-    if (!GetRigidbody() && m_Shape->getDimensions() == halfExtents)
-        return;
-    m_Shape->setDimensions(halfExtents);
+    if (m_Shape)
+        m_Shape->setDimensions(GetScaledHalfExtents());
 }
 
 bool BoxCollider::GetPoseRelativeToBody(const Transform& transform, const Transform& bodyTransform,
@@ -96,11 +89,6 @@ bool BoxCollider::GetPoseRelativeToBody(const Transform& transform, const Transf
 void BoxCollider::TransformChanged(int mask)
 {
     RePoseShape(mask);
-}
-
-bool BoxCollider::GetInitialStaticPose(PhysicsPose& pose) const
-{
-    return GetStaticPoseWithCenter(m_Center, pose);
 }
 
 void BoxCollider::SetStaticPoseFromTransform()

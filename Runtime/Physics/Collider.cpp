@@ -191,9 +191,6 @@ void Collider::FinishShapeCreation(NxShapeDesc& desc, bool setMaterial, Rigidbod
     }
     NxActorDesc actorDesc;
     actorDesc.shapes.push_back(&desc);
-    PhysicsPose initial;
-    if (GetInitialStaticPose(initial))
-        actorDesc.globalPose = NxPose{initial.position, initial.rotation};
     NxActor* actor = scene->createActor(actorDesc);
     if (!actor || actor->getNbShapes() == 0)
     {
@@ -371,23 +368,6 @@ bool Collider::GetPoseRelativeToBodyWithCenter(const Transform& transform, const
 void Collider::SetStaticPoseFromTransform()
 {
     SetStaticPoseWithCenter(Vector3f(0.0f, 0.0f, 0.0f));
-}
-
-bool Collider::GetInitialStaticPose(PhysicsPose& pose) const
-{
-    return GetStaticPoseWithCenter(Vector3f(0.0f, 0.0f, 0.0f), pose);
-}
-
-bool Collider::GetStaticPoseWithCenter(const Vector3f& center, PhysicsPose& pose) const
-{
-    Transform* transform = QueryComponent<Transform>();
-    if (!transform)
-        return false;
-    pose = PhysicsPose{transform->TransformPoint(center), transform->GetRotation()};
-    const Vector3f& p = pose.position;
-    const Quaternionf& q = pose.rotation;
-    return IsFinite(p.x) && IsFinite(p.y) && IsFinite(p.z) && IsFinite(q.x) && IsFinite(q.y) && IsFinite(q.z) &&
-           IsFinite(q.w) && NxIsValidPose(NxPose{p, q});
 }
 
 void Collider::SetStaticPoseWithCenter(const Vector3f& center)

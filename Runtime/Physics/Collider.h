@@ -52,9 +52,6 @@ public:
     virtual bool GetPoseRelativeToBody(const Transform& transform, const Transform& bodyTransform, PhysicsPose& pose) const;
     virtual void TransformChanged(int mask);
     virtual void SetStaticPoseFromTransform();
-    // Where a new static actor starts, so the broadphase takes it once at its place; false (and
-    // no message) when the Transform gives no finite pose: the actor then starts at the origin.
-    virtual bool GetInitialStaticPose(PhysicsPose& pose) const;
     // A small closed mesh standing for the shape in continuous collision; none by default.
     virtual NxCCDSkeleton* CreateCCDSkeleton(float scale);
 
@@ -81,7 +78,6 @@ protected:
     bool GetPoseRelativeToBodyWithCenter(const Transform& transform, const Transform& bodyTransform,
                                          const Vector3f& center, PhysicsPose& pose) const;
     void SetStaticPoseWithCenter(const Vector3f& center);
-    bool GetStaticPoseWithCenter(const Vector3f& center, PhysicsPose& pose) const;
     // The subclasses' common re-pose after a transform change.
     void RePoseShape(int mask);
     // The shape's local pose from the Transforms (left as it is when that pose is not finite).

@@ -105,11 +105,6 @@ void SphereCollider::TransformChanged(int mask)
     RePoseShape(mask);
 }
 
-bool SphereCollider::GetInitialStaticPose(PhysicsPose& pose) const
-{
-    return GetStaticPoseWithCenter(m_Center, pose);
-}
-
 void SphereCollider::SetStaticPoseFromTransform()
 {
     SetStaticPoseWithCenter(m_Center);

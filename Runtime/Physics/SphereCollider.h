@@ -28,7 +28,6 @@ public:
     bool GetPoseRelativeToBody(const Transform& transform, const Transform& bodyTransform, PhysicsPose& pose) const override;
     void TransformChanged(int mask) override;
     void SetStaticPoseFromTransform() override;
-    bool GetInitialStaticPose(PhysicsPose& pose) const override;
     NxCCDSkeleton* CreateCCDSkeleton(float scale) override;
 
 private:
