@@ -502,6 +502,51 @@ void RemoveShell()
     std::exit(0);
 }
 
+long long MonotonicNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000ll + now.tv_nsec;
+}
+
+long long g_StartLevelLoadNs = 0;  // when the options' start level began to load; 0 without one
+
+// MIREL_FRAME_STATS also marks each level's start, once, on a line of its own after the first
+// frame the new scene drew: "level-start <scene index> <scene name> <ns>", the time from the start
+// of the frame that loaded the scene (its objects' awakening, and the game's level build there)
+// through that first frame (the scripts' first updates and its drawing). The options' start level
+// is timed from the start of its load. Called after every player frame.
+void NoteLevelStart(ShellState& shell)
+{
+    static int seenLevel = -2;  // not looked at yet
+    static long long lastFrameEnd = 0, loadFrameStart = 0;
+    static bool pending = false;
+    const long long now = MonotonicNs();
+    const int level = GetLoadedLevel();
+    auto write = [&](long long since) {
+        std::fprintf(shell.frameStats, "level-start %d %s %lld\n", level, GetLoadedLevelName().c_str(), now - since);
+        std::fflush(shell.frameStats);
+    };
+    if (pending)
+    {
+        pending = false;
+        write(loadFrameStart);
+    }
+    if (seenLevel == -2)
+    {
+        if (g_StartLevelLoadNs != 0)
+            write(g_StartLevelLoadNs);
+    }
+    else if (level != seenLevel)
+    {
+        // Loaded in the frame that just ended, which began where the one before it ended.
+        pending = true;
+        loadFrameStart = lastFrameEnd;
+    }
+    seenLevel = level;
+    lastFrameEnd = now;
+}
+
 // One PlayerLoop, after the frame's input and the close of its input frame. The extra frames of a
 // rebuilt surface or a turned view take an input frame of their own as the tick's frame does: were
 // they to read the last closed one again, a touch that began in it would reach the scripts as
@@ -555,6 +600,8 @@ void RunPlayerLoopStep()
         // Whole lines as they come: whoever follows the run reads how far it is.
         std::fflush(shell.frameStats);
     }
+    if (shell.frameStats)
+        NoteLevelStart(shell);
     InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
     if (input && input->ShouldQuit())
     {
@@ -736,6 +783,7 @@ void LoadStartLevel(int levelIndex)
     int index = -1;
     if (!GetLevelPathToLoad("", levelIndex, levelPath, assetsPath, index))
         return;
+    g_StartLevelLoadNs = MonotonicNs();
     PreloadLevelOperation* operation = PreloadLevelOperation::CreatePreloadLevelOperation(
         levelPath, assetsPath, index, PreloadLevelOperation::kLoadLevel, true);
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();

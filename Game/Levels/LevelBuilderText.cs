@@ -56,6 +56,12 @@ public partial class LevelBuilder
             Debug.Log("Level '" + level.name + "' has no level text to read");
             return false;
         }
+        return ReadPlainText(level, text) || ReadWithXmlReader(level, text);
+    }
+
+    // The full XML reader's reading of a text, with its messages on every fault.
+    internal static bool ReadWithXmlReader(LevelInfo level, string text)
+    {
         XmlReader reader = XmlReader.Create(new StringReader(text), ReaderSettings());
         try
         {
@@ -100,6 +106,268 @@ public partial class LevelBuilder
             reader.Close();
         }
         return false;
+    }
+
+    // The plain texts the game writes are read by a forward scan that makes strings only of the
+    // values it keeps. It reads exactly what the XML reader below would, element by element, and
+    // gives up (false) on anything it leaves to that reader: a text outside the scan's form, or a
+    // value the reader would log or refuse. The reader then reads the text from its start, so the
+    // record ends as that reader leaves it, with its messages.
+    static LevelTextScanner s_Scanner;
+    static readonly List<string> s_PieceNames = new List<string>(16);
+    static string[] s_GoalNames;
+
+    internal static bool ReadPlainText(LevelInfo level, string text)
+    {
+        LevelTextScanner scan = s_Scanner ?? (s_Scanner = new LevelTextScanner());
+        if (!scan.Scan(text))
+            return false;
+        if (s_GoalNames == null)
+            s_GoalNames = new[] { GameNames.Xml.Bronze, GameNames.Xml.Silver, GameNames.Xml.Gold, GameNames.Xml.CountGoal, GameNames.Xml.BonusGoal };
+        s_PieceNames.Clear();
+        int count = scan.TagCount;
+        for (int t = 0; t < count; ++t)
+        {
+            if (!scan.IsStart(t) || scan.IsEmpty(t))
+                continue;
+            bool read = true;
+            if (scan.NameIs(t, GameNames.Xml.Level))
+                read = ScanHeader(scan, t, level);
+            else if (scan.NameIs(t, GameNames.Xml.Goals))
+                read = ScanGoals(scan, ref t, level);
+            else if (scan.NameIs(t, GameNames.Xml.Points))
+            {
+                List<Vector3> points = ScanPoints(scan, ref t);
+                read = points != null;
+                if (read)
+                    level.groundPoints = points;
+            }
+            else if (scan.NameIs(t, GameNames.Xml.Tiles) || scan.NameIs(t, GameNames.Xml.CeilingTiles))
+            {
+                bool ground = scan.NameIs(t, GameNames.Xml.Tiles);
+                List<TileInfo> tiles = ScanTiles(scan, ref t, ground ? GameNames.Xml.Tiles : GameNames.Xml.CeilingTiles);
+                read = tiles != null;
+                if (read && ground)
+                    level.groundTiles = tiles;
+                else if (read)
+                    level.ceilingTiles = tiles;
+            }
+            else if (scan.NameIs(t, GameNames.Xml.Decorations) || scan.NameIs(t, GameNames.Xml.Obstacles))
+            {
+                bool decorations = scan.NameIs(t, GameNames.Xml.Decorations);
+                List<ObstacleDecoInfo> pieces = decorations ? ScanPieces(scan, ref t, GameNames.Xml.Decorations, GameNames.Xml.Decoration)
+                                                            : ScanPieces(scan, ref t, GameNames.Xml.Obstacles, GameNames.Xml.Obstacle);
+                read = pieces != null;
+                if (read && decorations)
+                    level.decorations = pieces;
+                else if (read)
+                    level.obstacles = pieces;
+            }
+            else if (scan.NameIs(t, GameNames.Xml.Specials))
+            {
+                List<SpecialInfo> specials = ScanSpecials(scan, ref t);
+                read = specials != null;
+                if (read)
+                    level.specials = specials;
+            }
+            if (!read)
+                return false;
+        }
+        return true;
+    }
+
+    static bool ScanHeader(LevelTextScanner scan, int tag, LevelInfo level)
+    {
+        string value = scan.GetAttribute(tag, GameNames.Xml.Name);
+        if (value != null)
+            level.name = value;
+        value = scan.GetAttribute(tag, GameNames.Xml.Description);
+        if (value != null)
+            level.description = value;
+        value = scan.GetAttribute(tag, GameNames.Xml.Note);
+        if (value != null)
+            level.note = value;
+        value = scan.GetAttribute(tag, GameNames.Xml.TextA);
+        if (value != null)
+            level.headerTextA = value;
+        value = scan.GetAttribute(tag, GameNames.Xml.Leaderboard);
+        if (value != null)
+            level.leaderboardId = value;
+        value = scan.GetAttribute(tag, GameNames.Xml.Type);
+        if (value == null)
+            return true;
+        if (value == GameNames.Xml.Theme0)
+            level.theme = LevelTheme.Theme0;
+        else if (value == GameNames.Xml.Theme1)
+            level.theme = LevelTheme.Theme1;
+        else if (value == GameNames.Xml.Theme2)
+            level.theme = LevelTheme.Theme2;
+        else
+        {
+            int number;
+            if (!InvariantText.TryParseInt(value, out number) || number < 0 || number > 2)
+                return false;
+            level.theme = (LevelTheme)number;
+        }
+        return true;
+    }
+
+    static bool ScanGoals(LevelTextScanner scan, ref int t, LevelInfo level)
+    {
+        List<LevelSubRecord> goals = new List<LevelSubRecord>(5);
+        int count = scan.TagCount;
+        while (++t < count)
+        {
+            if (scan.IsEnd(t))
+            {
+                if (scan.NameIs(t, GameNames.Xml.Goals))
+                    break;
+                continue;
+            }
+            int number = scan.NameIndex(t, s_GoalNames);
+            if (number < 0)
+                continue;
+            int first, second;
+            if (!ScanInt(scan, t, GameNames.Xml.First, out first) || !ScanInt(scan, t, GameNames.Xml.Second, out second))
+                return false;
+            if (number == 3)
+                second = int.MaxValue;   // the count goal has no time
+            goals.Add(new LevelSubRecord(number, first, second));
+        }
+        level.SetSubRecords(goals);
+        return true;
+    }
+
+    static List<Vector3> ScanPoints(LevelTextScanner scan, ref int t)
+    {
+        List<Vector3> points = new List<Vector3>(3);
+        int count = scan.TagCount;
+        while (++t < count)
+        {
+            if (scan.IsEnd(t))
+            {
+                if (scan.NameIs(t, GameNames.Xml.Points))
+                    break;
+                continue;
+            }
+            if (!scan.NameIs(t, GameNames.Xml.Point))
+                continue;
+            Vector3 point;
+            if (!ScanVector(scan, t, GameNames.Xml.Pos, out point))
+                return null;
+            points.Add(point);
+        }
+        return points;
+    }
+
+    static List<TileInfo> ScanTiles(LevelTextScanner scan, ref int t, string container)
+    {
+        List<TileInfo> tiles = new List<TileInfo>(10);
+        int count = scan.TagCount;
+        while (++t < count)
+        {
+            if (scan.IsEnd(t))
+            {
+                if (scan.NameIs(t, container))
+                    break;
+                continue;
+            }
+            if (!scan.NameIs(t, GameNames.Xml.Tile))
+                continue;
+            string name = scan.GetAttribute(t, GameNames.Xml.Type, s_PieceNames) ?? "";
+            Vector3 position;
+            float length;
+            if (!ScanVector(scan, t, GameNames.Xml.Pos, out position) || !ScanFloat(scan, t, GameNames.Xml.Length, out length))
+                return null;
+            tiles.Add(new TileInfo(name, position, length));
+        }
+        return tiles;
+    }
+
+    static List<ObstacleDecoInfo> ScanPieces(LevelTextScanner scan, ref int t, string container, string item)
+    {
+        List<ObstacleDecoInfo> pieces = new List<ObstacleDecoInfo>(10);
+        int count = scan.TagCount;
+        while (++t < count)
+        {
+            if (scan.IsEnd(t))
+            {
+                if (scan.NameIs(t, container))
+                    break;
+                continue;
+            }
+            if (!scan.NameIs(t, item))
+                continue;
+            string name = scan.GetAttribute(t, GameNames.Xml.Type, s_PieceNames) ?? "";
+            Vector3 position, rotation, scale;
+            if (!ScanVector(scan, t, GameNames.Xml.Pos, out position) || !ScanVector(scan, t, GameNames.Xml.Rot, out rotation) ||
+                !ScanVector(scan, t, GameNames.Xml.Scale, out scale))
+                return null;
+            pieces.Add(new ObstacleDecoInfo(name, position, rotation, scale));
+        }
+        return pieces;
+    }
+
+    static List<SpecialInfo> ScanSpecials(LevelTextScanner scan, ref int t)
+    {
+        List<SpecialInfo> specials = new List<SpecialInfo>(10);
+        int count = scan.TagCount;
+        while (++t < count)
+        {
+            if (scan.IsEnd(t))
+            {
+                if (scan.NameIs(t, GameNames.Xml.Specials))
+                    break;
+                continue;
+            }
+            if (!scan.NameIs(t, GameNames.Xml.Special))
+                continue;
+            string name = scan.GetAttribute(t, GameNames.Xml.Type, s_PieceNames) ?? "";
+            Vector3 position;
+            if (!ScanVector(scan, t, GameNames.Xml.Pos, out position))
+                return null;
+            specials.Add(new SpecialInfo(name, position));
+        }
+        return specials;
+    }
+
+    // As ReadInt, false where it would throw.
+    static bool ScanInt(LevelTextScanner scan, int tag, string attribute, out int value)
+    {
+        value = 0;
+        string text = scan.GetAttribute(tag, attribute);
+        return text == null || InvariantText.TryParseInt(text, out value);
+    }
+
+    // As ReadFloat, false where it would throw.
+    static bool ScanFloat(LevelTextScanner scan, int tag, string attribute, out float value)
+    {
+        value = 0f;
+        string text = scan.GetAttribute(tag, attribute);
+        return text == null || (InvariantText.TryParseFloat(text, out value) && IsFinite(value));
+    }
+
+    // As ReadVector, false where it would log or throw: two commas, three finite numbers.
+    static bool ScanVector(LevelTextScanner scan, int tag, string attribute, out Vector3 vector)
+    {
+        vector = Vector3.zero;
+        int start, length;
+        if (!scan.GetAttributeSpan(tag, attribute, out start, out length))
+            return true;
+        string text = scan.Text;
+        int first = text.IndexOf(',', start, length);
+        int second = first < 0 ? -1 : text.IndexOf(',', first + 1, start + length - first - 1);
+        if (second < 0 || text.IndexOf(',', second + 1, start + length - second - 1) >= 0)
+            return false;
+        float x, y, z;
+        if (!InvariantText.TryParseFloat(text.Substring(start, first - start), out x) ||
+            !InvariantText.TryParseFloat(text.Substring(first + 1, second - first - 1), out y) ||
+            !InvariantText.TryParseFloat(text.Substring(second + 1, start + length - second - 1), out z))
+            return false;
+        if (!IsFinite(x) || !IsFinite(y) || !IsFinite(z))
+            return false;
+        vector = new Vector3(x, y, z);
+        return true;
     }
 
     // The reader's message quotes the character it refused; a lone half of a surrogate pair has no

@@ -190,6 +190,30 @@ namespace MirelGameTests
             }
         }
 
+        // The boxes reach the physics together once the chain is built: a ray up from below
+        // meets each box's bottom face (the ground pieces' own colliders lie above it), the
+        // lengthened ones included, and nothing where a fold removed its boxes.
+        [Test]
+        public void EveryBoxOfTheChainIsInThePhysicsOnceBuilt()
+        {
+            m_Builder.groundTiles.Add(Strip("Piece", Profile(10f, 0f, 0f, 0f, 50f, -50f), 0));
+            Rebuild();
+            Assert.AreEqual(3, m_Edges.firstBoxes.Count, "the fold's two boxes are removed");
+            for (int i = 0; i < 3; ++i)
+            {
+                string what = "box " + i;
+                RaycastHit hit;
+                Assert.IsTrue(Physics.Raycast(new Vector3(0, -20, 10f * i + 5f), Vector3.up, out hit, 100f, -1), what);
+                Assert.AreSame(m_Edges.firstBoxes[i], hit.collider, what);
+                Assert.AreEqual(-5f, hit.point.y, 1e-3, what);
+            }
+            Assert.AreEqual(11.5f, m_Edges.firstBoxes[1].size.z, 1e-4, "a flat joint is closed");
+            // Under the fold (z 30 to 43), past the last box's lengthened end at 31.5.
+            RaycastHit past;
+            if (Physics.Raycast(new Vector3(0, -20, 34f), Vector3.up, out past, 100f, -1))
+                Assert.IsFalse(past.collider is BoxCollider, "no edge box under the fold");
+        }
+
         [Test]
         public void ZeroLengthSegmentsInARowAreAllDropped()
         {
