@@ -1,5 +1,5 @@
 // The tweening engine's costs: each of eight ease curves evaluated in C# (through the tween's
-// ease function, as the per-frame steps call it) beside tweeny's twin of the same curve in C++;
+// curve dispatch, as the per-frame steps call it) beside tweeny's twin of the same curve in C++;
 // and whole player-loop frames of 10 to 5,000 looping value tweens, one tween disposed and one
 // launched every frame, beside a plain C# behaviour that does the same lerp and message; frames
 // of 1,000 looping move tweens on plain objects and on rigidbodies beside a plain behaviour that

@@ -46,7 +46,47 @@ public partial class TweenEngine
     {
         EaseFunction chosen = CurveOf(easeType);
         if (chosen != null)
+        {
             easeFunction = chosen;
+            easeCurve = easeType;
+        }
+    }
+
+    // The value of the curve of `type` (one that selects a curve), called directly: the steps
+    // ease every frame, and a call through a delegate costs more than most curves themselves.
+    public static float EaseValue(EaseType type, float start, float end, float value)
+    {
+        switch (type)
+        {
+            case EaseType.easeInQuad: return easeInQuad(start, end, value);
+            case EaseType.easeOutQuad: return easeOutQuad(start, end, value);
+            case EaseType.easeInOutQuad: return easeInOutQuad(start, end, value);
+            case EaseType.easeInCubic: return easeInCubic(start, end, value);
+            case EaseType.easeOutCubic: return easeOutCubic(start, end, value);
+            case EaseType.easeInOutCubic: return easeInOutCubic(start, end, value);
+            case EaseType.easeInQuart: return easeInQuart(start, end, value);
+            case EaseType.easeOutQuart: return easeOutQuart(start, end, value);
+            case EaseType.easeInOutQuart: return easeInOutQuart(start, end, value);
+            case EaseType.easeInQuint: return easeInQuint(start, end, value);
+            case EaseType.easeOutQuint: return easeOutQuint(start, end, value);
+            case EaseType.easeInOutQuint: return easeInOutQuint(start, end, value);
+            case EaseType.easeInSine: return easeInSine(start, end, value);
+            case EaseType.easeOutSine: return easeOutSine(start, end, value);
+            case EaseType.easeInOutSine: return easeInOutSine(start, end, value);
+            case EaseType.easeInExpo: return easeInExpo(start, end, value);
+            case EaseType.easeOutExpo: return easeOutExpo(start, end, value);
+            case EaseType.easeInOutExpo: return easeInOutExpo(start, end, value);
+            case EaseType.easeInCirc: return easeInCirc(start, end, value);
+            case EaseType.easeOutCirc: return easeOutCirc(start, end, value);
+            case EaseType.easeInOutCirc: return easeInOutCirc(start, end, value);
+            case EaseType.spring: return spring(start, end, value);
+            case EaseType.easeOutBounce: return easeOutBounce(start, end, value);
+            case EaseType.easeInBack: return easeInBack(start, end, value);
+            case EaseType.easeOutBack: return easeOutBack(start, end, value);
+            case EaseType.easeInOutBack: return easeInOutBack(start, end, value);
+            case EaseType.easeOutElastic: return easeOutElastic(start, end, value);
+            default: return linear(start, end, value);
+        }
     }
 
     // The curve of an ease type, null for one that selects none.

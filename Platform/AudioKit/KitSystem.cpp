@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,9 @@ std::mutex gHookMutex;
 std::map<std::string, Fault> gFaults;
 bool gRecordCalls = false;
 std::vector<std::string> gCallLog;
+// Whether a fault is set or calls are recorded; every kit call looks here first and takes the
+// hook lock (and looks its name up) only when there is something to do.
+std::atomic<bool> gHooksActive{false};
 int gDriverCountOverride = -1;
 int gDriverSpeakerModeOverride = -1;
 bool gStepLockedNoSound = false;
@@ -50,7 +54,11 @@ void ReadEnvironmentFault()
     if (colon == std::string::npos)
         return;
     gFaults[request.substr(0, colon)] = Fault{std::atoi(request.c_str() + colon + 1), 1, 0};
+    gHooksActive = true;
 }
+
+// Called with the hook lock held, after the faults or the recording changed.
+void UpdateHooksActive() { gHooksActive = gRecordCalls || !gFaults.empty(); }
 
 // A host without a sound card: ALSA's own library would print its failed probes on the standard
 // error (SDL tries it among the first), while the sound servers fail quietly and SDL's dummy
@@ -119,6 +127,8 @@ void SetCurrentSystem(SystemImpl* system) { gSystem = system; }
 
 FMOD::RESULT EnterCall(const char* operation)
 {
+    if (!gHooksActive.load(std::memory_order_acquire))
+        return FMOD::OK;
     std::lock_guard<std::mutex> guard(gHookMutex);
     if (gRecordCalls)
         gCallLog.push_back(operation);
@@ -133,7 +143,10 @@ FMOD::RESULT EnterCall(const char* operation)
     }
     FMOD::RESULT result = fault.result;
     if (--fault.count <= 0)
+    {
         gFaults.erase(found);
+        UpdateHooksActive();
+    }
     return result;
 }
 
@@ -269,12 +282,14 @@ void FailCall(const char* operation, FMOD::RESULT result, int count, int skip)
 {
     std::lock_guard<std::mutex> guard(gHookMutex);
     gFaults[operation] = Fault{result, count, skip};
+    UpdateHooksActive();
 }
 
 void ClearFaults()
 {
     std::lock_guard<std::mutex> guard(gHookMutex);
     gFaults.clear();
+    UpdateHooksActive();
 }
 
 void RecordCalls(bool on)
@@ -282,6 +297,7 @@ void RecordCalls(bool on)
     std::lock_guard<std::mutex> guard(gHookMutex);
     gRecordCalls = on;
     gCallLog.clear();
+    UpdateHooksActive();
 }
 
 std::vector<std::string> TakeCallLog()
