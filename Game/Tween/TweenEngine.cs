@@ -538,7 +538,11 @@ public partial class TweenEngine : MonoBehaviour
             return;
         }
         if (plan.hasParams)
-            receiver.SendMessage(plan.method, args[paramsKey], MessageOptions.DontRequireReceiver);
+        {
+            // A value tween's own argument is the table's entry, which only its steps write.
+            object parameter = key == kOnUpdate && hasUpdateArgument ? updateArgument : args[paramsKey];
+            receiver.SendMessage(plan.method, parameter, MessageOptions.DontRequireReceiver);
+        }
         else
             receiver.SendMessage(plan.method, MessageOptions.DontRequireReceiver);
     }
