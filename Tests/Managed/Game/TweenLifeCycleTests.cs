@@ -266,7 +266,7 @@ namespace MirelGameTests
         public void EachUpdateCarriesTheValueItsStepWroteIntoTheTable()
         {
             GameObject target = m_Scene.MakeProbed("sender");
-            TweenEngine.StartValueTween(target, FloatTween("time", 0.25f, "easetype", "easeInQuad"));
+            TweenEngine.StartValueTween(target, FloatTween("time", 1f, "easetype", "easeInQuad"));
             TweenEngine tween = TweenScene.Tween(target);
             int seen = 0;
             for (int frame = 0; frame < 30 && TweenProbe.Named("complete").Count == 0; ++frame)
@@ -279,7 +279,7 @@ namespace MirelGameTests
                 Assert.AreEqual((float)tween.args["onupdateparams"], (float)updates[seen - 1].value, 0, "frame " + frame);
                 Assert.AreEqual("sender", updates[seen - 1].receiver);
             }
-            Assert.Greater(seen, 5);
+            Assert.GreaterOrEqual(seen, 8, "a step every frame of the pass");
             Assert.AreEqual(10f, (float)TweenProbe.Named("update")[seen - 1].value, 0, "the last update is the end value");
         }
 
