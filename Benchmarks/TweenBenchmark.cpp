@@ -1,5 +1,5 @@
 // The tweening engine's costs: each of eight ease curves evaluated in C# (through the tween's
-// ease function, as the per-frame steps call it) beside tweeny's twin of the same curve in C++;
+// curve dispatch, as the per-frame steps call it) beside tweeny's twin of the same curve in C++;
 // and whole player-loop frames of 10 to 5,000 looping value tweens, one tween disposed and one
 // launched every frame, beside a plain C# behaviour that does the same lerp and message; frames
 // of 1,000 looping move tweens on plain objects and on rigidbodies beside a plain behaviour that
@@ -359,7 +359,9 @@ BENCHMARK(FramesMirel)->Name("ValueTweenFrame@mirel")->Arg(10)->Arg(100)->Arg(10
 BENCHMARK(FramesPlain)->Name("ValueTweenFrame@plain-behaviour")->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoveTweens)->Name("MoveTweenFrame1000@mirel")->ArgName("bodies")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MovePlain)->Name("MoveTweenFrame1000@plain-behaviour")->ArgName("bodies")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PathPointsMirel)->Name("PathPoint@mirel");
-BENCHMARK(PathPointsEigen)->Name("PathPoint@eigen");
-BENCHMARK(PathLengthsMirel)->Name("PathLength@mirel");
-BENCHMARK(PathLengthsEigen)->Name("PathLength@eigen");
+// Each path row carries its sample count, so that the rows of repeated runs (whose aggregate
+// names end in "_median" and the like) still pair up by implementation.
+BENCHMARK(PathPointsMirel)->Name("PathPoint@mirel")->Arg(kPathSamples);
+BENCHMARK(PathPointsEigen)->Name("PathPoint@eigen")->Arg(kPathSamples);
+BENCHMARK(PathLengthsMirel)->Name("PathLength@mirel")->Arg(100);
+BENCHMARK(PathLengthsEigen)->Name("PathLength@eigen")->Arg(100);

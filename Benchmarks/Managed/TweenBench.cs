@@ -4,15 +4,15 @@ using Object = MirelEngine.Object;
 
 namespace MirelBench
 {
-    // The tweening engine's curves evaluated in a loop, as the per-frame steps call them.
+    // The tweening engine's curves evaluated in a loop, as the per-frame steps call them (by type).
     public static class TweenCurves
     {
         public static float Evaluate(int type, int count)
         {
-            TweenEngine.EaseFunction curve = TweenEngine.CurveOf((TweenEngine.EaseType)type);
+            TweenEngine.EaseType curve = (TweenEngine.EaseType)type;
             float sum = 0, step = 1.0f / count;
             for (int i = 0; i < count; ++i)
-                sum += curve(0, 10, i * step);
+                sum += TweenEngine.EaseValue(curve, 0, 10, i * step);
             return sum;
         }
     }

@@ -1,7 +1,9 @@
 using MirelEngine;
 
 // The ease curves: each maps a pass position to a value between start and end. All are
-// evaluated in single precision with single-precision constants.
+// evaluated in single precision with single-precision constants. Halving and doubling are
+// written as products and divisions by one left out: both give the same bits as the quotients,
+// and a division costs several multiplications.
 public partial class TweenEngine
 {
     public enum EaseType
@@ -46,7 +48,47 @@ public partial class TweenEngine
     {
         EaseFunction chosen = CurveOf(easeType);
         if (chosen != null)
+        {
             easeFunction = chosen;
+            easeCurve = easeType;
+        }
+    }
+
+    // The value of the curve of `type` (one that selects a curve), called directly: the steps
+    // ease every frame, and a call through a delegate costs more than most curves themselves.
+    public static float EaseValue(EaseType type, float start, float end, float value)
+    {
+        switch (type)
+        {
+            case EaseType.easeInQuad: return easeInQuad(start, end, value);
+            case EaseType.easeOutQuad: return easeOutQuad(start, end, value);
+            case EaseType.easeInOutQuad: return easeInOutQuad(start, end, value);
+            case EaseType.easeInCubic: return easeInCubic(start, end, value);
+            case EaseType.easeOutCubic: return easeOutCubic(start, end, value);
+            case EaseType.easeInOutCubic: return easeInOutCubic(start, end, value);
+            case EaseType.easeInQuart: return easeInQuart(start, end, value);
+            case EaseType.easeOutQuart: return easeOutQuart(start, end, value);
+            case EaseType.easeInOutQuart: return easeInOutQuart(start, end, value);
+            case EaseType.easeInQuint: return easeInQuint(start, end, value);
+            case EaseType.easeOutQuint: return easeOutQuint(start, end, value);
+            case EaseType.easeInOutQuint: return easeInOutQuint(start, end, value);
+            case EaseType.easeInSine: return easeInSine(start, end, value);
+            case EaseType.easeOutSine: return easeOutSine(start, end, value);
+            case EaseType.easeInOutSine: return easeInOutSine(start, end, value);
+            case EaseType.easeInExpo: return easeInExpo(start, end, value);
+            case EaseType.easeOutExpo: return easeOutExpo(start, end, value);
+            case EaseType.easeInOutExpo: return easeInOutExpo(start, end, value);
+            case EaseType.easeInCirc: return easeInCirc(start, end, value);
+            case EaseType.easeOutCirc: return easeOutCirc(start, end, value);
+            case EaseType.easeInOutCirc: return easeInOutCirc(start, end, value);
+            case EaseType.spring: return spring(start, end, value);
+            case EaseType.easeOutBounce: return easeOutBounce(start, end, value);
+            case EaseType.easeInBack: return easeInBack(start, end, value);
+            case EaseType.easeOutBack: return easeOutBack(start, end, value);
+            case EaseType.easeInOutBack: return easeInOutBack(start, end, value);
+            case EaseType.easeOutElastic: return easeOutElastic(start, end, value);
+            default: return linear(start, end, value);
+        }
     }
 
     // The curve of an ease type, null for one that selects none.
@@ -113,12 +155,12 @@ public partial class TweenEngine
 
     public static float easeInOutQuad(float start, float end, float value)
     {
-        value /= .5f;
+        value *= 2;
         end -= start;
         if (value < 1)
-            return end / 2 * value * value + start;
+            return end * 0.5f * value * value + start;
         value--;
-        return -end / 2 * (value * (value - 2) - 1) + start;
+        return -end * 0.5f * (value * (value - 2) - 1) + start;
     }
 
     public static float easeInCubic(float start, float end, float value)
@@ -136,12 +178,12 @@ public partial class TweenEngine
 
     public static float easeInOutCubic(float start, float end, float value)
     {
-        value /= .5f;
+        value *= 2;
         end -= start;
         if (value < 1)
-            return end / 2 * value * value * value + start;
+            return end * 0.5f * value * value * value + start;
         value -= 2;
-        return end / 2 * (value * value * value + 2) + start;
+        return end * 0.5f * (value * value * value + 2) + start;
     }
 
     public static float easeInQuart(float start, float end, float value)
@@ -159,12 +201,12 @@ public partial class TweenEngine
 
     public static float easeInOutQuart(float start, float end, float value)
     {
-        value /= .5f;
+        value *= 2;
         end -= start;
         if (value < 1)
-            return end / 2 * value * value * value * value + start;
+            return end * 0.5f * value * value * value * value + start;
         value -= 2;
-        return -end / 2 * (value * value * value * value - 2) + start;
+        return -end * 0.5f * (value * value * value * value - 2) + start;
     }
 
     public static float easeInQuint(float start, float end, float value)
@@ -182,52 +224,52 @@ public partial class TweenEngine
 
     public static float easeInOutQuint(float start, float end, float value)
     {
-        value /= .5f;
+        value *= 2;
         end -= start;
         if (value < 1)
-            return end / 2 * value * value * value * value * value + start;
+            return end * 0.5f * value * value * value * value * value + start;
         value -= 2;
-        return end / 2 * (value * value * value * value * value + 2) + start;
+        return end * 0.5f * (value * value * value * value * value + 2) + start;
     }
 
     public static float easeInSine(float start, float end, float value)
     {
         end -= start;
-        return -end * Mathf.Cos(value / 1 * kHalfPi) + end + start;
+        return -end * Mathf.Cos(value * kHalfPi) + end + start;
     }
 
     public static float easeOutSine(float start, float end, float value)
     {
         end -= start;
-        return end * Mathf.Sin(value / 1 * kHalfPi) + start;
+        return end * Mathf.Sin(value * kHalfPi) + start;
     }
 
     public static float easeInOutSine(float start, float end, float value)
     {
         end -= start;
-        return -end / 2 * (Mathf.Cos(kPi * value / 1) - 1) + start;
+        return -end * 0.5f * (Mathf.Cos(kPi * value) - 1) + start;
     }
 
     public static float easeInExpo(float start, float end, float value)
     {
         end -= start;
-        return end * Mathf.Pow(2, 10 * (value / 1 - 1)) + start;
+        return end * Mathf.Pow(2, 10 * (value - 1)) + start;
     }
 
     public static float easeOutExpo(float start, float end, float value)
     {
         end -= start;
-        return end * (-Mathf.Pow(2, -10 * value / 1) + 1) + start;
+        return end * (-Mathf.Pow(2, -10 * value) + 1) + start;
     }
 
     public static float easeInOutExpo(float start, float end, float value)
     {
-        value /= .5f;
+        value *= 2;
         end -= start;
         if (value < 1)
-            return end / 2 * Mathf.Pow(2, 10 * (value - 1)) + start;
+            return end * 0.5f * Mathf.Pow(2, 10 * (value - 1)) + start;
         value--;
-        return end / 2 * (-Mathf.Pow(2, -10 * value) + 2) + start;
+        return end * 0.5f * (-Mathf.Pow(2, -10 * value) + 2) + start;
     }
 
     public static float easeInCirc(float start, float end, float value)
@@ -245,18 +287,17 @@ public partial class TweenEngine
 
     public static float easeInOutCirc(float start, float end, float value)
     {
-        value /= .5f;
+        value *= 2;
         end -= start;
         if (value < 1)
-            return -end / 2 * (Mathf.Sqrt(1 - value * value) - 1) + start;
+            return -end * 0.5f * (Mathf.Sqrt(1 - value * value) - 1) + start;
         value -= 2;
-        return end / 2 * (Mathf.Sqrt(1 - value * value) + 1) + start;
+        return end * 0.5f * (Mathf.Sqrt(1 - value * value) + 1) + start;
     }
 
     // The third threshold is compared in double precision, the others in single.
     public static float easeOutBounce(float start, float end, float value)
     {
-        value /= 1f;
         end -= start;
         if (value < (1 / 2.75f))
             return end * (7.5625f * value * value) + start;
@@ -277,7 +318,6 @@ public partial class TweenEngine
     public static float easeInBack(float start, float end, float value)
     {
         end -= start;
-        value /= 1;
         float s = 1.70158f;
         return end * (value) * value * ((s + 1) * value - s) + start;
     }
@@ -286,7 +326,7 @@ public partial class TweenEngine
     {
         float s = 1.70158f;
         end -= start;
-        value = (value / 1) - 1;
+        value = value - 1;
         return end * ((value) * value * ((s + 1) * value + s) + 1) + start;
     }
 
@@ -294,15 +334,15 @@ public partial class TweenEngine
     {
         float s = 1.70158f;
         end -= start;
-        value /= .5f;
+        value *= 2;
         if ((value) < 1)
         {
             s *= (1.525f);
-            return end / 2 * (value * value * (((s) + 1) * value - s)) + start;
+            return end * 0.5f * (value * value * (((s) + 1) * value - s)) + start;
         }
         value -= 2;
         s *= (1.525f);
-        return end / 2 * ((value) * value * (((s) + 1) * value + s) + 2) + start;
+        return end * 0.5f * ((value) * value * (((s) + 1) * value + s) + 2) + start;
     }
 
     public static float easeOutElastic(float start, float end, float value)
@@ -310,11 +350,10 @@ public partial class TweenEngine
         end -= start;
         if (value == 0)
             return start;
-        value /= 1f;
         if (value == 1)
             return start + end;
         float period = 0.3f;
-        float shift = period / 4;
+        float shift = period * 0.25f;
         return end * Mathf.Pow(2, -10 * value) * Mathf.Sin((value - shift) * kTwoPi / period) + end + start;
     }
 

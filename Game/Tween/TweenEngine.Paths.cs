@@ -74,9 +74,19 @@ public partial class TweenEngine
         if (i < 0)
             i = 0;
         float u = scaled - i;
-        Vector3 a = controlPoints[i], b = controlPoints[i + 1], d1 = controlPoints[i + 2], d2 = controlPoints[i + 3];
-        return .5f * ((-a + 3f * b - 3f * d1 + d2) * (u * u * u) + (2f * a - 5f * b + 4f * d1 - d2) * (u * u) +
-                      (-a + d1) * u + 2f * b);
+        float uu = u * u, uuu = uu * u;
+        // .5 × ((−a + 3b − 3c + d) u³ + (2a − 5b + 4c − d) u² + (−a + c) u + 2b), one axis at a
+        // time in the order the vector form takes, without a vector made for every term.
+        return new Vector3(CurvePoint(controlPoints[i].x, controlPoints[i + 1].x, controlPoints[i + 2].x, controlPoints[i + 3].x, u, uu, uuu),
+                           CurvePoint(controlPoints[i].y, controlPoints[i + 1].y, controlPoints[i + 2].y, controlPoints[i + 3].y, u, uu, uuu),
+                           CurvePoint(controlPoints[i].z, controlPoints[i + 1].z, controlPoints[i + 2].z, controlPoints[i + 3].z, u, uu, uuu));
+    }
+
+    static float CurvePoint(float a, float b, float c, float d, float u, float uu, float uuu)
+    {
+        float cubic = -a + b * 3f - c * 3f + d;
+        float square = a * 2f - b * 5f + c * 4f - d;
+        return (cubic * uuu + square * uu + (-a + c) * u + b * 2f) * .5f;
     }
 
     static Vector3[] Positions(Transform[] path)

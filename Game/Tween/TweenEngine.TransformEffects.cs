@@ -83,6 +83,28 @@ public partial class TweenEngine
         handedPose = HandedPose.Position;
     }
 
+    // A root object's world position is its own, so a step that moves a body goes to the body
+    // alone, as one kinematic move, instead of writing the transform forward and back around
+    // it (each write re-places the body and its bounds in the physics world). The transform
+    // stays where the physics step left it, as it does after the round trip.
+    bool HandsPositionStraightToBody()
+    {
+        return physics && !isLocal && transform.parent == null;
+    }
+
+    void HandPlacedPositionToBody(Vector3 placed)
+    {
+        poseAfterStep = placed;
+        Rigidbody body = rigidbody;
+        if (body == null)
+        {
+            transform.position = placed;
+            return;
+        }
+        body.MovePosition(placed);
+        handedPose = HandedPose.Position;
+    }
+
     void HandRotationToBody()
     {
         poseAfterStep = transform.eulerAngles;
@@ -247,6 +269,11 @@ public partial class TweenEngine
         poseBeforeStep = transform.position;
         vectorValues[2] = EaseVector(vectorValues[0], vectorValues[1]);
         Vector3 placed = percentage == 1 ? vectorValues[1] : vectorValues[2];
+        if (HandsPositionStraightToBody())
+        {
+            HandPlacedPositionToBody(placed);
+            return;
+        }
         if (isLocal)
             transform.localPosition = placed;
         else
@@ -257,7 +284,7 @@ public partial class TweenEngine
     // Eases along the curve parameter, held on the path between its first and last points.
     float PathParameter(float at)
     {
-        float t = easeFunction != null ? easeFunction(0, 1, at) : linear(0, 1, at);
+        float t = EaseValue(easeCurve, 0, 1, at);
         return Mathf.Clamp01(t);
     }
 
@@ -265,16 +292,23 @@ public partial class TweenEngine
     {
         poseBeforeStep = transform.position;
         Vector3 point = pathSpline.PathPoint(PathParameter(percentage));
-        if (isLocal)
-            transform.localPosition = point;
-        else
-            transform.position = point;
+        bool straight = HandsPositionStraightToBody();
+        if (!straight)
+        {
+            if (isLocal)
+                transform.localPosition = point;
+            else
+                transform.position = point;
+        }
         if (args.Contains("facemovement") && (bool)args["facemovement"])
         {
             float ahead = args.Contains("lookahead") ? (float)args["lookahead"] : TweenDefaults.lookAhead;
             args["looktarget"] = pathSpline.PathPoint(PathParameter(Mathf.Min(1, percentage + ahead)));
         }
-        HandPositionToBody();
+        if (straight)
+            HandPlacedPositionToBody(point);
+        else
+            HandPositionToBody();
     }
 
     // Moves by the eased difference since the last step, along the axes the object had when the

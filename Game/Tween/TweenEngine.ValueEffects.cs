@@ -6,6 +6,18 @@ public partial class TweenEngine
 {
     const string kUpdateArgument = kOnUpdate + kParamsSuffix;
 
+    // The value handed to the update callback, kept beside the table's entry so that the
+    // callback raised right after the step takes it without looking it up again.
+    object updateArgument;
+    bool hasUpdateArgument;
+
+    void SetUpdateArgument(object value)
+    {
+        args[kUpdateArgument] = value;
+        updateArgument = value;
+        hasUpdateArgument = true;
+    }
+
     void GenerateFloatTargets()
     {
         floatValues = new float[3];
@@ -61,18 +73,18 @@ public partial class TweenEngine
     void ApplyFloatValue()
     {
         floatValues[2] = Ease(floatValues[0], floatValues[1]);
-        args[kUpdateArgument] = floatValues[2];
+        SetUpdateArgument(floatValues[2]);
         if (percentage == 1)
-            args[kUpdateArgument] = floatValues[1];
+            SetUpdateArgument(floatValues[1]);
     }
 
     void ApplyVector2Value()
     {
         vector2Values[2].x = Ease(vector2Values[0].x, vector2Values[1].x);
         vector2Values[2].y = Ease(vector2Values[0].y, vector2Values[1].y);
-        args[kUpdateArgument] = vector2Values[2];
+        SetUpdateArgument(vector2Values[2]);
         if (percentage == 1)
-            args[kUpdateArgument] = vector2Values[1];
+            SetUpdateArgument(vector2Values[1]);
     }
 
     void ApplyVector3Value()
@@ -80,17 +92,17 @@ public partial class TweenEngine
         vectorValues[2].x = Ease(vectorValues[0].x, vectorValues[1].x);
         vectorValues[2].y = Ease(vectorValues[0].y, vectorValues[1].y);
         vectorValues[2].z = Ease(vectorValues[0].z, vectorValues[1].z);
-        args[kUpdateArgument] = vectorValues[2];
+        SetUpdateArgument(vectorValues[2]);
         if (percentage == 1)
-            args[kUpdateArgument] = vectorValues[1];
+            SetUpdateArgument(vectorValues[1]);
     }
 
     void ApplyColorValue()
     {
         colorValues[0, 2] = EaseColor(colorValues[0, 0], colorValues[0, 1]);
-        args[kUpdateArgument] = colorValues[0, 2];
+        SetUpdateArgument(colorValues[0, 2]);
         if (percentage == 1)
-            args[kUpdateArgument] = colorValues[0, 1];
+            SetUpdateArgument(colorValues[0, 1]);
     }
 
     void ApplyRectValue()
@@ -98,9 +110,9 @@ public partial class TweenEngine
         Rect start = rectValues[0], end = rectValues[1];
         rectValues[2] = new Rect(Ease(start.x, end.x), Ease(start.y, end.y), Ease(start.width, end.width),
                                  Ease(start.height, end.height));
-        args[kUpdateArgument] = rectValues[2];
+        SetUpdateArgument(rectValues[2]);
         if (percentage == 1)
-            args[kUpdateArgument] = rectValues[1];
+            SetUpdateArgument(rectValues[1]);
     }
 
     // Channel by channel, r, g, b, a.

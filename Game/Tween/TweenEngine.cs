@@ -58,6 +58,7 @@ public partial class TweenEngine : MonoBehaviour
     internal string effectMethod;
     internal Hashtable args;       // shared with the static list while the tween is listed; null without a table
     internal EaseFunction easeFunction;  // null when the ease type selects no curve
+    internal EaseType easeCurve = EaseType.linear;   // the type of easeFunction, linear while there is none
     internal ApplyStep applyStep;        // null until the dispatch recognises the effect
     internal AudioSource audioSource;
 
@@ -93,8 +94,6 @@ public partial class TweenEngine : MonoBehaviour
 
     // Not in the table: this tween has removed its table and must do nothing more.
     internal bool disposed;
-    // Callbacks whose method name was refused; each is reported once, then skipped.
-    List<string> refusedCallbacks;
 
     // ---- Tables ----
 
@@ -207,8 +206,9 @@ public partial class TweenEngine : MonoBehaviour
 
     void LateUpdate()
     {
-        if (args != null && isRunning && args.Contains("looktarget") &&
-            (effectType == "move" || effectType == "shake" || effectType == "punch"))
+        // The table is asked last: its string keys are hashed at every look-up.
+        if (args != null && isRunning && (effectType == "move" || effectType == "shake" || effectType == "punch") &&
+            args.Contains("looktarget"))
             FollowLookTarget();
     }
 
@@ -404,9 +404,13 @@ public partial class TweenEngine : MonoBehaviour
 
     void AdvanceTime()
     {
-        float now = Time.realtimeSinceStartup;
+        // The real-time clock is read only by tweens that run on it.
         if (useRealTime)
+        {
+            float now = Time.realtimeSinceStartup;
             runningTime += now - lastRealTime;
+            lastRealTime = now;
+        }
         else
             runningTime += Time.deltaTime;
         // A pass of no length is over as soon as it is stepped: 0 / 0 would make the percentage
@@ -415,7 +419,6 @@ public partial class TweenEngine : MonoBehaviour
             percentage = reverse ? 1 - runningTime / time : runningTime / time;
         else
             percentage = reverse ? 0 : 1;
-        lastRealTime = now;
     }
 
     void EndPass()
@@ -456,59 +459,123 @@ public partial class TweenEngine : MonoBehaviour
     // The eased value of this step; a tween whose type selects no curve runs linearly.
     internal float Ease(float start, float end)
     {
-        if (easeFunction != null)
-            return easeFunction(start, end, percentage);
-        return linear(start, end, percentage);
+        return EaseValue(easeCurve, start, end, percentage);
     }
 
     // ---- Callbacks ----
+
+    // One callback's key resolved against the table at its first raise. The table is the
+    // tween's own cleaned copy and nothing rewrites its callback entries while the tween runs, so
+    // the method name is checked and the receiver found once instead of at every step; the
+    // receiver's liveness and the parameters (which a value tween rewrites every step) are still
+    // read at each raise.
+    sealed class CallbackPlan
+    {
+        public bool silent;          // no such key, or the tween is a child's: nothing is sent
+        public bool refused;         // reported once already, never sent
+        public string method;
+        public bool namedReceiver;   // the table names the receiver
+        public GameObject receiver;
+        public bool hasParams;
+    }
+
+    CallbackPlan startPlan, updatePlan, completePlan;
+
+    // The three callbacks' keys with the keys derived from them, built once.
+    const string kOnStartTarget = kOnStart + kTargetSuffix;
+    const string kOnUpdateTarget = kOnUpdate + kTargetSuffix;
+    const string kOnCompleteTarget = kOnComplete + kTargetSuffix;
+    const string kOnStartParams = kOnStart + kParamsSuffix;
+    const string kOnUpdateParams = kOnUpdate + kParamsSuffix;
+    const string kOnCompleteParams = kOnComplete + kParamsSuffix;
 
     // Callbacks reach game scripts only as messages, by a method name that the script wrote into
     // its table; a name that is no identifier (text from a level file or a reply has no place
     // here) is refused once and never sent.
     void RaiseCallback(string key)
     {
-        if (args == null || !args.Contains(key) || args.Contains("ischild"))
+        if (args == null)
             return;
-        object value = args[key];
-        string method = value as string;
+        CallbackPlan plan;
+        string receiverKey, paramsKey;
+        if (key == kOnUpdate)
+        {
+            plan = updatePlan;
+            receiverKey = kOnUpdateTarget;
+            paramsKey = kOnUpdateParams;
+        }
+        else if (key == kOnStart)
+        {
+            plan = startPlan;
+            receiverKey = kOnStartTarget;
+            paramsKey = kOnStartParams;
+        }
+        else
+        {
+            plan = completePlan;
+            receiverKey = kOnCompleteTarget;
+            paramsKey = kOnCompleteParams;
+        }
+        if (plan == null)
+        {
+            plan = PlanCallback(key, receiverKey, paramsKey);
+            if (plan == null)
+                return;
+            if (key == kOnUpdate)
+                updatePlan = plan;
+            else if (key == kOnStart)
+                startPlan = plan;
+            else
+                completePlan = plan;
+        }
+        if (plan.silent || plan.refused)
+            return;
+        GameObject receiver = plan.receiver;
+        if (plan.namedReceiver && receiver == null)
+        {
+            plan.refused = true;
+            Debug.LogError("TweenEngine: the receiver of " + key + " is no live GameObject; the callback is not sent");
+            return;
+        }
+        if (plan.hasParams)
+        {
+            // A value tween's own argument is the table's entry, which only its steps write.
+            object parameter = key == kOnUpdate && hasUpdateArgument ? updateArgument : args[paramsKey];
+            receiver.SendMessage(plan.method, parameter, MessageOptions.DontRequireReceiver);
+        }
+        else
+            receiver.SendMessage(plan.method, MessageOptions.DontRequireReceiver);
+    }
+
+    // Null when the key holds no method name: the tween has then removed itself.
+    CallbackPlan PlanCallback(string key, string receiverKey, string paramsKey)
+    {
+        CallbackPlan plan = new CallbackPlan();
+        if (!args.Contains(key) || args.Contains("ischild"))
+        {
+            plan.silent = true;
+            return plan;
+        }
+        string method = args[key] as string;
         if (method == null)
         {
             Debug.LogError("TweenEngine: the callback " + key + " is no method name; the tween is removed");
             disposed = true;
             isRunning = false;
             Destroy(this);
-            return;
+            return null;
         }
-        if (refusedCallbacks != null && refusedCallbacks.Contains(key))
-            return;
         if (!IsMethodName(method))
         {
-            if (refusedCallbacks == null)
-                refusedCallbacks = new List<string>();
-            refusedCallbacks.Add(key);
+            plan.refused = true;
             Debug.LogError("TweenEngine: the callback " + key + " names no method ('" + method + "'); it is not sent");
-            return;
+            return plan;
         }
-        GameObject receiver = gameObject;
-        string receiverKey = key + kTargetSuffix;
-        if (args.Contains(receiverKey))
-        {
-            receiver = args[receiverKey] as GameObject;
-            if (receiver == null)
-            {
-                if (refusedCallbacks == null)
-                    refusedCallbacks = new List<string>();
-                refusedCallbacks.Add(key);
-                Debug.LogError("TweenEngine: the receiver of " + key + " is no live GameObject; the callback is not sent");
-                return;
-            }
-        }
-        string paramsKey = key + kParamsSuffix;
-        if (args.Contains(paramsKey))
-            receiver.SendMessage(method, args[paramsKey], MessageOptions.DontRequireReceiver);
-        else
-            receiver.SendMessage(method, MessageOptions.DontRequireReceiver);
+        plan.method = method;
+        plan.namedReceiver = args.Contains(receiverKey);
+        plan.receiver = plan.namedReceiver ? args[receiverKey] as GameObject : gameObject;
+        plan.hasParams = args.Contains(paramsKey);
+        return plan;
     }
 
     static bool IsMethodName(string name)

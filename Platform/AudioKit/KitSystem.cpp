@@ -29,9 +29,9 @@ std::mutex gHookMutex;
 std::map<std::string, Fault> gFaults;
 bool gRecordCalls = false;
 std::vector<std::string> gCallLog;
-// Whether a fault is armed or calls are recorded; read without the lock so that every kit call
-// does not take it (and build its name as a string) while neither is.
-std::atomic<bool> gHooksArmed{false};
+// Whether a fault is set or calls are recorded; every kit call looks here first and takes the
+// hook lock (and looks its name up) only when there is something to do.
+std::atomic<bool> gHooksActive{false};
 int gDriverCountOverride = -1;
 int gDriverSpeakerModeOverride = -1;
 bool gStepLockedNoSound = false;
@@ -54,8 +54,11 @@ void ReadEnvironmentFault()
     if (colon == std::string::npos)
         return;
     gFaults[request.substr(0, colon)] = Fault{std::atoi(request.c_str() + colon + 1), 1, 0};
-    gHooksArmed.store(true, std::memory_order_release);
+    gHooksActive = true;
 }
+
+// Called with the hook lock held, after the faults or the recording changed.
+void UpdateHooksActive() { gHooksActive = gRecordCalls || !gFaults.empty(); }
 
 // A host without a sound card: ALSA's own library would print its failed probes on the standard
 // error (SDL tries it among the first), while the sound servers fail quietly and SDL's dummy
@@ -124,7 +127,7 @@ void SetCurrentSystem(SystemImpl* system) { gSystem = system; }
 
 FMOD::RESULT EnterCall(const char* operation)
 {
-    if (!gHooksArmed.load(std::memory_order_acquire))
+    if (!gHooksActive.load(std::memory_order_acquire))
         return FMOD::OK;
     std::lock_guard<std::mutex> guard(gHookMutex);
     if (gRecordCalls)
@@ -142,7 +145,7 @@ FMOD::RESULT EnterCall(const char* operation)
     if (--fault.count <= 0)
     {
         gFaults.erase(found);
-        gHooksArmed.store(gRecordCalls || !gFaults.empty(), std::memory_order_release);
+        UpdateHooksActive();
     }
     return result;
 }
@@ -279,14 +282,14 @@ void FailCall(const char* operation, FMOD::RESULT result, int count, int skip)
 {
     std::lock_guard<std::mutex> guard(gHookMutex);
     gFaults[operation] = Fault{result, count, skip};
-    gHooksArmed.store(true, std::memory_order_release);
+    UpdateHooksActive();
 }
 
 void ClearFaults()
 {
     std::lock_guard<std::mutex> guard(gHookMutex);
     gFaults.clear();
-    gHooksArmed.store(gRecordCalls, std::memory_order_release);
+    UpdateHooksActive();
 }
 
 void RecordCalls(bool on)
@@ -294,7 +297,7 @@ void RecordCalls(bool on)
     std::lock_guard<std::mutex> guard(gHookMutex);
     gRecordCalls = on;
     gCallLog.clear();
-    gHooksArmed.store(gRecordCalls || !gFaults.empty(), std::memory_order_release);
+    UpdateHooksActive();
 }
 
 std::vector<std::string> TakeCallLog()

@@ -31,6 +31,57 @@ dynamic_array<ParticleSystem*>& Systems()
 int gGroupA = -1;
 int gGroupB = -1;
 bool gJobsPending = false;
+
+// A job's share of the frame: a contiguous run of one group's systems. The frame's systems of
+// each group and the runs are kept from frame to frame (made on first use, freed by
+// CleanupManager), so that submitting the jobs allocates nothing once they have grown.
+struct SystemRun
+{
+    ParticleSystem* const* first;
+    size_t count;
+};
+dynamic_array<ParticleSystem*>* gGroupSystems = nullptr; // group A's systems, then group B's
+dynamic_array<SystemRun>* gRuns = nullptr;
+
+// Below this many particles a run is not worth a worker of its own: waking one costs more than
+// updating them.
+const size_t kParticlesPerRun = 4096;
+
+int UpdateRun(void* userData)
+{
+    const SystemRun& run = *static_cast<const SystemRun*>(userData);
+    for (size_t i = 0; i < run.count; ++i)
+        ParticleSystem::UpdateJob(run.first[i]);
+    return 0;
+}
+
+// Cuts systems[0, count) into runs of about equal particle counts (every system weighs at least
+// one), at most one per thread that takes jobs and one per kParticlesPerRun particles, and
+// appends them. Each system's update touches only that system, so how the systems are cut does
+// not change what any of them computes.
+void AppendRuns(ParticleSystem* const* systems, size_t count, size_t threads, dynamic_array<SystemRun>& runs)
+{
+    if (count == 0)
+        return;
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i)
+        total += systems[i]->particles.GetCount() + 1;
+    const size_t wanted = std::max<size_t>(1, std::min({count, threads, total / kParticlesPerRun}));
+    size_t begin = 0, reached = 0;
+    for (size_t run = 0; run < wanted; ++run)
+    {
+        // The last run takes what is left; every other ends once its share is reached, leaving
+        // at least one system for each run after it.
+        size_t end = begin + 1;
+        reached += systems[begin]->particles.GetCount() + 1;
+        const size_t share = total * (run + 1) / wanted;
+        const size_t latestEnd = count - (wanted - run - 1);
+        while (end < latestEnd && (run + 1 == wanted || reached < share))
+            reached += systems[end++]->particles.GetCount() + 1;
+        runs.push_back(SystemRun{systems + begin, end - begin});
+        begin = end;
+    }
+}
 ParticleSystemRendererHooks gRendererHooks;
 
 // Test seam: where the jobs go. By default the process's scheduler; null runs them one after
@@ -200,6 +251,10 @@ void ParticleSystem::CleanupManager()
         system->listIndex = -1;
     delete gSystemList;
     gSystemList = nullptr;
+    delete gGroupSystems;
+    gGroupSystems = nullptr;
+    delete gRuns;
+    gRuns = nullptr;
 }
 
 void ParticleSystem::AddToManager(ParticleSystem& system)
@@ -253,24 +308,51 @@ void ParticleSystem::BeginUpdateAll()
     gJobsPending = true;
     AssignRaycastBudgets();
 
-    int colliding = 0;
     for (ParticleSystem* system : Systems())
-        if (system->raycastBudget > 0)
-            ++colliding;
-    JobScheduler* scheduler = Scheduler();
-    if (scheduler)
-    {
-        gGroupA = scheduler->BeginGroup(colliding);
-        gGroupB = scheduler->BeginGroup(int(Systems().size()) - colliding);
-    }
-    for (ParticleSystem* system : Systems())
-    {
         system->jobDeltaTime = deltaTime;
-        const int group = system->raycastBudget >= 1 ? gGroupA : gGroupB;
-        // Without a scheduler, or when the scheduler refused the job (it logged why), the system
-        // is updated here rather than not at all.
-        if (!scheduler || !scheduler->SubmitJob(group, &ParticleSystem::UpdateJob, system, nullptr))
+    JobScheduler* scheduler = Scheduler();
+    if (!scheduler)
+    {
+        for (ParticleSystem* system : Systems())
             UpdateJob(system);
+        return;
+    }
+    if (Systems().empty())
+        return;
+
+    // Each group's systems in list order, cut into contiguous runs, one job each.
+    if (!gGroupSystems)
+        gGroupSystems = new dynamic_array<ParticleSystem*>(kMemDynamicArray);
+    if (!gRuns)
+        gRuns = new dynamic_array<SystemRun>(kMemDynamicArray);
+    dynamic_array<ParticleSystem*>& grouped = *gGroupSystems;
+    dynamic_array<SystemRun>& runs = *gRuns;
+    grouped.clear();
+    runs.clear();
+    for (ParticleSystem* system : Systems())
+        if (system->raycastBudget >= 1)
+            grouped.push_back(system);
+    const size_t colliding = grouped.size();
+    for (ParticleSystem* system : Systems())
+        if (system->raycastBudget < 1)
+            grouped.push_back(system);
+    // The main thread takes jobs too while it waits for a group.
+    const size_t threads = size_t(std::max(0, scheduler->GetWorkerCount())) + 1;
+    // Reserved before any run is handed out: the jobs hold pointers into the array.
+    runs.reserve(std::min(grouped.size(), 2 * threads));
+    AppendRuns(grouped.data(), colliding, threads, runs);
+    const size_t collidingRuns = runs.size();
+    AppendRuns(grouped.data() + colliding, grouped.size() - colliding, threads, runs);
+
+    gGroupA = scheduler->BeginGroup(int(collidingRuns));
+    gGroupB = scheduler->BeginGroup(int(runs.size() - collidingRuns));
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        const int group = i < collidingRuns ? gGroupA : gGroupB;
+        // When the scheduler refused the job (it logged why), the run is updated here rather
+        // than not at all.
+        if (!scheduler->SubmitJob(group, &UpdateRun, &runs[i], nullptr))
+            UpdateRun(&runs[i]);
     }
     // World collision raycasts must be over before scripts move colliders in LateUpdate.
     WaitAndForget(gGroupA);

@@ -492,7 +492,8 @@ class ParticleSystemDeterminismTest : public ParticleSystemFrameTest
 protected:
     // 16 systems: looping and one-shot, delayed, local and world space, some moving, with rates,
     // bursts, random start values, gravity and a particle cap.
-    std::vector<ParticleSystem*> BuildScene()
+    // `rateScale` multiplies every rate and the caps, for scenes whose jobs the frame cuts apart.
+    std::vector<ParticleSystem*> BuildScene(float rateScale)
     {
         std::vector<ParticleSystem*> systems;
         for (int i = 0; i < 16; ++i)
@@ -517,9 +518,9 @@ protected:
             initial.startColor.maxColor = ColorRGBA32(250, 200, 150, 255);
             initial.gravityModifier = 0.1f * float(i % 4);
             initial.inheritVelocity = 0.5f;
-            initial.maxParticles = i == 6 ? 40u : 1000u;
+            initial.maxParticles = i == 6 ? 40u : uint32_t(1000.0f * rateScale);
             EmissionModule& emission = system.emissionModule;
-            emission.rate.SetConstant(20.0f + 7.0f * float(i));
+            emission.rate.SetConstant((20.0f + 7.0f * float(i)) * rateScale);
             emission.burstCountUsed = i % 3 == 0 ? 2 : 0;
             emission.burstTime[0] = 0.0f;
             emission.burstCount[0] = uint16_t(5 + i);
@@ -528,7 +529,7 @@ protected:
             if (i == 9)
             {
                 emission.type = kEmissionDistance;
-                emission.rate.SetConstant(30.0f);
+                emission.rate.SetConstant(30.0f * rateScale);
             }
             StartParticleSystem(system);
             systems.push_back(&system);
@@ -536,7 +537,7 @@ protected:
         return systems;
     }
 
-    std::vector<FrameRecord> Run(JobScheduler* scheduler, bool reference)
+    std::vector<FrameRecord> Run(JobScheduler* scheduler, bool reference, float rateScale = 1.0f, int frameCount = 300)
     {
         // Each run sees the same clock readings, so the same frame times to the bit.
         ManualClock clock(500.0);
@@ -555,9 +556,9 @@ protected:
             ParticleSystem::SetJobSchedulerForTests(nullptr);
         else
             ParticleSystem::SetJobSchedulerForTests(scheduler);
-        std::vector<ParticleSystem*> systems = BuildScene();
+        std::vector<ParticleSystem*> systems = BuildScene(rateScale);
         std::vector<FrameRecord> frames;
-        for (int frame = 0; frame < 300; ++frame)
+        for (int frame = 0; frame < frameCount; ++frame)
         {
             // Two of them move, so emitter velocity and distance emission take part.
             systems[9]->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(0.05f * float(frame), 1.0f, 0.0f));
@@ -603,6 +604,33 @@ TEST_F(ParticleSystemDeterminismTest, SixteenSystemsGiveTheSameFramesAtZeroOneAn
         SCOPED_TRACE(workers);
         JobScheduler scheduler(workers, 4);
         const std::vector<FrameRecord> frames = Run(&scheduler, false);
+        ASSERT_EQ(reference.size(), frames.size());
+        for (size_t f = 0; f < frames.size(); ++f)
+            ASSERT_TRUE(reference[f] == frames[f]) << "frame " << f;
+    }
+}
+
+// With thousands of particles a frame the systems are cut into runs, one job each, whose
+// number follows the workers: the frames still match the single-threaded ones.
+TEST_F(ParticleSystemDeterminismTest, SystemsCutIntoRunsGiveTheSameFramesAtOneThreeAndSevenWorkers)
+{
+    const float rateScale = 40.0f;
+    const int frameCount = 90;
+    const std::vector<FrameRecord> reference = Run(nullptr, true, rateScale, frameCount);
+    size_t busiest = 0;
+    for (const FrameRecord& frame : reference)
+    {
+        size_t total = 0;
+        for (size_t count : frame.counts)
+            total += count;
+        busiest = std::max(busiest, total);
+    }
+    EXPECT_GT(busiest, 8u * 4096u) << "enough particles for a run per thread";
+    for (int workers : {1, 3, 7})
+    {
+        SCOPED_TRACE(workers);
+        JobScheduler scheduler(workers, 4);
+        const std::vector<FrameRecord> frames = Run(&scheduler, false, rateScale, frameCount);
         ASSERT_EQ(reference.size(), frames.size());
         for (size_t f = 0; f < frames.size(); ++f)
             ASSERT_TRUE(reference[f] == frames[f]) << "frame " << f;

@@ -101,6 +101,10 @@ namespace MirelGameTests
                     float actual = curve((float)S, (float)E, t);
                     // Single precision of values up to about 20.
                     Assert.AreEqual(expected, actual, 2e-5, ((Ease)type) + " at " + t);
+                    // The steps' direct call lands on the same curve, to the last bit.
+                    float direct = TweenEngine.EaseValue((Ease)type, (float)S, (float)E, t);
+                    Assert.AreEqual(expected, direct, 2e-5, ((Ease)type) + " called directly at " + t);
+                    Assert.AreEqual(actual, direct, 0, ((Ease)type) + " called directly at " + t);
                 }
             }
         }

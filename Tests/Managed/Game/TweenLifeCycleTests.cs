@@ -261,6 +261,47 @@ namespace MirelGameTests
             Assert.AreEqual(0, TweenProbe.received.FindAll(r => r.receiver == "child").Count);
         }
 
+        // Each update carries what the step wrote into the table, frame by frame, to the end value.
+        [Test]
+        public void EachUpdateCarriesTheValueItsStepWroteIntoTheTable()
+        {
+            GameObject target = m_Scene.MakeProbed("sender");
+            TweenEngine.StartValueTween(target, FloatTween("time", 1f, "easetype", "easeInQuad"));
+            TweenEngine tween = TweenScene.Tween(target);
+            int seen = 0;
+            for (int frame = 0; frame < 30 && TweenProbe.Named("complete").Count == 0; ++frame)
+            {
+                Frames.Run(1, kFrame);
+                List<TweenProbe.Received> updates = TweenProbe.Named("update");
+                if (updates.Count == seen)
+                    continue;
+                seen = updates.Count;
+                Assert.AreEqual((float)tween.args["onupdateparams"], (float)updates[seen - 1].value, 0, "frame " + frame);
+                Assert.AreEqual("sender", updates[seen - 1].receiver);
+            }
+            Assert.GreaterOrEqual(seen, 8, "a step every frame of the pass");
+            Assert.AreEqual(10f, (float)TweenProbe.Named("update")[seen - 1].value, 0, "the last update is the end value");
+        }
+
+        // The receiver is looked up once, but whether it still lives is asked at every raise: one
+        // that goes while the tween loops is reported once and sent nothing more.
+        [Test]
+        public void ALoopingTweensGoneReceiverIsReportedOnceAndNeverSentTo()
+        {
+            GameObject target = m_Scene.MakeProbed("looper"), receiver = m_Scene.MakeProbed("listener");
+            Frames.WatchLog();
+            TweenEngine.StartValueTween(target, FloatTween("time", 0.1f, "looptype", "loop", "onstarttarget", receiver));
+            Frames.Run(8, kFrame);
+            int starts = TweenProbe.Named("start").Count;
+            Assert.GreaterOrEqual(starts, 2, "every pass starts at the named receiver");
+            Object.DestroyImmediate(receiver);
+            Frames.Run(30, kFrame);
+            Assert.AreEqual(1, Frames.WatchedErrors(), Frames.WatchedMessages());
+            StringAssert.Contains("the receiver of onstart is no live GameObject", Frames.WatchedMessages());
+            Assert.AreEqual(starts, TweenProbe.Named("start").Count, "nothing is sent to it after it went");
+            Assert.Greater(TweenProbe.Named("complete").Count, starts, "the passes go on");
+        }
+
         [Test]
         public void ACallbackThatIsNoTextRemovesTheTweenWithAnError()
         {
