@@ -43,6 +43,7 @@ struct NxActor::Backend
     uint32_t groupMask = 0;               // bit of every solid shape's group
     bool inWorld = false;
     bool queued = false;                  // a static body waiting in the scene's batch
+    size_t queueIndex = 0;                // its place there
     bool hasTriggers = false;             // some shape has its own trigger object
     // Half the smallest extent of a body that wants continuous collision (a shape with a skeleton
     // or the dynamic flag), 0 otherwise; the scene applies it while the SDK has it switched on.
@@ -126,7 +127,7 @@ struct NxScene::Backend
     std::vector<NxJoint*, stl_allocator<NxJoint*, kMemPhysics>> pendingBreaks;
     bool anyTriggers = false;  // set by simulate from the actors
 
-    // Static actors whose body waits for the broadphase, in creation order.
+    // Static actors whose body waits for the broadphase, in creation order; null where one left.
     std::vector<NxActor*, stl_allocator<NxActor*, kMemPhysics>> queuedStatics;
 };
 
