@@ -485,21 +485,19 @@ void NxScene::queueStatic(NxActor& actor)
     if (b.queued || b.inWorld || !b.object)
         return;
     b.queued = true;
+    b.queueIndex = m_Backend->queuedStatics.size();
     m_Backend->queuedStatics.push_back(&actor);
 }
 
 void NxScene::dropQueuedStatic(NxActor& actor)
 {
-    // Searched from the back: a static is mostly reshaped (and so queued anew) right after it
-    // was queued.
+    // The place is left empty: a waking hierarchy reshapes each of its statics after all were
+    // queued, and closing every gap would move the rest each time.
+    NxActor::Backend& b = *actor.getBackend();
     auto& queued = m_Backend->queuedStatics;
-    for (size_t i = queued.size(); i-- > 0;)
-        if (queued[i] == &actor)
-        {
-            queued.erase(queued.begin() + std::ptrdiff_t(i));
-            break;
-        }
-    actor.getBackend()->queued = false;
+    if (b.queued && b.queueIndex < queued.size() && queued[b.queueIndex] == &actor)
+        queued[b.queueIndex] = nullptr;
+    b.queued = false;
 }
 
 void NxScene::endStaticBatch()
@@ -513,6 +511,7 @@ void NxScene::flushStaticBatch() const
     Backend& b = *m_Backend;
     if (b.queuedStatics.empty())
         return;
+    b.queuedStatics.erase(std::remove(b.queuedStatics.begin(), b.queuedStatics.end(), nullptr), b.queuedStatics.end());
     static_cast<KitWorld*>(b.world)->addStatics(b.queuedStatics.data(), b.queuedStatics.size());
     b.queuedStatics.clear();
 }
