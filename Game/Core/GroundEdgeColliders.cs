@@ -77,12 +77,14 @@ public class GroundEdgeColliders : MonoBehaviour
         firstSorted = Sorted(firstPoints);
         firstContainer = NewContainer(FirstContainerName);
         firstBoxes = BuildChain(firstSorted, firstContainer, false);
+        JoinChain(firstBoxes, false);
         if (!secondSurface)
             return;
         secondPoints = Collect(builder.ceilingTiles);
         secondSorted = Sorted(secondPoints);
         secondContainer = NewContainer(SecondContainerName);
         secondBoxes = BuildChain(secondSorted, secondContainer, true);
+        JoinChain(secondBoxes, true);
     }
 
     public void Clear(bool secondSurface)
@@ -147,55 +149,18 @@ public class GroundEdgeColliders : MonoBehaviour
         return sorted;
     }
 
-    // A root object of its own, so the boxes' size is never scaled by a parent. It stays inactive
-    // while its chain is laid out, so no box meets the physics before its pose and size are final.
+    // A root object of its own, so the boxes' size is never scaled by a parent.
     static Transform NewContainer(string name)
     {
-        GameObject container = new GameObject(name);
-        container.SetActive(false);
-        return container.transform;
-    }
-
-    // One box of the chain while it is laid out: its object and its size, the collider comes last.
-    struct EdgeBox
-    {
-        public Transform placed;
-        public Vector3 size;
-    }
-
-    // Lays out the boxes with their final poses and sizes, then gives each survivor its collider
-    // and wakes the container in one static batch: the physics takes every box once, at its final
-    // place, all together. Reshaping a live box instead rebuilds its static body, and each box
-    // added alone searches the broadphase; both costs grow with every static already there.
-    public List<BoxCollider> BuildChain(Vector3[] points, Transform container, bool ceiling)
-    {
-        List<EdgeBox> laid = LayOut(points, container, ceiling);
-        JoinChain(laid, ceiling);
-        List<BoxCollider> boxes = new List<BoxCollider>(laid.Count);
-        foreach (EdgeBox edge in laid)
-        {
-            BoxCollider box = edge.placed.gameObject.AddComponent<BoxCollider>();
-            box.size = edge.size;
-            boxes.Add(box);
-        }
-        Physics.BeginStaticColliderBatch();
-        try
-        {
-            container.gameObject.SetActive(true);
-        }
-        finally
-        {
-            Physics.EndStaticColliderBatch();
-        }
-        return boxes;
+        return new GameObject(name).transform;
     }
 
     // Points 2k and 2k + 1 are the two edges of one profile point; each box spans two profile
     // points. A lone last point (an odd count) has no partner and makes no box.
-    List<EdgeBox> LayOut(Vector3[] points, Transform container, bool ceiling)
+    public List<BoxCollider> BuildChain(Vector3[] points, Transform container, bool ceiling)
     {
+        List<BoxCollider> boxes = new List<BoxCollider>(100);
         int n = points != null ? points.Length : 0;
-        List<EdgeBox> laid = new List<EdgeBox>(n / 2);
         for (int i = 0; i + 3 < n; i += 2)
         {
             Vector3 centre = (points[i] + points[i + 1] + points[i + 2] + points[i + 3]) * 0.25f;
@@ -210,27 +175,27 @@ public class GroundEdgeColliders : MonoBehaviour
             placed.parent = container;
             placed.position = centre;
             placed.eulerAngles = new Vector3(-angle, 0f, 0f);
-            // The box's top face lies on the ground, its bottom on a ceiling.
+            // The box's top face lies on the ground, its bottom on a ceiling. The pose is final
+            // before the collider exists, so its shape is made once and never moved.
             Vector3 down = placed.TransformDirection(new Vector3(0f, (float)(-thickness * 0.5), 0f));
             placed.position = ceiling ? centre - down : centre + down;
-            EdgeBox edge;
-            edge.placed = placed;
-            edge.size = new Vector3(BoxWidth, thickness, length);
-            laid.Add(edge);
+            BoxCollider box = made.AddComponent<BoxCollider>();
+            box.size = new Vector3(BoxWidth, thickness, length);
+            boxes.Add(box);
         }
-        return laid;
+        return boxes;
     }
 
     // Drops the boxes too short to matter, then closes the small gap at each bend that turns
     // into the surface and removes both boxes of a fold too sharp to drive over.
-    void JoinChain(List<EdgeBox> boxes, bool ceiling)
+    public void JoinChain(List<BoxCollider> boxes, bool ceiling)
     {
         // Stay on an index after a removal: the box moved into its place is tested too.
         for (int i = 0; i < boxes.Count - 1;)
         {
             if (boxes[i].size.z < ShortestBox)
             {
-                Object.Destroy(boxes[i].placed.gameObject);
+                Object.Destroy(boxes[i].gameObject);
                 boxes.RemoveAt(i);
             }
             else
@@ -238,28 +203,29 @@ public class GroundEdgeColliders : MonoBehaviour
         }
         for (int j = 0; j < boxes.Count - 1; ++j)
         {
-            EdgeBox a = boxes[j];
-            EdgeBox b = boxes[j + 1];
-            float delta = Mathf.DeltaAngle(a.placed.eulerAngles.x, b.placed.eulerAngles.x);
+            BoxCollider a = boxes[j];
+            BoxCollider b = boxes[j + 1];
+            float delta = Mathf.DeltaAngle(a.transform.eulerAngles.x, b.transform.eulerAngles.x);
             bool lengthen = ceiling ? delta >= 0f && delta < 90f : delta > -90f && delta <= 0f;
             bool remove = ceiling ? delta >= 70f || delta <= -70f : delta >= 90f;
             if (lengthen)
-                boxes[j] = Lengthen(a);
+                Lengthen(a);
             else if (remove)
             {
-                Object.Destroy(a.placed.gameObject);
-                Object.Destroy(b.placed.gameObject);
+                Object.Destroy(a.gameObject);
+                Object.Destroy(b.gameObject);
                 boxes.RemoveRange(j, 2);
             }
         }
     }
 
     // The back end stays; the front end reaches further towards the next box.
-    EdgeBox Lengthen(EdgeBox box)
+    void Lengthen(BoxCollider box)
     {
-        box.size.z = (float)((double)box.size.z + jointExtension);
-        Transform placed = box.placed;
+        Vector3 size = box.size;
+        size.z = (float)((double)size.z + jointExtension);
+        box.size = size;
+        Transform placed = box.transform;
         placed.position = placed.position + placed.TransformDirection(new Vector3(0f, 0f, (float)(jointExtension * 0.5)));
-        return box;
     }
 }
