@@ -22,6 +22,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamIndex.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
@@ -71,9 +72,32 @@ void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
     camera.SendMessageAny(message, data);
 }
 
-void SetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& matrix)
+// The camera's built-in parameters by storage index, each name resolved once (the name tables
+// never change).
+struct CameraParamIndices
 {
-    const int index = BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kMatrix, name);
+    int worldSpaceCameraPos = BuiltinVectorIndex("_WorldSpaceCameraPos");
+    int worldToCamera = BuiltinMatrixIndex("_WorldToCamera");
+    int cameraToWorld = BuiltinMatrixIndex("_CameraToWorld");
+    int time = BuiltinVectorIndex("_Time");
+    int sinTime = BuiltinVectorIndex("_SinTime");
+    int cosTime = BuiltinVectorIndex("_CosTime");
+    int piTime = BuiltinVectorIndex("_PiTime");
+    int deltaTime = BuiltinVectorIndex("mirel_DeltaTime");
+    int projectionParams = BuiltinVectorIndex("_ProjectionParams");
+    int screenParams = BuiltinVectorIndex("_ScreenParams");
+    int zBufferParams = BuiltinVectorIndex("_ZBufferParams");
+    int colorSpaceGrey = BuiltinVectorIndex("mirel_ColorSpaceGrey");
+};
+
+const CameraParamIndices& CameraParams()
+{
+    static const CameraParamIndices indices;
+    return indices;
+}
+
+void SetBuiltinMatrix(GfxDevice& device, int index, const Matrix4x4f& matrix)
+{
     if (index < 0)
         return;
     float* target = device.GetBuiltinParamValues().matrices[index];
@@ -81,9 +105,8 @@ void SetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& mat
         target[i] = matrix[i];
 }
 
-void SetBuiltinVector(GfxDevice& device, const char* name, float x, float y, float z, float w)
+void SetBuiltinVector(GfxDevice& device, int index, float x, float y, float z, float w)
 {
-    const int index = BuiltinShaderParamNames::Find(BuiltinShaderParamNames::kVector, name);
     if (index >= 0)
         device.SetBuiltinVector(index, x, y, z, w);
 }
@@ -540,13 +563,14 @@ void Camera::ReleaseDepthTextures(Camera& camera)
 void Camera::SetCameraShaderProps(Camera& camera)
 {
     GfxDevice& device = GetGfxDevice();
+    const CameraParamIndices& params = CameraParams();
     const Vector3f position = camera.GetPosition();
-    SetBuiltinVector(device, "_WorldSpaceCameraPos", position.x, position.y, position.z, 0.0f);
+    SetBuiltinVector(device, params.worldSpaceCameraPos, position.x, position.y, position.z, 0.0f);
     const Matrix4x4f cameraToWorld = CameraToWorldTR(camera);
     Matrix4x4f worldToCamera;
     Matrix4x4f::Invert(cameraToWorld, worldToCamera);
-    SetBuiltinMatrix(device, "_WorldToCamera", worldToCamera);
-    SetBuiltinMatrix(device, "_CameraToWorld", cameraToWorld);
+    SetBuiltinMatrix(device, params.worldToCamera, worldToCamera);
+    SetBuiltinMatrix(device, params.cameraToWorld, cameraToWorld);
     if (Prismal::GlobalProperties)
     {
         Matrix4x4f reflection = cameraToWorld;
@@ -561,27 +585,27 @@ void Camera::SetCameraShaderProps(Camera& camera)
 
     const TimeManager* time = GetTimeManagerPtrIfExists();
     const float t = time ? float(time->GetCurTime()) : 0.0f;
-    SetBuiltinVector(device, "_Time", t / 20.0f, t, t * 2.0f, t * 3.0f);
-    SetBuiltinVector(device, "_SinTime", std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t));
-    SetBuiltinVector(device, "_CosTime", std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t));
+    SetBuiltinVector(device, params.time, t / 20.0f, t, t * 2.0f, t * 3.0f);
+    SetBuiltinVector(device, params.sinTime, std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t));
+    SetBuiltinVector(device, params.cosTime, std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t));
     const float pi = 3.14159265358979f;
-    SetBuiltinVector(device, "_PiTime", std::fmod(t, pi), std::fmod(2.0f * t, pi), std::fmod(3.0f * t, pi),
+    SetBuiltinVector(device, params.piTime, std::fmod(t, pi), std::fmod(2.0f * t, pi), std::fmod(3.0f * t, pi),
                      std::fmod(4.0f * t, pi));
     auto clampDelta = [](float value) { return std::min(std::max(value, 0.005f), 0.2f); };
     const float dt = clampDelta(time ? time->GetDeltaTime() : 0.0f);
     const float sdt = clampDelta(time ? time->GetSmoothDeltaTime() : 0.0f);
-    SetBuiltinVector(device, "mirel_DeltaTime", dt, 1.0f / dt, sdt, 1.0f / sdt);
+    SetBuiltinVector(device, params.deltaTime, dt, 1.0f / dt, sdt, 1.0f / sdt);
 
     const float nearClip = camera.GetProjectionNear();
     const float farClip = camera.GetProjectionFar();
-    SetBuiltinVector(device, "_ProjectionParams", device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, nearClip, farClip,
+    SetBuiltinVector(device, params.projectionParams, device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, nearClip, farClip,
                      1.0f / farClip);
     const Rectf screen = camera.GetScreenViewportRect(true);
-    SetBuiltinVector(device, "_ScreenParams", screen.width, screen.height, 1.0f + 1.0f / screen.width,
+    SetBuiltinVector(device, params.screenParams, screen.width, screen.height, 1.0f + 1.0f / screen.width,
                      1.0f + 1.0f / screen.height);
     const double ratio = double(farClip) / double(nearClip);
-    SetBuiltinVector(device, "_ZBufferParams", float(1.0 - ratio), float(ratio), float((1.0 - ratio) / farClip),
+    SetBuiltinVector(device, params.zBufferParams, float(1.0 - ratio), float(ratio), float((1.0 - ratio) / farClip),
                      float(ratio / farClip));
     const float grey = InLinearColorSpace() ? std::pow(0.526066f, 2.4f) : 0.5f;
-    SetBuiltinVector(device, "mirel_ColorSpaceGrey", grey, grey, grey, 0.5f);
+    SetBuiltinVector(device, params.colorSpaceGrey, grey, grey, grey, 0.5f);
 }

@@ -50,6 +50,13 @@ struct ForwardShaderRenderLoop
         uint32_t flags; // bits 0-7 pass, 8-15 light mode, bit 24 first usable pass, bit 25 several passes
     };
     enum { kFirstPassFlag = 1u << 24, kMultiPassFlag = 1u << 25 };
+    // A pass record with the values its queue's order compares, packed into four words compared
+    // in turn, the queue entry index last: sorting reads nothing but these records.
+    struct SortedPass
+    {
+        uint64_t key[4];
+        PassRecord pass;
+    };
     struct ShadowedLight
     {
         Matrix4x4f worldToShadow;
@@ -62,6 +69,7 @@ struct ForwardShaderRenderLoop
     RenderObjectQueue* queue = nullptr;
     dynamic_array<ObjectRecord> objects{kMemDynamicArray};
     dynamic_array<PassRecord> passes{kMemDynamicArray};
+    dynamic_array<SortedPass> sortedPasses{kMemDynamicArray};
     LightsBlockBuffer lightBuffer;
     LightCandidateArray scratch{kMemDynamicArray};
     dynamic_array<ShadowedLight> shadowedLights{kMemDynamicArray};
@@ -110,41 +118,72 @@ bool SameLights(const void* a, const void* b)
     return true;
 }
 
-struct PassLess
-{
-    const RenderObjectQueue& queue;
-    bool opaque;
+typedef ForwardShaderRenderLoop::SortedPass SortedPass;
 
-    bool operator()(const PassRecord& a, const PassRecord& b) const
+// The bits of an integer or a float as an unsigned number in the same order. Both zeros are one
+// value, as they compare equal.
+inline uint64_t OrderedBits(int32_t value)
+{
+    return uint64_t(uint32_t(value) ^ 0x80000000u);
+}
+
+inline uint64_t OrderedBits(float value)
+{
+    if (value == 0.0f)
+        value = 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return uint64_t((bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u);
+}
+
+// The sort key of one pass record. Opaque: queue, first pass first, lightmap index, static-batch
+// handle descending, material slot (unbatched only), shader ID, material ID, pass, sort distance
+// descending (near to far). Transparent: queue, sort distance ascending (far to near), then the
+// same without the distance. Equal keys fall back on the queue entry index.
+SortedPass MakeSortedPass(const RenderQueueEntry& entry, const PassRecord& record, bool opaque)
+{
+    const uint64_t queue = OrderedBits(entry.queue);
+    const uint64_t later = (record.flags & ForwardShaderRenderLoop::kFirstPassFlag) != 0 ? 0 : 1;
+    const uint64_t lightmap = entry.lightmapIndex;
+    const uint64_t batch = ~OrderedBits(entry.staticBatchIndex) & 0xFFFFFFFFu;
+    const uint64_t slot = entry.staticBatchIndex == 0 ? entry.materialIndex : 0;
+    const uint64_t shader = OrderedBits(entry.shader ? entry.shader->GetInstanceID() : 0);
+    const uint64_t material = OrderedBits(entry.material->GetInstanceID());
+    const uint64_t pass = record.flags & 0xFF;
+    const uint64_t distance = OrderedBits(entry.sortDistance);
+    SortedPass sorted;
+    sorted.pass = record;
+    if (opaque)
     {
-        const RenderQueueEntry& ea = queue[a.objectIndex];
-        const RenderQueueEntry& eb = queue[b.objectIndex];
-        if (ea.queue != eb.queue)
-            return ea.queue < eb.queue;
-        if (!opaque && ea.sortDistance != eb.sortDistance)
-            return ea.sortDistance < eb.sortDistance; // far to near
-        const bool firstA = (a.flags & ForwardShaderRenderLoop::kFirstPassFlag) != 0;
-        const bool firstB = (b.flags & ForwardShaderRenderLoop::kFirstPassFlag) != 0;
-        if (firstA != firstB)
-            return firstA;
-        if (ea.lightmapIndex != eb.lightmapIndex)
-            return ea.lightmapIndex < eb.lightmapIndex;
-        if (ea.staticBatchIndex != eb.staticBatchIndex)
-            return ea.staticBatchIndex > eb.staticBatchIndex;
-        if (ea.staticBatchIndex == 0 && ea.materialIndex != eb.materialIndex)
-            return ea.materialIndex < eb.materialIndex;
-        const int shaderA = ea.shader ? ea.shader->GetInstanceID() : 0;
-        const int shaderB = eb.shader ? eb.shader->GetInstanceID() : 0;
-        if (shaderA != shaderB)
-            return shaderA < shaderB;
-        const int materialA = ea.material->GetInstanceID(), materialB = eb.material->GetInstanceID();
-        if (materialA != materialB)
-            return materialA < materialB;
-        if ((a.flags & 0xFF) != (b.flags & 0xFF))
-            return (a.flags & 0xFF) < (b.flags & 0xFF);
-        if (opaque && ea.sortDistance != eb.sortDistance)
-            return ea.sortDistance > eb.sortDistance; // near to far
-        return a.objectIndex < b.objectIndex;
+        sorted.key[0] = queue << 32 | later << 31 | lightmap << 15;
+        sorted.key[1] = batch << 32 | slot << 16;
+        sorted.key[2] = shader << 32 | material;
+        sorted.key[3] = pass << 32 | (~distance & 0xFFFFFFFFu);
+    }
+    else
+    {
+        sorted.key[0] = queue << 32 | distance;
+        sorted.key[1] = later << 63 | lightmap << 47 | batch << 15;
+        sorted.key[2] = slot << 48 | shader << 16;
+        sorted.key[3] = material << 32 | pass << 24;
+    }
+    return sorted;
+}
+
+// A type of its own rather than a function pointer, so that the sort inlines it.
+struct SortedPassLess
+{
+    bool operator()(const SortedPass& a, const SortedPass& b) const
+    {
+        if (a.key[0] != b.key[0])
+            return a.key[0] < b.key[0];
+        if (a.key[1] != b.key[1])
+            return a.key[1] < b.key[1];
+        if (a.key[2] != b.key[2])
+            return a.key[2] < b.key[2];
+        if (a.key[3] != b.key[3])
+            return a.key[3] < b.key[3];
+        return a.pass.objectIndex < b.pass.objectIndex;
     }
 };
 
@@ -306,6 +345,7 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
     loop.queue = &queue;
     loop.objects.clear();
     loop.passes.clear();
+    loop.sortedPasses.clear();
     loop.lightBuffer.Clear();
     loop.shadowedLights.clear();
     loop.receivers.clear();
@@ -421,10 +461,13 @@ void DoForwardShaderRenderLoop(ForwardShaderRenderLoop& loop, RenderLoop& render
                 pr.flags |= ForwardShaderRenderLoop::kFirstPassFlag;
             if (count == 2)
                 pr.flags |= ForwardShaderRenderLoop::kMultiPassFlag;
-            loop.passes.push_back(pr);
+            loop.sortedPasses.push_back(MakeSortedPass(entry, pr, opaque));
         }
     }
-    std::sort(loop.passes.begin(), loop.passes.end(), PassLess{queue, opaque});
+    std::sort(loop.sortedPasses.begin(), loop.sortedPasses.end(), SortedPassLess());
+    loop.passes.reserve(loop.sortedPasses.size());
+    for (const SortedPass& sorted : loop.sortedPasses)
+        loop.passes.push_back(sorted.pass);
 
     GfxDevice& device = GetGfxDevice();
     const RenderSettings* settings = GetRenderSettings();

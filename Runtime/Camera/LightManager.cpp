@@ -178,6 +178,25 @@ float FadeBetween(const LightCandidate* candidates, int index)
     const float fade = (candidates[index].importance - candidates[index + 1].importance) / (span + 0.001f);
     return std::min(std::max(fade, 0.0f), 1.0f);
 }
+// Highest importance first. Up to sixteen candidates the library sort orders by insertion; this is
+// the same insertion without the call, so equal importances keep the order they had.
+void SortCandidatesByImportance(LightCandidate* candidates, size_t count)
+{
+    if (count > 16)
+    {
+        std::sort(candidates, candidates + count,
+                  [](const LightCandidate& a, const LightCandidate& b) { return a.importance > b.importance; });
+        return;
+    }
+    for (size_t i = 1; i < count; ++i)
+    {
+        const LightCandidate moving = candidates[i];
+        size_t j = i;
+        for (; j > 0 && moving.importance > candidates[j - 1].importance; --j)
+            candidates[j] = candidates[j - 1];
+        candidates[j] = moving;
+    }
+}
 } // namespace
 
 LightsBlockBuffer::LightsBlockBuffer() : m_Data(nullptr), m_Size(0), m_Capacity(0)
@@ -205,7 +224,7 @@ size_t LightsBlockBuffer::Grow(size_t size)
 }
 
 LightManager::LightManager()
-    : m_ActiveLights(kMemDynamicArray), m_MainLight(nullptr), m_MainLightScore(0.0f), m_CullingStarted(false),
+    : m_ActiveLights(kMemDynamicArray), m_RankedLights(kMemDynamicArray), m_MainLight(nullptr), m_MainLightScore(0.0f), m_CullingStarted(false),
       m_CullingDone(false)
 {
 }
@@ -213,6 +232,7 @@ LightManager::LightManager()
 LightManager::~LightManager()
 {
     m_ActiveLights.clear();
+    m_RankedLights.clear();
     m_Lights.clear();
 }
 
@@ -257,7 +277,10 @@ void LightManager::RemoveLight(Light* light)
     for (size_t i = 0; i < m_ActiveLights.size();)
     {
         if (m_ActiveLights[i].light == light)
+        {
             m_ActiveLights.erase(m_ActiveLights.begin() + i);
+            m_RankedLights.erase(m_RankedLights.begin() + i);
+        }
         else
             ++i;
     }
@@ -306,13 +329,46 @@ void LightManager::EndLightCulling()
 {
     m_CullingStarted = false;
     m_CullingDone = false;
+    // The storage stays for the next camera: culling allocates nothing once it has seen the most
+    // lights.
     m_ActiveLights.clear();
-    m_ActiveLights.shrink_to_fit();
+    m_RankedLights.clear();
+}
+
+void LightManager::AppendActiveLight(const ActiveLight& active)
+{
+    m_ActiveLights.push_back(active);
+    const Light& light = *active.light;
+    RankedLight ranked;
+    ranked.bounds = active.bounds;
+    ranked.position = light.GetWorldPosition();
+    ranked.range = light.GetRange();
+    ranked.type = uint8_t(light.GetType());
+    ranked.renderMode = uint8_t(light.GetRenderMode());
+    ranked.cullingMask = light.GetCullingMask();
+    ranked.bakedAuto = light.GetActuallyLightmapped() && light.GetLightmapping() == kLightmappingAuto ? 1 : 0;
+    ranked.valid = IsLightValidToRender(light, light.GetType()) ? 1 : 0;
+    ranked.visible = active.visible;
+    ranked.light = active.light;
+    float importance = Luminance(light.GetColor()) * light.GetIntensity();
+    if (ranked.type == kLightDirectional)
+    {
+        // Nothing of a directional light's importance depends on the object.
+        if (light.GetShadows() != 0)
+            importance *= 16.0f;
+        if (ranked.renderMode == kLightRenderModeImportant)
+            importance += 1000.0f;
+        else if (ranked.renderMode == kLightRenderModeNotImportant)
+            importance -= 1000.0f;
+    }
+    ranked.importance = importance;
+    m_RankedLights.push_back(ranked);
 }
 
 void LightManager::CullLights(const ShadowCullData& cullData)
 {
     m_ActiveLights.clear();
+    m_RankedLights.clear();
     const Vector3f& cameraPosition = cullData.position;
     const float shadowDistance = cullData.shadowDistance;
     for (ListNode<Light>& node : m_Lights)
@@ -335,7 +391,7 @@ void LightManager::CullLights(const ShadowCullData& cullData)
             active.visible = 1;
             active.viewDistance = -kInfinity;
             active.bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(kInfinity, kInfinity, kInfinity));
-            m_ActiveLights.push_back(active);
+            AppendActiveLight(active);
             continue;
         }
 
@@ -394,7 +450,7 @@ void LightManager::CullLights(const ShadowCullData& cullData)
         active.shadow = shadow ? 1 : 0;
         active.visible = visible ? 1 : 0;
         active.viewDistance = distance;
-        m_ActiveLights.push_back(active);
+        AppendActiveLight(active);
     }
 }
 
@@ -402,73 +458,67 @@ int LightManager::FindLightsForObject(const VisibleNode& node, uint32_t layerMas
                                       LightCandidateArray& tempArray) const
 {
     const size_t start = tempArray.size();
+    const size_t lightCount = m_RankedLights.size();
+    tempArray.reserve(start + lightCount);
     const AABB& worldBox = node.worldAABB;
-    for (const ActiveLight& active : m_ActiveLights)
+    const RankedLight* ranked = m_RankedLights.data();
+    const uint8_t skipBaked = skipBakedAuto ? 1 : 0;
+    for (size_t l = 0; l < lightCount; ++l)
     {
-        const Light& light = *active.light;
-        const int type = light.GetType();
-        if (type != kLightArea && light.GetActuallyLightmapped() && light.GetLightmapping() == kLightmappingAuto &&
-            skipBakedAuto)
-            continue;
-        if ((light.GetCullingMask() & layerMask) == 0 || !IsLightValidToRender(light, type))
+        const RankedLight& record = ranked[l];
+        if ((record.bakedAuto & skipBaked) != 0 || (record.cullingMask & layerMask) == 0 || record.valid == 0)
             continue;
 
-        const float range = light.GetRange();
-        if (type == kLightSpot)
+        const int type = record.type;
+        const float range = record.range;
+        float importance = record.importance;
+        if (type != kLightDirectional)
         {
-            if (!BoxesOverlap(worldBox, active.bounds))
+            if (!BoxesOverlap(worldBox, record.bounds))
                 continue;
-            // The spot cone as a frustum in the object's local space, so the local box is tested exactly.
-            Matrix4x4f projection;
-            projection.SetPerspectiveCotan(light.GetCotanHalfSpotAngle(), std::max(range * 0.00001f, 0.0001f), range);
-            Matrix4x4f flip;
-            flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-            const Matrix4x4f clip = projection * (flip * light.GetWorldToLightMatrix()) * node.worldMatrix;
-            Plane planes[kPlaneFrustumNum];
-            ExtractProjectionPlanes(clip, planes);
-            if (!IntersectAABBPlaneBounds(node.localAABB, planes, kPlaneFrustumNum))
-                continue;
-        }
-        else if (type == kLightPoint)
-        {
-            if (!BoxesOverlap(worldBox, active.bounds))
-                continue;
-            // The light into object space: undo the translation, then the rotation (the transposed
-            // rotation part, which still holds the scale twice over), then the uniform scale.
-            const Vector3f offset = light.GetWorldPosition() - node.worldMatrix.GetPosition();
-            const Matrix4x4f& m = node.worldMatrix;
-            Vector3f local(m.Get(0, 0) * offset.x + m.Get(1, 0) * offset.y + m.Get(2, 0) * offset.z,
-                           m.Get(0, 1) * offset.x + m.Get(1, 1) * offset.y + m.Get(2, 1) * offset.z,
-                           m.Get(0, 2) * offset.x + m.Get(1, 2) * offset.y + m.Get(2, 2) * offset.z);
-            local = local * (node.invScale * node.invScale);
-            if (!BoxTouchesSphere(node.localAABB, local, range * node.invScale))
-                continue;
-        }
-
-        float importance = Luminance(light.GetColor()) * light.GetIntensity();
-        if (type == kLightDirectional)
-        {
-            if (light.GetShadows() != 0)
-                importance *= 16.0f;
-        }
-        else
-        {
-            const float d2 = SqrMagnitude(light.GetWorldPosition() - worldBox.m_Center);
+            if (type == kLightSpot)
+            {
+                // The spot cone as a frustum in the object's local space, so the local box is tested exactly.
+                const Light& light = *record.light;
+                Matrix4x4f projection;
+                projection.SetPerspectiveCotan(light.GetCotanHalfSpotAngle(), std::max(range * 0.00001f, 0.0001f),
+                                               range);
+                Matrix4x4f flip;
+                flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+                const Matrix4x4f clip = projection * (flip * light.GetWorldToLightMatrix()) * node.worldMatrix;
+                Plane planes[kPlaneFrustumNum];
+                ExtractProjectionPlanes(clip, planes);
+                if (!IntersectAABBPlaneBounds(node.localAABB, planes, kPlaneFrustumNum))
+                    continue;
+            }
+            else if (type == kLightPoint)
+            {
+                // The light into object space: undo the translation, then the rotation (the transposed
+                // rotation part, which still holds the scale twice over), then the uniform scale.
+                const Vector3f offset = record.position - node.worldMatrix.GetPosition();
+                const Matrix4x4f& m = node.worldMatrix;
+                Vector3f local(m.Get(0, 0) * offset.x + m.Get(1, 0) * offset.y + m.Get(2, 0) * offset.z,
+                               m.Get(0, 1) * offset.x + m.Get(1, 1) * offset.y + m.Get(2, 1) * offset.z,
+                               m.Get(0, 2) * offset.x + m.Get(1, 2) * offset.y + m.Get(2, 2) * offset.z);
+                local = local * (node.invScale * node.invScale);
+                if (!BoxTouchesSphere(node.localAABB, local, range * node.invScale))
+                    continue;
+            }
+            const float d2 = SqrMagnitude(record.position - worldBox.m_Center);
             importance /= 1.0f + d2 * 25.0f / (range * range);
+            if (record.renderMode == kLightRenderModeImportant)
+                importance += 1000.0f;
+            else if (record.renderMode == kLightRenderModeNotImportant)
+                importance -= 1000.0f;
         }
-        if (light.GetRenderMode() == kLightRenderModeImportant)
-            importance += 1000.0f;
-        else if (light.GetRenderMode() == kLightRenderModeNotImportant)
-            importance -= 1000.0f;
 
         LightCandidate candidate;
-        candidate.light = active.light;
+        candidate.light = record.light;
         candidate.importance = importance;
-        candidate.visible = active.visible;
+        candidate.visible = record.visible;
         tempArray.push_back(candidate);
     }
-    std::sort(tempArray.begin() + start, tempArray.end(),
-              [](const LightCandidate& a, const LightCandidate& b) { return a.importance > b.importance; });
+    SortCandidatesByImportance(tempArray.data() + start, tempArray.size() - start);
     return int(tempArray.size() - start);
 }
 

@@ -134,8 +134,29 @@ public:
     List<ListNode<Light>>& GetAllLights() { return m_Lights; }
 
 private:
+    // What the per-object query reads of one culled light, packed side by side with the others and
+    // taken when the camera culls, so that ranking an object touches no Light but a spot light's.
+    struct RankedLight
+    {
+        AABB bounds;          // the ActiveLight's
+        Vector3f position;    // the light's cached world position
+        float range;
+        float importance;     // luminance times intensity; a directional light's final importance
+        uint32_t cullingMask;
+        uint8_t type;
+        uint8_t renderMode;
+        uint8_t bakedAuto;    // actually lightmapped with automatic lightmapping
+        uint8_t valid;        // Light::IsValidToRender
+        uint8_t visible;
+        Light* light;
+    };
+
+    // Appends the culled light and its ranking record.
+    void AppendActiveLight(const ActiveLight& active);
+
     List<ListNode<Light>> m_Lights;
     dynamic_array<ActiveLight> m_ActiveLights;
+    dynamic_array<RankedLight> m_RankedLights; // one per active light, at the same index
     Light* m_MainLight;
     float m_MainLightScore;
     bool m_CullingStarted;

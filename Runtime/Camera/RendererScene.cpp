@@ -116,6 +116,37 @@ inline bool NodePassesTests(const SceneNode& node, const AABB& box, const Cullin
     return parameters.layerCull == kLayerCullNone || !IsLayerDistanceCulled(node.layer, box, parameters);
 }
 
+// The layers whose distance test the walk still has to run. A planar layer distance equal to the
+// far plane's own distance makes the layer's plane the far plane itself, which the frustum pass
+// tested with the same sums: the test could only say again that the box is in front of it.
+uint32_t LayersToDistanceCull(const CullingParameters& parameters, int planeCount)
+{
+    if (parameters.layerCull == kLayerCullNone)
+        return 0;
+    if (parameters.layerCull != kLayerCullPlanar || planeCount <= 5)
+        return ~0u;
+    uint32_t layers = 0;
+    for (int layer = 0; layer < kNumLayers; ++layer)
+        if (!(parameters.layerCullDistances[layer] == parameters.cullingPlanes[5].distance))
+            layers |= 1u << layer;
+    return layers;
+}
+
+// NodePassesTests for a node that passed the frustum pass, with the layers still to distance-test.
+inline bool CandidatePassesTests(const SceneNode& node, const AABB& box, const CullingParameters& parameters,
+                                 uint32_t distanceCulledLayers)
+{
+    if ((parameters.cullingMask & (1u << (static_cast<uint32_t>(node.layer) & 31u))) == 0)
+        return false;
+    if (node.renderer == nullptr || node.pendingRemoval)
+        return false;
+    if (node.lodIndexMask != 0 &&
+        (parameters.lodMasks == nullptr || (parameters.lodMasks[node.lodGroup] & node.lodIndexMask) == 0))
+        return false;
+    return (distanceCulledLayers & (1u << (static_cast<uint32_t>(node.layer) & 31u))) == 0 ||
+           !IsLayerDistanceCulled(node.layer, box, parameters);
+}
+
 // Whether any of the sixteen visibility states from `states` on is `value`.
 inline bool AnyStateEquals(const uint8_t* states, uint8_t value)
 {
@@ -418,12 +449,14 @@ void RendererScene::CullNodes(CullingParameters& parameters, CullCallback callba
     UpdateDirtyBounds();
     const int count = static_cast<int>(m_Nodes.size());
     int stackIndices[kStackIndexCapacity];
-    dynamic_array<int> heapIndices(kMemTempAlloc);
     int* indices = stackIndices;
+    // Larger scenes keep one index buffer from pass to pass, so that culling allocates only when
+    // the scene has grown.
     if (count > kStackIndexCapacity)
     {
-        heapIndices.resize(static_cast<size_t>(count));
-        indices = heapIndices.data();
+        if (m_CullIndices.size() < static_cast<size_t>(count))
+            m_CullIndices.resize(static_cast<size_t>(count));
+        indices = m_CullIndices.data();
     }
 
     // The frustum pass reads only the contiguous boxes; nodes are read for the survivors. The test
@@ -436,10 +469,11 @@ void RendererScene::CullNodes(CullingParameters& parameters, CullCallback callba
 
     int kept = 0;
     const SceneNode* nodes = m_Nodes.data();
+    const uint32_t distanceCulledLayers = LayersToDistanceCull(parameters, planeCount);
     for (int c = 0; c < candidates; ++c)
     {
         const int i = indices[c];
-        if (NodePassesTests(nodes[i], boxes[i], parameters))
+        if (CandidatePassesTests(nodes[i], boxes[i], parameters, distanceCulledLayers))
             indices[kept++] = i;
     }
 

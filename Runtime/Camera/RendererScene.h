@@ -115,6 +115,7 @@ private:
     dynamic_array<AABB> m_Boxes;
     dynamic_array<uint8_t> m_States;
     dynamic_array<int> m_DirtyQueue;
+    dynamic_array<int> m_CullIndices; // the frustum pass's survivors, above the stack's capacity
     int m_LockCount = 0;
 };
 
