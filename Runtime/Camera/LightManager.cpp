@@ -345,9 +345,12 @@ void LightManager::AppendActiveLight(const ActiveLight& active)
     ranked.range = light.GetRange();
     ranked.type = uint8_t(light.GetType());
     ranked.renderMode = uint8_t(light.GetRenderMode());
-    ranked.cullingMask = light.GetCullingMask();
-    ranked.bakedAuto = light.GetActuallyLightmapped() && light.GetLightmapping() == kLightmappingAuto ? 1 : 0;
-    ranked.valid = IsLightValidToRender(light, light.GetType()) ? 1 : 0;
+    // A light that cannot render lights no layer; an automatic light already in the lightmaps
+    // lights no layer of a lightmapped object.
+    const bool valid = IsLightValidToRender(light, light.GetType());
+    const bool bakedAuto = light.GetActuallyLightmapped() && light.GetLightmapping() == kLightmappingAuto;
+    ranked.layers[0] = valid ? light.GetCullingMask() : 0u;
+    ranked.layers[1] = valid && !bakedAuto ? light.GetCullingMask() : 0u;
     ranked.visible = active.visible;
     ranked.light = active.light;
     float importance = Luminance(light.GetColor()) * light.GetIntensity();
@@ -462,11 +465,11 @@ int LightManager::FindLightsForObject(const VisibleNode& node, uint32_t layerMas
     tempArray.reserve(start + lightCount);
     const AABB& worldBox = node.worldAABB;
     const RankedLight* ranked = m_RankedLights.data();
-    const uint8_t skipBaked = skipBakedAuto ? 1 : 0;
+    const int layersIndex = skipBakedAuto ? 1 : 0;
     for (size_t l = 0; l < lightCount; ++l)
     {
         const RankedLight& record = ranked[l];
-        if ((record.bakedAuto & skipBaked) != 0 || (record.cullingMask & layerMask) == 0 || record.valid == 0)
+        if ((record.layers[layersIndex] & layerMask) == 0)
             continue;
 
         const int type = record.type;
@@ -561,7 +564,7 @@ size_t LightManager::FindForwardLightsForObject(const VisibleNode& node, bool is
         for (int i = 0; i < count; ++i)
         {
             const Light& light = *candidates[i].light;
-            const bool realtimeOnLightmapped = IsRealtime(light) && isLightmapped;
+            const bool realtimeOnLightmapped = isLightmapped && IsRealtime(light);
             if (&light == block.mainLight && !realtimeOnLightmapped)
                 continue;
             if (block.mainLight == nullptr && light.GetType() == kLightDirectional &&

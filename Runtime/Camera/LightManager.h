@@ -142,11 +142,9 @@ private:
         Vector3f position;    // the light's cached world position
         float range;
         float importance;     // luminance times intensity; a directional light's final importance
-        uint32_t cullingMask;
+        uint32_t layers[2];   // the layers lit: of any object, of a lightmapped object
         uint8_t type;
         uint8_t renderMode;
-        uint8_t bakedAuto;    // actually lightmapped with automatic lightmapping
-        uint8_t valid;        // Light::IsValidToRender
         uint8_t visible;
         Light* light;
     };

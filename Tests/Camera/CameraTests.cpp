@@ -24,6 +24,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -506,6 +507,196 @@ TEST_F(CameraTest, TwoPixelLightsOnAnObjectGiveABaseAndTwoAdditiveDraws)
     DoRenderLoop(*loop, kRenderPathForward, visible, false, nullptr, "");
     DeleteRenderLoop(loop);
     EXPECT_EQ(3, box.draws) << "one base pass and one additive pass per pixel light";
+}
+
+namespace
+{
+// A box with one material per slot and the sort inputs a test sets; each draw logs (box, slot).
+class KeyedBoxRenderer : public BoxRenderer
+{
+public:
+    KeyedBoxRenderer(const Vector3f& center, std::vector<int32_t> materials, std::vector<std::pair<int, int>>& log,
+                     int index)
+        : BoxRenderer(center, Vector3f(0.5f, 0.5f, 0.5f)), m_Materials(std::move(materials)), m_Log(log),
+          m_Index(index)
+    {
+        UpdateTransformInfo();
+    }
+    void Render(int subset, const ChannelAssigns&) override { m_Log.push_back({m_Index, subset}); }
+    int GetMaterialCount() const override { return int(m_Materials.size()); }
+    int32_t GetMaterialPPtr(int slot) const override { return m_Materials[size_t(slot)]; }
+    int GetStaticBatchHandle() const override { return staticBatch; }
+    float GetSortDepthOffset() const override { return sortOffset; }
+
+    int staticBatch = 0;
+    float sortOffset = 0.0f;
+
+private:
+    std::vector<int32_t> m_Materials;
+    std::vector<std::pair<int, int>>& m_Log;
+    int m_Index;
+};
+
+const char kTwoPassShader[] = R"(Shader "Test/TwoPass" {
+    SubShader {
+        Pass { Tags { "LightMode" = "ForwardBase" } }
+        Pass { Tags { "LightMode" = "Always" } }
+    }
+})";
+const char kOnePassShader[] = R"(Shader "Test/OnePass" {
+    SubShader {
+        Pass { Tags { "LightMode" = "ForwardBase" } }
+    }
+})";
+} // namespace
+
+// The draw order of a mixed opaque and transparent set against the order rules applied here one
+// comparison after the other: queue; opaque by first pass, lightmap, static batch (descending),
+// material slot, shader, material, pass, distance (near first); transparent by distance (far
+// first) and then the same; ties by queue entry.
+TEST_F(CameraTest, TheForwardLoopDrawsInTheOrderOfItsSortRules)
+{
+    Camera* camera = NewCamera("camera", 0.0f);
+    GetGraphicsCaps().hasFixedFunction = true;
+    auto newShader = [this](const char* text) {
+        Shader* shader =
+            static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+        m_Created.insert(m_Created.begin(), shader->GetInstanceID());
+        EXPECT_TRUE(shader->SetText(text));
+        return shader;
+    };
+    Shader* twoPass = newShader(kTwoPassShader);
+    Shader* onePass = newShader(kOnePassShader);
+    struct MaterialSpec
+    {
+        Shader* shader;
+        int queue;
+    };
+    const MaterialSpec materialSpecs[] = {{onePass, 2000}, {twoPass, 2000}, {onePass, 2000}, {onePass, 1000},
+                                          {onePass, 3000}, {twoPass, 3000}, {onePass, 2450}};
+    std::vector<Material*> materials;
+    for (const MaterialSpec& spec : materialSpecs)
+    {
+        Material* material = Material::CreateMaterial(spec.shader, 0);
+        m_Created.insert(m_Created.begin(), material->GetInstanceID());
+        material->SetCustomRenderQueue(spec.queue);
+        materials.push_back(material);
+    }
+
+    struct BoxSpec
+    {
+        float z;                    // on the view axis; 0 is the camera's own position
+        std::vector<int> materials; // indices into materials, one per slot
+        int staticBatch;
+        int lightmap;               // -1 none
+        float sortOffset;
+    };
+    const BoxSpec boxSpecs[] = {
+        {-5.0f, {0}, 0, -1, 0.0f},     {-3.0f, {0}, 0, -1, 0.0f},      {-4.0f, {1}, 0, -1, 0.0f},
+        {-6.0f, {2, 0}, 0, -1, 0.0f},  {-2.0f, {0}, 0, 3, 0.0f},       {-2.0f, {0}, 0, 1, 0.0f},
+        {-7.0f, {0}, 5, -1, 0.0f},     {-8.0f, {0}, 9, -1, 0.0f},      {-9.0f, {2, 1}, 9, -1, 0.0f},
+        {-1.0f, {3}, 0, -1, 0.0f},     {-5.0f, {4}, 0, -1, 0.0f},      {-9.0f, {4}, 0, -1, 0.0f},
+        {-7.0f, {5, 4}, 0, -1, 0.0f},  {-5.0f, {4}, 0, -1, 0.0f},      {-2.0f, {6}, 0, -1, -100.0f},
+        {-3.0f, {6}, 0, -1, 50.0f},    {-4.0f, {0}, 0, -1, 0.0f},
+        // Both at the camera: one's distance is -0, the other's +0; they compare equal.
+        {0.0f, {2}, 0, -1, 0.0f},      {0.0f, {2}, 0, -1, -0.0f},
+    };
+
+    std::vector<std::pair<int, int>> drawn;
+    std::vector<std::unique_ptr<KeyedBoxRenderer>> boxes;
+    dynamic_array<VisibleNode> visible;
+    for (size_t b = 0; b < sizeof(boxSpecs) / sizeof(boxSpecs[0]); ++b)
+    {
+        const BoxSpec& spec = boxSpecs[b];
+        std::vector<int32_t> ids;
+        for (int m : spec.materials)
+            ids.push_back(materials[size_t(m)]->GetInstanceID());
+        boxes.emplace_back(new KeyedBoxRenderer(Vector3f(0.0f, 0.0f, spec.z), ids, drawn, int(b)));
+        boxes.back()->staticBatch = spec.staticBatch;
+        boxes.back()->sortOffset = spec.sortOffset;
+        boxes.back()->SetLightmapIndexInt(spec.lightmap);
+        visible.push_back(NodeAt(boxes.back().get(), Vector3f(0.0f, 0.0f, spec.z), Vector3f(0.5f, 0.5f, 0.5f)));
+    }
+
+    // The expected order, worked out from the rules.
+    struct Record
+    {
+        int box, slot, entry, pass, queue, lightmap, staticBatch, shader, material;
+        bool first;
+        float distance;
+    };
+    std::vector<Record> opaque, transparent;
+    int opaqueEntries = 0, transparentEntries = 0;
+    for (size_t b = 0; b < sizeof(boxSpecs) / sizeof(boxSpecs[0]); ++b)
+    {
+        const BoxSpec& spec = boxSpecs[b];
+        for (size_t slot = 0; slot < spec.materials.size(); ++slot)
+        {
+            const MaterialSpec& m = materialSpecs[spec.materials[slot]];
+            std::vector<Record>& list = m.queue <= 2500 ? opaque : transparent;
+            const int entry = m.queue <= 2500 ? opaqueEntries++ : transparentEntries++;
+            const int passes = m.shader == twoPass ? 2 : 1;
+            for (int pass = 0; pass < passes; ++pass)
+                list.push_back({int(b), int(slot), entry, pass, m.queue, spec.lightmap < 0 ? 255 : spec.lightmap,
+                                spec.staticBatch, m.shader->GetInstanceID(),
+                                materials[size_t(spec.materials[slot])]->GetInstanceID(), pass == 0,
+                                -(spec.z * spec.z) - spec.sortOffset});
+        }
+    }
+    auto sharedRules = [](const Record& a, const Record& b, bool& decided) {
+        decided = true;
+        if (a.lightmap != b.lightmap)
+            return a.lightmap < b.lightmap;
+        if (a.staticBatch != b.staticBatch)
+            return a.staticBatch > b.staticBatch;
+        if (a.staticBatch == 0 && a.slot != b.slot)
+            return a.slot < b.slot;
+        if (a.shader != b.shader)
+            return a.shader < b.shader;
+        if (a.material != b.material)
+            return a.material < b.material;
+        if (a.pass != b.pass)
+            return a.pass < b.pass;
+        decided = false;
+        return false;
+    };
+    std::stable_sort(opaque.begin(), opaque.end(), [&](const Record& a, const Record& b) {
+        if (a.queue != b.queue)
+            return a.queue < b.queue;
+        if (a.first != b.first)
+            return a.first;
+        bool decided;
+        const bool less = sharedRules(a, b, decided);
+        if (decided)
+            return less;
+        if (a.distance != b.distance)
+            return a.distance > b.distance;
+        return a.entry < b.entry;
+    });
+    std::stable_sort(transparent.begin(), transparent.end(), [&](const Record& a, const Record& b) {
+        if (a.queue != b.queue)
+            return a.queue < b.queue;
+        if (a.distance != b.distance)
+            return a.distance < b.distance;
+        if (a.first != b.first)
+            return a.first;
+        bool decided;
+        const bool less = sharedRules(a, b, decided);
+        return decided ? less : a.entry < b.entry;
+    });
+    std::vector<std::pair<int, int>> expected;
+    for (const std::vector<Record>* list : {&opaque, &transparent})
+        for (const Record& record : *list)
+            expected.push_back({record.box, record.slot});
+
+    RenderLoop* loop = CreateRenderLoop(*camera);
+    DoRenderLoop(*loop, kRenderPathForward, visible, false, nullptr, "");
+    DeleteRenderLoop(loop);
+    ASSERT_EQ(expected.size(), drawn.size()) << "one draw per usable pass of every slot";
+    EXPECT_EQ(expected, drawn);
+    // The two boxes at the camera tie on everything: the earlier entry draws first.
+    const auto at = [&drawn](int box) { return std::find(drawn.begin(), drawn.end(), std::make_pair(box, 0)); };
+    EXPECT_LT(at(17), at(18));
 }
 
 namespace
