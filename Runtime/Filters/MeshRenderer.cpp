@@ -144,7 +144,9 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* instances, size_t cou
         const BatchItem first = ResolveItem(instances[i], wanted);
         if (first.foreign)
         {
-            DrawOneByOne(instances, i, i + 1, channels, wanted, inverseScale);
+            // Drawn as DrawOneByOne draws it, without resolving it a second time.
+            SetupObjectMatrix(instances[i].xform, instances[i].xformType);
+            instances[i].renderer->Render(instances[i].subsetIndex, channels);
             ++i;
             continue;
         }
