@@ -103,19 +103,6 @@ int FrustumCandidates(const AABB* boxes, int count, const Plane* planes, int pla
     return candidates;
 }
 
-// IsNodeVisible, inlined into the scene's walk.
-inline bool NodePassesTests(const SceneNode& node, const AABB& box, const CullingParameters& parameters)
-{
-    if ((parameters.cullingMask & (1u << (static_cast<uint32_t>(node.layer) & 31u))) == 0)
-        return false;
-    if (node.renderer == nullptr || node.pendingRemoval)
-        return false;
-    if (node.lodIndexMask != 0 &&
-        (parameters.lodMasks == nullptr || (parameters.lodMasks[node.lodGroup] & node.lodIndexMask) == 0))
-        return false;
-    return parameters.layerCull == kLayerCullNone || !IsLayerDistanceCulled(node.layer, box, parameters);
-}
-
 // The layers whose distance test the walk still has to run. A planar layer distance equal to the
 // far plane's own distance makes the layer's plane the far plane itself, which the frustum pass
 // tested with the same sums: the test could only say again that the box is in front of it.
@@ -132,7 +119,8 @@ uint32_t LayersToDistanceCull(const CullingParameters& parameters, int planeCoun
     return layers;
 }
 
-// NodePassesTests for a node that passed the frustum pass, with the layers still to distance-test.
+// The per-node tests after the box test (IsNodeVisible), inlined into the scene's walk, with the
+// layers whose distance test is still to run.
 inline bool CandidatePassesTests(const SceneNode& node, const AABB& box, const CullingParameters& parameters,
                                  uint32_t distanceCulledLayers)
 {
@@ -506,7 +494,7 @@ bool IsLayerDistanceCulled(int layer, const AABB& box, const CullingParameters& 
 
 bool IsNodeVisible(const SceneNode& node, const AABB& box, const CullingParameters& parameters)
 {
-    return NodePassesTests(node, box, parameters);
+    return CandidatePassesTests(node, box, parameters, parameters.layerCull == kLayerCullNone ? 0u : ~0u);
 }
 
 RendererScene& GetRendererScene()

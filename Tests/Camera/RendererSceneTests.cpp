@@ -278,6 +278,43 @@ TEST_F(RendererSceneFixture, LayerMaskAndLayerCullDistances)
     }
 }
 
+// Planar layer distances of several layers in one pass: layers whose distance is the far plane's
+// own keep what the frustum keeps, the others cut at their own distance.
+TEST_F(RendererSceneFixture, PlanarLayerDistancesCutEachLayerAtItsOwnDepth)
+{
+    CullingParameters parameters = LookDownMinusZ();
+    parameters.layerCull = kLayerCullPlanar;
+    const float farDistance = parameters.cullingPlanes[5].distance;
+    const float limits[] = {farDistance, 10.0f, 30.0f, farDistance}; // layers 4 to 7
+    for (int layer = 0; layer < kNumLayers; ++layer)
+        parameters.layerCullDistances[layer] = farDistance;
+    for (int k = 0; k < 4; ++k)
+        parameters.layerCullDistances[4 + k] = limits[k];
+
+    const float depths[] = {5.0f, 20.0f, 50.0f, 99.0f, 150.0f};
+    std::vector<std::unique_ptr<BoxRenderer>> renderers;
+    std::vector<const BaseRenderer*> expected;
+    for (int k = 0; k < 4; ++k)
+        for (float depth : depths)
+        {
+            // Point-sized boxes on the view axis: the far plane is at 100 and faces the camera.
+            renderers.emplace_back(new BoxRenderer(Vector3f(0.0f, 0.0f, -depth), Vector3f::zero, 4 + k));
+            Add(*renderers.back());
+            if (depth < 100.0f && depth <= limits[k])
+                expected.push_back(renderers.back().get());
+        }
+    CameraCuller culler;
+    const dynamic_array<VisibleNode> visible = CullOneCamera(culler, parameters);
+    std::vector<const BaseRenderer*> seen;
+    for (const VisibleNode& node : visible)
+        seen.push_back(node.renderer);
+    EXPECT_EQ(expected, seen);
+    EXPECT_EQ(11u, seen.size()) << "four of layer 4 and 7 each, one of layer 5, two of layer 6";
+    for (const auto& renderer : renderers)
+        Scene().RemoveRenderer(renderer->handle);
+    Scene().NotifyInvisible();
+}
+
 TEST_F(RendererSceneFixture, MovesMadeInOnWillRenderObjectAreDrawnThisFrame)
 {
     BoxRenderer renderer(kInFront, kUnit);
