@@ -20,6 +20,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 LightManager* gLightManager = nullptr;
@@ -123,10 +127,26 @@ bool IsRealtime(const Light& light)
 // before said so that the outcome costs no jump.
 inline bool BoxesOverlap(const AABB& a, const AABB& b)
 {
+#if defined(__SSE2__)
+    static_assert(sizeof(AABB) == 6 * sizeof(float), "boxes are six packed floats");
+    // The three axes side by side: the same subtraction, absolute value, sum and comparison per
+    // lane. The extents are read from the box's third float on, so no load leaves the box.
+    const float* fa = reinterpret_cast<const float*>(&a);
+    const float* fb = reinterpret_cast<const float*>(&b);
+    const __m128 centerA = _mm_loadu_ps(fa), centerB = _mm_loadu_ps(fb);
+    const __m128 tailA = _mm_loadu_ps(fa + 2), tailB = _mm_loadu_ps(fb + 2);
+    const __m128 extentA = _mm_shuffle_ps(tailA, tailA, _MM_SHUFFLE(3, 3, 2, 1));
+    const __m128 extentB = _mm_shuffle_ps(tailB, tailB, _MM_SHUFFLE(3, 3, 2, 1));
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 distance = _mm_andnot_ps(signBit, _mm_sub_ps(centerB, centerA));
+    const __m128 reach = _mm_add_ps(extentA, extentB);
+    return (_mm_movemask_ps(_mm_cmplt_ps(distance, reach)) & 7) == 7;
+#else
     const bool x = std::fabs(b.m_Center.x - a.m_Center.x) < a.m_Extent.x + b.m_Extent.x;
     const bool y = std::fabs(b.m_Center.y - a.m_Center.y) < a.m_Extent.y + b.m_Extent.y;
     const bool z = std::fabs(b.m_Center.z - a.m_Center.z) < a.m_Extent.z + b.m_Extent.z;
     return x & y & z;
+#endif
 }
 
 inline float AxisOutside(float offset, float extent)

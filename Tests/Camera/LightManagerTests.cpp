@@ -6,6 +6,8 @@
 
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Utilities/Intersection.h"
+#include "Runtime/Utilities/Sphere.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/BuiltinShaderParamValues.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -14,8 +16,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -119,6 +125,110 @@ TEST(LightManagerTest, ALightDestroyedOrDisabledDuringCullingLeavesNoActiveRecor
         ForwardBlockFor(NodeAt(&renderer, Vector3f(0.0f, 0.0f, -10.0f), Vector3f(0.5f, 0.5f, 0.5f)), 0, buffer);
     ASSERT_EQ(1, block.vertexLightCount);
     EXPECT_EQ(&kept, block.GetLights()[0]);
+}
+
+// The ranked candidates of many objects against the box and sphere tests and the importance
+// formula worked out here: point lights in every render mode, two suns, a light of another layer
+// and an automatic light already in the lightmaps; more than sixteen reach some objects.
+TEST(LightManagerTest, RankedCandidatesFollowTheBoxTestsAndTheImportanceFormula)
+{
+    LightObjects objects;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> lateral(-6.0f, 6.0f), depth(4.0f, 16.0f), unit(0.05f, 1.0f);
+    struct Expected
+    {
+        const Light* light;
+        Vector3f position;
+        float range, luminance;
+        int mode;
+        bool directional, otherLayer, bakedAuto;
+    };
+    std::vector<Expected> lights;
+    for (int i = 0; i < 24; ++i)
+    {
+        const Vector3f position(lateral(random), lateral(random), -depth(random));
+        Light& light = objects.NewLight(kLightPoint, position);
+        light.SetRange(4.0f + 8.0f * unit(random));
+        light.SetIntensity(0.2f + unit(random));
+        light.SetColor(ColorRGBAf(unit(random), unit(random), unit(random), 1.0f));
+        light.SetRenderMode(i % 3);
+        Expected e{&light, position, light.GetRange(), 0.0f, i % 3, false, i == 5, i == 7};
+        if (e.otherLayer)
+            light.SetCullingMask(1u << 3);
+        if (e.bakedAuto)
+        {
+            light.SetActuallyLightmapped(true);
+            light.SetLightmapping(kLightmappingAuto);
+        }
+        lights.push_back(e);
+    }
+    for (int shadows : {1, 0})
+    {
+        Light& sun = objects.NewLight(kLightDirectional);
+        sun.SetIntensity(0.3f + 0.2f * float(shadows));
+        sun.SetShadows(shadows);
+        lights.push_back({&sun, Vector3f::zero, 0.0f, 0.0f, sun.GetRenderMode(), true, false, false});
+    }
+    for (Expected& e : lights)
+    {
+        const ColorRGBAf& c = e.light->GetColor();
+        e.luminance = (0.3f * c.r + 0.59f * c.g + 0.11f * c.b) * e.light->GetIntensity();
+    }
+
+    ScopedLightCulling culling;
+    LightCandidateArray scratch(kMemTempAlloc);
+    size_t longest = 0;
+    for (int n = 0; n < 40; ++n)
+    {
+        BoxRenderer renderer(Vector3f::zero, Vector3f::zero);
+        const Vector3f center(lateral(random), lateral(random), -depth(random));
+        const Vector3f extent(unit(random), unit(random), unit(random));
+        const VisibleNode node = NodeAt(&renderer, center, extent);
+        for (bool lightmapped : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "object " << n << (lightmapped ? " lightmapped" : ""));
+            std::vector<std::pair<float, const Light*>> reference;
+            for (const Expected& e : lights)
+            {
+                if (e.otherLayer || (e.bakedAuto && lightmapped))
+                    continue;
+                float importance = e.luminance;
+                if (e.directional)
+                    importance *= e.light->GetShadows() != 0 ? 16.0f : 1.0f;
+                else
+                {
+                    if (!IntersectAABBAABB(node.worldAABB, AABB(e.position, Vector3f(e.range, e.range, e.range))) ||
+                        !IntersectAABBSphere(node.localAABB, Sphere(e.position - center, e.range)))
+                        continue;
+                    importance /= 1.0f + SqrMagnitude(e.position - center) * 25.0f / (e.range * e.range);
+                }
+                importance += e.mode == kLightRenderModeImportant ? 1000.0f
+                                                                 : e.mode == kLightRenderModeNotImportant ? -1000.0f : 0.0f;
+                reference.push_back({importance, e.light});
+            }
+            std::stable_sort(reference.begin(), reference.end(),
+                             [](const std::pair<float, const Light*>& a, const std::pair<float, const Light*>& b) {
+                                 return a.first > b.first;
+                             });
+            const int count = GetLightManager().FindLightsForObject(node, 1u, lightmapped, scratch);
+            ASSERT_EQ(reference.size(), size_t(count));
+            // Equal importances have no order of their own: each rank holds the importance the
+            // reference has there, and each light the importance worked out for it.
+            for (int i = 0; i < count; ++i)
+            {
+                EXPECT_FLOAT_EQ(reference[size_t(i)].first, scratch[size_t(i)].importance) << "rank " << i;
+                const auto own = std::find_if(reference.begin(), reference.end(),
+                                              [&](const std::pair<float, const Light*>& r) {
+                                                  return r.second == scratch[size_t(i)].light;
+                                              });
+                ASSERT_NE(reference.end(), own) << "rank " << i << " is a light the tests rule out";
+                EXPECT_FLOAT_EQ(own->first, scratch[size_t(i)].importance) << "rank " << i;
+            }
+            longest = std::max(longest, reference.size());
+            scratch.clear();
+        }
+    }
+    EXPECT_GT(longest, 16u) << "some objects rank more candidates than an insertion sort is used for";
 }
 
 TEST(LightManagerTest, AFifthPointLightGoesIntoTheHarmonicsNotTheVertexLights)
