@@ -209,6 +209,11 @@ struct SystemImpl : FMOD::System
     FMOD::Channel* HandleOf(size_t index);
     // Capture: waits (lock held by `lock`) until every playing stream has frames for the tick.
     void WaitForStreams(std::unique_lock<std::recursive_mutex>& lock, unsigned frames);
+    // Whether a block would read a DSP unit (a script filter among them). Lock held.
+    bool BlockReadsUnits() const;
+    // One step-locked block into dest (null: the capture tick buffer), mixed on the mixer thread
+    // when units read, else here. Lock held once by `lock`.
+    void MixStepLockedBlock(std::unique_lock<std::recursive_mutex>& lock, float* dest, unsigned frames);
     void StartThreads();
     void StopThreads();
     void StreamThreadMain();

@@ -455,9 +455,15 @@ void SystemImpl::Mix(std::unique_lock<std::recursive_mutex>& lock, float* dest, 
     if (streamsConsumed)
         streamWake.notify_all();
 
-    // Reading, without the lock.
-    mixingThread = std::this_thread::get_id();
-    lock.unlock();
+    // Reading, without the lock when units read: a script's read must not hold up a main-thread
+    // kit call. A block with nothing to read only sums buffers of its own plan, and keeping the
+    // lock keeps a second block from starting on the same plan meanwhile.
+    const bool readsUnits = !mixHeld.empty();
+    if (readsUnits)
+    {
+        mixingThread = std::this_thread::get_id();
+        lock.unlock();
+    }
     for (const MixDspVoice& voice : mixVoices)
     {
         const unsigned n = frames - voice.begin;
@@ -493,6 +499,8 @@ void SystemImpl::Mix(std::unique_lock<std::recursive_mutex>& lock, float* dest, 
     ScaleAndClip(dest, from, samples, masterVolume);
 
     // Handing back.
+    if (!readsUnits)
+        return;
     lock.lock();
     mixingThread = std::thread::id();
     for (DspImpl* dsp : mixHeld)

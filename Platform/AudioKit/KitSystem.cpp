@@ -252,6 +252,47 @@ void SystemImpl::MixerThreadMain()
     }
 }
 
+bool SystemImpl::BlockReadsUnits() const
+{
+    auto chainReads = [](const GroupImpl& group) {
+        for (const DspImpl* dsp : group.dsps)
+            if (!dsp->bypass && dsp->read)
+                return true;
+        return false;
+    };
+    if (master && chainReads(*master))
+        return true;
+    for (const GroupImpl* group : groups)
+        if (chainReads(*group))
+            return true;
+    for (const ChannelSlot& slot : channels)
+        if (slot.inUse && slot.dsp)
+            return true;
+    return false;
+}
+
+void SystemImpl::MixStepLockedBlock(std::unique_lock<std::recursive_mutex>& lock, float* dest, unsigned frames)
+{
+    // The mixer lets the lock go inside a block: a block asked for by another thread finishes first.
+    mixerWake.wait(lock, [&] { return !tickRequested || stopMixer; });
+    if (stopMixer)
+        return;
+    if (!BlockReadsUnits())
+    {
+        // No unit reads in this block, so no callback can tell which thread mixes it: the block
+        // is mixed here, under the lock, rather than paying two thread switches for it.
+        Mix(lock, dest ? dest : tickBuffer.data(), dest ? frames : unsigned(tickBuffer.size() / 2));
+        return;
+    }
+    renderDest = dest;
+    renderFrameCount = frames;
+    tickDone = false;
+    tickRequested = true;
+    mixerWake.notify_all();
+    mixerWake.wait(lock, [&] { return tickDone || stopMixer; });
+    renderDest = nullptr;
+}
+
 void SystemImpl::WriteCapture(const float* samples, unsigned frames)
 {
     if (!captureFile)
@@ -648,13 +689,7 @@ RESULT System::update()
     ++s.captureTicks;
     s.tickBuffer.resize(size_t(frames) * 2);
     s.WaitForStreams(lock, frames);
-    // The mixer lets the lock go inside a block: a tick asked for by another thread finishes first.
-    s.mixerWake.wait(lock, [&] { return !s.tickRequested || s.stopMixer; });
-    s.renderDest = nullptr;
-    s.tickDone = false;
-    s.tickRequested = true;
-    s.mixerWake.notify_all();
-    s.mixerWake.wait(lock, [&] { return s.tickDone || s.stopMixer; });
+    s.MixStepLockedBlock(lock, nullptr, frames);
     s.WriteCapture(s.tickBuffer.data(), frames);
     return OK;
 }
@@ -677,14 +712,7 @@ RESULT System::renderFrames(unsigned int frames, float* dest)
     {
         unsigned n = std::min(s.dspLength, frames - done);
         s.WaitForStreams(lock, n);
-        s.mixerWake.wait(lock, [&] { return !s.tickRequested || s.stopMixer; });
-        s.renderDest = dest + size_t(done) * 2;
-        s.renderFrameCount = n;
-        s.tickDone = false;
-        s.tickRequested = true;
-        s.mixerWake.notify_all();
-        s.mixerWake.wait(lock, [&] { return s.tickDone || s.stopMixer; });
-        s.renderDest = nullptr;
+        s.MixStepLockedBlock(lock, dest + size_t(done) * 2, n);
         done += n;
     }
     return OK;
