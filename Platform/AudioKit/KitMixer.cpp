@@ -674,6 +674,7 @@ RESULT Channel::setPaused(bool paused)
 {
     CHANNEL_CALL("Channel::setPaused");
     slot->paused = paused;
+    system->PublishSlot(size_t(slot - system->channels.data()));
     // A 3D channel that starts before any 3D update gets its gains now, not at unity.
     if (!paused && !slot->has3DResult)
         system->Update3DChannel(size_t(slot - system->channels.data()));
@@ -682,12 +683,18 @@ RESULT Channel::setPaused(bool paused)
     return OK;
 }
 
+// These two answer from the published slot word without the lock: sources ask them of every
+// channel each frame, and a pool's free-source search asks them of every pooled source.
 RESULT Channel::getPaused(bool* paused)
 {
-    CHANNEL_CALL("Channel::getPaused");
+    KIT_ENTER("Channel::getPaused");
+    SystemImpl* system = CurrentSystem();
+    bool state = false;
+    if (!system || !system->ReadSlotState(this, state))
+        return ERR_INVALID_HANDLE;
     if (!paused)
         return ERR_INVALID_PARAM;
-    *paused = slot->paused;
+    *paused = state;
     return OK;
 }
 
@@ -698,10 +705,8 @@ RESULT Channel::isPlaying(bool* playing)
         return ERR_INVALID_PARAM;
     SystemImpl* system = CurrentSystem();
     *playing = false;
-    if (!system)
-        return ERR_INVALID_HANDLE;
-    std::lock_guard<std::recursive_mutex> guard(system->mutex);
-    if (!system->Resolve(this))
+    bool paused = false;
+    if (!system || !system->ReadSlotState(this, paused))
         return ERR_INVALID_HANDLE;
     *playing = true;
     return OK;

@@ -183,6 +183,30 @@ ChannelSlot* SystemImpl::Resolve(const FMOD::Channel* handle)
     return &channels[index];
 }
 
+void SystemImpl::PublishSlot(size_t index)
+{
+    const ChannelSlot& slot = channels[index];
+    slotStates[index].store(uint64_t(slot.generation) << 2 | (slot.inUse ? 2u : 0u) | (slot.paused ? 1u : 0u),
+                            std::memory_order_release);
+}
+
+bool SystemImpl::ReadSlotState(const FMOD::Channel* handle, bool& paused) const
+{
+    // The same handle checks as Resolve, against the published word.
+    uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+    if ((value & 0xF) != 8)
+        return false;
+    size_t index = (value >> 4) & 0xFF;
+    uint32_t generation = uint32_t(value >> 12);
+    if (index >= slotStateCount.load(std::memory_order_acquire))
+        return false;
+    const uint64_t word = slotStates[index].load(std::memory_order_acquire);
+    if (!(word & 2u) || uint32_t(word >> 2) != generation)
+        return false;
+    paused = (word & 1u) != 0;
+    return true;
+}
+
 void SystemImpl::FreeSlot(ChannelSlot& slot)
 {
     if (slot.sound && slot.sound->stream)
@@ -193,6 +217,7 @@ void SystemImpl::FreeSlot(ChannelSlot& slot)
     uint32_t generation = slot.generation + 1;
     slot = ChannelSlot();
     slot.generation = generation ? generation : 1;
+    PublishSlot(size_t(&slot - channels.data()));
 }
 
 void SystemImpl::StartThreads()
@@ -573,6 +598,9 @@ RESULT System::init(int maxChannels, unsigned int, void*)
     if (maxChannels <= 0 || maxChannels > 255)
         return ERR_INVALID_PARAM;
     s.channels.assign(size_t(maxChannels), ChannelSlot());
+    for (size_t i = 0; i < s.channels.size(); ++i)
+        s.PublishSlot(i);
+    s.slotStateCount.store(s.channels.size(), std::memory_order_release);
     s.stepLocked = s.stepLocked || gStepLockedNoSound;
     s.master = new GroupImpl();
     s.master->name = "master";
@@ -898,6 +926,7 @@ RESULT System::playSound(int channelIndex, Sound* sound, bool paused, Channel** 
     slot.paused = paused;
     slot.frequency = impl.frequency;
     slot.mode = impl.mode & (LOOP_OFF | LOOP_NORMAL | MODE_2D | MODE_3D);
+    s.PublishSlot(index);
     if (impl.stream)
     {
         impl.playing = true;
@@ -932,6 +961,7 @@ RESULT System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channe
             slot.group = s.master;
             slot.paused = paused;
             slot.frequency = float(s.rate);
+            s.PublishSlot(i);
             *channel = s.HandleOf(i);
             return OK;
         }
