@@ -159,6 +159,12 @@ struct SystemImpl : FMOD::System
 
     uint64_t clock = 0;                      // frames mixed since init
     std::vector<ChannelSlot> channels;
+    // Each slot's generation, in-use and paused switches packed into one word, written with the
+    // slot under the lock and read without it, so that asking whether a channel still plays
+    // does not take the lock. Room for every slot a handle can name; never moves.
+    enum { kSlotStateCapacity = 256 };
+    std::atomic<uint64_t> slotStates[kSlotStateCapacity] = {};
+    std::atomic<size_t> slotStateCount{0};
     GroupImpl* master = nullptr;
     std::vector<GroupImpl*> groups;          // every live group but the master
     std::vector<SoundImpl*> sounds;          // every live sound
@@ -206,9 +212,18 @@ struct SystemImpl : FMOD::System
     void DetachDsp(DspImpl& dsp);
     void FreeSlot(ChannelSlot& slot);
     ChannelSlot* Resolve(const FMOD::Channel* handle);
+    // Publishes the slot's switches after a change. Lock held.
+    void PublishSlot(size_t index);
+    // Without the lock: false for a handle that names no playing slot, else its paused switch.
+    bool ReadSlotState(const FMOD::Channel* handle, bool& paused) const;
     FMOD::Channel* HandleOf(size_t index);
     // Capture: waits (lock held by `lock`) until every playing stream has frames for the tick.
     void WaitForStreams(std::unique_lock<std::recursive_mutex>& lock, unsigned frames);
+    // Whether a block would read a DSP unit (a script filter among them). Lock held.
+    bool BlockReadsUnits() const;
+    // One step-locked block into dest (null: the capture tick buffer), mixed on the mixer thread
+    // when units read, else here. Lock held once by `lock`.
+    void MixStepLockedBlock(std::unique_lock<std::recursive_mutex>& lock, float* dest, unsigned frames);
     void StartThreads();
     void StopThreads();
     void StreamThreadMain();

@@ -455,9 +455,15 @@ void SystemImpl::Mix(std::unique_lock<std::recursive_mutex>& lock, float* dest, 
     if (streamsConsumed)
         streamWake.notify_all();
 
-    // Reading, without the lock.
-    mixingThread = std::this_thread::get_id();
-    lock.unlock();
+    // Reading, without the lock when units read: a script's read must not hold up a main-thread
+    // kit call. A block with nothing to read only sums buffers of its own plan, and keeping the
+    // lock keeps a second block from starting on the same plan meanwhile.
+    const bool readsUnits = !mixHeld.empty();
+    if (readsUnits)
+    {
+        mixingThread = std::this_thread::get_id();
+        lock.unlock();
+    }
     for (const MixDspVoice& voice : mixVoices)
     {
         const unsigned n = frames - voice.begin;
@@ -493,6 +499,8 @@ void SystemImpl::Mix(std::unique_lock<std::recursive_mutex>& lock, float* dest, 
     ScaleAndClip(dest, from, samples, masterVolume);
 
     // Handing back.
+    if (!readsUnits)
+        return;
     lock.lock();
     mixingThread = std::thread::id();
     for (DspImpl* dsp : mixHeld)
@@ -666,6 +674,7 @@ RESULT Channel::setPaused(bool paused)
 {
     CHANNEL_CALL("Channel::setPaused");
     slot->paused = paused;
+    system->PublishSlot(size_t(slot - system->channels.data()));
     // A 3D channel that starts before any 3D update gets its gains now, not at unity.
     if (!paused && !slot->has3DResult)
         system->Update3DChannel(size_t(slot - system->channels.data()));
@@ -674,12 +683,18 @@ RESULT Channel::setPaused(bool paused)
     return OK;
 }
 
+// These two answer from the published slot word without the lock: sources ask them of every
+// channel each frame, and a pool's free-source search asks them of every pooled source.
 RESULT Channel::getPaused(bool* paused)
 {
-    CHANNEL_CALL("Channel::getPaused");
+    KIT_ENTER("Channel::getPaused");
+    SystemImpl* system = CurrentSystem();
+    bool state = false;
+    if (!system || !system->ReadSlotState(this, state))
+        return ERR_INVALID_HANDLE;
     if (!paused)
         return ERR_INVALID_PARAM;
-    *paused = slot->paused;
+    *paused = state;
     return OK;
 }
 
@@ -690,10 +705,8 @@ RESULT Channel::isPlaying(bool* playing)
         return ERR_INVALID_PARAM;
     SystemImpl* system = CurrentSystem();
     *playing = false;
-    if (!system)
-        return ERR_INVALID_HANDLE;
-    std::lock_guard<std::recursive_mutex> guard(system->mutex);
-    if (!system->Resolve(this))
+    bool paused = false;
+    if (!system || !system->ReadSlotState(this, paused))
         return ERR_INVALID_HANDLE;
     *playing = true;
     return OK;

@@ -183,6 +183,30 @@ ChannelSlot* SystemImpl::Resolve(const FMOD::Channel* handle)
     return &channels[index];
 }
 
+void SystemImpl::PublishSlot(size_t index)
+{
+    const ChannelSlot& slot = channels[index];
+    slotStates[index].store(uint64_t(slot.generation) << 2 | (slot.inUse ? 2u : 0u) | (slot.paused ? 1u : 0u),
+                            std::memory_order_release);
+}
+
+bool SystemImpl::ReadSlotState(const FMOD::Channel* handle, bool& paused) const
+{
+    // The same handle checks as Resolve, against the published word.
+    uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+    if ((value & 0xF) != 8)
+        return false;
+    size_t index = (value >> 4) & 0xFF;
+    uint32_t generation = uint32_t(value >> 12);
+    if (index >= slotStateCount.load(std::memory_order_acquire))
+        return false;
+    const uint64_t word = slotStates[index].load(std::memory_order_acquire);
+    if (!(word & 2u) || uint32_t(word >> 2) != generation)
+        return false;
+    paused = (word & 1u) != 0;
+    return true;
+}
+
 void SystemImpl::FreeSlot(ChannelSlot& slot)
 {
     if (slot.sound && slot.sound->stream)
@@ -193,6 +217,7 @@ void SystemImpl::FreeSlot(ChannelSlot& slot)
     uint32_t generation = slot.generation + 1;
     slot = ChannelSlot();
     slot.generation = generation ? generation : 1;
+    PublishSlot(size_t(&slot - channels.data()));
 }
 
 void SystemImpl::StartThreads()
@@ -250,6 +275,47 @@ void SystemImpl::MixerThreadMain()
         next += std::chrono::microseconds(int64_t(dspLength) * 1000000 / rate);
         mixerWake.wait_until(lock, next, [&] { return bool(stopMixer); });
     }
+}
+
+bool SystemImpl::BlockReadsUnits() const
+{
+    auto chainReads = [](const GroupImpl& group) {
+        for (const DspImpl* dsp : group.dsps)
+            if (!dsp->bypass && dsp->read)
+                return true;
+        return false;
+    };
+    if (master && chainReads(*master))
+        return true;
+    for (const GroupImpl* group : groups)
+        if (chainReads(*group))
+            return true;
+    for (const ChannelSlot& slot : channels)
+        if (slot.inUse && slot.dsp)
+            return true;
+    return false;
+}
+
+void SystemImpl::MixStepLockedBlock(std::unique_lock<std::recursive_mutex>& lock, float* dest, unsigned frames)
+{
+    // The mixer lets the lock go inside a block: a block asked for by another thread finishes first.
+    mixerWake.wait(lock, [&] { return !tickRequested || stopMixer; });
+    if (stopMixer)
+        return;
+    if (!BlockReadsUnits())
+    {
+        // No unit reads in this block, so no callback can tell which thread mixes it: the block
+        // is mixed here, under the lock, rather than paying two thread switches for it.
+        Mix(lock, dest ? dest : tickBuffer.data(), dest ? frames : unsigned(tickBuffer.size() / 2));
+        return;
+    }
+    renderDest = dest;
+    renderFrameCount = frames;
+    tickDone = false;
+    tickRequested = true;
+    mixerWake.notify_all();
+    mixerWake.wait(lock, [&] { return tickDone || stopMixer; });
+    renderDest = nullptr;
 }
 
 void SystemImpl::WriteCapture(const float* samples, unsigned frames)
@@ -532,6 +598,9 @@ RESULT System::init(int maxChannels, unsigned int, void*)
     if (maxChannels <= 0 || maxChannels > 255)
         return ERR_INVALID_PARAM;
     s.channels.assign(size_t(maxChannels), ChannelSlot());
+    for (size_t i = 0; i < s.channels.size(); ++i)
+        s.PublishSlot(i);
+    s.slotStateCount.store(s.channels.size(), std::memory_order_release);
     s.stepLocked = s.stepLocked || gStepLockedNoSound;
     s.master = new GroupImpl();
     s.master->name = "master";
@@ -648,13 +717,7 @@ RESULT System::update()
     ++s.captureTicks;
     s.tickBuffer.resize(size_t(frames) * 2);
     s.WaitForStreams(lock, frames);
-    // The mixer lets the lock go inside a block: a tick asked for by another thread finishes first.
-    s.mixerWake.wait(lock, [&] { return !s.tickRequested || s.stopMixer; });
-    s.renderDest = nullptr;
-    s.tickDone = false;
-    s.tickRequested = true;
-    s.mixerWake.notify_all();
-    s.mixerWake.wait(lock, [&] { return s.tickDone || s.stopMixer; });
+    s.MixStepLockedBlock(lock, nullptr, frames);
     s.WriteCapture(s.tickBuffer.data(), frames);
     return OK;
 }
@@ -677,14 +740,7 @@ RESULT System::renderFrames(unsigned int frames, float* dest)
     {
         unsigned n = std::min(s.dspLength, frames - done);
         s.WaitForStreams(lock, n);
-        s.mixerWake.wait(lock, [&] { return !s.tickRequested || s.stopMixer; });
-        s.renderDest = dest + size_t(done) * 2;
-        s.renderFrameCount = n;
-        s.tickDone = false;
-        s.tickRequested = true;
-        s.mixerWake.notify_all();
-        s.mixerWake.wait(lock, [&] { return s.tickDone || s.stopMixer; });
-        s.renderDest = nullptr;
+        s.MixStepLockedBlock(lock, dest + size_t(done) * 2, n);
         done += n;
     }
     return OK;
@@ -870,6 +926,7 @@ RESULT System::playSound(int channelIndex, Sound* sound, bool paused, Channel** 
     slot.paused = paused;
     slot.frequency = impl.frequency;
     slot.mode = impl.mode & (LOOP_OFF | LOOP_NORMAL | MODE_2D | MODE_3D);
+    s.PublishSlot(index);
     if (impl.stream)
     {
         impl.playing = true;
@@ -904,6 +961,7 @@ RESULT System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channe
             slot.group = s.master;
             slot.paused = paused;
             slot.frequency = float(s.rate);
+            s.PublishSlot(i);
             *channel = s.HandleOf(i);
             return OK;
         }

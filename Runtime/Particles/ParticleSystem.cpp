@@ -42,10 +42,12 @@ struct SystemRun
 };
 dynamic_array<ParticleSystem*>* gGroupSystems = nullptr; // group A's systems, then group B's
 dynamic_array<SystemRun>* gRuns = nullptr;
+// Group B's run that the main thread updates itself when the frame syncs, or null.
+const SystemRun* gMainRunB = nullptr;
 
 // Below this many particles a run is not worth a worker of its own: waking one costs more than
 // updating them.
-const size_t kParticlesPerRun = 4096;
+const size_t kParticlesPerRun = 2048;
 
 int UpdateRun(void* userData)
 {
@@ -344,16 +346,26 @@ void ParticleSystem::BeginUpdateAll()
     const size_t collidingRuns = runs.size();
     AppendRuns(grouped.data() + colliding, grouped.size() - colliding, threads, runs);
 
-    gGroupA = scheduler->BeginGroup(int(collidingRuns));
-    gGroupB = scheduler->BeginGroup(int(runs.size() - collidingRuns));
+    // The first run of each group is the main thread's own: it updates that run itself rather
+    // than waking a worker for it and waiting on the worker, so a group cut into a single run
+    // wakes no worker. Group A's is updated now, as the group is waited for at once;
+    // group B's when the frame syncs, leaving the workers their runs meanwhile.
+    const size_t bRuns = runs.size() - collidingRuns;
+    gGroupA = scheduler->BeginGroup(int(std::max<size_t>(collidingRuns, 1) - 1));
+    gGroupB = scheduler->BeginGroup(int(std::max<size_t>(bRuns, 1) - 1));
+    gMainRunB = bRuns > 0 ? &runs[collidingRuns] : nullptr;
     for (size_t i = 0; i < runs.size(); ++i)
     {
+        if (i == 0 || i == collidingRuns)
+            continue;
         const int group = i < collidingRuns ? gGroupA : gGroupB;
         // When the scheduler refused the job (it logged why), the run is updated here rather
         // than not at all.
         if (!scheduler->SubmitJob(group, &UpdateRun, &runs[i], nullptr))
             UpdateRun(&runs[i]);
     }
+    if (collidingRuns > 0)
+        UpdateRun(&runs[0]);
     // World collision raycasts must be over before scripts move colliders in LateUpdate.
     WaitAndForget(gGroupA);
 }
@@ -362,6 +374,11 @@ void ParticleSystem::SyncJobs()
 {
     if (!gJobsPending)
         return;
+    if (const SystemRun* own = gMainRunB)
+    {
+        gMainRunB = nullptr;
+        UpdateRun(const_cast<SystemRun*>(own));
+    }
     WaitAndForget(gGroupB);
     if (FrameDeltaTime() < 0.0001f)
         return;

@@ -282,7 +282,11 @@ void JobScheduler::WaitForGroup(int groupIndex)
         Job job;
         while (FetchJobInGroup(groupIndex, job))
             ProcessJob(job, groupIndex);
-        // Whoever finishes the last job posts.
+        // The jobs still running are usually about to end: watch the count a little while
+        // before sleeping, as a sleeping waiter wakes well after the post. Whoever finishes the
+        // last job posts all the same, and the wait below takes that post.
+        for (int spin = 0; spin < kSpinsBeforeSleep && group.pending.load() > 0; ++spin)
+            __builtin_ia32_pause();
         group.semaphore.Wait();
     }
     group.pending.fetch_sub(1);

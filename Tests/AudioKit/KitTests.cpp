@@ -492,6 +492,116 @@ TEST_F(KitTest, ChannelPoolRunsOutAtItsSize)
     EXPECT_EQ(FMOD::OK, m_System->playSound(FMOD::CHANNEL_FREE, sound, true, &channel));
 }
 
+// A unit that passes its input through and notes the thread it read on.
+struct PassThroughUnit
+{
+    std::atomic<int> reads{0};
+    std::thread::id thread;
+};
+
+FMOD::RESULT PassThroughRead(FMOD::DSP* dsp, float* in, float* out, unsigned int length, int inChannels, int)
+{
+    void* user = nullptr;
+    dsp->getUserData(&user);
+    PassThroughUnit& unit = *static_cast<PassThroughUnit*>(user);
+    unit.thread = std::this_thread::get_id();
+    ++unit.reads;
+    std::copy_n(in, size_t(length) * size_t(inChannels), out);
+    return FMOD::OK;
+}
+
+// A block without units is mixed where it is asked for and one with a unit on the mixer thread;
+// both give the same samples, and a bypassed unit counts as none.
+TEST_F(KitTest, BlocksWithAndWithoutUnitsMixTheSameSamples)
+{
+    std::vector<float> ramp = Ramp(3 * 1024);
+    FMOD::Sound* sound = CreateFromMemory(AudioKit::EncodeWav16(ramp.data(), ramp.size(), 1, 44100), FMOD::LOOP_NORMAL);
+    ASSERT_NE(nullptr, sound);
+    PassThroughUnit unit;
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(FMOD::OK, m_System->createDSP(&PassThroughRead, &unit, &dsp));
+    Start(sound);
+
+    // Whole blocks of the DSP buffer length, so that each block is either with or without the unit.
+    std::vector<float> plain = Render(1024);
+    ASSERT_EQ(FMOD::OK, m_Master->addDSP(dsp));
+    std::vector<float> read = Render(1024);
+    ASSERT_EQ(FMOD::OK, dsp->setBypass(true));
+    std::vector<float> bypassed = Render(1024);
+    for (size_t i = 0; i < 3 * 1024; ++i)
+    {
+        const std::vector<float>& block = i < 1024 ? plain : (i < 2048 ? read : bypassed);
+        const size_t f = i % 1024;
+        ASSERT_EQ(Quantised16(ramp[i]), block[2 * f]) << i;
+        ASSERT_EQ(Quantised16(ramp[i]), block[2 * f + 1]) << i;
+    }
+    EXPECT_EQ(1, unit.reads.load()) << "only the block with the unit in the chain reads it";
+    EXPECT_NE(std::this_thread::get_id(), unit.thread) << "units read on the mixer thread";
+    EXPECT_EQ(FMOD::OK, dsp->release());
+}
+
+// getPaused and isPlaying read each slot's published state: every change of a slot, from
+// starting to pausing, stopping, reuse and the sound's end in the mix, shows in them.
+TEST_F(KitTest, ChannelQueriesFollowEveryChangeOfTheirSlot)
+{
+    std::vector<float> ones(600, 0.5f);
+    FMOD::Sound* sound = CreateFromMemory(AudioKit::EncodeWav16(ones.data(), ones.size(), 1, 44100), 0);
+    ASSERT_NE(nullptr, sound);
+    struct Expected
+    {
+        FMOD::RESULT result;
+        bool paused;
+    };
+    auto check = [](FMOD::Channel* channel, Expected expected, const char* step) {
+        SCOPED_TRACE(step);
+        bool paused = !expected.paused, playing = expected.result != FMOD::OK;
+        EXPECT_EQ(expected.result, channel->getPaused(&paused));
+        EXPECT_EQ(expected.result, channel->isPlaying(&playing));
+        EXPECT_EQ(expected.result == FMOD::OK, playing);
+        if (expected.result == FMOD::OK)
+        {
+            EXPECT_EQ(expected.paused, paused);
+        }
+    };
+    const Expected pausedChannel{FMOD::OK, true}, runningChannel{FMOD::OK, false}, gone{FMOD::ERR_INVALID_HANDLE, false};
+
+    FMOD::Channel* first = nullptr;
+    ASSERT_EQ(FMOD::OK, m_System->playSound(FMOD::CHANNEL_FREE, sound, true, &first));
+    check(first, pausedChannel, "started paused");
+    ASSERT_EQ(FMOD::OK, first->setPaused(false));
+    check(first, runningChannel, "resumed");
+    ASSERT_EQ(FMOD::OK, first->stop());
+    check(first, gone, "stopped");
+
+    // The next play takes the same slot under a new generation: the old handle stays stale.
+    FMOD::Channel* second = nullptr;
+    ASSERT_EQ(FMOD::OK, m_System->playSound(FMOD::CHANNEL_FREE, sound, false, &second));
+    EXPECT_NE(first, second);
+    check(first, gone, "stale handle of a reused slot");
+    check(second, runningChannel, "reused slot");
+    Render(512);
+    check(second, runningChannel, "part way through the sound");
+    Render(512);
+    check(second, gone, "ended in the mix");
+
+    PassThroughUnit unit;
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(FMOD::OK, m_System->createDSP(&PassThroughRead, &unit, &dsp));
+    FMOD::Channel* played = nullptr;
+    ASSERT_EQ(FMOD::OK, m_System->playDSP(FMOD::CHANNEL_FREE, dsp, true, &played));
+    check(played, pausedChannel, "a unit's channel");
+    ASSERT_EQ(FMOD::OK, played->stop());
+    check(played, gone, "a unit's channel stopped");
+    EXPECT_EQ(FMOD::OK, dsp->release());
+
+    FMOD::Channel* invalid = reinterpret_cast<FMOD::Channel*>(uintptr_t(0x1234));
+    check(invalid, gone, "not a handle");
+    bool* none = nullptr;
+    ASSERT_EQ(FMOD::OK, m_System->playSound(FMOD::CHANNEL_FREE, sound, true, &first));
+    EXPECT_EQ(FMOD::ERR_INVALID_PARAM, first->getPaused(none));
+    EXPECT_EQ(FMOD::ERR_INVALID_PARAM, first->isPlaying(none));
+}
+
 TEST(AudioKitCapture, EveryUpdateWritesOneTickOfFrames)
 {
     std::string path = UniqueTempPath("capture") + ".wav";
