@@ -250,14 +250,10 @@ void GUIText::DrawShared(const SharedDraw* texts, size_t count, const Rectf& c)
     LoadPixelMatrix(Rectf(0, 0, c.width, c.height), device, true, false);
 
     DynamicVBO& vbo = device.GetDynamicVBO();
-    void* vertexMemory = nullptr;
-    void* indexMemory = nullptr;
-    if (!vbo.GetChunk(kGUIQuadChannels, vertexCount, indexCount, DynamicVBO::kDrawIndexedTriangles, &vertexMemory,
-                      &indexMemory) ||
-        !vertexMemory || !indexMemory)
+    GUIQuadVertex* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    if (!GetGUIQuadChunk(vbo, vertexCount, indexCount, vertices, indices))
         return;
-    GUIQuadVertex* vertices = static_cast<GUIQuadVertex*>(vertexMemory);
-    uint16_t* indices = static_cast<uint16_t*>(indexMemory);
     uint32_t base = 0;
     for (size_t n = 0; n < count; ++n)
     {
