@@ -37,6 +37,35 @@ namespace MirelEngine
 
         public GUILayoutGroup() : base(0, 0, 0, 0, GUIStyle.none) { }
 
+        // Puts the group back in the state the constructor leaves it in, emptied, so that a layout
+        // cache starts each Layout event's recording from its old root and areas group instead of
+        // making two groups per script and event. Every field is set here as the field initialisers
+        // and the constructor set it; the style last, as it sets the stretch and margins.
+        internal void ResetAsNew()
+        {
+            minWidth = 0;
+            maxWidth = 0;
+            minHeight = 0;
+            maxHeight = 0;
+            rect = new Rect(0, 0, 0, 0);
+            items.Clear();
+            ownMargin = null;
+            vertical = true;
+            startsAtOrigin = false;
+            spacing = 0;
+            windowId = -1;
+            cursor = 0;
+            stretchCountX = 100;
+            stretchCountY = 100;
+            widthOptionGiven = false;
+            heightOptionGiven = false;
+            childrenMinWidth = 100;
+            childrenMaxWidth = 100;
+            childrenMinHeight = 100;
+            childrenMaxHeight = 100;
+            style = GUIStyle.none;
+        }
+
         public override RectOffset margin
         {
             get

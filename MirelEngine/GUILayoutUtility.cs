@@ -129,12 +129,22 @@ namespace MirelEngine
         // A fresh root and a fresh area holder, in the cache and in current alike.
         static void StartRecording(LayoutCache cache)
         {
-            GUILayoutGroup root = new GUILayoutGroup();
+            // Nothing outside the cache holds its groups, so the old ones serve as new ones; a
+            // group of a derived kind is never a root, but is replaced rather than reset if it were.
+            GUILayoutGroup root = FreshGroup(cache.topGroup);
             cache.topGroup = current.topGroup = root;
             cache.groupStack.Clear();
             cache.groupStack.Push(root);
             current.groupStack = cache.groupStack;
-            cache.areas = current.areas = new GUILayoutGroup();
+            cache.areas = current.areas = FreshGroup(cache.areas);
+        }
+
+        static GUILayoutGroup FreshGroup(GUILayoutGroup old)
+        {
+            if (old == null || old.GetType() != typeof(GUILayoutGroup))
+                return new GUILayoutGroup();
+            old.ResetAsNew();
+            return old;
         }
 
         static void TakeReferences(LayoutCache cache)

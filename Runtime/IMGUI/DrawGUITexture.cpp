@@ -86,6 +86,20 @@ Vector2f GetGUITexturePlacementScale(const Texture& texture, int width, int heig
     return Vector2f(u != 0.0f ? scale.x / u : scale.x, v != 0.0f ? scale.y / v : scale.y);
 }
 
+bool GetGUIQuadChunk(DynamicVBO& vbo, uint32_t vertexCount, uint32_t indexCount, GUIQuadVertex*& vertices,
+                     uint16_t*& indices)
+{
+    void* vertexMemory = nullptr;
+    void* indexMemory = nullptr;
+    if (!vbo.GetChunk(kGUIQuadChannels, vertexCount, indexCount, DynamicVBO::kDrawIndexedTriangles, &vertexMemory,
+                      &indexMemory) ||
+        !vertexMemory || !indexMemory)
+        return false;
+    vertices = static_cast<GUIQuadVertex*>(vertexMemory);
+    indices = static_cast<uint16_t*>(indexMemory);
+    return true;
+}
+
 void WriteBorderedQuad(GUIQuadVertex* vertices, uint16_t* indices, const float xs[4], const float ys[4],
                        const float us[4], const float vs[4], uint32_t color)
 {
@@ -121,14 +135,10 @@ void DrawGUITexture(const Rectf& r, Texture* texture, const Rectf& source, int l
     const uint32_t indexCount = bordered ? kBorderedQuadIndices : 6;
 
     DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
-    void* vertexMemory = nullptr;
-    void* indexMemory = nullptr;
-    if (!vbo.GetChunk(kGUIQuadChannels, vertexCount, indexCount, DynamicVBO::kDrawIndexedTriangles, &vertexMemory,
-                      &indexMemory) ||
-        !vertexMemory || !indexMemory)
+    GUIQuadVertex* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    if (!GetGUIQuadChunk(vbo, vertexCount, indexCount, vertices, indices))
         return;
-    GUIQuadVertex* vertices = static_cast<GUIQuadVertex*>(vertexMemory);
-    uint16_t* indices = static_cast<uint16_t*>(indexMemory);
     // GUI rectangles grow downwards: the lower edge y1 takes the source rectangle's lower row.
     if (!bordered)
     {

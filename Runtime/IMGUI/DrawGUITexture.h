@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class DynamicVBO;
 class Material;
 class Shader;
 class Texture;
@@ -45,6 +46,11 @@ Vector2f GetGUITextureScale(const Texture& texture, int width, int height);
 // The same as a texture environment's own scale: environments multiply their scale by the texture's
 // UV scale themselves.
 Vector2f GetGUITexturePlacementScale(const Texture& texture, int width, int height);
+
+// An indexed-triangle chunk of GUI quad vertices from the device's dynamic buffer; false (and
+// nothing to release) when the device has no memory for it, and the caller skips its draw.
+bool GetGUIQuadChunk(DynamicVBO& vbo, uint32_t vertexCount, uint32_t indexCount, GUIQuadVertex*& vertices,
+                     uint16_t*& indices);
 
 // Writes the sixteen vertices (four rows of four, from y0 upwards) and 54 indices of a bordered
 // quad: columns x0, x0 + left, x1 - right, x1 and rows y0, y0 + bottom, y1 - top, y1 with the

@@ -5,7 +5,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIElement.h"
+#include "Runtime/IMGUI/GUIText.h"
 #include "Runtime/IMGUI/GUITexture.h"
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
@@ -135,22 +137,51 @@ void GUILayer::RenderGUILayer(GUILayer& layer)
     const uint32_t mask = camera->GetCullingMask();
     const Rectf cameraRect = camera->GetScreenViewportRect();
     // Images next to each other in the drawing order that share their texture and properties go
-    // into one draw: triangles of a draw are blended in order, so the pixels are the same as
-    // drawing each alone. A shader of several passes draws each image alone, pass after pass.
+    // into one draw, and so do texts of one material: triangles of a draw are blended in order, so
+    // the pixels are the same as drawing each alone. A shader of several passes draws each image
+    // alone, pass after pass.
     Shader* imageShader = GetGUITextureShader();
     const bool batchImages = imageShader && imageShader->GetPassCount() == 1;
     // Kept between frames so that a frame allocates nothing; layers render one after another.
+    // At most one of the two runs holds elements at a time.
     static std::vector<GUITexture*> run;
+    static std::vector<GUIText::SharedDraw> textRun;
     run.clear();
-    const auto flush = [&cameraRect]() {
+    textRun.clear();
+    uint32_t textRunVertices = 0;
+    const auto flush = [&cameraRect, &textRunVertices]() {
         if (!run.empty())
             GUITexture::DrawPrepared(run.data(), run.size(), cameraRect);
         run.clear();
+        if (!textRun.empty())
+            GUIText::DrawShared(textRun.data(), textRun.size(), cameraRect);
+        textRun.clear();
+        textRunVertices = 0;
     };
     for (const Entry& entry : list)
     {
         if (!LayerInMask(*entry.element, mask))
             continue;
+        if (GUIText* text = dynamic_cast<GUIText*>(entry.element))
+        {
+            GUIText::SharedDraw shared;
+            const GUIText::SharedDrawKind kind = text->PrepareSharedDraw(cameraRect, shared);
+            if (kind == GUIText::kDrawsNothing)
+                continue;
+            if (kind == GUIText::kDrawsAlone)
+            {
+                flush();
+                text->DrawElement(cameraRect);
+                continue;
+            }
+            const uint32_t vertices = GUIText::GetSharedVertexCount(shared);
+            if (!run.empty() || (!textRun.empty() && (!GUIText::DrawsLike(textRun.front(), shared) ||
+                                                      textRunVertices + vertices > uint32_t(GUIText::kMaxSharedVertices))))
+                flush();
+            textRun.push_back(shared);
+            textRunVertices += vertices;
+            continue;
+        }
         GUITexture* image = batchImages ? dynamic_cast<GUITexture*>(entry.element) : nullptr;
         if (!image)
         {
@@ -160,7 +191,8 @@ void GUILayer::RenderGUILayer(GUILayer& layer)
         }
         if (!image->PrepareDraw())
             continue; // draws nothing, as DrawElement would
-        if (!run.empty() && (!run.front()->DrawsLike(*image) || run.size() >= size_t(GUITexture::kMaxQuadsPerDraw)))
+        if (!textRun.empty() ||
+            (!run.empty() && (!run.front()->DrawsLike(*image) || run.size() >= size_t(GUITexture::kMaxQuadsPerDraw))))
             flush();
         run.push_back(image);
     }

@@ -5,13 +5,17 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/TextMeshGenerator.h"
+#include "Runtime/Filters/Mesh.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Matrix4x4.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -188,6 +192,108 @@ void GUIText::DrawElement(const Rectf& c)
     for (int pass = 0; pass < passes; ++pass)
         if (const ChannelAssigns* channels = resolved.material->SetPass(pass))
             generator.Render(*channels);
+}
+
+GUIText::SharedDrawKind GUIText::PrepareSharedDraw(const Rectf& c, SharedDraw& out)
+{
+    if (m_Text.empty())
+        return kDrawsNothing;
+    const FontAndMaterial resolved = ResolveFontAndMaterial();
+    if (!resolved.font || !resolved.material)
+        return kDrawsNothing;
+    if (!m_PixelCorrect || resolved.material->GetPassCount() != 1)
+        return kDrawsAlone;
+    Vector2f offset;
+    TextMeshGenerator& generator = Layout(resolved.font, offset);
+    Mesh* mesh = generator.GetMesh();
+    if (!mesh || mesh->GetSubMeshCount() == 0 || mesh->GetSubMesh(0).indexCount == 0 ||
+        !mesh->GetSubMeshBuffer16(0) || mesh->GetSubMesh(0).topology != kMeshTopologyTriangles)
+        return mesh ? kDrawsAlone : kDrawsNothing;
+    // The glyphs are copied as the mesh's buffer would hand them to the device: full floats.
+    const uint32_t needed = kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord0;
+    if (mesh->GetStreamCompression() != 0 || (mesh->GetAvailableChannels() & needed) != needed ||
+        !mesh->GetVertexData().FormatsMatch(kVertexChannelsDefault))
+        return kDrawsAlone;
+    const Vector3f p = WorldPositionOf(*this);
+    const float x = std::floor(p.x * c.width + m_PixelOffset.x + 0.5f);
+    const float y = std::floor(p.y * c.height + m_PixelOffset.y + 0.5f);
+    out.layout = &generator;
+    out.material = resolved.material;
+    // The translation column of the lone draw's view matrix, summed in the same order.
+    out.x = offset.x + x;
+    out.y = offset.y + y;
+    return kDrawsShared;
+}
+
+uint32_t GUIText::GetSharedVertexCount(const SharedDraw& text)
+{
+    return text.layout->GetMesh()->GetSubMesh(0).vertexCount;
+}
+
+void GUIText::DrawShared(const SharedDraw* texts, size_t count, const Rectf& c)
+{
+    if (count == 0)
+        return;
+    uint32_t vertexCount = 0, indexCount = 0;
+    for (size_t n = 0; n < count; ++n)
+    {
+        const SubMesh& submesh = texts[n].layout->GetMesh()->GetSubMesh(0);
+        vertexCount += submesh.vertexCount;
+        indexCount += submesh.indexCount;
+    }
+    if (vertexCount > uint32_t(kMaxSharedVertices))
+        return;
+
+    GfxDevice& device = GetGfxDevice();
+    DeviceMatricesState saved;
+    device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity).GetPtr());
+    LoadPixelMatrix(Rectf(0, 0, c.width, c.height), device, true, false);
+
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    GUIQuadVertex* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    if (!GetGUIQuadChunk(vbo, vertexCount, indexCount, vertices, indices))
+        return;
+    uint32_t base = 0;
+    for (size_t n = 0; n < count; ++n)
+    {
+        const Mesh& mesh = *texts[n].layout->GetMesh();
+        const SubMesh& submesh = mesh.GetSubMesh(0);
+        const VertexData& data = mesh.GetVertexData();
+        const auto channel = [&data](int index, size_t& stride) -> const uint8_t* {
+            const ChannelInfo& info = data.GetChannel(index);
+            const StreamInfo& stream = data.GetStream(info.stream);
+            stride = stream.stride;
+            return data.GetDataPtr() + stream.offset + info.offset;
+        };
+        size_t positionStride = 0, colorStride = 0, uvStride = 0;
+        const uint8_t* positions = channel(kChannelVertex, positionStride) + submesh.firstVertex * positionStride;
+        const uint8_t* colors = channel(kChannelColor, colorStride) + submesh.firstVertex * colorStride;
+        const uint8_t* uvs = channel(kChannelTexCoord0, uvStride) + submesh.firstVertex * uvStride;
+        const float tx = texts[n].x, ty = texts[n].y;
+        for (uint32_t i = 0; i < submesh.vertexCount; ++i)
+        {
+            float position[3], uv[2];
+            std::memcpy(position, positions + i * positionStride, sizeof(position));
+            std::memcpy(uv, uvs + i * uvStride, sizeof(uv));
+            GUIQuadVertex& vertex = vertices[base + i];
+            // What the lone draw's view matrix makes of the layout vertex (x, y) before projection.
+            vertex.x = position[0] + tx;
+            vertex.y = ty - position[1];
+            vertex.z = position[2];
+            std::memcpy(&vertex.color, colors + i * colorStride, sizeof(vertex.color));
+            vertex.u = uv[0];
+            vertex.v = uv[1];
+        }
+        const uint16_t* source = mesh.GetSubMeshBuffer16(0);
+        const int shift = int(base) - int(submesh.firstVertex);
+        for (uint32_t i = 0; i < submesh.indexCount; ++i)
+            *indices++ = uint16_t(int(source[i]) + shift);
+        base += submesh.vertexCount;
+    }
+    vbo.ReleaseChunk(vertexCount, indexCount);
+    if (const ChannelAssigns* channels = texts[0].material->SetPass(0))
+        vbo.DrawChunk(*channels);
 }
 
 Rectf GUIText::GetPixelRect(const Rectf& c)

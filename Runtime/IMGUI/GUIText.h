@@ -31,6 +31,31 @@ public:
     // material, so that nothing invisible catches taps.
     Rectf GetPixelRect(const Rectf& cameraPixelRect) override;
 
+    // A pixel-correct text whose material has one pass can share a draw with its neighbours in
+    // the drawing order: its glyphs are placed on the CPU at whole pixels, where the view matrix
+    // of a lone draw would put them.
+    struct SharedDraw
+    {
+        TextMeshGenerator* layout = nullptr;
+        Material* material = nullptr;
+        float x = 0, y = 0; // where the layout's origin lands; the layout's y grows downwards
+    };
+    enum SharedDrawKind
+    {
+        kDrawsNothing = 0, // no text, font, material, mesh or glyphs: what DrawElement draws
+        kDrawsAlone = 1,   // scaled, or a material of several passes: DrawElement draws it
+        kDrawsShared = 2   // `out` holds what DrawShared needs
+    };
+    SharedDrawKind PrepareSharedDraw(const Rectf& cameraPixelRect, SharedDraw& out);
+    // Texts can share a draw when they have the same material.
+    static bool DrawsLike(const SharedDraw& a, const SharedDraw& b) { return a.material == b.material; }
+    // The vertices a shared draw may hold in all (its indices are 16-bit).
+    static uint32_t GetSharedVertexCount(const SharedDraw& text);
+    enum { kMaxSharedVertices = 65536 };
+    // Draws prepared texts of one material in one draw, in their order: triangles of a draw are
+    // blended in order, so the pixels are those of drawing each alone.
+    static void DrawShared(const SharedDraw* texts, size_t count, const Rectf& cameraPixelRect);
+
     struct FontAndMaterial
     {
         Font* font = nullptr;         // may be null

@@ -176,14 +176,10 @@ void GUITexture::DrawPrepared(GUITexture* const* elements, size_t count, const R
     const uint32_t vertexCount = uint32_t(count) * kBorderedQuadVertices;
     const uint32_t indexCount = uint32_t(count) * kBorderedQuadIndices;
     DynamicVBO& vbo = device.GetDynamicVBO();
-    void* vertexMemory = nullptr;
-    void* indexMemory = nullptr;
-    if (!vbo.GetChunk(kGUIQuadChannels, vertexCount, indexCount, DynamicVBO::kDrawIndexedTriangles, &vertexMemory,
-                      &indexMemory) ||
-        !vertexMemory || !indexMemory)
+    GUIQuadVertex* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    if (!GetGUIQuadChunk(vbo, vertexCount, indexCount, vertices, indices))
         return;
-    GUIQuadVertex* vertices = static_cast<GUIQuadVertex*>(vertexMemory);
-    uint16_t* indices = static_cast<uint16_t*>(indexMemory);
     const auto snap = [](float value) { return std::floor(value + 0.5f); };
     for (size_t n = 0; n < count; ++n)
     {

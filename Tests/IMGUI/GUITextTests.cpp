@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -140,6 +141,107 @@ TEST_F(GUITextTest, TheLayerHitsACentredTextAtItsDrawnPixels)
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
         EXPECT_EQ(c.hit ? &text : nullptr, GUILayer::HitTest(layer, Vector2f(c.x, c.y)));
     }
+}
+
+TEST_F(GUITextTest, NeighbouringPixelCorrectTextsOfOneMaterialShareADrawPlacedWhereEachAloneWouldBe)
+{
+    Camera& camera = NewGUICamera();
+    Texture2D& picture = NewTexture2D(8, 8);
+    Material* other = Material::CreateMaterial(m_GUIShader, 0);
+    // By depth: two texts of the default material, a picture, a text, one of another material, a
+    // scaled text (drawn alone, through its mesh) and a last text of the default material.
+    GUIText& a = Text("ab", Vector3f(0.25f, 0.5f, 0));
+    GUIText& b = Text("x\nyz", Vector3f(0.5f, 0.25f, 1));
+    b.SetAnchor(4);
+    b.SetAlignment(2);
+    b.SetPixelOffset(Vector2f(0.4f, -0.6f));
+    NewTexture("Picture", Vector3f(0.5f, 0.5f, 2), Vector3f(0.1f, 0.1f, 1), &picture);
+    GUIText& c = Text("c", Vector3f(0.1f, 0.9f, 3));
+    GUIText& d = Text("d", Vector3f(0.2f, 0.9f, 4));
+    d.SetMaterial(other);
+    GUIText& scaled = Text("s", Vector3f(0.3f, 0.9f, 5));
+    scaled.SetPixelCorrect(false);
+    GUIText& e = Text("e", Vector3f(0.4f, 0.9f, 6));
+    RenderLayer(camera);
+    const std::vector<RecordingGfxDevice::RecordingDynamicVBO::Chunk> drawn = m_Device->dynamicVBO.drawn;
+    ASSERT_EQ(5u, drawn.size()) << "a and b together, the picture, c, d, then e after the scaled text";
+
+    // "ab" at pixel (120, 160), hanging below and right of it in 8 x 10 cells.
+    const std::vector<QuadVertex> shared = DrawnVertices(0);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (size_t i = 0; i < 8; ++i)
+    {
+        minX = std::min(minX, shared[i].x);
+        maxX = std::max(maxX, shared[i].x);
+        minY = std::min(minY, shared[i].y);
+        maxY = std::max(maxY, shared[i].y);
+    }
+    EXPECT_EQ(120.0f, minX);
+    EXPECT_EQ(136.0f, maxX);
+    EXPECT_EQ(150.0f, minY);
+    EXPECT_EQ(160.0f, maxY);
+
+    // Each text's vertices are its layout's through the view matrix of its lone draw, and its
+    // triangles follow those of the texts before it in the draw.
+    const Rectf cameraRect = camera.GetScreenViewportRect();
+    const auto matchesLoneDraw = [&](GUIText& text, size_t chunk, uint32_t firstVertex, size_t firstIndex) {
+        Draw(text, cameraRect);
+        if (m_Device->views.size() < 2)
+        {
+            ADD_FAILURE() << "the lone draw set no view matrix";
+            return SubMesh();
+        }
+        const Matrix4x4f view = m_Device->views[m_Device->views.size() - 2];
+        TextMeshGenerator& layout = TextMeshGenerator::Get(UTF16String(text.GetText().c_str()), m_DefaultFont,
+                                                           text.GetAnchor(), text.GetAlignment(), 0, text.GetTabSize(),
+                                                           text.GetLineSpacing(), text.GetRichText(), true);
+        Mesh& mesh = *layout.GetMesh();
+        std::vector<Vector3f> positions(mesh.GetVertexCount());
+        mesh.GetVertices(positions.data());
+        const VertexData& data = mesh.GetVertexData();
+        const ChannelInfo& uvChannel = data.GetChannel(kChannelTexCoord0);
+        const StreamInfo& uvStream = data.GetStream(uvChannel.stream);
+        const auto uvOf = [&](uint32_t vertex) {
+            Vector2f uv;
+            std::memcpy(&uv, data.GetDataPtr() + uvStream.offset + uvChannel.offset + size_t(vertex) * uvStream.stride,
+                        sizeof(uv));
+            return uv;
+        };
+        const SubMesh& submesh = mesh.GetSubMesh(0);
+        const std::vector<QuadVertex> vertices = DrawnVertices(chunk);
+        for (uint32_t i = 0; i < submesh.vertexCount; ++i)
+        {
+            const Vector3f expected = view.MultiplyPoint3(positions[submesh.firstVertex + i]);
+            const QuadVertex& got = vertices.at(firstVertex + i);
+            EXPECT_EQ(expected.x, got.x) << "vertex " << i;
+            EXPECT_EQ(expected.y, got.y) << "vertex " << i;
+            EXPECT_EQ(expected.z, got.z) << "vertex " << i;
+            EXPECT_EQ(uvOf(submesh.firstVertex + i).x, got.u) << "vertex " << i;
+            EXPECT_EQ(uvOf(submesh.firstVertex + i).y, got.v) << "vertex " << i;
+        }
+        const uint16_t* indices = mesh.GetSubMeshBuffer16(0);
+        for (uint32_t i = 0; i < submesh.indexCount; ++i)
+            EXPECT_EQ(indices[i] - submesh.firstVertex + firstVertex, drawn[chunk].indices.at(firstIndex + i));
+        return submesh;
+    };
+    const SubMesh first = matchesLoneDraw(a, 0, 0, 0);
+    const SubMesh second = matchesLoneDraw(b, 0, first.vertexCount, first.indexCount);
+    EXPECT_EQ(first.vertexCount + second.vertexCount, drawn[0].vertexCount);
+    EXPECT_EQ(size_t(first.indexCount + second.indexCount), drawn[0].indices.size());
+    matchesLoneDraw(c, 2, 0, 0);
+    matchesLoneDraw(d, 3, 0, 0);
+    matchesLoneDraw(e, 4, 0, 0);
+
+    // The placement is all in the vertices: the same pixel matrix as the picture's, no view or
+    // world transform.
+    for (size_t chunk : {0, 2, 3, 4})
+    {
+        SCOPED_TRACE(testing::Message() << "draw " << chunk);
+        EXPECT_EQ(0, std::memcmp(drawn[1].projectionMatrix.GetPtr(), drawn[chunk].projectionMatrix.GetPtr(), 16 * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(Matrix4x4f::identity.GetPtr(), drawn[chunk].viewMatrix.GetPtr(), 16 * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(Matrix4x4f::identity.GetPtr(), drawn[chunk].worldMatrix.GetPtr(), 16 * sizeof(float)));
+    }
+    DestroySingleObject(other);
 }
 
 TEST_F(GUITextTest, ScaledTextDoublesWithItsTransform)

@@ -123,6 +123,64 @@ namespace MirelTests
             }
         }
 
+        // Every field of a group, by name: values as they are, lists by their length, offsets by
+        // whether one was made; the style by reference.
+        static Dictionary<string, object> GroupState(object group)
+        {
+            var state = new Dictionary<string, object>();
+            for (Type type = group.GetType(); type != typeof(object); type = type.BaseType)
+                foreach (FieldInfo field in type.GetFields(BindingFlags.Instance | BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.DeclaredOnly))
+                {
+                    object value = field.GetValue(group);
+                    if (value is IList)
+                        value = "count " + ((IList)value).Count;
+                    else if (value is RectOffset)
+                        value = "made";
+                    state[type.Name + "." + field.Name] = value;
+                }
+            return state;
+        }
+
+        [Test]
+        public void ALayoutEventStartsFromARootAndAreasAsNewWhateverTheLastOneRecorded()
+        {
+            var plain = new GUIStyle();
+            var spaced = Layout.Style(3, 5, 7, 2);
+            Action busy = () =>
+            {
+                GUILayout.BeginVertical(GUIContent.none, spaced, GUILayout.Width(220));
+                LayoutRect(spaced, GUILayout.Width(90), GUILayout.Height(40));
+                LayoutRect(Layout.Style(0, 0, 0, 0, true), GUILayout.Height(12));
+                GUILayout.EndVertical();
+                GUILayout.BeginArea(new Rect(5, 6, 70, 80));
+                LayoutRect(spaced, GUILayout.Width(30), GUILayout.Height(10));
+                GUILayout.EndArea();
+            };
+            Rect placed = new Rect();
+            Action small = () => placed = LayoutRect(plain, GUILayout.Width(20), GUILayout.Height(8));
+            // 9020 records a busy frame before the small one; 9021 only ever records the small one.
+            ScriptPass(EventType.Layout, 9020, busy);
+            ScriptPass(EventType.Repaint, 9020, busy);
+            ScriptPass(EventType.Layout, 9020, small);
+            Dictionary<string, object> reused = GroupState(TopGroup);
+            Dictionary<string, object> reusedAreas = GroupState(Layout.Get(Current, "areas"));
+            ScriptPass(EventType.Repaint, 9020, small);
+            Rect afterBusy = placed;
+            ScriptPass(EventType.Layout, 9021, small);
+            Dictionary<string, object> fresh = GroupState(TopGroup);
+            Dictionary<string, object> freshAreas = GroupState(Layout.Get(Current, "areas"));
+            ScriptPass(EventType.Repaint, 9021, small);
+
+            Assert.AreEqual(new Rect(0, 0, 20, 8), placed);
+            Assert.AreEqual(placed, afterBusy);
+            CollectionAssert.AreEquivalent(fresh.Keys, reused.Keys);
+            foreach (KeyValuePair<string, object> field in fresh)
+            {
+                Assert.AreEqual(field.Value, reused[field.Key], "root " + field.Key);
+                Assert.AreEqual(freshAreas[field.Key], reusedAreas[field.Key], "areas " + field.Key);
+            }
+        }
+
         [Test]
         public void AnAreaPlacesItsChildrenInItsOwnSpace()
         {
