@@ -259,5 +259,25 @@ public class LevelTextScanner
         return a >= 0;
     }
 
+    // Moves t to the next start tag named `item` (any name for null) inside the container whose
+    // start tag t was on, as a reader of the container's children does: true there; false on the
+    // first end tag named `container` (t then on it) or past the last tag. Children of other
+    // names are passed over, and so are their end tags.
+    public bool NextItem(ref int t, string container, string item)
+    {
+        while (++t < m_TagCount)
+        {
+            if (m_Tags[5 * t] == 2)
+            {
+                if (NameIs(t, container))
+                    return false;
+                continue;
+            }
+            if (item == null || NameIs(t, item))
+                return true;
+        }
+        return false;
+    }
+
     public string Text { get { return m_Text; } }
 }
