@@ -315,15 +315,11 @@ public partial class LevelBuilder
         if (!scan.GetAttributeSpan(tag, attribute, out start, out length))
             return true;
         string text = scan.Text;
-        int end = start + length;
-        int first = text.IndexOf(',', start, length);
-        int second = first < 0 ? -1 : text.IndexOf(',', first + 1, end - first - 1);
-        if (second < 0 || text.IndexOf(',', second + 1, end - second - 1) >= 0)
-            return false;
+        int at = start, end = start + length;
         float x, y, z;
-        if (!LevelTextNumbers.TryParseFloat(text, start, first - start, out x) ||
-            !LevelTextNumbers.TryParseFloat(text, first + 1, second - first - 1, out y) ||
-            !LevelTextNumbers.TryParseFloat(text, second + 1, end - second - 1, out z))
+        if (!LevelTextNumbers.TryParseVectorPart(text, ref at, end, false, out x) ||
+            !LevelTextNumbers.TryParseVectorPart(text, ref at, end, false, out y) ||
+            !LevelTextNumbers.TryParseVectorPart(text, ref at, end, true, out z))
             return false;
         if (!IsFinite(x) || !IsFinite(y) || !IsFinite(z))
             return false;

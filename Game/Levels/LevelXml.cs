@@ -19,10 +19,11 @@ public class LevelXml : MonoBehaviour
     static readonly string[] s_GoalElements =
         { GameNames.Xml.Bronze, GameNames.Xml.Silver, GameNames.Xml.Gold, GameNames.Xml.CountGoal, GameNames.Xml.BonusGoal };
 
-    // The text is made in one builder, kept between writes (the editor writes the level after
+    // The text is made in one buffer, kept between writes (the editor writes the level after
     // every edit): elements indented by two spaces a level, attributes in double quotes, an
     // element without children closed as " />", no declaration and no line end after the root.
-    static readonly StringBuilder s_Text = new StringBuilder(1 << 14);
+    const int KeptTextLength = 1 << 15;
+    static readonly LevelTextWriter s_Text = new LevelTextWriter(KeptTextLength);
 
     public static string BuildXml(LevelInfo level)
     {
@@ -31,8 +32,8 @@ public class LevelXml : MonoBehaviour
             Debug.Log("LevelXml.BuildXml: no level record to write");
             return "";
         }
-        StringBuilder text = s_Text;
-        text.Length = 0;
+        LevelTextWriter text = s_Text;
+        text.Clear(KeptTextLength);
         text.Append('<').Append(GameNames.Xml.Level);
         WriteText(text, GameNames.Xml.Name, level.name);
         WriteText(text, GameNames.Xml.Description, level.description);
@@ -78,50 +79,47 @@ public class LevelXml : MonoBehaviour
             CloseContainer(text, GameNames.Xml.Specials, specials.Count);
         }
         text.Append("\n</").Append(GameNames.Xml.Level).Append('>');
-        string written = text.ToString();
-        if (text.Capacity > 1 << 20)
-            text.Capacity = 1 << 14;   // one huge level does not keep its memory
-        return written;
+        return text.ToString();
     }
 
     // Children of the root start on a line of their own at two spaces, their children at four.
-    static void OpenContainer(StringBuilder text, string container, int count)
+    static void OpenContainer(LevelTextWriter text, string container, int count)
     {
         text.Append("\n  <").Append(container);
         text.Append(count > 0 ? ">" : " />");
     }
 
-    static void CloseContainer(StringBuilder text, string container, int count)
+    static void CloseContainer(LevelTextWriter text, string container, int count)
     {
         if (count > 0)
             text.Append("\n  </").Append(container).Append('>');
     }
 
-    static void OpenItem(StringBuilder text, string item)
+    static void OpenItem(LevelTextWriter text, string item)
     {
         text.Append("\n    <").Append(item);
     }
 
-    static void CloseItem(StringBuilder text)
+    static void CloseItem(LevelTextWriter text)
     {
         text.Append(" />");
     }
 
-    static void WriteNumber(StringBuilder text, string attribute, int value)
+    static void WriteNumber(LevelTextWriter text, string attribute, int value)
     {
         text.Append(' ').Append(attribute).Append("=\"");
         LevelTextNumbers.AppendInt(text, value);
         text.Append('"');
     }
 
-    static void WriteVector(StringBuilder text, string attribute, Vector3 vector)
+    static void WriteVector(LevelTextWriter text, string attribute, Vector3 vector)
     {
         text.Append(' ').Append(attribute).Append("=\"");
         AppendVector3(text, vector);
         text.Append('"');
     }
 
-    static void AppendVector3(StringBuilder text, Vector3 vector)
+    static void AppendVector3(LevelTextWriter text, Vector3 vector)
     {
         LevelTextNumbers.AppendFixed3(text, Finite(vector.x));
         text.Append(',');
@@ -130,7 +128,7 @@ public class LevelXml : MonoBehaviour
         LevelTextNumbers.AppendFixed3(text, Finite(vector.z));
     }
 
-    static void WriteGoals(StringBuilder text, LevelInfo level)
+    static void WriteGoals(LevelTextWriter text, LevelInfo level)
     {
         text.Append("\n  <").Append(GameNames.Xml.Goals).Append('>');
         string missing = null;
@@ -155,7 +153,7 @@ public class LevelXml : MonoBehaviour
             Debug.Log("LevelXml.BuildXml: level '" + level.name + "' has no goal " + missing + "; written as 0");
     }
 
-    static void WriteTiles(StringBuilder text, string container, List<TileInfo> tiles)
+    static void WriteTiles(LevelTextWriter text, string container, List<TileInfo> tiles)
     {
         OpenContainer(text, container, tiles.Count);
         for (int i = 0; i < tiles.Count; ++i)
@@ -172,7 +170,7 @@ public class LevelXml : MonoBehaviour
         CloseContainer(text, container, tiles.Count);
     }
 
-    static void WritePieces(StringBuilder text, string container, string element, List<ObstacleDecoInfo> pieces)
+    static void WritePieces(LevelTextWriter text, string container, string element, List<ObstacleDecoInfo> pieces)
     {
         OpenContainer(text, container, pieces.Count);
         for (int i = 0; i < pieces.Count; ++i)
@@ -207,7 +205,7 @@ public class LevelXml : MonoBehaviour
     // even as a character reference, becomes the replacement character: a control character
     // other than tab, line feed and carriage return, U+FFFE and U+FFFF, and a lone half of a
     // surrogate pair (no character at all).
-    static void WriteText(StringBuilder text, string attribute, string value)
+    static void WriteText(LevelTextWriter text, string attribute, string value)
     {
         text.Append(' ').Append(attribute).Append("=\"");
         if (value != null)
@@ -215,7 +213,7 @@ public class LevelXml : MonoBehaviour
         text.Append('"');
     }
 
-    static void AppendEscaped(StringBuilder text, string value)
+    static void AppendEscaped(LevelTextWriter text, string value)
     {
         int plain = 0;   // start of the run of characters written as they are
         for (int i = 0; i < value.Length; ++i)
@@ -247,7 +245,7 @@ public class LevelXml : MonoBehaviour
         text.Append(value, plain, value.Length - plain);
     }
 
-    static void AppendReference(StringBuilder text, int code)
+    static void AppendReference(LevelTextWriter text, int code)
     {
         text.Append("&#x");
         int shift = 20;
@@ -295,19 +293,20 @@ public class LevelXml : MonoBehaviour
     {
         if (name == null)
             return "";
-        return name.IndexOf(CopySuffix, System.StringComparison.Ordinal) < 0 ? name : name.Replace(CopySuffix, "");
+        // Most names hold no '(' at all, which the character search tells quickest.
+        return name.IndexOf('(') < 0 || name.IndexOf(CopySuffix, System.StringComparison.Ordinal) < 0 ? name : name.Replace(CopySuffix, "");
     }
 
     public static string FormatVector3(Vector3 vector)
     {
-        StringBuilder text = new StringBuilder(32);
+        LevelTextWriter text = new LevelTextWriter(32);
         AppendVector3(text, vector);
         return text.ToString();
     }
 
     public static string FormatVector2(Vector2 vector)
     {
-        StringBuilder text = new StringBuilder(24);
+        LevelTextWriter text = new LevelTextWriter(24);
         LevelTextNumbers.AppendFixed3(text, Finite(vector.x));
         text.Append(',');
         LevelTextNumbers.AppendFixed3(text, Finite(vector.y));

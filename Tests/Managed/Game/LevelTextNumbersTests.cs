@@ -18,18 +18,20 @@ namespace MirelGameTests
         static int Bits(float value) { return BitConverter.ToInt32(BitConverter.GetBytes(value), 0); }
         static string R(float value) { return value.ToString("R", Invariant); }
 
+        static readonly LevelTextWriter s_Writer = new LevelTextWriter(16);
+
         static string Fixed3(float value)
         {
-            StringBuilder text = new StringBuilder();
-            LevelTextNumbers.AppendFixed3(text, value);
-            return text.ToString();
+            s_Writer.Clear(64);
+            LevelTextNumbers.AppendFixed3(s_Writer, value);
+            return s_Writer.ToString();
         }
 
         static string General(float value)
         {
-            StringBuilder text = new StringBuilder();
-            LevelTextNumbers.AppendGeneral(text, value);
-            return text.ToString();
+            s_Writer.Clear(64);
+            LevelTextNumbers.AppendGeneral(s_Writer, value);
+            return s_Writer.ToString();
         }
 
         static int s_Mismatches;
@@ -94,7 +96,8 @@ namespace MirelGameTests
             int[] values = { 0, 1, -1, 9, 10, 99, 100, 120, -45, 999999999, 1000000000, int.MaxValue, int.MinValue, int.MinValue + 1 };
             foreach (int value in values)
             {
-                StringBuilder text = new StringBuilder("x");
+                LevelTextWriter text = new LevelTextWriter(4);
+                text.Append('x');
                 LevelTextNumbers.AppendInt(text, value);
                 Assert.AreEqual("x" + value.ToString(Invariant), text.ToString());
             }

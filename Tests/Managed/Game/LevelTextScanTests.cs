@@ -131,6 +131,10 @@ namespace MirelGameTests
             yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,2\" Length=\"2\"/><Tile Type=\"B\" Pos=\"1,2,3\"/></Tiles></Level>";
             yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,2,3,4\"/></Tiles></Level>";
             yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,x,3\"/></Tiles></Level>";
+            yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,,3\"/></Tiles></Level>";
+            yield return Head + "<Tiles><Tile Type=\"A\" Pos=\",1,2\"/></Tiles></Level>";
+            yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,2,\"/></Tiles></Level>";
+            yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,2,3e\"/></Tiles></Level>";
             yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,1e39,3\"/></Tiles></Level>";
             yield return Head + "<Tiles><Tile Type=\"A\" Length=\"NaN\"/></Tiles></Level>";
             yield return Head + "<Goals><Bronze First=\"1.5\"/></Goals></Level>";
