@@ -181,15 +181,9 @@ namespace MirelGameTests
         static LevelInfo Random(int seed, int pieces)
         {
             System.Random random = new System.Random(seed);
-            LevelInfo level = Levels.Named("Random " + seed);
+            LevelInfo level = Levels.EmptyLists("Random " + seed);
             level.theme = (LevelTheme)(seed % 3);
             level.goals = Levels.Goals(random.Next(), -random.Next(), 0, int.MaxValue, int.MinValue, 1, 2, 3, 4);
-            level.groundPoints = new List<Vector3>();
-            level.groundTiles = new List<TileInfo>();
-            level.ceilingTiles = new List<TileInfo>();
-            level.decorations = new List<ObstacleDecoInfo>();
-            level.obstacles = new List<ObstacleDecoInfo>();
-            level.specials = new List<SpecialInfo>();
             string[] names = { "T1_Flat", "T1_Flat(Clone)", "Obs & <Crate>", "Deco\"Tree\"", "Spec\u00e9ial", "" };
             for (int i = 0; i < pieces; ++i)
             {
@@ -211,15 +205,7 @@ namespace MirelGameTests
         {
             yield return Levels.Full();
             yield return new LevelInfo();
-            LevelInfo empty = Levels.Named("empty lists");
-            empty.theme = LevelTheme.Theme1;
-            empty.groundPoints = new List<Vector3>();
-            empty.groundTiles = new List<TileInfo>();
-            empty.ceilingTiles = new List<TileInfo>();
-            empty.decorations = new List<ObstacleDecoInfo>();
-            empty.obstacles = new List<ObstacleDecoInfo>();
-            empty.specials = new List<SpecialInfo>();
-            yield return empty;
+            yield return Levels.EmptyLists("empty lists");
             LevelInfo theme0 = Levels.Full();
             theme0.theme = LevelTheme.Theme0;
             yield return theme0;
