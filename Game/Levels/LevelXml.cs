@@ -22,8 +22,9 @@ public class LevelXml : MonoBehaviour
     // The text is made in one buffer, kept between writes (the editor writes the level after
     // every edit): elements indented by two spaces a level, attributes in double quotes, an
     // element without children closed as " />", no declaration and no line end after the root.
-    const int KeptTextLength = 1 << 15;
-    static readonly LevelTextWriter s_Text = new LevelTextWriter(KeptTextLength);
+    // A buffer grown for a large level is kept for the next write up to this many characters.
+    const int KeptTextLength = 1 << 20;
+    static readonly LevelTextWriter s_Text = new LevelTextWriter(1 << 15);
 
     public static string BuildXml(LevelInfo level)
     {
