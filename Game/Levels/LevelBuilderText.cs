@@ -215,15 +215,8 @@ public partial class LevelBuilder
     static bool ScanGoals(LevelTextScanner scan, ref int t, LevelInfo level)
     {
         List<LevelSubRecord> goals = new List<LevelSubRecord>(5);
-        int count = scan.TagCount;
-        while (++t < count)
+        while (scan.NextItem(ref t, GameNames.Xml.Goals, null))
         {
-            if (scan.IsEnd(t))
-            {
-                if (scan.NameIs(t, GameNames.Xml.Goals))
-                    break;
-                continue;
-            }
             int number = scan.NameIndex(t, s_GoalNames);
             if (number < 0)
                 continue;
@@ -241,17 +234,8 @@ public partial class LevelBuilder
     static List<Vector3> ScanPoints(LevelTextScanner scan, ref int t)
     {
         List<Vector3> points = new List<Vector3>(3);
-        int count = scan.TagCount;
-        while (++t < count)
+        while (scan.NextItem(ref t, GameNames.Xml.Points, GameNames.Xml.Point))
         {
-            if (scan.IsEnd(t))
-            {
-                if (scan.NameIs(t, GameNames.Xml.Points))
-                    break;
-                continue;
-            }
-            if (!scan.NameIs(t, GameNames.Xml.Point))
-                continue;
             Vector3 point;
             if (!ScanVector(scan, t, GameNames.Xml.Pos, out point))
                 return null;
@@ -263,17 +247,8 @@ public partial class LevelBuilder
     static List<TileInfo> ScanTiles(LevelTextScanner scan, ref int t, string container)
     {
         List<TileInfo> tiles = new List<TileInfo>(10);
-        int count = scan.TagCount;
-        while (++t < count)
+        while (scan.NextItem(ref t, container, GameNames.Xml.Tile))
         {
-            if (scan.IsEnd(t))
-            {
-                if (scan.NameIs(t, container))
-                    break;
-                continue;
-            }
-            if (!scan.NameIs(t, GameNames.Xml.Tile))
-                continue;
             string name = scan.GetAttribute(t, GameNames.Xml.Type, s_PieceNames) ?? "";
             Vector3 position;
             float length;
@@ -287,17 +262,8 @@ public partial class LevelBuilder
     static List<ObstacleDecoInfo> ScanPieces(LevelTextScanner scan, ref int t, string container, string item)
     {
         List<ObstacleDecoInfo> pieces = new List<ObstacleDecoInfo>(10);
-        int count = scan.TagCount;
-        while (++t < count)
+        while (scan.NextItem(ref t, container, item))
         {
-            if (scan.IsEnd(t))
-            {
-                if (scan.NameIs(t, container))
-                    break;
-                continue;
-            }
-            if (!scan.NameIs(t, item))
-                continue;
             string name = scan.GetAttribute(t, GameNames.Xml.Type, s_PieceNames) ?? "";
             Vector3 position, rotation, scale;
             if (!ScanVector(scan, t, GameNames.Xml.Pos, out position) || !ScanVector(scan, t, GameNames.Xml.Rot, out rotation) ||
@@ -311,17 +277,8 @@ public partial class LevelBuilder
     static List<SpecialInfo> ScanSpecials(LevelTextScanner scan, ref int t)
     {
         List<SpecialInfo> specials = new List<SpecialInfo>(10);
-        int count = scan.TagCount;
-        while (++t < count)
+        while (scan.NextItem(ref t, GameNames.Xml.Specials, GameNames.Xml.Special))
         {
-            if (scan.IsEnd(t))
-            {
-                if (scan.NameIs(t, GameNames.Xml.Specials))
-                    break;
-                continue;
-            }
-            if (!scan.NameIs(t, GameNames.Xml.Special))
-                continue;
             string name = scan.GetAttribute(t, GameNames.Xml.Type, s_PieceNames) ?? "";
             Vector3 position;
             if (!ScanVector(scan, t, GameNames.Xml.Pos, out position))
@@ -335,16 +292,19 @@ public partial class LevelBuilder
     static bool ScanInt(LevelTextScanner scan, int tag, string attribute, out int value)
     {
         value = 0;
-        string text = scan.GetAttribute(tag, attribute);
-        return text == null || InvariantText.TryParseInt(text, out value);
+        int start, length;
+        return !scan.GetAttributeSpan(tag, attribute, out start, out length) ||
+               LevelTextNumbers.TryParseInt(scan.Text, start, length, out value);
     }
 
     // As ReadFloat, false where it would throw.
     static bool ScanFloat(LevelTextScanner scan, int tag, string attribute, out float value)
     {
         value = 0f;
-        string text = scan.GetAttribute(tag, attribute);
-        return text == null || (InvariantText.TryParseFloat(text, out value) && IsFinite(value));
+        int start, length;
+        if (!scan.GetAttributeSpan(tag, attribute, out start, out length))
+            return true;
+        return LevelTextNumbers.TryParseFloat(scan.Text, start, length, out value) && IsFinite(value);
     }
 
     // As ReadVector, false where it would log or throw: two commas, three finite numbers.
@@ -355,14 +315,11 @@ public partial class LevelBuilder
         if (!scan.GetAttributeSpan(tag, attribute, out start, out length))
             return true;
         string text = scan.Text;
-        int first = text.IndexOf(',', start, length);
-        int second = first < 0 ? -1 : text.IndexOf(',', first + 1, start + length - first - 1);
-        if (second < 0 || text.IndexOf(',', second + 1, start + length - second - 1) >= 0)
-            return false;
+        int at = start, end = start + length;
         float x, y, z;
-        if (!InvariantText.TryParseFloat(text.Substring(start, first - start), out x) ||
-            !InvariantText.TryParseFloat(text.Substring(first + 1, second - first - 1), out y) ||
-            !InvariantText.TryParseFloat(text.Substring(second + 1, start + length - second - 1), out z))
+        if (!LevelTextNumbers.TryParseVectorPart(text, ref at, end, false, out x) ||
+            !LevelTextNumbers.TryParseVectorPart(text, ref at, end, false, out y) ||
+            !LevelTextNumbers.TryParseVectorPart(text, ref at, end, true, out z))
             return false;
         if (!IsFinite(x) || !IsFinite(y) || !IsFinite(z))
             return false;

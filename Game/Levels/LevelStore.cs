@@ -317,13 +317,26 @@ public class LevelStore : MonoBehaviour
         return level;
     }
 
+    // The constants and their names, taken once: every stored level is checked against them.
+    static Ownership[] s_Ownerships;
+    static string[] s_OwnershipNames;
+
     // Only the exact constant names: a number or another spelling is no stored ownership.
     static bool TryParseOwnership(string text, out Ownership ownership)
     {
-        foreach (Ownership value in (Ownership[])Enum.GetValues(typeof(Ownership)))
-            if (string.Equals(value.ToString(), text, StringComparison.Ordinal))
+        if (s_Ownerships == null)
+        {
+            Ownership[] values = (Ownership[])Enum.GetValues(typeof(Ownership));
+            string[] names = new string[values.Length];
+            for (int i = 0; i < values.Length; ++i)
+                names[i] = values[i].ToString();
+            s_OwnershipNames = names;
+            s_Ownerships = values;
+        }
+        for (int i = 0; i < s_Ownerships.Length; ++i)
+            if (string.Equals(s_OwnershipNames[i], text, StringComparison.Ordinal))
             {
-                ownership = value;
+                ownership = s_Ownerships[i];
                 return true;
             }
         ownership = Ownership.Local;

@@ -17,39 +17,64 @@ public class LevelTextScanner
     int[] m_Attributes = new int[4 * 128];
     int m_AttributeCount;
     int[] m_Open = new int[16];   // tags still open, as tag numbers
+    int m_NextAttribute;          // the attribute after the one found last
 
     public int TagCount { get { return m_TagCount; } }
+
+    // Per ASCII character: 1 a name's first character, 2 a name's later one (1 counts as both),
+    // 4 a character an attribute value keeps as it is.
+    static readonly byte[] s_Classes = MakeClasses();
+
+    static byte[] MakeClasses()
+    {
+        byte[] classes = new byte[128];
+        for (int c = ' '; c <= '~'; ++c)
+            if (c != '<' && c != '&')
+                classes[c] = 4;
+        for (int c = 'a'; c <= 'z'; ++c)
+        {
+            classes[c] |= 3;
+            classes[c - 'a' + 'A'] |= 3;
+        }
+        classes['_'] |= 3;
+        for (int c = '0'; c <= '9'; ++c)
+            classes[c] |= 2;
+        classes['-'] |= 2;
+        classes['.'] |= 2;
+        return classes;
+    }
 
     public bool Scan(string text)
     {
         m_Text = text ?? "";
+        string s = m_Text;
         m_TagCount = 0;
         m_AttributeCount = 0;
         int depth = 0;
         bool rootSeen = false;
-        int i = 0, n = m_Text.Length;
+        int i = 0, n = s.Length;
         while (true)
         {
-            while (i < n && IsSpace(m_Text[i]))
+            while (i < n && IsSpace(s[i]))
                 ++i;
             if (i >= n)
                 break;
-            if (m_Text[i] != '<' || i + 1 >= n)
+            if (s[i] != '<' || i + 1 >= n)
                 return false;
             ++i;
-            if (m_Text[i] == '/')
+            if (s[i] == '/')
             {
                 ++i;
                 int nameStart = i;
-                if (!ScanName(ref i) || depth == 0)
+                if (!ScanName(s, ref i) || depth == 0)
                     return false;
                 int endNameLength = i - nameStart;
                 int open = m_Open[depth - 1];
                 if (!SameSpan(m_Tags[5 * open + 1], m_Tags[5 * open + 2], nameStart, endNameLength))
                     return false;
-                while (i < n && IsSpace(m_Text[i]))
+                while (i < n && IsSpace(s[i]))
                     ++i;
-                if (i >= n || m_Text[i] != '>')
+                if (i >= n || s[i] != '>')
                     return false;
                 ++i;
                 AddTag(2, nameStart, endNameLength, m_AttributeCount, 0);
@@ -59,22 +84,19 @@ public class LevelTextScanner
             if (depth == 0 && rootSeen)
                 return false;   // a second root
             int start = i;
-            if (!ScanName(ref i))
+            if (!ScanName(s, ref i))
                 return false;
             int nameLength = i - start;
             int firstAttribute = m_AttributeCount;
             int kind = -1;
             while (kind < 0)
             {
-                int spaces = 0;
-                while (i < n && IsSpace(m_Text[i]))
-                {
+                int spaceStart = i;
+                while (i < n && IsSpace(s[i]))
                     ++i;
-                    ++spaces;
-                }
                 if (i >= n)
                     return false;
-                char c = m_Text[i];
+                char c = s[i];
                 if (c == '>')
                 {
                     kind = 0;
@@ -82,14 +104,14 @@ public class LevelTextScanner
                 }
                 else if (c == '/')
                 {
-                    if (i + 1 >= n || m_Text[i + 1] != '>')
+                    if (i + 1 >= n || s[i + 1] != '>')
                         return false;
                     kind = 1;
                     i += 2;
                 }
                 else
                 {
-                    if (spaces == 0 || !ScanAttribute(ref i, firstAttribute))
+                    if (i == spaceStart || !ScanAttribute(s, ref i, firstAttribute))
                         return false;
                 }
             }
@@ -106,28 +128,29 @@ public class LevelTextScanner
     }
 
     // name="value" or name='value'; the value holds printable ASCII but '<' and '&'.
-    bool ScanAttribute(ref int i, int firstAttribute)
+    bool ScanAttribute(string s, ref int i, int firstAttribute)
     {
-        int n = m_Text.Length;
+        int n = s.Length;
         int nameStart = i;
-        if (!ScanName(ref i))
+        if (!ScanName(s, ref i))
             return false;
         int nameLength = i - nameStart;
-        while (i < n && IsSpace(m_Text[i]))
+        while (i < n && IsSpace(s[i]))
             ++i;
-        if (i >= n || m_Text[i] != '=')
+        if (i >= n || s[i] != '=')
             return false;
         ++i;
-        while (i < n && IsSpace(m_Text[i]))
+        while (i < n && IsSpace(s[i]))
             ++i;
-        if (i >= n || (m_Text[i] != '"' && m_Text[i] != '\''))
+        if (i >= n || (s[i] != '"' && s[i] != '\''))
             return false;
-        char quote = m_Text[i++];
+        char quote = s[i++];
         int valueStart = i;
-        while (i < n && m_Text[i] != quote)
+        byte[] classes = s_Classes;
+        char c;
+        while (i < n && (c = s[i]) != quote)
         {
-            char c = m_Text[i];
-            if (c < ' ' || c > '~' || c == '<' || c == '&')
+            if (c >= 128 || (classes[c] & 4) == 0)
                 return false;
             ++i;
         }
@@ -150,17 +173,18 @@ public class LevelTextScanner
 
     // An ASCII name without a prefix: a letter or '_', then letters, digits, '_', '-' and '.';
     // names starting with "xml" in any case are left to the full reader.
-    bool ScanName(ref int i)
+    static bool ScanName(string s, ref int i)
     {
-        int n = m_Text.Length;
+        int n = s.Length;
         int start = i;
-        if (i >= n || !(IsLetter(m_Text[i]) || m_Text[i] == '_'))
+        byte[] classes = s_Classes;
+        if (i >= n || s[i] >= 128 || (classes[s[i]] & 1) == 0)
             return false;
         ++i;
-        while (i < n && (IsLetter(m_Text[i]) || (m_Text[i] >= '0' && m_Text[i] <= '9') || m_Text[i] == '_' ||
-                         m_Text[i] == '-' || m_Text[i] == '.'))
+        char c;
+        while (i < n && (c = s[i]) < 128 && (classes[c] & 2) != 0)
             ++i;
-        if (i - start >= 3 && (m_Text[start] | 0x20) == 'x' && (m_Text[start + 1] | 0x20) == 'm' && (m_Text[start + 2] | 0x20) == 'l')
+        if (i - start >= 3 && (s[start] | 0x20) == 'x' && (s[start + 1] | 0x20) == 'm' && (s[start + 2] | 0x20) == 'l')
             return false;
         return true;
     }
@@ -182,19 +206,28 @@ public class LevelTextScanner
         return c == ' ' || c == '\t' || c == '\n' || c == '\r';
     }
 
-    static bool IsLetter(char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    }
-
+    // Names are a few characters long: compared here, they cost less than a call of the
+    // runtime's comparison.
     bool SameSpan(int a, int aLength, int b, int bLength)
     {
-        return aLength == bLength && string.CompareOrdinal(m_Text, a, m_Text, b, aLength) == 0;
+        if (aLength != bLength)
+            return false;
+        string s = m_Text;
+        for (int k = 0; k < aLength; ++k)
+            if (s[a + k] != s[b + k])
+                return false;
+        return true;
     }
 
     bool SpanIs(int start, int length, string name)
     {
-        return length == name.Length && string.CompareOrdinal(m_Text, start, name, 0, length) == 0;
+        if (length != name.Length)
+            return false;
+        string s = m_Text;
+        for (int k = 0; k < length; ++k)
+            if (s[start + k] != name[k])
+                return false;
+        return true;
     }
 
     public bool IsStart(int tag) { return m_Tags[5 * tag] != 2; }
@@ -216,12 +249,23 @@ public class LevelTextScanner
         return -1;
     }
 
+    // Readers ask for a tag's attributes mostly in the order they are written, so the search
+    // starts after the attribute found last and goes round the tag's attributes once.
     int FindAttribute(int tag, string name)
     {
         int first = m_Tags[5 * tag + 3], count = m_Tags[5 * tag + 4];
-        for (int a = first; a < first + count; ++a)
+        int end = first + count;
+        int a = m_NextAttribute > first && m_NextAttribute < end ? m_NextAttribute : first;
+        for (int k = 0; k < count; ++k)
+        {
             if (SpanIs(m_Attributes[4 * a], m_Attributes[4 * a + 1], name))
+            {
+                m_NextAttribute = a + 1;
                 return a;
+            }
+            if (++a == end)
+                a = first;
+        }
         return -1;
     }
 
@@ -257,6 +301,26 @@ public class LevelTextScanner
         start = a < 0 ? 0 : m_Attributes[4 * a + 2];
         length = a < 0 ? 0 : m_Attributes[4 * a + 3];
         return a >= 0;
+    }
+
+    // Moves t to the next start tag named `item` (any name for null) inside the container whose
+    // start tag t was on, as a reader of the container's children does: true there; false on the
+    // first end tag named `container` (t then on it) or past the last tag. Children of other
+    // names are passed over, and so are their end tags.
+    public bool NextItem(ref int t, string container, string item)
+    {
+        while (++t < m_TagCount)
+        {
+            if (m_Tags[5 * t] == 2)
+            {
+                if (NameIs(t, container))
+                    return false;
+                continue;
+            }
+            if (item == null || NameIs(t, item))
+                return true;
+        }
+        return false;
     }
 
     public string Text { get { return m_Text; } }

@@ -19,6 +19,13 @@ public class LevelXml : MonoBehaviour
     static readonly string[] s_GoalElements =
         { GameNames.Xml.Bronze, GameNames.Xml.Silver, GameNames.Xml.Gold, GameNames.Xml.CountGoal, GameNames.Xml.BonusGoal };
 
+    // The text is made in one buffer, kept between writes (the editor writes the level after
+    // every edit): elements indented by two spaces a level, attributes in double quotes, an
+    // element without children closed as " />", no declaration and no line end after the root.
+    // A buffer grown for a large level is kept for the next write up to this many characters.
+    const int KeptTextLength = 1 << 20;
+    static readonly LevelTextWriter s_Text = new LevelTextWriter(1 << 15);
+
     public static string BuildXml(LevelInfo level)
     {
         if (level == null)
@@ -26,78 +33,105 @@ public class LevelXml : MonoBehaviour
             Debug.Log("LevelXml.BuildXml: no level record to write");
             return "";
         }
-        MemoryStream stream = new MemoryStream();
-        XmlWriterSettings settings = new XmlWriterSettings();
-        settings.Encoding = new ASCIIEncoding();
-        settings.Indent = true;
-        settings.IndentChars = "  ";
-        settings.NewLineChars = "\n";
-        settings.OmitXmlDeclaration = true;
-        XmlWriter writer = XmlWriter.Create(stream, settings);
-        try
-        {
-            writer.WriteStartDocument();
-            writer.WriteStartElement(GameNames.Xml.Level);
-            WriteText(writer, GameNames.Xml.Name, level.name);
-            WriteText(writer, GameNames.Xml.Description, level.description);
-            WriteText(writer, GameNames.Xml.Note, level.note);
-            WriteText(writer, GameNames.Xml.TextA, level.headerTextA);
-            writer.WriteAttributeString(GameNames.Xml.Type, level.theme.ToString());
-            writer.WriteAttributeString(GameNames.Xml.FormatTag, GameNames.Xml.FormatTagValue);
-            WriteText(writer, GameNames.Xml.Leaderboard, level.leaderboardId);
+        LevelTextWriter text = s_Text;
+        text.Clear(KeptTextLength);
+        text.Append('<').Append(GameNames.Xml.Level);
+        WriteText(text, GameNames.Xml.Name, level.name);
+        WriteText(text, GameNames.Xml.Description, level.description);
+        WriteText(text, GameNames.Xml.Note, level.note);
+        WriteText(text, GameNames.Xml.TextA, level.headerTextA);
+        WriteText(text, GameNames.Xml.Type, level.theme.ToString());
+        WriteText(text, GameNames.Xml.FormatTag, GameNames.Xml.FormatTagValue);
+        WriteText(text, GameNames.Xml.Leaderboard, level.leaderboardId);
+        text.Append('>');
 
-            WriteGoals(writer, level);
-            if (level.groundPoints != null)
-            {
-                writer.WriteStartElement(GameNames.Xml.Points);
-                foreach (Vector3 point in level.groundPoints)
-                {
-                    writer.WriteStartElement(GameNames.Xml.Point);
-                    writer.WriteAttributeString(GameNames.Xml.Pos, FormatVector3(point));
-                    writer.WriteEndElement();
-                }
-                writer.WriteEndElement();
-            }
-            if (level.groundTiles != null)
-                WriteTiles(writer, GameNames.Xml.Tiles, level.groundTiles);
-            if (level.theme == LevelTheme.Theme1 && level.ceilingTiles != null)
-                WriteTiles(writer, GameNames.Xml.CeilingTiles, level.ceilingTiles);
-            if (level.decorations != null)
-                WritePieces(writer, GameNames.Xml.Decorations, GameNames.Xml.Decoration, level.decorations);
-            if (level.obstacles != null)
-                WritePieces(writer, GameNames.Xml.Obstacles, GameNames.Xml.Obstacle, level.obstacles);
-            if (level.specials != null)
-            {
-                writer.WriteStartElement(GameNames.Xml.Specials);
-                foreach (SpecialInfo special in level.specials)
-                {
-                    writer.WriteStartElement(GameNames.Xml.Special);
-                    writer.WriteAttributeString(GameNames.Xml.Type, SafeText(CleanName(special.name)));
-                    writer.WriteAttributeString(GameNames.Xml.Pos, FormatVector3(special.position));
-                    writer.WriteEndElement();
-                }
-                writer.WriteEndElement();
-            }
-            writer.WriteEndElement();
-            writer.WriteEndDocument();
-            writer.Flush();
-            stream.Position = 0;
-            return new StreamReader(stream, Encoding.UTF8, true).ReadToEnd();
-        }
-        finally
+        WriteGoals(text, level);
+        if (level.groundPoints != null)
         {
-            writer.Close();
+            List<Vector3> points = level.groundPoints;
+            OpenContainer(text, GameNames.Xml.Points, points.Count);
+            for (int i = 0; i < points.Count; ++i)
+            {
+                OpenItem(text, GameNames.Xml.Point);
+                WriteVector(text, GameNames.Xml.Pos, points[i]);
+                CloseItem(text);
+            }
+            CloseContainer(text, GameNames.Xml.Points, points.Count);
         }
+        if (level.groundTiles != null)
+            WriteTiles(text, GameNames.Xml.Tiles, level.groundTiles);
+        if (level.theme == LevelTheme.Theme1 && level.ceilingTiles != null)
+            WriteTiles(text, GameNames.Xml.CeilingTiles, level.ceilingTiles);
+        if (level.decorations != null)
+            WritePieces(text, GameNames.Xml.Decorations, GameNames.Xml.Decoration, level.decorations);
+        if (level.obstacles != null)
+            WritePieces(text, GameNames.Xml.Obstacles, GameNames.Xml.Obstacle, level.obstacles);
+        if (level.specials != null)
+        {
+            List<SpecialInfo> specials = level.specials;
+            OpenContainer(text, GameNames.Xml.Specials, specials.Count);
+            for (int i = 0; i < specials.Count; ++i)
+            {
+                OpenItem(text, GameNames.Xml.Special);
+                WriteText(text, GameNames.Xml.Type, CleanName(specials[i].name));
+                WriteVector(text, GameNames.Xml.Pos, specials[i].position);
+                CloseItem(text);
+            }
+            CloseContainer(text, GameNames.Xml.Specials, specials.Count);
+        }
+        text.Append("\n</").Append(GameNames.Xml.Level).Append('>');
+        return text.ToString();
     }
 
-    static void WriteText(XmlWriter writer, string attribute, string value)
+    // Children of the root start on a line of their own at two spaces, their children at four.
+    static void OpenContainer(LevelTextWriter text, string container, int count)
     {
-        writer.WriteAttributeString(attribute, SafeText(value));
+        text.Append("\n  <").Append(container);
+        text.Append(count > 0 ? ">" : " />");
     }
 
-    static void WriteGoals(XmlWriter writer, LevelInfo level)
+    static void CloseContainer(LevelTextWriter text, string container, int count)
     {
-        writer.WriteStartElement(GameNames.Xml.Goals);
+        if (count > 0)
+            text.Append("\n  </").Append(container).Append('>');
+    }
+
+    static void OpenItem(LevelTextWriter text, string item)
+    {
+        text.Append("\n    <").Append(item);
+    }
+
+    static void CloseItem(LevelTextWriter text)
+    {
+        text.Append(" />");
+    }
+
+    static void WriteNumber(LevelTextWriter text, string attribute, int value)
+    {
+        text.Append(' ').Append(attribute).Append("=\"");
+        LevelTextNumbers.AppendInt(text, value);
+        text.Append('"');
+    }
+
+    static void WriteVector(LevelTextWriter text, string attribute, Vector3 vector)
+    {
+        text.Append(' ').Append(attribute).Append("=\"");
+        AppendVector3(text, vector);
+        text.Append('"');
+    }
+
+    static void AppendVector3(LevelTextWriter text, Vector3 vector)
+    {
+        LevelTextNumbers.AppendFixed3(text, Finite(vector.x));
+        text.Append(',');
+        LevelTextNumbers.AppendFixed3(text, Finite(vector.y));
+        text.Append(',');
+        LevelTextNumbers.AppendFixed3(text, Finite(vector.z));
+    }
+
+    static void WriteGoals(LevelTextWriter text, LevelInfo level)
+    {
+        text.Append("\n  <").Append(GameNames.Xml.Goals).Append('>');
         string missing = null;
         for (int number = 0; number < s_GoalElements.Length; ++number)
         {
@@ -109,44 +143,48 @@ public class LevelXml : MonoBehaviour
             // missing template has none).
             int first = goal != null ? goal.first : 0;
             int second = goal != null ? goal.second : 0;
-            writer.WriteStartElement(s_GoalElements[number]);
+            OpenItem(text, s_GoalElements[number]);
             if (number != 3)
-                writer.WriteAttributeString(GameNames.Xml.Second, InvariantText.Format(second));
-            writer.WriteAttributeString(GameNames.Xml.First, InvariantText.Format(first));
-            writer.WriteEndElement();
+                WriteNumber(text, GameNames.Xml.Second, second);
+            WriteNumber(text, GameNames.Xml.First, first);
+            CloseItem(text);
         }
-        writer.WriteEndElement();
+        text.Append("\n  </").Append(GameNames.Xml.Goals).Append('>');
         if (missing != null)
             Debug.Log("LevelXml.BuildXml: level '" + level.name + "' has no goal " + missing + "; written as 0");
     }
 
-    static void WriteTiles(XmlWriter writer, string container, List<TileInfo> tiles)
+    static void WriteTiles(LevelTextWriter text, string container, List<TileInfo> tiles)
     {
-        writer.WriteStartElement(container);
-        foreach (TileInfo tile in tiles)
+        OpenContainer(text, container, tiles.Count);
+        for (int i = 0; i < tiles.Count; ++i)
         {
-            writer.WriteStartElement(GameNames.Xml.Tile);
-            writer.WriteAttributeString(GameNames.Xml.Type, SafeText(CleanName(tile.name)));
-            writer.WriteAttributeString(GameNames.Xml.Pos, FormatVector3(tile.position));
-            writer.WriteAttributeString(GameNames.Xml.Length, Finite(tile.length).ToString(CultureInfo.InvariantCulture));
-            writer.WriteEndElement();
+            TileInfo tile = tiles[i];
+            OpenItem(text, GameNames.Xml.Tile);
+            WriteText(text, GameNames.Xml.Type, CleanName(tile.name));
+            WriteVector(text, GameNames.Xml.Pos, tile.position);
+            text.Append(' ').Append(GameNames.Xml.Length).Append("=\"");
+            LevelTextNumbers.AppendGeneral(text, Finite(tile.length));
+            text.Append('"');
+            CloseItem(text);
         }
-        writer.WriteEndElement();
+        CloseContainer(text, container, tiles.Count);
     }
 
-    static void WritePieces(XmlWriter writer, string container, string element, List<ObstacleDecoInfo> pieces)
+    static void WritePieces(LevelTextWriter text, string container, string element, List<ObstacleDecoInfo> pieces)
     {
-        writer.WriteStartElement(container);
-        foreach (ObstacleDecoInfo piece in pieces)
+        OpenContainer(text, container, pieces.Count);
+        for (int i = 0; i < pieces.Count; ++i)
         {
-            writer.WriteStartElement(element);
-            writer.WriteAttributeString(GameNames.Xml.Type, SafeText(CleanName(piece.name)));
-            writer.WriteAttributeString(GameNames.Xml.Pos, FormatVector3(piece.position));
-            writer.WriteAttributeString(GameNames.Xml.Rot, FormatVector3(piece.rotation));
-            writer.WriteAttributeString(GameNames.Xml.Scale, FormatVector3(piece.scale));
-            writer.WriteEndElement();
+            ObstacleDecoInfo piece = pieces[i];
+            OpenItem(text, element);
+            WriteText(text, GameNames.Xml.Type, CleanName(piece.name));
+            WriteVector(text, GameNames.Xml.Pos, piece.position);
+            WriteVector(text, GameNames.Xml.Rot, piece.rotation);
+            WriteVector(text, GameNames.Xml.Scale, piece.scale);
+            CloseItem(text);
         }
-        writer.WriteEndElement();
+        CloseContainer(text, container, pieces.Count);
     }
 
     // The reader refuses numbers that are not finite, so the writer never writes one: such a
@@ -161,26 +199,62 @@ public class LevelXml : MonoBehaviour
         return value;
     }
 
-    // Null is written as empty. What XML cannot hold, not even as a character reference, becomes
-    // the replacement character: a control character other than tab, line feed and carriage
-    // return, U+FFFE and U+FFFF, and a lone half of a surrogate pair (no character at all).
-    static string SafeText(string value)
+    // An attribute as the XML writer of the text's 7-bit form writes it: '&', '<', '>' and '"'
+    // as entities, tab, line feed and carriage return as character references (so they read
+    // back as themselves, not as spaces), every character beyond ASCII as a reference to its
+    // code point, a surrogate pair as one. Null is written as empty. What XML cannot hold, not
+    // even as a character reference, becomes the replacement character: a control character
+    // other than tab, line feed and carriage return, U+FFFE and U+FFFF, and a lone half of a
+    // surrogate pair (no character at all).
+    static void WriteText(LevelTextWriter text, string attribute, string value)
     {
-        if (value == null)
-            return "";
-        StringBuilder clean = null;
+        text.Append(' ').Append(attribute).Append("=\"");
+        if (value != null)
+            AppendEscaped(text, value);
+        text.Append('"');
+    }
+
+    static void AppendEscaped(LevelTextWriter text, string value)
+    {
+        int plain = 0;   // start of the run of characters written as they are
         for (int i = 0; i < value.Length; ++i)
         {
             char c = value[i];
-            bool lone = char.IsHighSurrogate(c) ? i + 1 >= value.Length || !char.IsLowSurrogate(value[i + 1])
-                                                : char.IsLowSurrogate(c) && (i == 0 || !char.IsHighSurrogate(value[i - 1]));
-            bool refused = lone || (c < ' ' && c != '\t' && c != '\n' && c != '\r') || c == '\uFFFE' || c == '\uFFFF';
-            if (refused && clean == null)
-                clean = new StringBuilder(value, 0, i, value.Length);
-            if (clean != null)
-                clean.Append(refused ? '\uFFFD' : c);
+            if (c >= ' ' && c <= '~' && c != '&' && c != '<' && c != '>' && c != '"')
+                continue;
+            if (c == '\u007F')
+                continue;
+            text.Append(value, plain, i - plain);
+            plain = i + 1;
+            switch (c)
+            {
+                case '&': text.Append("&amp;"); continue;
+                case '<': text.Append("&lt;"); continue;
+                case '>': text.Append("&gt;"); continue;
+                case '"': text.Append("&quot;"); continue;
+            }
+            int code = c;
+            if (char.IsHighSurrogate(c) && i + 1 < value.Length && char.IsLowSurrogate(value[i + 1]))
+            {
+                code = char.ConvertToUtf32(c, value[i + 1]);
+                plain = ++i + 1;
+            }
+            else if (char.IsSurrogate(c) || (c < ' ' && c != '\t' && c != '\n' && c != '\r') || c == '\uFFFE' || c == '\uFFFF')
+                code = 0xFFFD;
+            AppendReference(text, code);
         }
-        return clean != null ? clean.ToString() : value;
+        text.Append(value, plain, value.Length - plain);
+    }
+
+    static void AppendReference(LevelTextWriter text, int code)
+    {
+        text.Append("&#x");
+        int shift = 20;
+        while (shift > 0 && (code >> shift) == 0)
+            shift -= 4;
+        for (; shift >= 0; shift -= 4)
+            text.Append("0123456789ABCDEF"[(code >> shift) & 0xF]);
+        text.Append(';');
     }
 
     // The file of the editor's save: the level text line by line, UTF-8 without byte-order mark,
@@ -218,21 +292,25 @@ public class LevelXml : MonoBehaviour
 
     public static string CleanName(string name)
     {
-        return name == null ? "" : name.Replace(CopySuffix, "");
+        if (name == null)
+            return "";
+        // Most names hold no '(' at all, which the character search tells quickest.
+        return name.IndexOf('(') < 0 || name.IndexOf(CopySuffix, System.StringComparison.Ordinal) < 0 ? name : name.Replace(CopySuffix, "");
     }
 
     public static string FormatVector3(Vector3 vector)
     {
-        return FormatNumber(vector.x) + "," + FormatNumber(vector.y) + "," + FormatNumber(vector.z);
+        LevelTextWriter text = new LevelTextWriter(32);
+        AppendVector3(text, vector);
+        return text.ToString();
     }
 
     public static string FormatVector2(Vector2 vector)
     {
-        return FormatNumber(vector.x) + "," + FormatNumber(vector.y);
-    }
-
-    static string FormatNumber(float value)
-    {
-        return Finite(value).ToString(VectorNumberFormat, CultureInfo.InvariantCulture);
+        LevelTextWriter text = new LevelTextWriter(24);
+        LevelTextNumbers.AppendFixed3(text, Finite(vector.x));
+        text.Append(',');
+        LevelTextNumbers.AppendFixed3(text, Finite(vector.y));
+        return text.ToString();
     }
 }

@@ -46,7 +46,25 @@ MonoString* CreateScriptingStringFromUTF8Length(const char* utf8, int length)
 {
     if (!utf8 || length <= 0)
         return EmptyString();
-    if (!IsValidUTF8(reinterpret_cast<const unsigned char*>(utf8), size_t(length)))
+    // Most texts handed to scripts are 7-bit (preference values, level texts, names): those are
+    // widened here in one pass, where the runtime's decoder takes each character on its own and
+    // costs more than the scripts' whole reading of a stored level. A zero byte goes the
+    // runtime's way, as before.
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    int plain = 0;
+    while (plain < length && bytes[plain] - 1u < 0x7Fu)
+        ++plain;
+    if (plain == length)
+    {
+        MonoString* string = mono_string_new_size(mono_domain_get(), length);
+        if (!string)
+            return EmptyString();
+        mono_unichar2* chars = mono_string_chars(string);
+        for (int i = 0; i < length; ++i)
+            chars[i] = bytes[i];
+        return string;
+    }
+    if (!IsValidUTF8(bytes, size_t(length)))
         return EmptyString();
     MonoString* string = mono_string_new_len(mono_domain_get(), utf8, unsigned(length));
     return string ? string : EmptyString();

@@ -21,6 +21,24 @@ namespace MirelTests
             PlayerPrefs.Save();
         }
 
+        // 7-bit texts come back by their own path: every 7-bit character, a text far longer than
+        // a key (a stored level), and one whose only character beyond ASCII is its last.
+        [Test]
+        public void SevenBitTextsOfEveryLengthRoundTripAsTextsBeyondAsciiDo()
+        {
+            System.Text.StringBuilder every = new System.Text.StringBuilder();
+            for (int c = 1; c < 128; ++c)
+                every.Append((char)c);
+            string[] texts = { every.ToString(), new string('x', 40000), new string('y', 3000) + "\u00e9", "a" };
+            foreach (string text in texts)
+            {
+                PlayerPrefs.SetString("bindings.long", text);
+                string read = PlayerPrefs.GetString("bindings.long");
+                Assert.AreEqual(text.Length, read.Length);
+                Assert.AreEqual(text, read);
+            }
+        }
+
         [Test]
         public void EachKindReadsBackOnlyAsItsOwnKind()
         {

@@ -100,6 +100,12 @@ namespace MirelGameTests
                          "<Decorations/><Decorations><Decoration Type=\"D\"/></Decorations>" +
                          "<Specials><Special Type=\"S\" Pos=\"-5.5,0,1\"/></Specials><Points><Point Pos=\"1,2,3\"/><Point/></Points>" +
                          "<Level Name=\"second header\"/><Level Note=\"a > b\"></Level></Level>";
+            // Numbers in every form the runtime's parse takes, beside the writer's plain decimals.
+            yield return Head + "<Points><Point Pos=\"1e3,+2.5,.5\"/><Point Pos=\"-0.000, 7 ,00012.250\"/>" +
+                         "<Point Pos=\"123456789.125,1.2345678,-99999.999\"/><Point Pos=\"1.,-.5,3.4028235e38\"/></Points>" +
+                         "<Tiles><Tile Type=\"A\" Pos=\"0,0,0\" Length=\"3.333333E-05\"/><Tile Length=\" -1.5 \"/></Tiles>" +
+                         "<Goals><Bronze First=\"+7\" Second=\" 12 \"/><Gold First=\"-2147483648\" Second=\"2147483647\"/>" +
+                         "<Silver First=\"0000000000012\" Second=\"-0\"/></Goals></Level>";
         }
 
         // Texts the scan leaves to the XML reader, most of which it refuses or logs about.
@@ -125,6 +131,10 @@ namespace MirelGameTests
             yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,2\" Length=\"2\"/><Tile Type=\"B\" Pos=\"1,2,3\"/></Tiles></Level>";
             yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,2,3,4\"/></Tiles></Level>";
             yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,x,3\"/></Tiles></Level>";
+            yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,,3\"/></Tiles></Level>";
+            yield return Head + "<Tiles><Tile Type=\"A\" Pos=\",1,2\"/></Tiles></Level>";
+            yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,2,\"/></Tiles></Level>";
+            yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,2,3e\"/></Tiles></Level>";
             yield return Head + "<Tiles><Tile Type=\"A\" Pos=\"1,1e39,3\"/></Tiles></Level>";
             yield return Head + "<Tiles><Tile Type=\"A\" Length=\"NaN\"/></Tiles></Level>";
             yield return Head + "<Goals><Bronze First=\"1.5\"/></Goals></Level>";

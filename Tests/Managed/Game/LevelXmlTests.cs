@@ -53,6 +53,20 @@ namespace MirelGameTests
             return level;
         }
 
+        // A level of the theme that writes ceiling tiles whose lists all exist and are empty.
+        public static LevelInfo EmptyLists(string name)
+        {
+            LevelInfo level = Named(name);
+            level.theme = LevelTheme.Theme1;
+            level.groundPoints = new List<Vector3>();
+            level.groundTiles = new List<TileInfo>();
+            level.ceilingTiles = new List<TileInfo>();
+            level.decorations = new List<ObstacleDecoInfo>();
+            level.obstacles = new List<ObstacleDecoInfo>();
+            level.specials = new List<SpecialInfo>();
+            return level;
+        }
+
         public static LevelInfo Read(string text)
         {
             LevelInfo level = new LevelInfo();
@@ -142,14 +156,7 @@ namespace MirelGameTests
         public void RecordsAndTextsOfEachShapeWriteAndReadAsTheyShould()
         {
             LevelInfo noLists = Levels.Named("bare");
-            LevelInfo empty = Levels.Named("empty");
-            empty.theme = LevelTheme.Theme1;
-            empty.groundPoints = new List<Vector3>();
-            empty.groundTiles = new List<TileInfo>();
-            empty.ceilingTiles = new List<TileInfo>();
-            empty.decorations = new List<ObstacleDecoInfo>();
-            empty.obstacles = new List<ObstacleDecoInfo>();
-            empty.specials = new List<SpecialInfo>();
+            LevelInfo empty = Levels.EmptyLists("empty");
             LevelInfo theme0 = Levels.Named("no ceiling");
             theme0.ceilingTiles = new List<TileInfo> { new TileInfo("T1_Ceiling", Vector3.zero, 1) };
             LevelInfo theme2 = Levels.Named("no ceiling either");
