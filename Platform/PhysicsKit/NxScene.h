@@ -53,6 +53,7 @@ public:
     NxJoint* createJoint(const NxJointDesc& desc);
     void releaseJoint(NxJoint& joint);
     uint32_t getNbJoints() const { return uint32_t(m_Joints.size()); }
+    NxJoint* const* getJoints() const { return m_Joints.data(); }
 
     void setUserTriggerReport(NxUserTriggerReport* report) { m_TriggerReport = report; }
     NxUserTriggerReport* getUserTriggerReport() const { return m_TriggerReport; }
