@@ -1,7 +1,5 @@
 using System.Runtime.CompilerServices;
 
-[assembly: InternalsVisibleTo("MirelGame")]
-
 namespace MirelEngine
 {
     // Ray queries against the physics scene. The default mask leaves out layer 2, "Ignore Raycast".
@@ -15,14 +13,6 @@ namespace MirelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern bool INTERNAL_CALL_Internal_RaycastTest(ref Vector3 origin, ref Vector3 direction, float distance,
                                                              int layerMask);
-
-        // Static colliders created between the two calls reach the physics together when the
-        // last batch ends (batches nest): for the game's own bulk builds, such as a level's
-        // ground edges.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        internal static extern void BeginStaticColliderBatch();
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        internal static extern void EndStaticColliderBatch();
 
         static bool Internal_Raycast(Vector3 origin, Vector3 direction, out RaycastHit hitInfo, float distance, int layerMask)
         {

@@ -57,9 +57,15 @@ public class GameUtil
 
     public static Rect GetScreenRectOfBounds(Bounds bounds, Camera camera)
     {
+        return GetScreenRectOfBounds(bounds, camera, Screen.height);
+    }
+
+    // With the screen's height already read.
+    public static Rect GetScreenRectOfBounds(Bounds bounds, Camera camera, int screenHeight)
+    {
         Vector3 a = camera.WorldToScreenPoint(bounds.min);
         Vector3 b = camera.WorldToScreenPoint(bounds.max);
-        return new Rect(Mathf.Min(a.x, b.x), Screen.height - Mathf.Max(a.y, b.y), Mathf.Abs(a.x - b.x), Mathf.Abs(a.y - b.y));
+        return new Rect(Mathf.Min(a.x, b.x), screenHeight - Mathf.Max(a.y, b.y), Mathf.Abs(a.x - b.x), Mathf.Abs(a.y - b.y));
     }
 
     public static Bounds GetCombinedRendererBounds(Renderer[] renderers)

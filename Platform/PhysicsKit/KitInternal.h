@@ -41,8 +41,6 @@ struct NxActor::Backend
     KitObjectInfo info;
     uint32_t groupMask = 0;               // bit of every solid shape's group
     bool inWorld = false;
-    bool queued = false;                  // a static body waiting in the scene's batch
-    size_t queueIndex = 0;                // its place there
     bool hasTriggers = false;             // some shape has its own trigger object
     // Half the smallest extent of a body that wants continuous collision (a shape with a skeleton
     // or the dynamic flag), 0 otherwise; the scene applies it while the SDK has it switched on.
@@ -169,8 +167,6 @@ struct NxScene::Backend
     KitVector<NxContactPoint> deliveringPoints;
     KitVector<NxJoint*> deliveringBreaks;
     bool delivering = false;  // fetchResults is handing the reports out
-    // Static actors whose body waits for the broadphase, in creation order; null where one left.
-    std::vector<NxActor*, stl_allocator<NxActor*, kMemPhysics>> queuedStatics;
 };
 
 // Distance below which a manifold point counts as touching, metres.

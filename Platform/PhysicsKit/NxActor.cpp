@@ -150,8 +150,6 @@ NxActor::~NxActor()
     }
     if (m_Backend->body)
         world->removeRigidBody(m_Backend->body);
-    else if (m_Backend->queued)
-        m_Scene->dropQueuedStatic(*this);
     else if (m_Backend->object)
         world->removeCollisionObject(m_Backend->object);
     if (m_Backend->body)
@@ -189,8 +187,6 @@ void NxActor::RebuildBody(const NxPose* keepPose)
             world->removeCollisionObject(b.object);
         b.inWorld = false;
     }
-    if (b.queued)
-        m_Scene->dropQueuedStatic(*this);
     if (!m_Dynamic && b.object)
     {
         delete b.object;
@@ -291,13 +287,8 @@ void NxActor::RebuildBody(const NxPose* keepPose)
             b.object->setWorldTransform(actorPose);
         }
         b.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-        if (m_Scene->isBatchingStatics())
-            m_Scene->queueStatic(*this);
-        else
-        {
-            world->addCollisionObject(b.object, -1, -1);
-            b.inWorld = true;
-        }
+        world->addCollisionObject(b.object, -1, -1);
+        b.inWorld = true;
     }
 
     // Trigger shapes are objects of their own that report overlaps and never push.
@@ -438,8 +429,7 @@ void NxActor::setGlobalPose(const NxPose& pose)
                         t = t * ToBt(shape->getLocalPose());
             }
             m_Backend->object->setWorldTransform(t);
-            if (!m_Backend->queued)
-                m_Scene->getBackend()->world->updateSingleAabb(m_Backend->object);
+            m_Scene->getBackend()->world->updateSingleAabb(m_Backend->object);
         }
         SyncTriggers();
         return;

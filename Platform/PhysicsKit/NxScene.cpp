@@ -83,44 +83,6 @@ public:
         btDiscreteDynamicsWorld::solveConstraints(solverInfo);
     }
 
-    // Adds static objects as addCollisionObject would, each found by the broadphase's own pair
-    // search on insertion, with the bounds that every later pose update gives a static (widened
-    // by the contact threshold). They join the world's list in the order given, but reach the
-    // broadphase tree in a spread order: a level's statics come in ground order, and inserted in
-    // that order each would land beside the last, growing the tree into a chain that every later
-    // insertion walks down.
-    void addStatics(NxActor* const* actors, size_t count)
-    {
-        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-        for (size_t i = 0; i < count; ++i)
-        {
-            NxActor::Backend& backend = *actors[i]->getBackend();
-            backend.queued = false;
-            backend.inWorld = true;
-            backend.object->setWorldArrayIndex(m_collisionObjects.size());
-            m_collisionObjects.push_back(backend.object);
-        }
-        int bits = 0;
-        while ((size_t(1) << bits) < count)
-            ++bits;
-        for (size_t k = 0; k < (size_t(1) << bits); ++k)
-        {
-            size_t index = 0;  // k with its low `bits` bits reversed
-            for (int bit = 0; bit < bits; ++bit)
-                if (k & (size_t(1) << bit))
-                    index |= size_t(1) << (bits - 1 - bit);
-            if (index >= count)
-                continue;
-            btCollisionObject* object = actors[index]->getBackend()->object;
-            btVector3 low, high;
-            object->getCollisionShape()->getAabb(object->getWorldTransform(), low, high);
-            low -= threshold;
-            high += threshold;
-            object->setBroadphaseHandle(getBroadphase()->createProxy(low, high, object->getCollisionShape()->getShapeType(),
-                                                                     object, -1, -1, m_dispatcher1));
-        }
-    }
-
 private:
     NxScene& m_Scene;
 };
@@ -479,43 +441,6 @@ void NxScene::releaseActor(NxActor& actor)
     MIREL_DELETE(&actor, kMemPhysics);
 }
 
-void NxScene::queueStatic(NxActor& actor)
-{
-    NxActor::Backend& b = *actor.getBackend();
-    if (b.queued || b.inWorld || !b.object)
-        return;
-    b.queued = true;
-    b.queueIndex = m_Backend->queuedStatics.size();
-    m_Backend->queuedStatics.push_back(&actor);
-}
-
-void NxScene::dropQueuedStatic(NxActor& actor)
-{
-    // The place is left empty: a waking hierarchy reshapes each of its statics after all were
-    // queued, and closing every gap would move the rest each time.
-    NxActor::Backend& b = *actor.getBackend();
-    auto& queued = m_Backend->queuedStatics;
-    if (b.queued && b.queueIndex < queued.size() && queued[b.queueIndex] == &actor)
-        queued[b.queueIndex] = nullptr;
-    b.queued = false;
-}
-
-void NxScene::endStaticBatch()
-{
-    if (m_StaticBatchDepth > 0 && --m_StaticBatchDepth == 0)
-        flushStaticBatch();
-}
-
-void NxScene::flushStaticBatch() const
-{
-    Backend& b = *m_Backend;
-    if (b.queuedStatics.empty())
-        return;
-    b.queuedStatics.erase(std::remove(b.queuedStatics.begin(), b.queuedStatics.end(), nullptr), b.queuedStatics.end());
-    static_cast<KitWorld*>(b.world)->addStatics(b.queuedStatics.data(), b.queuedStatics.size());
-    b.queuedStatics.clear();
-}
-
 void NxScene::onShapeReleased(NxShape& shape)
 {
     Backend& b = *m_Backend;
@@ -599,7 +524,6 @@ bool NxScene::raycastAnyShape(const NxRay& ray, NxShapesType types, uint32_t gro
     callback.to = callback.from + ToBt(ray.dir) * ClampMaxDistance(maxDist);
     if (callback.from == callback.to)
         return false;
-    flushStaticBatch();
     m_Backend->world->rayTest(callback.from, callback.to, callback);
     return callback.shape != nullptr;
 }
@@ -617,7 +541,6 @@ NxShape* NxScene::raycastClosestShape(const NxRay& ray, NxShapesType types, NxRa
     callback.to = callback.from + ToBt(ray.dir) * length;
     if (callback.from == callback.to)
         return nullptr;
-    flushStaticBatch();
     m_Backend->world->rayTest(callback.from, callback.to, callback);
     if (!callback.shape)
         return nullptr;
@@ -678,7 +601,6 @@ void NxScene::simulate(float elapsedTime)
     }
     if (elapsedTime == 0.0f)
         return;
-    flushStaticBatch();
     float dt = elapsedTime;
     m_LastTimeStep = dt;
     float defaultMaxAngular = m_SDK->getParameter(NX_MAX_ANGULAR_VELOCITY);

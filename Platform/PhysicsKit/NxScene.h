@@ -53,6 +53,7 @@ public:
     NxJoint* createJoint(const NxJointDesc& desc);
     void releaseJoint(NxJoint& joint);
     uint32_t getNbJoints() const { return uint32_t(m_Joints.size()); }
+    NxJoint* const* getJoints() const { return m_Joints.data(); }
 
     void setUserTriggerReport(NxUserTriggerReport* report) { m_TriggerReport = report; }
     NxUserTriggerReport* getUserTriggerReport() const { return m_TriggerReport; }
@@ -83,15 +84,6 @@ public:
     uint32_t nextShapeSerial() { return m_NextShapeSerial++; }
     float getLastTimeStep() const { return m_LastTimeStep; }
     void onShapeReleased(NxShape& shape);   // forgets report pairs naming the shape
-    // While a batch is open, new static bodies wait and reach the broadphase together when the
-    // last batch closes (or at the next step or ray cast, should one come first). Outside a batch
-    // each goes in at once, as it always has.
-    void beginStaticBatch() { ++m_StaticBatchDepth; }
-    void endStaticBatch();
-    bool isBatchingStatics() const { return m_StaticBatchDepth > 0; }
-    void queueStatic(NxActor& actor);
-    void dropQueuedStatic(NxActor& actor);
-    void flushStaticBatch() const;
 
 private:
     friend class NxPhysicsSDK;
@@ -113,6 +105,5 @@ private:
     uint32_t m_NextActorSerial = 1;
     uint32_t m_NextShapeSerial = 1;
     float m_LastTimeStep = 1.0f / 60.0f;
-    int m_StaticBatchDepth = 0;
     Backend* m_Backend = nullptr;  // owned: the Bullet world and the report state
 };

@@ -160,8 +160,6 @@ bool Physics_INTERNAL_CALL_Internal_RaycastTest(const Vector3f* origin, const Ve
     return manager && NormalizedRay(origin, direction, ray) && manager->RaycastTest(ray, distance, layerMask);
 }
 
-void Physics_BeginStaticColliderBatch() { BeginStaticColliderBatch(); }
-void Physics_EndStaticColliderBatch() { EndStaticColliderBatch(); }
 
 // ---------------------------------------------------------------------------------------------
 // Rigidbody
@@ -384,8 +382,6 @@ void AppendPhysicsBindings(std::vector<InternalCallEntry>& table)
     const InternalCallEntry entries[] = {
         MIREL_PHYSICS_CALL(Physics, INTERNAL_CALL_Internal_Raycast),
         MIREL_PHYSICS_CALL(Physics, INTERNAL_CALL_Internal_RaycastTest),
-        MIREL_PHYSICS_CALL(Physics, BeginStaticColliderBatch),
-        MIREL_PHYSICS_CALL(Physics, EndStaticColliderBatch),
         MIREL_PHYSICS_CALL(Rigidbody, INTERNAL_get_velocity),
         MIREL_PHYSICS_CALL(Rigidbody, INTERNAL_set_velocity),
         MIREL_PHYSICS_CALL(Rigidbody, INTERNAL_get_angularVelocity),

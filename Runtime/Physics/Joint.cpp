@@ -228,17 +228,25 @@ void Joint::RecomputeFrames(int parts)
 
 void ForgetJointsOnActor(const NxActor& actor)
 {
-    std::vector<Object*> joints;
-    Object::FindAllDerivedObjectPointers(Joint::GetClassIDStatic(), joints);
-    for (Object* object : joints)
+    // The scene's own joints, not every object: an actor goes with each body that leaves, and a
+    // level holds far more objects than joints. They are forgotten in instance ID order, as a
+    // walk over the objects would: the physics world drops a constraint by moving its last one
+    // into the gap, so the order of releases sets the order the solver sees the rest in.
+    const NxScene& scene = actor.getScene();
+    std::vector<Joint*> attached;
+    for (uint32_t i = 0; i < scene.getNbJoints(); ++i)
     {
-        Joint* joint = static_cast<Joint*>(object);
-        NxJoint* kit = joint->GetKitJoint();
-        if (!kit)
+        NxJoint* kit = scene.getJoints()[i];
+        Joint* joint = static_cast<Joint*>(kit->userData);
+        if (!joint || joint->GetKitJoint() != kit)
             continue;
         NxActor* actors[2] = {nullptr, nullptr};
         kit->getActors(&actors[0], &actors[1]);
         if (actors[0] == &actor || actors[1] == &actor)
-            joint->ReleaseKitJoint();
+            attached.push_back(joint);
     }
+    std::sort(attached.begin(), attached.end(),
+              [](const Joint* a, const Joint* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    for (Joint* joint : attached)
+        joint->ReleaseKitJoint();
 }

@@ -197,17 +197,6 @@ void SetCapsuleHeightOfPrimitive(Object& capsule, float height)
 NxScene* GetPhysicsScene() { return gModule.scene; }
 NxScene* GetInactivePhysicsScene() { return gModule.inactiveScene; }
 
-void BeginStaticColliderBatch()
-{
-    if (gModule.scene)
-        gModule.scene->beginStaticBatch();
-}
-
-void EndStaticColliderBatch()
-{
-    if (gModule.scene)
-        gModule.scene->endStaticBatch();
-}
 dynamic_array<NxScene*>& GetClothScenes() { return gModule.clothScenes; }
 NxUserOutputStream& GetPhysicsErrorStream() { return gErrorStream; }
 

@@ -31,11 +31,6 @@ NxPhysicsSDK* GetPhysicsSDK();
 void SetCapsuleHeightOfPrimitive(Object& capsule, float height);
 NxScene* GetPhysicsScene();
 NxScene* GetInactivePhysicsScene();
-// Static colliders created between the two calls reach the main scene's broadphase together
-// when the last batch ends: a level's ground edges are thousands of boxes, and added one by one
-// each would search a broadphase tree that grows lopsided along the ground. Batches nest.
-void BeginStaticColliderBatch();
-void EndStaticColliderBatch();
 // Entries of the cloth-scene list (all null until a cloth component creates one).
 dynamic_array<NxScene*>& GetClothScenes();
 // 1 below two processors, else 4 per processor capped at 32.

@@ -227,3 +227,39 @@ TEST_F(JointTest, AConnectedBodyThatGoesTakesTheKitJointWithIt)
     ASSERT_NE(nullptr, hinge->GetKitJoint());
     EXPECT_EQ(nullptr, RevoluteOf(*hinge).actor[1]);
 }
+
+// Only the joints that name the leaving body lose their kit joint, whichever side it is on; the
+// rest of the scene's joints stay as they were.
+TEST_F(JointTest, ABodyThatGoesReleasesEveryJointOnItAndNoOther)
+{
+    GameObject* hub = Body("Hub", Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject* left = Body("Left", Vector3f(-2.0f, 0.0f, 0.0f));
+    GameObject* right = Body("Right", Vector3f(2.0f, 0.0f, 0.0f));
+    GameObject* far = Body("Far", Vector3f(0.0f, 0.0f, 10.0f));
+    GameObject* farther = Body("Farther", Vector3f(2.0f, 0.0f, 10.0f));
+    Rigidbody* hubBody = hub->QueryComponent<Rigidbody>();
+    HingeJoint* toHubFromLeft = Add<HingeJoint>(*left);
+    toHubFromLeft->SetConnectedBody(hubBody);
+    HingeJoint* toHubFromRight = Add<HingeJoint>(*right);
+    toHubFromRight->SetConnectedBody(hubBody);
+    HingeJoint* fromHub = Add<HingeJoint>(*hub);
+    fromHub->SetConnectedBody(far->QueryComponent<Rigidbody>());
+    HingeJoint* elsewhere = Add<HingeJoint>(*far);
+    elsewhere->SetConnectedBody(farther->QueryComponent<Rigidbody>());
+    for (HingeJoint* hinge : {toHubFromLeft, toHubFromRight, fromHub, elsewhere})
+        ASSERT_NE(nullptr, hinge->GetKitJoint());
+    NxJoint* kept = elsewhere->GetKitJoint();
+    const uint32_t joints = GetPhysicsScene()->getNbJoints();
+
+    DestroyObjectHighLevel(hubBody, true);
+
+    EXPECT_EQ(nullptr, toHubFromLeft->GetKitJoint());
+    EXPECT_EQ(nullptr, toHubFromRight->GetKitJoint());
+    EXPECT_EQ(nullptr, fromHub->GetKitJoint());
+    EXPECT_EQ(kept, elsewhere->GetKitJoint());
+    ASSERT_EQ(joints - 3, GetPhysicsScene()->getNbJoints());
+    bool keptInScene = false;
+    for (uint32_t i = 0; i < GetPhysicsScene()->getNbJoints(); ++i)
+        keptInScene = keptInScene || GetPhysicsScene()->getJoints()[i] == kept;
+    EXPECT_TRUE(keptInScene);
+}

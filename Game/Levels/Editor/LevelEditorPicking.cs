@@ -158,14 +158,18 @@ public partial class LevelEditor
             ShowSystemCursor(true);
             return;
         }
-        Vector2 g = new Vector2(pointer.x, Screen.height - pointer.y);
+        // The screen, the camera and the selection are each asked once: every question crosses
+        // into the engine, and none of them changes while the cursor is chosen.
+        int screenHeight = Screen.height;
+        Vector2 g = new Vector2(pointer.x, screenHeight - pointer.y);
+        bool haveCamera = mainCamera != null;
         RaycastHit hit;
         if (selected != null)
         {
             ShowSystemCursor(false);
             cursorAngle = 0;
             // One selection rectangle for every handle below: nothing moves while they are tested.
-            Rect r = GetSelectionRect();
+            Rect r = haveCamera ? GameUtil.GetScreenRectOfBounds(selectionBounds, mainCamera, screenHeight) : new Rect(0, 0, 0, 0);
             if (canRotate && RotateHandleRectAround(r).Contains(g))
                 currentCursor = rotateCursor;
             else if (canScale && HitScaleHandleAround(g, r))
@@ -180,13 +184,13 @@ public partial class LevelEditor
                 currentCursor = moveCursor;
             else if (DeleteButtonRectAround(r).Contains(g))
                 ShowSystemCursor(true);
-            else if (mainCamera != null && Physics.Raycast(mainCamera.ScreenPointToRay(pointer), out hit))
+            else if (haveCamera && Physics.Raycast(mainCamera.ScreenPointToRay(pointer), out hit))
                 ShowSystemCursor(true);
             else
                 currentCursor = defaultCursor;
             return;
         }
-        if (mainCamera != null && Physics.Raycast(mainCamera.ScreenPointToRay(pointer), out hit))
+        if (haveCamera && Physics.Raycast(mainCamera.ScreenPointToRay(pointer), out hit))
         {
             if (!hit.transform.CompareTag(GameNames.Tags.NotEditable))
                 ShowSystemCursor(true);
