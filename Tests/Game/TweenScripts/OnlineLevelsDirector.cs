@@ -45,11 +45,14 @@ namespace MirelTests
             return level.id + "|" + level.source + "|" + level.author + "|" + level.name + "|" + level.ownership;
         }
 
-        // Frames until the condition holds, or the step's time is up.
+        // Frames until the condition holds, or the step's time is up. The limit is kept on the
+        // wall clock: under a fixed frame time the engine's clocks follow the frames, and a fast
+        // machine runs through 30 of their seconds before the service's stalled request reaches
+        // its own timeout, which runs on the wall clock.
         static IEnumerator Until(Func<bool> done)
         {
-            float end = Time.realtimeSinceStartup + Limit;
-            while (!done() && Time.realtimeSinceStartup < end)
+            System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+            while (!done() && clock.Elapsed.TotalSeconds < Limit)
                 yield return null;
         }
 
