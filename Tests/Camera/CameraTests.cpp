@@ -567,23 +567,23 @@ TEST_F(CameraTest, TheForwardLoopDrawsInTheOrderOfItsSortRules)
     };
     Shader* twoPass = newShader(kTwoPassShader);
     Shader* onePass = newShader(kOnePassShader);
-    struct MaterialSpec
+    struct MaterialSetup
     {
         Shader* shader;
         int queue;
     };
-    const MaterialSpec materialSpecs[] = {{onePass, 2000}, {twoPass, 2000}, {onePass, 2000}, {onePass, 1000},
-                                          {onePass, 3000}, {twoPass, 3000}, {onePass, 2450}};
+    const MaterialSetup materialSetups[] = {{onePass, 2000}, {twoPass, 2000}, {onePass, 2000}, {onePass, 1000},
+                                           {onePass, 3000}, {twoPass, 3000}, {onePass, 2450}};
     std::vector<Material*> materials;
-    for (const MaterialSpec& spec : materialSpecs)
+    for (const MaterialSetup& setup : materialSetups)
     {
-        Material* material = Material::CreateMaterial(spec.shader, 0);
+        Material* material = Material::CreateMaterial(setup.shader, 0);
         m_Created.insert(m_Created.begin(), material->GetInstanceID());
-        material->SetCustomRenderQueue(spec.queue);
+        material->SetCustomRenderQueue(setup.queue);
         materials.push_back(material);
     }
 
-    struct BoxSpec
+    struct BoxSetup
     {
         float z;                    // on the view axis; 0 is the camera's own position
         std::vector<int> materials; // indices into materials, one per slot
@@ -591,7 +591,7 @@ TEST_F(CameraTest, TheForwardLoopDrawsInTheOrderOfItsSortRules)
         int lightmap;               // -1 none
         float sortOffset;
     };
-    const BoxSpec boxSpecs[] = {
+    const BoxSetup boxSetups[] = {
         {-5.0f, {0}, 0, -1, 0.0f},     {-3.0f, {0}, 0, -1, 0.0f},      {-4.0f, {1}, 0, -1, 0.0f},
         {-6.0f, {2, 0}, 0, -1, 0.0f},  {-2.0f, {0}, 0, 3, 0.0f},       {-2.0f, {0}, 0, 1, 0.0f},
         {-7.0f, {0}, 5, -1, 0.0f},     {-8.0f, {0}, 9, -1, 0.0f},      {-9.0f, {2, 1}, 9, -1, 0.0f},
@@ -605,17 +605,17 @@ TEST_F(CameraTest, TheForwardLoopDrawsInTheOrderOfItsSortRules)
     std::vector<std::pair<int, int>> drawn;
     std::vector<std::unique_ptr<KeyedBoxRenderer>> boxes;
     dynamic_array<VisibleNode> visible;
-    for (size_t b = 0; b < sizeof(boxSpecs) / sizeof(boxSpecs[0]); ++b)
+    for (size_t b = 0; b < sizeof(boxSetups) / sizeof(boxSetups[0]); ++b)
     {
-        const BoxSpec& spec = boxSpecs[b];
+        const BoxSetup& setup = boxSetups[b];
         std::vector<int32_t> ids;
-        for (int m : spec.materials)
+        for (int m : setup.materials)
             ids.push_back(materials[size_t(m)]->GetInstanceID());
-        boxes.emplace_back(new KeyedBoxRenderer(Vector3f(0.0f, 0.0f, spec.z), ids, drawn, int(b)));
-        boxes.back()->staticBatch = spec.staticBatch;
-        boxes.back()->sortOffset = spec.sortOffset;
-        boxes.back()->SetLightmapIndexInt(spec.lightmap);
-        visible.push_back(NodeAt(boxes.back().get(), Vector3f(0.0f, 0.0f, spec.z), Vector3f(0.5f, 0.5f, 0.5f)));
+        boxes.emplace_back(new KeyedBoxRenderer(Vector3f(0.0f, 0.0f, setup.z), ids, drawn, int(b)));
+        boxes.back()->staticBatch = setup.staticBatch;
+        boxes.back()->sortOffset = setup.sortOffset;
+        boxes.back()->SetLightmapIndexInt(setup.lightmap);
+        visible.push_back(NodeAt(boxes.back().get(), Vector3f(0.0f, 0.0f, setup.z), Vector3f(0.5f, 0.5f, 0.5f)));
     }
 
     // The expected order, worked out from the rules.
@@ -627,20 +627,20 @@ TEST_F(CameraTest, TheForwardLoopDrawsInTheOrderOfItsSortRules)
     };
     std::vector<Record> opaque, transparent;
     int opaqueEntries = 0, transparentEntries = 0;
-    for (size_t b = 0; b < sizeof(boxSpecs) / sizeof(boxSpecs[0]); ++b)
+    for (size_t b = 0; b < sizeof(boxSetups) / sizeof(boxSetups[0]); ++b)
     {
-        const BoxSpec& spec = boxSpecs[b];
-        for (size_t slot = 0; slot < spec.materials.size(); ++slot)
+        const BoxSetup& setup = boxSetups[b];
+        for (size_t slot = 0; slot < setup.materials.size(); ++slot)
         {
-            const MaterialSpec& m = materialSpecs[spec.materials[slot]];
+            const MaterialSetup& m = materialSetups[setup.materials[slot]];
             std::vector<Record>& list = m.queue <= 2500 ? opaque : transparent;
             const int entry = m.queue <= 2500 ? opaqueEntries++ : transparentEntries++;
             const int passes = m.shader == twoPass ? 2 : 1;
             for (int pass = 0; pass < passes; ++pass)
-                list.push_back({int(b), int(slot), entry, pass, m.queue, spec.lightmap < 0 ? 255 : spec.lightmap,
-                                spec.staticBatch, m.shader->GetInstanceID(),
-                                materials[size_t(spec.materials[slot])]->GetInstanceID(), pass == 0,
-                                -(spec.z * spec.z) - spec.sortOffset});
+                list.push_back({int(b), int(slot), entry, pass, m.queue, setup.lightmap < 0 ? 255 : setup.lightmap,
+                                setup.staticBatch, m.shader->GetInstanceID(),
+                                materials[size_t(setup.materials[slot])]->GetInstanceID(), pass == 0,
+                                -(setup.z * setup.z) - setup.sortOffset});
         }
     }
     auto sharedRules = [](const Record& a, const Record& b, bool& decided) {
