@@ -178,22 +178,13 @@ public partial class LevelBuilder
 
     static bool ScanHeader(LevelTextScanner scan, int tag, LevelInfo level)
     {
-        string value = scan.GetAttribute(tag, GameNames.Xml.Name);
-        if (value != null)
-            level.name = value;
-        value = scan.GetAttribute(tag, GameNames.Xml.Description);
-        if (value != null)
-            level.description = value;
-        value = scan.GetAttribute(tag, GameNames.Xml.Note);
-        if (value != null)
-            level.note = value;
-        value = scan.GetAttribute(tag, GameNames.Xml.TextA);
-        if (value != null)
-            level.headerTextA = value;
-        value = scan.GetAttribute(tag, GameNames.Xml.Leaderboard);
-        if (value != null)
-            level.leaderboardId = value;
-        value = scan.GetAttribute(tag, GameNames.Xml.Type);
+        // An attribute the header leaves out keeps the level's value.
+        level.name = scan.GetAttribute(tag, GameNames.Xml.Name) ?? level.name;
+        level.description = scan.GetAttribute(tag, GameNames.Xml.Description) ?? level.description;
+        level.note = scan.GetAttribute(tag, GameNames.Xml.Note) ?? level.note;
+        level.headerTextA = scan.GetAttribute(tag, GameNames.Xml.TextA) ?? level.headerTextA;
+        level.leaderboardId = scan.GetAttribute(tag, GameNames.Xml.Leaderboard) ?? level.leaderboardId;
+        string value = scan.GetAttribute(tag, GameNames.Xml.Type);
         if (value == null)
             return true;
         if (value == GameNames.Xml.Theme0)
