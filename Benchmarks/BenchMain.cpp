@@ -8,6 +8,7 @@
 // the loop would time the throw), is reported as failed, and so is a row whose name gives no
 // implementation or a workload with no "mirel" row to compare with. The program then exits 1,
 // naming each failure and the exception's text.
+#include "Benchmarks/BenchRowName.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <benchmark/benchmark.h>
@@ -67,25 +68,6 @@ std::string TakeExceptions()
     return text;
 }
 
-// The arguments of a benchmark's name from `slash` on, without the parts that say how it was
-// timed ("/real_time", "/iterations:1"...), so that rows timed differently still compare.
-std::string WorkloadArguments(const std::string& name, size_t slash)
-{
-    std::string arguments;
-    while (slash != std::string::npos)
-    {
-        size_t next = name.find('/', slash + 1);
-        const std::string part = name.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
-        const bool timing = part == "real_time" || part == "manual_time" || part == "process_time" ||
-                            part.rfind("iterations:", 0) == 0 || part.rfind("repeats:", 0) == 0 ||
-                            part.rfind("min_time:", 0) == 0 || part.rfind("min_warmup_time:", 0) == 0;
-        if (!timing)
-            arguments += "/" + part;
-        slash = next;
-    }
-    return arguments;
-}
-
 struct Sample
 {
     std::string implementation;
@@ -113,16 +95,20 @@ public:
             }
             if (run.iterations == 0)
                 continue;
-            std::string name = run.benchmark_name();
-            size_t at = name.find('@');
-            if (at == std::string::npos)
+            const BenchRowName row = ReadBenchRowName(run.run_name.function_name, run.run_name.args, run.run_name.threads,
+                                                      run.run_type == Run::RT_Aggregate ? run.aggregate_name : std::string(),
+                                                      run.repetitions);
+            if (row.implementation.empty())
             {
-                m_Failures.push_back(name + ": the name gives no \"@<implementation>\" to compare");
+                m_Failures.push_back(run.benchmark_name() + ": the name gives no \"@<implementation>\" to compare");
                 continue;
             }
-            size_t slash = name.find('/', at);
-            std::string implementation = name.substr(at + 1, slash == std::string::npos ? std::string::npos : slash - at - 1);
-            std::string workload = name.substr(0, at) + WorkloadArguments(name, slash);
+            // Under repetitions the single runs and the other aggregates are shown in the table
+            // above but compared only through their median.
+            if (!row.compared)
+                continue;
+            const std::string& implementation = row.implementation;
+            const std::string& workload = row.workload;
             double perIteration = run.GetAdjustedRealTime();
             m_Groups[workload].push_back({implementation, perIteration});
             if (std::find(m_Order.begin(), m_Order.end(), workload) == m_Order.end())

@@ -53,8 +53,9 @@ public partial class LevelBuilder
         string text = level.levelText;
         if (string.IsNullOrEmpty(text))
         {
+            // Nothing to read is no fault: the record stays as it is.
             Debug.Log("Level '" + level.name + "' has no level text to read");
-            return false;
+            return true;
         }
         return ReadPlainText(level, text) || ReadWithXmlReader(level, text);
     }

@@ -141,6 +141,55 @@ namespace MirelGameTests
                 CheckFloatParse(Fixed3(thousandths / 1000f));
         }
 
+        // A number of any length of digits and exponent reads as the value it writes, where the
+        // runtime itself gives up on long forms: each long text is checked against the runtime's
+        // reading of a short text of the same value.
+        [Test]
+        public void LongMantissasAndExponentsReadAsTheNumberTheyAre()
+        {
+            string zeros = new string('0', 100000);
+            string[,] sameValue =
+            {
+                { "1" + zeros + "e-100000", "1" },
+                { "-1" + zeros + "e-100001", "-0.1" },
+                { "0." + zeros + "15e100001", "1.5" },
+                { " \t1" + zeros + "E-99999 ", "10" },
+                { "+2.5" + zeros + "e0", "2.5" },
+                { "16777217" + zeros + "e-100000", "16777217" },   // a halfway case rounds to even
+                { "1677721700000001" + zeros + "e-100008", "16777217.00000001" },
+                { "1" + zeros + "e-100050", "1e-50" },             // below the smallest float: zero
+                { "." + zeros + "e5", "0" },
+                { "1" + zeros + "e-" + new string('9', 200), "0" },
+                { "3.4028235" + zeros + "e38", "3.4028235e38" },
+            };
+            for (int i = 0; i < sameValue.GetLength(0); ++i)
+            {
+                float expected, read;
+                Assert.IsTrue(float.TryParse(sameValue[i, 1], NumberStyles.Float, Invariant, out expected), sameValue[i, 1]);
+                Assert.IsTrue(LevelTextNumbers.TryParseFloat(sameValue[i, 0], 0, sameValue[i, 0].Length, out read), sameValue[i, 1]);
+                Assert.AreEqual(Bits(expected), Bits(read), sameValue[i, 1]);
+            }
+            // Too large for a float, or not a number at all, however long.
+            string[] refused =
+            {
+                "1" + zeros, "1" + zeros + "e+" + new string('9', 200), "1" + zeros + "x", "1" + zeros + "e", "1" + zeros + "e+",
+                "1" + zeros + ".5.5", "--1" + zeros, new string(' ', 100000),
+            };
+            foreach (string text in refused)
+            {
+                float read;
+                Assert.IsFalse(LevelTextNumbers.TryParseFloat(text, 0, text.Length, out read), text.Substring(0, 8));
+            }
+
+            // Through the level reader, as a tile's Length.
+            LevelInfo level = new LevelInfo();
+            level.levelText = "<Level Name=\"long\"><Tiles><Tile Type=\"t\" Pos=\"0,0,0\" Length=\"1" + zeros +
+                              "e-100000\"/></Tiles></Level>";
+            Assert.IsTrue(LevelBuilder.ParseLevelXml(level));
+            Assert.AreEqual(1, level.groundTiles.Count);
+            Assert.AreEqual(1f, level.groundTiles[0].length);
+        }
+
         [Test]
         public void IntegerParsesReadEveryTextAsTheRuntimeReadsIt()
         {

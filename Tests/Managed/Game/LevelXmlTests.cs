@@ -363,11 +363,21 @@ namespace MirelGameTests
                 read.levelText = text;
                 Assert.IsFalse(LevelBuilder.ParseLevelXml(read), text);
             }
+            // An empty text is logged and read as nothing: the record keeps every field, and the
+            // setter reports no fault.
             LevelInfo noText = new LevelInfo();
             noText.name = "silent";
+            noText.description = "kept";
+            noText.groundTiles = oldTiles;
             Frames.WatchLog();
-            Assert.IsFalse(LevelBuilder.ParseLevelXml(noText));
+            Assert.IsTrue(noText.SetLevelText(""));
+            Assert.IsTrue(noText.SetLevelText(null));
             StringAssert.Contains("'silent'", Frames.WatchedMessages());
+            Frames.UnwatchLog();
+            Assert.AreEqual("silent", noText.name);
+            Assert.AreEqual("kept", noText.description);
+            Assert.AreSame(oldTiles, noText.groundTiles);
+            Assert.AreEqual("", noText.levelText);
         }
 
         [Test]
@@ -524,7 +534,7 @@ namespace MirelGameTests
         }
 
         [Test]
-        public void ATextWithoutALevelIsRefusedWithAReason()
+        public void ATextWithoutALevelIsRefusedWithAReasonAndNoTextIsOnlyLogged()
         {
             foreach (string text in new[] { null, "", "   ", "\n", "<?xml version=\"1.0\"?>" })
             {
@@ -535,7 +545,8 @@ namespace MirelGameTests
                 bool read = LevelBuilder.ParseLevelXml(level);
                 string log = Frames.WatchedMessages();
                 Frames.UnwatchLog();
-                Assert.IsFalse(read, "[" + text + "]");
+                // No text at all is only logged; a text without a level in it is a reading fault.
+                Assert.AreEqual(string.IsNullOrEmpty(text), read, "[" + text + "]");
                 StringAssert.Contains("Level 'silent'", log, "[" + text + "]");
             }
         }
