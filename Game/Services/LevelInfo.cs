@@ -61,8 +61,10 @@ public class LevelInfo
             this.goals = goals;
         else
         {
+            // Placeholders numbered 1 to 5, apart from the goals 0 to 4 a level text or the
+            // service gives: they stand only until the level's text arrives.
             this.goals = new List<LevelSubRecord>(5);
-            for (int number = 0; number < 5; ++number)
+            for (int number = 1; number <= 5; ++number)
                 this.goals.Add(new LevelSubRecord(number, 0, 0));
         }
         this.rating = rating;

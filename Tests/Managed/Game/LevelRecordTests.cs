@@ -155,8 +155,9 @@ namespace MirelGameTests
             LevelInfo copy = source.Clone();
             Assert.AreEqual(5, copy.goals.Count);
             Assert.AreEqual(4, copy.goals[0].first);
+            // The rest are the copy's own placeholders, numbered 1 to 5 by position.
             for (int i = 1; i < 5; ++i)
-                Assert.AreEqual(new[] { i, 0, 0 }, new[] { copy.goals[i].number, copy.goals[i].first, copy.goals[i].second });
+                Assert.AreEqual(new[] { i + 1, 0, 0 }, new[] { copy.goals[i].number, copy.goals[i].first, copy.goals[i].second });
         }
 
         [Test]

@@ -277,8 +277,16 @@ namespace MirelGameTests
             four.RemoveAt(4);
             LevelInfo made = new LevelInfo("id", "src", "me", "n", "d", "c", Ownership.Online, four, "");
             Assert.AreEqual(5, made.goals.Count);
+            // Placeholders numbered 1 to 5, so no bronze goal until the level's text gives one.
+            int[] numbers = new int[5];
             for (int i = 0; i < 5; ++i)
-                Assert.AreEqual(new[] { i, 0, 0 }, new[] { made.goals[i].number, made.goals[i].first, made.goals[i].second });
+            {
+                numbers[i] = made.goals[i].number;
+                Assert.AreEqual(new[] { 0, 0 }, new[] { made.goals[i].first, made.goals[i].second });
+            }
+            Assert.AreEqual(new[] { 1, 2, 3, 4, 5 }, numbers);
+            Assert.IsNull(made.FindSubRecord(0));
+            Assert.AreSame(made.goals[0], made.FindSubRecord(1));
             Assert.AreEqual(LevelInfo.DefaultRating, made.rating);
             Assert.AreEqual(Ownership.Online, made.ownership);
             List<LevelSubRecord> five = Levels.Goals(1, 1, 1, 1, 1, 1, 1, 1, 1);
