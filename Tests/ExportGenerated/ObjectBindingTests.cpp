@@ -70,7 +70,12 @@ private:
             MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row + 1));
             if (klass && behaviour && klass != behaviour && mono_class_is_subclass_of(klass, behaviour, false))
                 if (MonoScript* script = CreateMonoScriptForClass(klass))
+                {
+                    // Held for the whole run as a program's scripts are: the unused-asset sweep
+                    // of a level switch in one test must not take them from the tests after it.
+                    script->SetHideFlags(kDontSave);
                     m_Scripts.push_back(script->GetInstanceID());
+                }
         }
     }
 

@@ -189,6 +189,11 @@ TEST_F(PhysicsManagerTest, TheSceneIsRebuiltOnlyWhenItHoldsNothingAndMaterialsCo
 TEST(PhysicsModule, WithoutAnSDKStartUpLogsCouldNotLoadPhysicsAndTheStepDoesNothing)
 {
     PhysicsManager& manager = GetPhysicsManager();
+    // The manager set its kit parameters when it was made; a new kit starts from the kit's own,
+    // so the ones in force now are put back for the tests that run after this one.
+    float parameters[NX_PARAMS_NUM_VALUES];
+    for (int i = 0; i < NX_PARAMS_NUM_VALUES; ++i)
+        parameters[i] = GetPhysicsSDK()->getParameter(i);
     CleanupPhysics();
     {
         LogCapture log;
@@ -207,6 +212,8 @@ TEST(PhysicsModule, WithoutAnSDKStartUpLogsCouldNotLoadPhysicsAndTheStepDoesNoth
     }
     InitializePhysics();
     ASSERT_NE(nullptr, GetPhysicsSDK());
+    for (int i = 0; i < NX_PARAMS_NUM_VALUES; ++i)
+        GetPhysicsSDK()->setParameter(i, parameters[i]);
     manager.InstallPhysicsReports();
     manager.AwakeFromLoad(kDefaultAwakeFromLoad);
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,16 @@ protected:
         }
     }
 
+    // The path of a "ClipcastThumbnailReadyAtFilePath" post, empty for another post.
+    static std::string PostedThumbnail(const std::string& post)
+    {
+        const std::string opening = " Clipcast.ClipcastThumbnailReadyAtFilePath(";
+        const size_t at = post.find(opening);
+        if (at == std::string::npos || post.empty() || post.back() != ')')
+            return "";
+        return post.substr(at + opening.size(), post.size() - 1 - at - opening.size());
+    }
+
     static std::vector<std::string> TakePosts()
     {
         std::vector<std::string> posts;
@@ -132,11 +143,16 @@ TEST_F(ClipcastHalfTest, ARecordingIsAnsweredTheScriptedFramesLaterAndLeavesAThu
     half.StopRecording();
     EXPECT_FALSE(half.IsRecording());
     Tick(3);
-    const std::string thumbnail = ClipcastHalf::CaptureFolder() + "/thumbnail0001.png";
-    EXPECT_EQ((std::vector<std::string>{"5 Clipcast.ClipcastRecordingStopped()",
-                                        "5 Clipcast.ClipcastThumbnailReadyAtFilePath(" + thumbnail + ")"}),
-              TakePosts());
-    EXPECT_EQ(home / "Caches/Captures/thumbnail0001.png", thumbnail);
+    // Thumbnails are numbered by recording over the life of the program, so the number is the
+    // one after the last this program wrote.
+    const std::vector<std::string> posts = TakePosts();
+    ASSERT_EQ(2u, posts.size());
+    EXPECT_EQ("5 Clipcast.ClipcastRecordingStopped()", posts[0]);
+    const std::string thumbnail = PostedThumbnail(posts[1]);
+    EXPECT_EQ(home / "Caches/Captures", ClipcastHalf::CaptureFolder());
+    EXPECT_TRUE(std::regex_match(thumbnail, std::regex(ClipcastHalf::CaptureFolder() + "/thumbnail[0-9]{4}\\.png")))
+        << thumbnail;
+    EXPECT_TRUE(std::filesystem::exists(thumbnail));
 
     half.PlayLastRecording();
     half.Show(nullptr);
@@ -156,7 +172,11 @@ TEST_F(ClipcastHalfTest, TheThumbnailIsTheFrameAtAQuarterOfItsSideEachPixelTheMe
 
     int width = 0, height = 0;
     std::vector<uint8_t> decoded;
-    ASSERT_TRUE(DecodePNG(ClipcastHalf::CaptureFolder() + "/thumbnail0001.png", width, height, decoded));
+    std::string thumbnail;
+    for (const std::string& post : TakePosts())
+        if (!PostedThumbnail(post).empty())
+            thumbnail = PostedThumbnail(post);
+    ASSERT_TRUE(DecodePNG(thumbnail, width, height, decoded)) << thumbnail;
     ASSERT_EQ(kFrameWidth / 4, width);
     ASSERT_EQ(kFrameHeight / 4, height);
     // The frame is kept bottom row first; the file holds the top row first.

@@ -98,7 +98,10 @@ TEST(PluginEntryPoints, TableHoldsEveryPlugInNameOnceInRegistrationOrder)
 TEST(PluginEntryPoints, ANativeHalfRegistersListedNamesOnly)
 {
     LogCapture log;
-    EXPECT_EQ(nullptr, FindPluginEntryPoint("ClipcastIsSupported"));
+    // Other tests of this program register the plug-ins' real halves; whatever was there before
+    // is put back at the end.
+    void* const before = FindPluginEntryPoint("ClipcastIsSupported");
+    EXPECT_NE(reinterpret_cast<void*>(&TestEntryPoint), before);
     EXPECT_TRUE(RegisterPluginEntryPoint("ClipcastIsSupported", reinterpret_cast<void*>(&TestEntryPoint)));
     EXPECT_EQ(reinterpret_cast<void*>(&TestEntryPoint), FindPluginEntryPoint("ClipcastIsSupported"));
 
@@ -107,4 +110,6 @@ TEST(PluginEntryPoints, ANativeHalfRegistersListedNamesOnly)
     EXPECT_EQ(nullptr, FindPluginEntryPoint("system"));
     EXPECT_EQ(nullptr, FindPluginEntryPoint(nullptr));
     EXPECT_EQ(2u, log.CountMatching(kLogTypeError, "RegisterPluginEntryPoint"));
+    if (before != nullptr)
+        RegisterPluginEntryPoint("ClipcastIsSupported", before);
 }

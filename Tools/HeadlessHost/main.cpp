@@ -82,11 +82,13 @@ int main(int argc, char** argv)
         dataFolder = fromEnvironment && *fromEnvironment ? fromEnvironment : AppendPathName(applicationFolder, "Data");
     }
 
+    // The main thread's identity and the allocators come first, as in the shipped program: the
+    // wiring starts worker threads (the procedural textures' loader) that read both.
+    std::printf("-> PlayerPreInitialize\n");
+    PlayerPreInitialize();
     // The shipped program's wiring, but for the lines that drive a graphics device or the managed
     // runtime: this host has neither.
     InstallEngineWiring(kEngineWiringCore);
-    std::printf("-> PlayerPreInitialize\n");
-    PlayerPreInitialize();
     std::printf("-> PlayerInitEngineNoGraphics %s\n", dataFolder.c_str());
     std::fflush(stdout);
     if (!PlayerInitEngineNoGraphics(dataFolder, applicationFolder))

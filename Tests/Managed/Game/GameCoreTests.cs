@@ -612,6 +612,9 @@ namespace MirelGameTests
         {
             m_Scene = new TweenScene();
             Clear();
+            // The statistics are off in the editor; whatever scene an earlier test left named,
+            // these run in the play scene.
+            Frames.SetLoadedLevelName(GameNames.Scenes.Play);
             m_Stats = (GameStats)m_Scene.Make("banner").AddComponent(typeof(GameStats));
             Frames.Run(1, 0.1);
         }

@@ -19,6 +19,8 @@ const int kMaterialClassID = 21;
 TEST(SoftwareCursor, TheSettingsDefaultCursorBecomesTheRecordAndTheCleanUpReleasesIt)
 {
     ScopedEngineWiring wiring;
+    // The program's own settings manager is put back at the end, for the tests after this one.
+    Object* const previous = GetGameManagerIfExists(kPlayerSettings);
     PlayerSettings* settings = static_cast<PlayerSettings*>(
         Object::Produce(kPlayerSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
     SetGameManager(kPlayerSettings, settings);
@@ -48,6 +50,6 @@ TEST(SoftwareCursor, TheSettingsDefaultCursorBecomesTheRecordAndTheCleanUpReleas
     EXPECT_FLOAT_EQ(0.0f, GetCursorHotspot().y);
 
     DestroySingleObject(notATexture);
-    SetGameManager(kPlayerSettings, nullptr);
+    SetGameManager(kPlayerSettings, previous);
     DestroySingleObject(settings);
 }
