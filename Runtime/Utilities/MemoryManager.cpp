@@ -667,7 +667,15 @@ void MemoryManager::ThreadCleanup()
     }
 
     if (m_TempAllocator == nullptr)
+    {
+        // A thread that ends after the main thread released the allocators: its slot array's
+        // allocator is gone with its memory, but a sanitizer build took the array from malloc and
+        // gives it back here.
+#if defined(MIREL_SANITIZER_BUILD)
+        AsanFree(TLSAllocator::TakeThreadSlots(), kMemThread);
+#endif
         return;
+    }
     BaseAllocator* stack = static_cast<TLSAllocator*>(m_TempAllocator)->UnbindThreadAllocator();
     if (stack != nullptr)
     {

@@ -17,6 +17,14 @@ public:
     static void EnsureThreadSlots();
     // Frees the calling thread's slot array once none of its entries is bound.
     static void ReleaseThreadSlots();
+    // Hands over the calling thread's slot array (null when none) without freeing it; the thread
+    // has none afterwards.
+    static BaseAllocator** TakeThreadSlots()
+    {
+        BaseAllocator** slots = t_ThreadSlots;
+        t_ThreadSlots = nullptr;
+        return slots;
+    }
 
     int32_t SlotIndex() const { return m_SlotIndex; }
     // The allocator bound to the calling thread, null when none.
