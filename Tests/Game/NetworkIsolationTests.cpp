@@ -103,12 +103,15 @@ TEST(NetworkIsolation, TheShippedGameOpensNoSocketBeyondLoopback)
     const fs::path script = folder / "isolated.sh";
     {
         // Inside the namespace only loopback exists once it is up; strace follows every thread
-        // and child of the run.
+        // and child of the run. The leak check of a sanitizer build cannot run under a tracer
+        // (it stops the process's threads through the same interface), so it is off for this one
+        // run; every other game run of the suite still checks for leaks.
         std::ofstream file(script);
         file << "ip link set lo up || exit 97\n"
                 "exec strace -f -qq --seccomp-bpf -e trace=connect,sendto,sendmsg,sendmmsg -o '"
              << trace.string()
-             << "' env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_PROFILE="
+             << "' env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_PROFILE="
              << TestProfileName() << " MIREL_FRAME_TIME=0.05 MIREL_HOME='" << folder.string() << "/home' MIREL_SHOTS='"
              << folder.string() << "/shots' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=" << kFrames
              << " timeout 300 '" MIREL_EXECUTABLE "'\n";
