@@ -167,8 +167,15 @@ namespace MirelEngine
 
         Encoding GetTextEncoding()
         {
+            return TextEncodingOf(responseHeaders);
+        }
+
+        // The charset a reply's Content-Type names, UTF-8 when it names none or one this runtime
+        // does not have.
+        internal static Encoding TextEncodingOf(Dictionary<string, string> headers)
+        {
             string contentType;
-            if (!responseHeaders.TryGetValue("CONTENT-TYPE", out contentType))
+            if (!headers.TryGetValue("CONTENT-TYPE", out contentType))
                 return Encoding.UTF8;
             int charset = contentType.IndexOf("charset", StringComparison.OrdinalIgnoreCase);
             if (charset == -1)

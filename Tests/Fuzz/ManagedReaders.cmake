@@ -30,7 +30,8 @@ set(managed_readers
   "servicesettings|ServiceSettingsReader|servicesettings"
   "gamecenterrecords|GameCenterRecordsReader|gamecenterrecords"
   "packlist|PackListReader|packlist"
-  "levelstore|LevelStoreReader|levelstore")
+  "levelstore|LevelStoreReader|levelstore"
+  "responseheaders|ResponseHeadersReader|none")
 foreach(entry ${managed_readers})
   string(REPLACE "|" ";" fields ${entry})
   list(GET fields 0 name)

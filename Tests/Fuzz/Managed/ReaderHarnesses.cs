@@ -222,3 +222,60 @@ public static class LevelStoreReader
         return levels.Count > 0;
     }
 }
+
+// A web reply's header text as WWW splits it, and the text encoding its Content-Type names: the
+// split keeps only lines with ": " under their upper-cased names, and the encoding is always one
+// that decodes any bytes.
+public static class ResponseHeadersReader
+{
+    static readonly System.Reflection.MethodInfo s_Split =
+        typeof(WWW).GetMethod("ParseResponseHeaders", System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic);
+    static readonly System.Reflection.MethodInfo s_Encoding =
+        typeof(WWW).GetMethod("TextEncodingOf", System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic);
+    static readonly byte[] s_AnyBytes = { 0x00, 0x41, 0xC3, 0xA9, 0xFF, 0xFE, 0x80, 0xE2, 0x82 };
+
+    public static bool Read(string text)
+    {
+        if (s_Split == null || s_Encoding == null)
+            throw FuzzBroken.Because("WWW has no header split or encoding lookup");
+        Dictionary<string, string> headers;
+        try
+        {
+            headers = (Dictionary<string, string>)s_Split.Invoke(null, new object[] { text });
+        }
+        catch (System.Reflection.TargetInvocationException e)
+        {
+            throw FuzzBroken.Because("the header split threw " + e.InnerException);
+        }
+        foreach (KeyValuePair<string, string> header in headers)
+        {
+            if (header.Value == null)
+                throw FuzzBroken.Because("header " + header.Key + " has no value");
+            if (header.Key == "STATUS")
+                continue;
+            if (header.Key != header.Key.ToUpperInvariant() || header.Key.IndexOf(": ", StringComparison.Ordinal) >= 0 ||
+                header.Key.IndexOf('\n') >= 0)
+                throw FuzzBroken.Because("header name '" + header.Key + "' is not a line's upper-cased name");
+        }
+        System.Text.Encoding encoding;
+        try
+        {
+            encoding = (System.Text.Encoding)s_Encoding.Invoke(null, new object[] { headers });
+        }
+        catch (System.Reflection.TargetInvocationException e)
+        {
+            throw FuzzBroken.Because("the encoding lookup threw " + e.InnerException);
+        }
+        if (encoding == null)
+            throw FuzzBroken.Because("no encoding");
+        try
+        {
+            encoding.GetString(s_AnyBytes, 0, s_AnyBytes.Length);
+        }
+        catch (Exception e)
+        {
+            throw FuzzBroken.Because("the encoding " + encoding.WebName + " cannot decode bytes: " + e.Message);
+        }
+        return headers.Count > 0;
+    }
+}
