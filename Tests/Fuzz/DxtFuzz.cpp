@@ -16,12 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetLogEntryHandler([](const char*, const char*, int) {}, true);
-        QuietFuzzConsole();
-        return true;
-    }();
-    (void)quiet;
+    QuietFuzzLogAndConsole();
     if (size < 3)
         return 0;
     const TextureFormat format = TextureFormat(kTexFormatDXT1 + data[0] % 3);

@@ -35,12 +35,7 @@ bool HexBytes(const std::string& text, std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetLogEntryHandler([](const char*, const char*, int) {}, true);
-        QuietFuzzConsole();
-        return true;
-    }();
-    (void)quiet;
+    QuietFuzzLogAndConsole();
     const std::string text(reinterpret_cast<const char*>(data), size);
     ClearNotificationQueues();
     const std::vector<uint8_t> unset = {0xDE, 0xAD};

@@ -3,6 +3,8 @@
 // refuses whole tests nothing), and a console kept quiet while fuzzing.
 #pragma once
 
+#include "Runtime/Utilities/LogAssert.h"
+
 #include <cstdio>
 
 #include <fcntl.h>
@@ -33,6 +35,17 @@ inline void QuietFuzzConsole()
             dup2(null, STDOUT_FILENO);
             close(null);
         }
+        return true;
+    }();
+    (void)quieted;
+}
+
+// Readers that log every refused input: their log entries go nowhere, and the console is quiet.
+inline void QuietFuzzLogAndConsole()
+{
+    static const bool quieted = [] {
+        SetLogEntryHandler([](const char*, const char*, int) {}, true);
+        QuietFuzzConsole();
         return true;
     }();
     (void)quieted;

@@ -25,12 +25,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetLogEntryHandler([](const char*, const char*, int) {}, true);
-        QuietFuzzConsole();
-        return true;
-    }();
-    (void)quiet;
+    QuietFuzzLogAndConsole();
     try
     {
         ServiceScript script;

@@ -24,12 +24,7 @@ std::string TextAt(const nlohmann::json& document, const char* key)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetLogEntryHandler([](const char*, const char*, int) {}, true);
-        QuietFuzzConsole();
-        return true;
-    }();
-    (void)quiet;
+    QuietFuzzLogAndConsole();
     const std::string text(reinterpret_cast<const char*>(data), size);
     HardwareStatisticsSettings settings;
     try
