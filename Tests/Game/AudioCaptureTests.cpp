@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/AudioKit/AudioKit.h"
-#include "Platform/AudioKit/KitDecoders.h"
-#include "Tools/DataBuilder/AudioClipImporter.h"
+#include "Tests/Game/DecodedRecipe.h"
 
 namespace fs = std::filesystem;
 
@@ -29,25 +27,6 @@ std::vector<uint8_t> ReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// The recipe's sound as the kit decodes it: interleaved floats and the channel count.
-std::vector<float> DecodedRecipe(const std::string& recipe, int& channels)
-{
-    std::vector<uint8_t> bytes;
-    int type = 0;
-    std::string error;
-    EXPECT_TRUE(BuildSoundFromRecipe(recipe, bytes, type, error)) << error;
-    std::unique_ptr<AudioKitDetail::Decoder> decoder;
-    EXPECT_EQ(FMOD::OK, AudioKitDetail::OpenDecoder(AudioKitDetail::MakeMemorySource(bytes.data(), bytes.size()), type, decoder));
-    if (!decoder)
-        return {};
-    channels = decoder->channels;
-    std::vector<uint8_t> native(size_t(decoder->frames) * size_t(channels) * size_t(AudioKitDetail::BytesPerSample(decoder->format)));
-    size_t frames = decoder->Read(native.data(), size_t(decoder->frames));
-    std::vector<float> out(frames * size_t(channels));
-    AudioKitDetail::ConvertToFloat(native.data(), decoder->format, out.size(), out.data());
-    return out;
 }
 
 // One voice of the model: its start tick, gain and samples; it advances only in unpaused ticks.

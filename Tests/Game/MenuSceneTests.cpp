@@ -2,6 +2,7 @@
 // menu scene by itself, and an input script's taps on the menu's 3D buttons open the level list
 // and start a level behind the loading show, which ends in the level scene's load.
 #include "Platform/Shell/DeviceProfile.h"
+#include "Tests/Game/DecodedRecipe.h"
 #include "Tests/Game/MirelProcessRunner.h"
 #include "Tests/Game/GoldenShot.h"
 
@@ -154,7 +155,7 @@ TEST_F(MenuScene, TappingPlayAndThenPlayLevelRunsTheLoadingShowAndLoadsTheLevelS
 }
 
 // The launch's jingle (a 0.9 s sweep at 0.35) sounds from 0.6 s, then silence until the launch
-// screen leaves at 2.5 s, then the menu's music (a tone at 0.25, played at the scene's 0.6).
+// screen leaves at 2.5 s, then the menu's music (its clip, played at the scene's 0.6).
 TEST_F(MenuScene, TheCaptureHoldsTheJingleFrom0Point6SecondsThenTheMenuMusic)
 {
     const std::string capture = m_Folder + "/capture.wav";
@@ -172,7 +173,22 @@ TEST_F(MenuScene, TheCaptureHoldsTheJingleFrom0Point6SecondsThenTheMenuMusic)
     EXPECT_NEAR(0.6, start, 0.03) << "the jingle's start";
     EXPECT_NEAR(0.35f, Peak(samples, rate, 0.65, 1.45), 0.01f) << "the jingle";
     EXPECT_EQ(0.0f, Peak(samples, rate, 1.6, 2.45)) << "silence until the menu";
-    EXPECT_NEAR(0.25f * 0.6f, Peak(samples, rate, 2.8, 3.9), 0.01f) << "the menu's music at the scene's volume";
+    // The music starts with the menu at 2.5 s (within a frame): from 2.8 to 3.9 s the capture
+    // holds the clip's 0.3 to 1.4 s at the scene's volume.
+    int channels = 0;
+    const std::vector<float> music = DecodedRecipe(MIREL_SOURCE_DIR_FOR_TESTS "/Content/Scenes/Menu/MenuMusic.sound", channels);
+    ASSERT_EQ(1, channels);
+    ASSERT_GT(music.size(), size_t(1.5 * rate));
+    auto clipPeak = [&](double from, double to) {
+        float peak = 0.0f;
+        for (size_t i = size_t(from * rate); i < size_t(to * rate) && i < music.size(); ++i)
+            peak = std::max(peak, std::fabs(music[i]));
+        return peak;
+    };
+    const float heard = Peak(samples, rate, 2.8, 3.9);
+    EXPECT_GE(heard, 0.6f * clipPeak(0.3 + 0.03, 1.4 - 0.03) - 0.002f) << "the menu's music at the scene's volume";
+    EXPECT_LE(heard, 0.6f * clipPeak(0.3 - 0.03, 1.4 + 0.03) + 0.002f) << "the menu's music at the scene's volume";
+    EXPECT_GT(heard, 0.05f);
     EXPECT_NE(std::string::npos, run.output.find(kMenuAwake)) << run.output;
 }
 
