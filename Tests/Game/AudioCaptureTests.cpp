@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Tests/Game/DecodedRecipe.h"
+#include "Tests/Game/GameSound.h"
 
 namespace fs = std::filesystem;
 

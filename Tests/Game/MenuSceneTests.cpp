@@ -2,7 +2,7 @@
 // menu scene by itself, and an input script's taps on the menu's 3D buttons open the level list
 // and start a level behind the loading show, which ends in the level scene's load.
 #include "Platform/Shell/DeviceProfile.h"
-#include "Tests/Game/DecodedRecipe.h"
+#include "Tests/Game/GameSound.h"
 #include "Tests/Game/MirelProcessRunner.h"
 #include "Tests/Game/GoldenShot.h"
 
@@ -73,24 +73,6 @@ protected:
     DeviceProfile m_Profile;
 };
 
-// The capture's float samples (interleaved stereo) and their rate; empty when it is no capture.
-std::vector<float> ReadCapture(const std::string& path, int& rate)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<float> samples;
-    rate = 0;
-    if (bytes.size() <= 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
-        return samples;
-    uint32_t value = 0;
-    std::memcpy(&value, bytes.data() + 24, 4);
-    rate = int(value);
-    samples.resize((bytes.size() - 44) / sizeof(float));
-    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * sizeof(float));
-    return samples;
-}
-
-// The largest magnitude of the capture between two times, in seconds.
 float Peak(const std::vector<float>& samples, int rate, double from, double to)
 {
     const size_t begin = std::min(samples.size(), size_t(from * rate) * 2);

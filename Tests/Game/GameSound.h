@@ -1,5 +1,6 @@
-// A sound recipe of the content as the game hears it: built by the data builder's synthesiser and
-// decoded by the audio kit, as interleaved floats. Tests compare captures of the game's mix with it.
+// What the game tests hear: a sound recipe of the content as the game plays it (built by the data
+// builder's synthesiser, decoded by the audio kit) and a capture of the game's mix
+// (MIREL_AUDIO_CAPTURE).
 #pragma once
 
 #include "Platform/AudioKit/AudioKit.h"
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,4 +32,21 @@ inline std::vector<float> DecodedRecipe(const std::string& recipe, int& channels
     std::vector<float> out(frames * size_t(channels));
     AudioKitDetail::ConvertToFloat(native.data(), decoder->format, out.size(), out.data());
     return out;
+}
+
+// The capture's float samples (interleaved stereo) and their rate; empty when it is no capture.
+inline std::vector<float> ReadCapture(const std::string& path, int& rate)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<float> samples;
+    rate = 0;
+    if (bytes.size() <= 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
+        return samples;
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + 24, 4);
+    rate = int(value);
+    samples.resize((bytes.size() - 44) / sizeof(float));
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * sizeof(float));
+    return samples;
 }
