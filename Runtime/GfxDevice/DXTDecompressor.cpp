@@ -67,12 +67,66 @@ void DecodeInterpolatedAlpha(const uint8_t* block, uint8_t alpha[16])
         alpha[i] = table[(bits >> (3 * i)) & 7];
 }
 
+// An ATC colour block: the first colour is 5:5:5 under a mode bit, the second 5:6:5. Mode 0 spans
+// the two colours with steps at 3/8 and 5/8; mode 1 reaches below the first colour: black, the
+// first colour less a quarter of the second, the first colour, the second.
+void DecodeATCColorBlock(const uint8_t* block, RGBA palette[4], uint32_t& indices)
+{
+    const uint16_t c0 = static_cast<uint16_t>(block[0] | (block[1] << 8));
+    const uint16_t c1 = static_cast<uint16_t>(block[2] | (block[3] << 8));
+    const auto expand5 = [](int v) { return (v << 3) | (v >> 2); };
+    const int r0 = expand5((c0 >> 10) & 31), g0 = expand5((c0 >> 5) & 31), b0 = expand5(c0 & 31);
+    const RGBA second = Expand565(c1);
+    const int r1 = second.r, g1 = second.g, b1 = second.b;
+    const auto rgb = [](int r, int g, int b) {
+        return RGBA{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255};
+    };
+    if ((c0 & 0x8000) == 0)
+    {
+        palette[0] = rgb(r0, g0, b0);
+        palette[1] = rgb((5 * r0 + 3 * r1) / 8, (5 * g0 + 3 * g1) / 8, (5 * b0 + 3 * b1) / 8);
+        palette[2] = rgb((3 * r0 + 5 * r1) / 8, (3 * g0 + 5 * g1) / 8, (3 * b0 + 5 * b1) / 8);
+        palette[3] = second;
+    }
+    else
+    {
+        palette[0] = rgb(0, 0, 0);
+        palette[1] = rgb(std::max(0, r0 - r1 / 4), std::max(0, g0 - g1 / 4), std::max(0, b0 - b1 / 4));
+        palette[2] = rgb(r0, g0, b0);
+        palette[3] = second;
+    }
+    indices = static_cast<uint32_t>(block[4]) | (static_cast<uint32_t>(block[5]) << 8) |
+              (static_cast<uint32_t>(block[6]) << 16) | (static_cast<uint32_t>(block[7]) << 24);
+}
+
 void DecodeExplicitAlpha(const uint8_t* block, uint8_t alpha[16])
 {
     for (int i = 0; i < 16; ++i)
     {
         const int nibble = (block[i / 2] >> ((i & 1) * 4)) & 15;
         alpha[i] = static_cast<uint8_t>(nibble * 17);
+    }
+}
+} // namespace
+
+namespace
+{
+void WriteBlock(const RGBA palette[4], uint32_t indices, const uint8_t alpha[16], int bx, int by, int width,
+                int height, uint8_t* destination)
+{
+    // Only the texels inside the level are written: edge blocks of small levels are partial.
+    for (int py = 0; py < 4 && by * 4 + py < height; ++py)
+    {
+        for (int px = 0; px < 4 && bx * 4 + px < width; ++px)
+        {
+            const int texel = py * 4 + px;
+            const RGBA& color = palette[(indices >> (2 * texel)) & 3];
+            uint8_t* out = destination + (static_cast<size_t>(by * 4 + py) * width + (bx * 4 + px)) * 4;
+            out[0] = color.r;
+            out[1] = color.g;
+            out[2] = color.b;
+            out[3] = alpha[texel];
+        }
     }
 }
 } // namespace
@@ -98,20 +152,33 @@ bool DecompressDXT(TextureFormat format, int width, int height, const uint8_t* s
             RGBA palette[4];
             uint32_t indices = 0;
             DecodeColorBlock(format == kTexFormatDXT1 ? block : block + 8, format != kTexFormatDXT1, palette, indices);
-            // Only the texels inside the level are written: edge blocks of small levels are partial.
-            for (int py = 0; py < 4 && by * 4 + py < height; ++py)
-            {
-                for (int px = 0; px < 4 && bx * 4 + px < width; ++px)
-                {
-                    const int texel = py * 4 + px;
-                    const RGBA& color = palette[(indices >> (2 * texel)) & 3];
-                    uint8_t* out = destination + (static_cast<size_t>(by * 4 + py) * width + (bx * 4 + px)) * 4;
-                    out[0] = color.r;
-                    out[1] = color.g;
-                    out[2] = color.b;
-                    out[3] = alpha[texel];
-                }
-            }
+            WriteBlock(palette, indices, alpha, bx, by, width, height, destination);
+        }
+    }
+    return true;
+}
+
+bool DecompressATC(TextureFormat format, int width, int height, const uint8_t* source, uint8_t* destination)
+{
+    if ((format != kTexFormatATC_RGB4 && format != kTexFormatATC_RGBA8) || width <= 0 || height <= 0 ||
+        source == nullptr || destination == nullptr)
+        return false;
+    const bool withAlpha = format == kTexFormatATC_RGBA8;
+    const int blockBytes = withAlpha ? 16 : 8;
+    const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
+    for (int by = 0; by < blocksY; ++by)
+    {
+        for (int bx = 0; bx < blocksX; ++bx)
+        {
+            const uint8_t* block = source + (static_cast<size_t>(by) * blocksX + bx) * blockBytes;
+            uint8_t alpha[16];
+            std::fill(alpha, alpha + 16, static_cast<uint8_t>(255));
+            if (withAlpha)
+                DecodeInterpolatedAlpha(block, alpha);
+            RGBA palette[4];
+            uint32_t indices = 0;
+            DecodeATCColorBlock(withAlpha ? block + 8 : block, palette, indices);
+            WriteBlock(palette, indices, alpha, bx, by, width, height, destination);
         }
     }
     return true;

@@ -104,9 +104,13 @@ const uint8_t* TextureLevelPreparer::Prepare(const TextureUploadChoice& choice, 
         // level. Every decoder writes RGBA in true channel order, so no channel swap follows.
         const size_t pixelCount = static_cast<size_t>(std::max(width, 4)) * std::max(height, 4);
         uint8_t* pixels = Scratch(pixelCount * 4);
-        const bool decoded = (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
-                                 ? DecompressDXT(format, width, height, source, pixels)
-                                 : DecompressNativeTextureFormat(format, width, height, source, pixels);
+        bool decoded;
+        if (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
+            decoded = DecompressDXT(format, width, height, source, pixels);
+        else if (format == kTexFormatATC_RGB4 || format == kTexFormatATC_RGBA8)
+            decoded = DecompressATC(format, width, height, source, pixels);
+        else
+            decoded = DecompressNativeTextureFormat(format, width, height, source, pixels);
         if (!decoded)
         {
             ErrorString(Format("%s: no CPU decoder for texture format %d; level %dx%d not uploaded", m_Caller, format,

@@ -10,11 +10,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
 {
 void QuietConsole(int, const char*, va_list) {}
+
+std::string g_ConsoleText;
+void KeepConsole(int, const char* format, va_list args)
+{
+    char line[512];
+    vsnprintf(line, sizeof(line), format, args);
+    g_ConsoleText += line;
+}
+
+int CountOf(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
 
 // Draws the texture over a side x side viewport with nearest sampling and reads it back as RGBA32,
 // bottom row first: what a shader sees of every texel.
@@ -188,8 +206,10 @@ TEST_F(TexturesOnMesa, FormatsWithoutADecoderAreRefusedNotUploadedUninitialised)
     const TextureID texture = GfxDevice::CreateTextureID();
     LogCapture log;
     GLCallRecorder recorder;
-    m_Device->UploadTexture2D(texture, kTexDim2D, source.data(), 4, 4, kTexFormatATC_RGBA8, 1, 0, 0);
-    EXPECT_TRUE(log.ExactlyOneError("no CPU decoder for texture format 36"));
+    // Mesa samples ETC1 itself; without that there is no CPU decoder for it.
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatETC_RGB4] = false;
+    m_Device->UploadTexture2D(texture, kTexDim2D, source.data(), 4, 4, kTexFormatETC_RGB4, 1, 0, 0);
+    EXPECT_TRUE(log.ExactlyOneError("no CPU decoder for texture format 34"));
     EXPECT_EQ(recorder.Count("glTexImage2D"), 0u);
     SetConsoleOutputCallback(nullptr);
 }
@@ -327,4 +347,101 @@ TEST(DXTDecompressor, PaletteAndAlphaTable)
     ASSERT_TRUE(DecompressDXT(kTexFormatDXT5, 2, 1, block, small));
     EXPECT_EQ(small[8], 0xAB);
     EXPECT_FALSE(DecompressDXT(kTexFormatRGBA32, 4, 4, block, pixels));
+}
+
+TEST(ATCDecompressor, BothColourModesAndTheInterpolatedAlpha)
+{
+    struct Texel
+    {
+        int index;
+        uint8_t r, g, b, a;
+    };
+    struct Case
+    {
+        const char* what;
+        TextureFormat format;
+        uint8_t block[16];
+        Texel texels[4];
+    } cases[] = {
+        // Mode 0: first colour pure red in 5:5:5 (0x7C00), second pure blue in 5:6:5 (0x001F), indices
+        // 0..3 along the first row. Steps at 3/8 and 5/8: 255 * 5 / 8 = 159, 255 * 3 / 8 = 95.
+        {"mode 0",
+         kTexFormatATC_RGB4,
+         {0x00, 0x7C, 0x1F, 0x00, 0xE4, 0, 0, 0},
+         {{0, 255, 0, 0, 255}, {1, 159, 0, 95, 255}, {2, 95, 0, 159, 255}, {3, 0, 0, 255, 255}}},
+        // Mode 1: first colour grey 16/31 in each channel (expands to 132), second 5:6:5 (8, 16, 8),
+        // which expands to (66, 65, 66). Palette: black, 132 - 66 / 4 = 116 and 132 - 65 / 4 = 116,
+        // the first colour, the second.
+        {"mode 1",
+         kTexFormatATC_RGB4,
+         {0x10, 0xC2, 0x08, 0x42, 0xE4, 0, 0, 0},
+         {{0, 0, 0, 0, 255}, {1, 116, 116, 116, 255}, {2, 132, 132, 132, 255}, {3, 66, 65, 66, 255}}},
+        // Mode 1 below zero clamps: first colour red 1/31 (8), second pure red (255): 8 - 63 -> 0.
+        {"mode 1 clamped",
+         kTexFormatATC_RGB4,
+         {0x00, 0x84, 0x00, 0xF8, 0xE4, 0, 0, 0},
+         {{0, 0, 0, 0, 255}, {1, 0, 0, 0, 255}, {2, 8, 0, 0, 255}, {3, 255, 0, 0, 255}}},
+        // Interpolated alpha first (255 and 0: steps of 255 / 7), then the mode 0 colour block. Alpha
+        // indices 0, 1, 2, 7 along the first row: 255, 0, 6 * 255 / 7 = 218, 255 / 7 = 36.
+        {"interpolated alpha",
+         kTexFormatATC_RGBA8,
+         {255, 0, 0x88, 0x0E, 0, 0, 0, 0, 0x00, 0x7C, 0x1F, 0x00, 0xE4, 0, 0, 0},
+         {{0, 255, 0, 0, 255}, {1, 159, 0, 95, 0}, {2, 95, 0, 159, 218}, {3, 0, 0, 255, 36}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        uint8_t pixels[4 * 4 * 4];
+        ASSERT_TRUE(DecompressATC(c.format, 4, 4, c.block, pixels));
+        for (const Texel& t : c.texels)
+        {
+            SCOPED_TRACE(t.index);
+            EXPECT_EQ(pixels[t.index * 4 + 0], t.r);
+            EXPECT_EQ(pixels[t.index * 4 + 1], t.g);
+            EXPECT_EQ(pixels[t.index * 4 + 2], t.b);
+            EXPECT_EQ(pixels[t.index * 4 + 3], t.a);
+        }
+        // The rows below use index 0 everywhere: the first palette colour.
+        EXPECT_EQ(pixels[15 * 4 + 0], c.texels[0].r);
+        EXPECT_EQ(pixels[15 * 4 + 3], c.format == kTexFormatATC_RGBA8 ? 255 : c.texels[0].a);
+    }
+    // A 3x2 level writes its six texels and nothing past them; other formats and sizes are refused.
+    uint8_t small[3 * 2 * 4 + 4];
+    std::fill(small, small + sizeof(small), 0xAB);
+    ASSERT_TRUE(DecompressATC(kTexFormatATC_RGB4, 3, 2, cases[0].block, small));
+    EXPECT_EQ(small[4], 159); // texel 1 of the first row
+    EXPECT_EQ(small[3 * 4], 255); // first texel of the second row: index 0, red
+    EXPECT_EQ(small[24], 0xAB);
+    uint8_t pixels[64];
+    EXPECT_FALSE(DecompressATC(kTexFormatDXT5, 4, 4, cases[0].block, pixels));
+    EXPECT_FALSE(DecompressATC(kTexFormatATC_RGB4, 0, 4, cases[0].block, pixels));
+}
+
+TEST_F(TexturesOnMesa, ATCIsDecodedOnTheCPUWithOneWarningPerTexture)
+{
+    // Mesa has no ATC: both formats go through the CPU decoder, every level, and the console says so
+    // once for the texture, not once per level.
+    const int side = 16;
+    for (TextureFormat format : {kTexFormatATC_RGB4, kTexFormatATC_RGBA8})
+    {
+        SCOPED_TRACE(testing::Message() << "format " << format);
+        ASSERT_FALSE(GetGraphicsCaps().supportsTextureFormat[format]);
+        const int levelBytes[3] = {CompressedImageSizeGLES20(format, 16, 16), CompressedImageSizeGLES20(format, 8, 8),
+                                   CompressedImageSizeGLES20(format, 4, 4)};
+        const std::vector<uint8_t> source = Pattern(levelBytes[0] + levelBytes[1] + levelBytes[2]);
+        std::vector<uint8_t> reference(side * side * 4);
+        ASSERT_TRUE(DecompressATC(format, side, side, source.data(), reference.data()));
+        g_ConsoleText.clear();
+        SetConsoleOutputCallback(&KeepConsole);
+        GLCallRecorder recorder;
+        const TextureID texture = GfxDevice::CreateTextureID();
+        m_Device->UploadTexture2D(texture, kTexDim2D, source.data(), side, side, format, 3, 0, 0);
+        SetConsoleOutputCallback(nullptr);
+        EXPECT_EQ(CountOf(g_ConsoleText, "WARNING: ATC texture format is not supported, decompressing texture\n"), 1)
+            << g_ConsoleText;
+        EXPECT_EQ(recorder.Count("glCompressedTexImage2D"), 0u);
+        EXPECT_EQ(recorder.Count("glTexImage2D"), 3u);
+        EXPECT_EQ(SampleTexture(*m_Device, texture, side), reference);
+        m_Device->DeleteTexture(texture);
+    }
 }
