@@ -9,6 +9,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/NavMesh/NavAgent.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryManager.h"
 
@@ -139,6 +140,7 @@ NavMeshManager::NavMeshManager() : m_Profiler(new CrowdProfiler())
 
 NavMeshManager::~NavMeshManager()
 {
+    RemoveAllAgents();
     m_Debug = nullptr;
     if (m_Crowd)
         dtFreeCrowd(m_Crowd);
@@ -149,14 +151,27 @@ NavMeshManager::~NavMeshManager()
 
 void NavMeshManager::CleanupForNavMesh(const dtNavMesh* mesh)
 {
-    // The crowd's agents belong to components that this engine does not have, so purging the
-    // crowd removes everything that could point into the mesh.
     if (!m_Crowd || !m_Crowd->getNavMeshQuery() || m_Crowd->getNavMeshQuery()->getAttachedNavMesh() != mesh)
         return;
-    for (int i = 0; i < m_Crowd->getAgentCount(); ++i)
-        if (m_Crowd->getAgent(i) && m_Crowd->getAgent(i)->active)
-            m_Crowd->removeAgent(i);
+    RemoveAllAgents();
     m_LoadedMesh = nullptr;
+}
+
+void NavMeshManager::RemoveAllAgents()
+{
+    // Every active agent's owner takes itself out; agents nobody owns go directly.
+    if (!m_Crowd)
+        return;
+    for (int i = 0; i < m_Crowd->getAgentCount(); ++i)
+    {
+        const dtCrowdAgent* agent = m_Crowd->getAgent(i);
+        if (!agent || !agent->active)
+            continue;
+        if (NavAgent* owner = static_cast<NavAgent*>(agent->params.userData))
+            owner->RemoveFromCrowd();
+        else
+            m_Crowd->removeAgent(i);
+    }
 }
 
 void NavMeshManager::LoadNavMesh(const NavMeshData* data)
@@ -168,6 +183,7 @@ void NavMeshManager::LoadNavMesh(const NavMeshData* data)
         // Without a mesh the crowd keeps nothing: its query no longer points anywhere.
         if (m_Crowd)
         {
+            RemoveAllAgents();
             dtFreeCrowd(m_Crowd);
             m_Crowd = nullptr;
         }
@@ -179,6 +195,8 @@ void NavMeshManager::LoadNavMesh(const NavMeshData* data)
         return;
     if (!m_Crowd)
         m_Crowd = dtAllocCrowd();
+    // Setting the crowd up again forgets its agents: their owners hear of it first.
+    RemoveAllAgents();
     // The published crowd has no agent limit of its own: it is kept beside it.
     if (!m_Crowd || !m_Crowd->init(kCrowdAgentTableSize, first->header->walkableRadius * 10.0f, mesh))
     {
@@ -238,6 +256,14 @@ void NavMeshManager::Update()
         return;
     m_Crowd->update(dt, m_Debug);
     ++m_UpdateCount;
+    // Each active agent's owner follows its crowd agent. An owner may leave the crowd meanwhile,
+    // which only clears its slot.
+    for (int i = 0; i < m_Crowd->getAgentCount(); ++i)
+    {
+        const dtCrowdAgent* agent = m_Crowd->getAgent(i);
+        if (agent && agent->active && agent->params.userData)
+            static_cast<NavAgent*>(agent->params.userData)->UpdateAgent(dt);
+    }
 }
 
 void InitializeNavMeshManager()

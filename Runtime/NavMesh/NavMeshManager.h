@@ -1,5 +1,5 @@
 // NavMeshManager: owns the Detour crowd of the loaded navigation mesh and advances it once per
-// frame; it also holds the height query that refines heights over the mesh's detail triangles.
+// frame, then lets every placed agent (NavAgent) follow its crowd agent; it also holds the height query that refines heights over the mesh's detail triangles.
 // Installed as the engine's navigation interface from start-up to shut-down.
 #pragma once
 
@@ -73,6 +73,8 @@ public:
     int GetUpdateCount() const { return m_UpdateCount; }
 
 private:
+    void RemoveAllAgents();
+
     dtCrowd* m_Crowd = nullptr;                    // owned (dtFreeCrowd)
     dtCrowdAgentDebugInfo* m_Debug = nullptr;      // never created here
     std::unique_ptr<HeightMeshQuery> m_HeightQuery;

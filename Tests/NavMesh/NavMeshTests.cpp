@@ -21,6 +21,7 @@
 #include "Runtime/NavMesh/NavMeshManager.h"
 #include "Runtime/NavMesh/NavMeshSettings.h"
 #include "Runtime/Registration/ObjectModelStartup.h"
+#include "Tests/NavMesh/RecastMesh.h"
 #include "Tests/TestSupport/FieldRecordingTransfer.h"
 #include "Tests/TestSupport/ManualClock.h"
 
@@ -32,96 +33,6 @@ public:
     void SetUp() override { StartObjectModel(); }
 };
 const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
-
-// A navigation mesh built with Recast from one quad of 10 x 10 metres whose height rises by
-// slope per metre along x, for agents of radius 0.3 and climb 0.4.
-class RecastMesh : public NavMeshData
-{
-public:
-    explicit RecastMesh(float slope)
-    {
-        const float verts[] = {0, 0, 0, 10, 10 * slope, 0, 10, 10 * slope, 10, 0, 0, 10};
-        const int tris[] = {0, 2, 1, 0, 3, 2};
-        unsigned char areas[2] = {RC_WALKABLE_AREA, RC_WALKABLE_AREA};
-        rcContext context(false);
-        rcConfig config = {};
-        config.cs = 0.2f;
-        config.ch = 0.1f;
-        config.walkableSlopeAngle = 45.0f;
-        config.walkableHeight = 20;
-        config.walkableClimb = 4;
-        config.walkableRadius = 2;
-        config.maxEdgeLen = 60;
-        config.maxSimplificationError = 1.3f;
-        config.minRegionArea = 8;
-        config.mergeRegionArea = 400;
-        config.maxVertsPerPoly = 6;
-        config.detailSampleDist = 1.2f;
-        config.detailSampleMaxError = 0.02f;
-        rcCalcBounds(verts, 4, config.bmin, config.bmax);
-        config.bmax[1] += 1.0f;
-        rcCalcGridSize(config.bmin, config.bmax, config.cs, &config.width, &config.height);
-
-        rcHeightfield* solid = rcAllocHeightfield();
-        rcCreateHeightfield(&context, *solid, config.width, config.height, config.bmin, config.bmax, config.cs, config.ch);
-        rcRasterizeTriangles(&context, verts, 4, tris, areas, 2, *solid, config.walkableClimb);
-        rcCompactHeightfield* compact = rcAllocCompactHeightfield();
-        rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *solid, *compact);
-        rcErodeWalkableArea(&context, config.walkableRadius, *compact);
-        rcBuildDistanceField(&context, *compact);
-        rcBuildRegions(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea);
-        rcContourSet* contours = rcAllocContourSet();
-        rcBuildContours(&context, *compact, config.maxSimplificationError, config.maxEdgeLen, *contours);
-        rcPolyMesh* polys = rcAllocPolyMesh();
-        rcBuildPolyMesh(&context, *contours, config.maxVertsPerPoly, *polys);
-        rcPolyMeshDetail* detail = rcAllocPolyMeshDetail();
-        rcBuildPolyMeshDetail(&context, *polys, *compact, config.detailSampleDist, config.detailSampleMaxError, *detail);
-        for (int i = 0; i < polys->npolys; ++i)
-            polys->flags[i] = 1;
-
-        dtNavMeshCreateParams params = {};
-        params.verts = polys->verts;
-        params.vertCount = polys->nverts;
-        params.polys = polys->polys;
-        params.polyAreas = polys->areas;
-        params.polyFlags = polys->flags;
-        params.polyCount = polys->npolys;
-        params.nvp = polys->nvp;
-        params.detailMeshes = detail->meshes;
-        params.detailVerts = detail->verts;
-        params.detailVertsCount = detail->nverts;
-        params.detailTris = detail->tris;
-        params.detailTriCount = detail->ntris;
-        params.walkableHeight = 2.0f;
-        params.walkableRadius = 0.3f;
-        params.walkableClimb = 0.4f;
-        rcVcopy(params.bmin, polys->bmin);
-        rcVcopy(params.bmax, polys->bmax);
-        params.cs = config.cs;
-        params.ch = config.ch;
-        params.buildBvTree = true;
-        unsigned char* data = nullptr;
-        int size = 0;
-        built = dtCreateNavMeshData(&params, &data, &size);
-        m_Mesh = dtAllocNavMesh();
-        built = built && dtStatusSucceed(m_Mesh->init(data, size, DT_TILE_FREE_DATA));
-        rcFreeHeightField(solid);
-        rcFreeCompactHeightfield(compact);
-        rcFreeContourSet(contours);
-        rcFreePolyMesh(polys);
-        rcFreePolyMeshDetail(detail);
-    }
-    ~RecastMesh() override { dtFreeNavMesh(m_Mesh); }
-
-    dtNavMesh* GetDetourNavMesh() const override { return m_Mesh; }
-    const std::vector<HeightMeshEntry>& GetHeightMeshEntries() const override { return m_Entries; }
-
-    bool built = false;
-    std::vector<HeightMeshEntry> m_Entries;
-
-private:
-    dtNavMesh* m_Mesh = nullptr;
-};
 
 struct QueryOwner
 {
