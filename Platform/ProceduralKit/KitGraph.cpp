@@ -137,7 +137,7 @@ int ReadGraph(const uint8_t* bytes, size_t size, int version, Graph& graph)
     if (std::memcmp(magic, kMagic, 4) != 0)
         return kSubstanceMalformedData;
     const int stored = in.U8();
-    if (stored != kPackageVersion && stored != kLinkedVersion)
+    if (stored != kPackageVersion && stored != kLinkedVersionWithoutFormats && stored != kLinkedVersion)
         return kSubstanceMalformedData;
     if (version != 0 && stored != version)
         return kSubstanceMalformedData;
@@ -225,7 +225,7 @@ int ReadGraph(const uint8_t* bytes, size_t size, int version, Graph& graph)
             if (output.node >= nodeCount)
                 return kSubstanceMalformedData;
         }
-        else if (output.kind == kOutputShuffle && stored == kLinkedVersion)
+        else if (output.kind == kOutputShuffle && stored != kPackageVersion)
         {
             for (SubstanceChannelSource& channel : output.shuffle.channels)
             {
@@ -240,6 +240,12 @@ int ReadGraph(const uint8_t* bytes, size_t size, int version, Graph& graph)
                     return kSubstanceMalformedData;
             }
             output.shuffle.useFloats = int32_t(in.U32());
+            if (stored == kLinkedVersion)
+            {
+                output.format = in.U8();
+                if (output.format != kKitFormatRaw && output.format != kKitFormatPVRTC4)
+                    return kSubstanceMalformedData;
+            }
         }
         else
             return kSubstanceMalformedData;
@@ -305,6 +311,8 @@ std::vector<uint8_t> WriteGraph(const Graph& graph, int version)
                 PutF32(out, channel.second);
             }
             PutU32(out, uint32_t(output.shuffle.useFloats));
+            if (version == kLinkedVersion)
+                PutU8(out, output.format);
         }
     }
     return out;

@@ -1,4 +1,5 @@
-// The kit's one model of a graph, shared by packages (version 1) and linked bytes (version 2),
+// The kit's one model of a graph, shared by packages (version 1) and linked bytes (version 3;
+// version 2, without the shuffles' output formats, is still read),
 // with the byte reader that checks everything it takes from outside and the writer.
 #pragma once
 
@@ -10,7 +11,9 @@
 
 namespace ProceduralKit
 {
-enum { kPackageVersion = 1, kLinkedVersion = 2, kMaxItems = 4096, kMaxSide = 4096 };
+enum { kPackageVersion = 1, kLinkedVersionWithoutFormats = 2, kLinkedVersion = 3, kMaxItems = 4096, kMaxSide = 4096 };
+// Kit output formats a shuffle renders to: 4-byte pixels, or PVRTC at 4 bits per pixel.
+enum { kKitFormatRaw = 0, kKitFormatPVRTC4 = 7 };
 enum { kValueConstant = 0, kValueInput = 1 };
 enum { kOutputOfNode = 0, kOutputShuffle = 1 };
 
@@ -46,6 +49,7 @@ struct Output
     bool kept = true;
     uint16_t node = 0;
     SubstanceShuffleDesc shuffle{};
+    uint8_t format = kKitFormatRaw; // of a shuffle
 };
 
 struct Graph
@@ -63,4 +67,9 @@ int ValueCountOfKind(int kind);
 // Parses and checks bytes of the given version (0 accepts either); kSubstanceOK or the error.
 int ReadGraph(const uint8_t* bytes, size_t size, int version, Graph& graph);
 std::vector<uint8_t> WriteGraph(const Graph& graph, int version);
+
+// Bytes of one PVRTC 4 bpp level (at least 8 x 8 pixels' worth), and its encoding of width x
+// height RGBA pixels (sides powers of two) into that many bytes.
+size_t PVRTC4Size(int width, int height);
+void EncodePVRTC4(const uint8_t* rgba, int width, int height, uint8_t* out);
 } // namespace ProceduralKit

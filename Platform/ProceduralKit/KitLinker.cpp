@@ -156,8 +156,8 @@ int substanceLinkerHandleCreateShuffledOutput(SubstanceLinkerHandle* handle, uns
 {
     if (!handle || !newUID || !desc || reserved != 0 || mode != 2)
         return kSubstanceInvalidArgument;
-    // Only raw 4-byte pixels: the compressed kit formats (7 PVRTC, 11 ETC, 17 DXT5) are not made here.
-    if (kitFormat != 0)
+    // Raw 4-byte pixels or PVRTC 4 bpp; the other compressed kit formats (11 ETC, 17 DXT5) are not made here.
+    if (kitFormat != kKitFormatRaw && kitFormat != kKitFormatPVRTC4)
         return kSubstanceUnsupportedFormat;
     for (const SubstanceChannelSource& channel : desc->channels)
         if (handle->graph.FindOutput(channel.sourceUID) < 0 || channel.sourceChannel < 0 || channel.sourceChannel > 3)
@@ -168,6 +168,7 @@ int substanceLinkerHandleCreateShuffledOutput(SubstanceLinkerHandle* handle, uns
     output.uid = NextUID(handle->graph.outputs);
     output.kind = kOutputShuffle;
     output.shuffle = *desc;
+    output.format = uint8_t(kitFormat);
     handle->graph.outputs.push_back(output);
     *newUID = output.uid;
     return kSubstanceOK;

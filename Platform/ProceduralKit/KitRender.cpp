@@ -303,12 +303,23 @@ int substanceHandleRender(SubstanceHandle* handle, unsigned outputUID, int width
     const int output = handle->graph.FindOutput(outputUID);
     if (output < 0 || !handle->graph.outputs[size_t(output)].kept)
         return kSubstanceUnknownIdentifier;
+    const Output& chosen = handle->graph.outputs[size_t(output)];
+    const bool compressed = chosen.kind == kOutputShuffle && chosen.format == kKitFormatPVRTC4;
+    std::vector<uint8_t> raw;
+    if (compressed)
+    {
+        // PVRTC addresses its blocks by powers of two.
+        if ((width & (width - 1)) != 0 || (height & (height - 1)) != 0)
+            return kSubstanceInvalidArgument;
+        raw.resize(size_t(width) * size_t(height) * 4);
+    }
+    uint8_t* const target = compressed ? raw.data() : pixels;
     Evaluator evaluator(handle->graph, handle->images);
     const float stepU = 1.0f / float(width), stepV = 1.0f / float(height);
     for (int y = 0; y < height; ++y)
     {
         const float v = (float(y) + 0.5f) * stepV;
-        uint8_t* pixel = pixels + size_t(y) * size_t(width) * 4;
+        uint8_t* pixel = target + size_t(y) * size_t(width) * 4;
         for (int x = 0; x < width; ++x, pixel += 4)
         {
             evaluator.EvaluateNodes((float(x) + 0.5f) * stepU, v);
@@ -317,5 +328,7 @@ int substanceHandleRender(SubstanceHandle* handle, unsigned outputUID, int width
                 pixel[c] = uint8_t(int(Clamp01(evaluator.Channel(output, c)) * 255.0f + 0.5f));
         }
     }
+    if (compressed)
+        EncodePVRTC4(raw.data(), width, height, pixels);
     return kSubstanceOK;
 }

@@ -4,7 +4,7 @@
 // keeps the selected outputs; a rendering handle over linked bytes takes input values and renders
 // an output into 4-byte pixels.
 // Supports: package bytes ("MPKG", read and written here), linker context, identifier-change
-// callback (kind 4), push, shuffled outputs (kit output format 0 only: no compressed outputs),
+// callback (kind 4), push, shuffled outputs (kit output format 0, raw, or 7, PVRTC 4 bpp),
 // integer constants, output selection, link; rendering handle with input descriptions, input
 // values and rendering. Every call returns 0 on success and a kit error code otherwise.
 #pragma once
@@ -98,7 +98,9 @@ int substanceHandleSetInput(SubstanceHandle* handle, unsigned index, const float
 // The pixels of an image input: width x height RGBA bytes, bottom row first, copied; null (or a
 // size of 0) clears them. kSubstanceInvalidArgument for an input that is not an image.
 int substanceHandleSetImageInput(SubstanceHandle* handle, unsigned index, int width, int height, const uint8_t* rgba);
-// Renders a kept output into width x height pixels of 4 bytes, bottom row first.
+// Renders a kept output into width x height pixels of 4 bytes, bottom row first; a shuffle of
+// kit format 7 into one PVRTC 4 bpp level instead ((max(w, 8) x max(h, 8) x 4 + 7) / 8 bytes,
+// sides powers of two, else kSubstanceInvalidArgument).
 int substanceHandleRender(SubstanceHandle* handle, unsigned outputUID, int width, int height, uint8_t* pixels);
 
 // Package bytes, as the data builder and tests compose them.

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Textures/Assets/Texture.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/Textures/PVRTCDecompressor.h"
 
 #include <atomic>
 #include <thread>
@@ -52,6 +53,50 @@ TEST_F(ProceduralGenerationTest, HelloWorldAGradientMaterialGeneratesAndUploads)
         EXPECT_EQ(top[size_t(x) * 4 + 3], Byte(u));
     }
     EXPECT_TRUE(System().IsIdle());
+}
+
+TEST_F(ProceduralGenerationTest, ACompressedFormatTextureLinksAndUploadsPVRTCLevelsOfItsImage)
+{
+    // Format 0 asks for the compressed upload format: every level rendered by the kit as PVRTC
+    // 4 bpp, each decoding close to the gradient at that level's size.
+    std::vector<SubstanceInput> inputs = FixtureInputs();
+    inputs[0].value.scalar[0] = inputs[0].value.scalar[1] = 4; // 16 x 16
+    LogCapture log;
+    ProceduralMaterial* material = MakeMaterial(MakePackage(), {{kGradientOutput, 0, 0, 0}}, 0, inputs);
+    ProceduralTexture* texture = material->GetResolvedTextures()[0];
+    ASSERT_EQ(texture->GetUploadFormat(), kTexFormatPVRTC_RGBA4);
+    RunWorker();
+    System().Update(false);
+    EXPECT_FALSE(material->IsBroken());
+    EXPECT_EQ(log.Count(), 0u);
+    ASSERT_EQ(texture->GetUploadState(), ProceduralTexture::kGeneratedImage);
+    const auto uploads = UploadsOf(texture);
+    const RecordingGfxDevice::Upload& image = uploads.back();
+    EXPECT_EQ(image.format, kTexFormatPVRTC_RGBA4);
+    EXPECT_EQ(image.width, 16);
+    ASSERT_EQ(image.mipCount, 5);
+    ASSERT_GE(image.bytes.size(), CalculateMipMapOffset(16, 16, kTexFormatPVRTC_RGBA4, 5));
+
+    for (int level = 0; level < image.mipCount; ++level)
+    {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        const int side = 16 >> level;
+        std::vector<uint8_t> decoded(size_t(side) * size_t(side) * 4);
+        ASSERT_TRUE(DecompressPVRTC(kTexFormatPVRTC_RGBA4, side, side,
+                                    image.bytes.data() + CalculateMipMapOffset(16, 16, kTexFormatPVRTC_RGBA4, level),
+                                    decoded.data()));
+        // Red to blue, left to right, opaque (RGBA order once decoded); the format blends each
+        // edge with the opposite one, so the gradient, which does not tile, is read inside.
+        for (int y = 2; y < side - 2; ++y)
+            for (int x = 2; x < side - 2; ++x)
+            {
+                const float u = (x + 0.5f) / float(side);
+                const uint8_t* texel = &decoded[(size_t(y) * size_t(side) + size_t(x)) * 4];
+                EXPECT_NEAR(texel[0], Byte(1 - u), 20) << x << "," << y;
+                EXPECT_NEAR(texel[2], Byte(u), 20) << x << "," << y;
+                EXPECT_EQ(texel[3], 255);
+            }
+    }
 }
 
 TEST_F(ProceduralGenerationTest, OneUpdateIntegratesFortyFinishedRequestsAndTheNextTheRest)

@@ -121,7 +121,6 @@ TEST_F(ProceduralLinkingTest, EachLinkFailureLogsItsMessageAndLeavesThePlacehold
         {"truncated package", truncated, 1, "Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)"},
         {"not a package", noise, 1, "Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)"},
         {"empty package", {}, 1, "Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)"},
-        {"compressed output", PackageBytes(), 0, "Failed to pack substance (ShuffleOutputs)"},
     };
     for (const Case& c : cases)
     {

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/PVRTCDecompressor.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterialSystem.h"
 #include "Tests/TestSupport/GoldenImage.h"
@@ -67,18 +68,19 @@ protected:
         m_Package->SetPackageData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 
-    ProceduralTexture* MakeOutput(uint32_t packageUID)
+    ProceduralTexture* MakeOutput(uint32_t packageUID, int format)
     {
         ProceduralTexture* texture = CreateProceduralTexture(kDefaultAwakeFromLoad, kMemTexture);
         texture->SetFullSubstanceTextureUID(uint64_t(packageUID) << 32);
-        texture->SetFormat(1);
+        texture->SetFormat(format);
         texture->GetSettings().m_FilterMode = 0;
         texture->AwakeFromLoadThreaded();
         m_Textures.push_back(texture);
         return texture;
     }
 
-    void MakeMaterial(Shader* shader)
+    // Format 1 is uncompressed, 0 compressed.
+    void MakeMaterial(Shader* shader, int format = 1)
     {
         m_Material = static_cast<ProceduralMaterial*>(ProduceObjectOfClass<ProceduralMaterial>(kMemShader, kCreateObjectDefault));
         Object::AssignRuntimeInstanceID(m_Material);
@@ -86,7 +88,7 @@ protected:
         m_Material->SetShader(shader);
         m_Material->SetSubstancePackage(m_Package);
         for (uint32_t uid : {11u, 12u})
-            m_Material->GetTextureReferences().push_back(PPtr<ProceduralTexture>(MakeOutput(uid)));
+            m_Material->GetTextureReferences().push_back(PPtr<ProceduralTexture>(MakeOutput(uid, format)));
         const char* names[4] = {"$outputsize", "$randomseed", "cells", "$time"};
         const int types[4] = {kSubstanceInteger2, kSubstanceInteger1, kSubstanceFloat1, kSubstanceFloat1};
         for (int i = 0; i < 4; ++i)
@@ -190,4 +192,56 @@ TEST_F(ProceduralGoldenTest, ACheckerTimesAGradientRendersAndAChangedInputRegene
     Render(changed);
     EXPECT_NEAR(at(changed, 5, 1)[0], before[0] / 4.0, 3);
     EXPECT_NEAR(at(changed, 1, 1)[0], Byte(1 - 1.5f / side), 2) << "the first cell stays white";
+}
+
+TEST_F(ProceduralGoldenTest, CompressedOutputsShowInTheMaterialAsTheirDecodedBlocks)
+{
+    // Both outputs in the compressed format: Mesa has no PVRTC, so the device decodes the kit's
+    // blocks on the CPU, and the quad shows the product of the two decoded images.
+    LoadPackage();
+    ASSERT_NE(m_Package, nullptr);
+    MakeMaterial(MakeShader(kTwoTextureShader), 0);
+    ASSERT_EQ(m_Textures[0]->GetUploadFormat(), kTexFormatPVRTC_RGBA4);
+    auto generated = [&] {
+        return m_Textures[0]->GetUploadState() == ProceduralTexture::kGeneratedImage &&
+               m_Textures[1]->GetUploadState() == ProceduralTexture::kGeneratedImage;
+    };
+    ASSERT_TRUE(RunFramesUntil(generated));
+    ASSERT_FALSE(m_Material->IsBroken());
+    ASSERT_NE(m_Material->GetSubstanceHandle(), nullptr);
+
+    const int side = 16;
+    std::vector<uint8_t> decoded[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        std::vector<uint8_t> blocks(CalculateImageSize(side, side, kTexFormatPVRTC_RGBA4));
+        ASSERT_EQ(substanceHandleRender(m_Material->GetSubstanceHandle(), m_Textures[size_t(i)]->GetLinkedUID(), side,
+                                        side, blocks.data()),
+                  0);
+        decoded[i].resize(size_t(side) * side * 4);
+        ASSERT_TRUE(DecompressPVRTC(kTexFormatPVRTC_RGBA4, side, side, blocks.data(), decoded[i].data()));
+    }
+    Image picture(side, side, kTexFormatRGBA32);
+    Render(picture);
+    auto at = [&](const uint8_t* image, int x, int y) { return image + (y * side + x) * 4; };
+    int worstFromFormula = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (int c = 0; c < 3; ++c)
+            {
+                SCOPED_TRACE(testing::Message() << x << "," << y << " channel " << c);
+                const double product = at(decoded[0].data(), x, y)[c] * at(decoded[1].data(), x, y)[c] / 255.0;
+                EXPECT_NEAR(at(picture.GetImageData(), x, y)[c], product, 2);
+                // Inside the cells and away from the wrapped edges, close to the closed form too.
+                const bool insideACell = x % 8 >= 2 && x % 8 < 6 && y % 8 >= 2 && y % 8 < 6;
+                if (insideACell)
+                {
+                    const float u = (x + 0.5f) / side;
+                    const float cell = ((x / 8) + (y / 8)) % 2 == 0 ? 1.0f : 0.25f;
+                    const float ramp[3] = {1 - u, 0.5f, u};
+                    const int expected = int(Byte(cell) * Byte(ramp[c]) / 255.0 + 0.5);
+                    worstFromFormula = std::max(worstFromFormula, std::abs(at(picture.GetImageData(), x, y)[c] - expected));
+                }
+            }
+    EXPECT_LE(worstFromFormula, 24);
 }

@@ -1,10 +1,14 @@
 // The kit's generators against images computed here from their closed forms, the linker's
 // renames, shuffles, constants and selection, and package bytes cut or damaged anywhere.
+#include "Platform/ProceduralKit/KitGraph.h"
 #include "Platform/ProceduralKit/ProceduralKit.h"
+#include "Runtime/Textures/PVRTCDecompressor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -157,7 +161,9 @@ TEST(ProceduralKit, ShuffledOutputsWriteTheirEntriesInByteOrder)
     unsigned shuffled = 0;
     ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(kit.linker, &shuffled, 0, 0, 2, &desc), 0);
     EXPECT_GT(shuffled, 14u);
-    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(kit.linker, &shuffled, 7, 0, 2, &desc), kSubstanceUnsupportedFormat);
+    // PVRTC 4 bpp (7) is made; ETC (11) and DXT5 (17) are not.
+    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(kit.linker, &shuffled, 11, 0, 2, &desc), kSubstanceUnsupportedFormat);
+    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(kit.linker, &shuffled, 17, 0, 2, &desc), kSubstanceUnsupportedFormat);
     ASSERT_EQ(substanceLinkerHandleSelectOutputs(kit.linker, 2, 0), 0);
     ASSERT_EQ(substanceLinkerHandleSelectOutputs(kit.linker, 1, 11), 0);
     ASSERT_EQ(substanceLinkerHandleSelectOutputs(kit.linker, 1, 12), 0);
@@ -363,4 +369,111 @@ TEST(ProceduralKit, AnImageNodeOverAnInputThatIsNotAnImageIsMalformed)
     writer.AddOutput(21, writer.AddImage(W::Value::FromInput(scale)));
     Kit kit;
     EXPECT_EQ(kit.Push(writer.Write()), kSubstanceMalformedData);
+}
+
+TEST(ProceduralKit, APVRTCShuffleRendersBlocksThatDecodeCloseToTheRawRender)
+{
+    Kit kit;
+    ASSERT_EQ(kit.Push(SamplePackage()), 0);
+    // Each source twice, channels as they are: raw and as PVRTC 4 bpp. Decoded, the blocks stay
+    // within 20 levels of the raw render away from the edges of images that do not tile, and
+    // within 32 everywhere (6 on average) for the noise, which tiles.
+    struct Source
+    {
+        const char* what;
+        unsigned uid;
+        bool tiles;
+        int worstError; // per channel, in levels of 255
+        unsigned raw = 0, compressed = 0;
+    } sources[] = {
+        {"horizontal gradient", 12, false, 20},
+        {"half-transparent vertical gradient", 13, false, 20},
+        {"value noise", 14, true, 32},
+    };
+    for (Source& source : sources)
+    {
+        SubstanceShuffleDesc desc{};
+        for (int c = 0; c < 4; ++c)
+            desc.channels[c] = {source.uid, c, 1, 0};
+        ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(kit.linker, &source.raw, 0, 0, 2, &desc), 0);
+        ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(kit.linker, &source.compressed, 7, 0, 2, &desc), 0);
+    }
+    ASSERT_EQ(kit.LinkAndOpen(), 0);
+
+    const int sizes[][2] = {{32, 32}, {16, 16}, {64, 16}, {8, 32}, {4, 4}, {2, 1}, {1, 1}};
+    for (const Source& source : sources)
+        for (const auto& size : sizes)
+        {
+            const int w = size[0], h = size[1];
+            SCOPED_TRACE(testing::Message() << source.what << " " << w << "x" << h);
+            const std::vector<uint8_t> raw = kit.Render(source.raw, w, h);
+            // Exactly one level's bytes are written: the guard after them stays.
+            const size_t bytes = ProceduralKit::PVRTC4Size(w, h);
+            EXPECT_EQ(bytes, (size_t(std::max(w, 8)) * size_t(std::max(h, 8)) * 4 + 7) / 8);
+            std::vector<uint8_t> blocks(bytes + 16, 0xA5);
+            ASSERT_EQ(substanceHandleRender(kit.handle, source.compressed, w, h, blocks.data()), 0);
+            for (size_t i = bytes; i < blocks.size(); ++i)
+                ASSERT_EQ(blocks[i], 0xA5) << "byte " << i;
+            std::vector<uint8_t> decoded(size_t(w) * size_t(h) * 4);
+            ASSERT_TRUE(DecompressPVRTC(kTexFormatPVRTC_RGBA4, w, h, blocks.data(), decoded.data()));
+            long total = 0;
+            int worst = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c);
+                        const int error = std::abs(int(decoded[i]) - int(raw[i]));
+                        total += error;
+                        // The format blends each edge with the opposite one; an image that does
+                        // not tile is judged away from its edges.
+                        if (source.tiles || (x >= 2 && x < w - 2 && y >= 2 && y < h - 2))
+                            worst = std::max(worst, error);
+                    }
+            if (source.tiles)
+            {
+                EXPECT_LE(total / long(decoded.size()), 6);
+            }
+            if (source.tiles || (w >= 8 && h >= 8))
+            {
+                EXPECT_LE(worst, source.worstError);
+            }
+        }
+
+    // Blocks are addressed by powers of two: other sides are refused, raw renders take them.
+    std::vector<uint8_t> blocks(ProceduralKit::PVRTC4Size(12, 8));
+    EXPECT_EQ(substanceHandleRender(kit.handle, sources[0].compressed, 12, 8, blocks.data()), kSubstanceInvalidArgument);
+    int error = -1;
+    kit.Render(sources[0].raw, 12, 8, &error);
+    EXPECT_EQ(error, 0);
+}
+
+TEST(ProceduralKit, LinkedBytesWithoutOutputFormatsStillOpen)
+{
+    // Linked bytes of the version before shuffles carried a format: read as raw shuffles.
+    Kit kit;
+    ASSERT_EQ(kit.Push(SamplePackage()), 0);
+    SubstanceShuffleDesc desc{};
+    for (int c = 0; c < 4; ++c)
+        desc.channels[c] = {12, 3 - c, 1, 0};
+    unsigned shuffled = 0;
+    ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(kit.linker, &shuffled, 0, 0, 2, &desc), 0);
+    const void* bytes = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(kit.linker, &bytes, &size), 0);
+    ProceduralKit::Graph graph;
+    ASSERT_EQ(ProceduralKit::ReadGraph(static_cast<const uint8_t*>(bytes), size, 0, graph), 0);
+    const std::vector<uint8_t> older = ProceduralKit::WriteGraph(graph, ProceduralKit::kLinkedVersionWithoutFormats);
+    EXPECT_EQ(older.size() + 1, size) << "one format byte for the one shuffle";
+    ASSERT_EQ(substanceHandleInit(&kit.handle, kit.context, older.data(), older.size(), nullptr), 0);
+    const std::vector<uint8_t> pixels = kit.Render(shuffled, 4, 1);
+    EXPECT_EQ(pixels[0], 255) << "alpha of the gradient first";
+    EXPECT_EQ(pixels[3], Byte(1 - 0.5f / 4)) << "its red last";
+
+    // A format byte that names no kit format is malformed.
+    std::vector<uint8_t> damaged(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+    damaged.back() = 11;
+    SubstanceHandle* refused = nullptr;
+    EXPECT_EQ(substanceHandleInit(&refused, kit.context, damaged.data(), damaged.size(), nullptr), kSubstanceMalformedData);
+    EXPECT_EQ(refused, nullptr);
 }

@@ -699,8 +699,10 @@ void ProceduralMaterialSystem::Generate(ProceduralRequest& request)
         if (!texture)
             continue;
         const TextureFormat format = TextureFormat(texture->GetUploadFormat());
-        // The kit renders 4-byte pixels only; compressed upload formats fail at link already.
-        if (format != kTexFormatARGB32 && format != kTexFormatRGBA32)
+        // The kit renders 4-byte pixels, or PVRTC 4 bpp levels one by one (compressed levels cannot be
+        // filtered down from the level above).
+        const bool compressed = format == kTexFormatPVRTC_RGBA4;
+        if (format != kTexFormatARGB32 && format != kTexFormatRGBA32 && !compressed)
             continue;
         const size_t bytes = CalculateMipMapOffset(width, height, format, mipCount + 1);
         uint8_t* pixels = static_cast<uint8_t*>(
@@ -711,14 +713,22 @@ void ProceduralMaterialSystem::Generate(ProceduralRequest& request)
             continue;
         }
         std::memset(pixels, 0, bytes);
-        if (substanceHandleRender(linked->handle, texture->GetLinkedUID(), width, height, pixels) != kSubstanceOK)
+        bool rendered = true;
+        if (!compressed)
+            rendered = substanceHandleRender(linked->handle, texture->GetLinkedUID(), width, height, pixels) == kSubstanceOK;
+        for (int level = 0; compressed && rendered && level < mipCount; ++level)
+            rendered = substanceHandleRender(linked->handle, texture->GetLinkedUID(), std::max(width >> level, 1),
+                                             std::max(height >> level, 1),
+                                             pixels + CalculateMipMapOffset(width, height, format, level)) == kSubstanceOK;
+        if (!rendered)
         {
             ErrorStringObject("ProceduralMaterialSystem: the procedural kit could not render an output",
                               material.GetInstanceID());
             FreeMemory(pixels, kMemSubstance);
             continue;
         }
-        CreateMipMap(pixels, width, height, 1, format);
+        if (!compressed)
+            CreateMipMap(pixels, width, height, 1, format);
         ProceduralGeneratedImage image;
         image.pixels = pixels;
         image.width = uint16_t(width);
