@@ -5,6 +5,7 @@
 // of the upsampled colours lies closest to the pixel, computing the upsampled colours exactly as
 // a decoder does. Blocks are stored in twiddled (Morton) order.
 #include "Platform/ProceduralKit/KitGraph.h"
+#include "Runtime/Utilities/TwiddledAddress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,30 +21,6 @@ struct Colour
 };
 
 const int kWeights[4] = {0, 3, 5, 8};
-
-int Log2(int v)
-{
-    int n = 0;
-    while ((1 << (n + 1)) <= v)
-        ++n;
-    return n;
-}
-
-uint32_t BlockAddress(int bx, int by, int blocksX, int blocksY)
-{
-    const int n = Log2(std::min(blocksX, blocksY));
-    uint32_t address = 0;
-    for (int k = 0; k < n; ++k)
-    {
-        address |= uint32_t((by >> k) & 1) << (2 * k);
-        address |= uint32_t((bx >> k) & 1) << (2 * k + 1);
-    }
-    if (blocksX > blocksY)
-        address |= uint32_t(bx >> n) << (2 * n);
-    else if (blocksY > blocksX)
-        address |= uint32_t(by >> n) << (2 * n);
-    return address;
-}
 
 // The block's colours spread along one line (their principal axis): its two ends, the lower-luminance
 // one first, so that neighbouring blocks blend like with like.
@@ -247,7 +224,7 @@ void EncodePVRTC4(const uint8_t* rgba, int width, int height, uint8_t* out)
         for (int bx = 0; bx < blocksX; ++bx)
         {
             const size_t index = size_t(by) * size_t(blocksX) + size_t(bx);
-            uint8_t* block = out + 8 * size_t(BlockAddress(bx, by, blocksX, blocksY));
+            uint8_t* block = out + 8 * size_t(TwiddledBlockAddress(bx, by, blocksX, blocksY));
             for (int i = 0; i < 4; ++i)
             {
                 block[i] = uint8_t(modulation[index] >> (8 * i));

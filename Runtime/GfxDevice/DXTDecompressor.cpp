@@ -129,14 +129,14 @@ void WriteBlock(const RGBA palette[4], uint32_t indices, const uint8_t alpha[16]
         }
     }
 }
-} // namespace
 
-bool DecompressDXT(TextureFormat format, int width, int height, const uint8_t* source, uint8_t* destination)
+// The five block formats share one layout: 8 bytes of colour, after 8 of alpha where they have alpha.
+bool DecodeBlockLevel(TextureFormat format, int width, int height, const uint8_t* source, uint8_t* destination)
 {
-    if ((format != kTexFormatDXT1 && format != kTexFormatDXT3 && format != kTexFormatDXT5) || width <= 0 ||
-        height <= 0 || source == nullptr || destination == nullptr)
+    if (width <= 0 || height <= 0 || source == nullptr || destination == nullptr)
         return false;
-    const int blockBytes = format == kTexFormatDXT1 ? 8 : 16;
+    const bool atc = format == kTexFormatATC_RGB4 || format == kTexFormatATC_RGBA8;
+    const int blockBytes = format == kTexFormatDXT1 || format == kTexFormatATC_RGB4 ? 8 : 16;
     const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
     for (int by = 0; by < blocksY; ++by)
     {
@@ -147,39 +147,32 @@ bool DecompressDXT(TextureFormat format, int width, int height, const uint8_t* s
             std::fill(alpha, alpha + 16, static_cast<uint8_t>(255));
             if (format == kTexFormatDXT3)
                 DecodeExplicitAlpha(block, alpha);
-            else if (format == kTexFormatDXT5)
+            else if (format == kTexFormatDXT5 || format == kTexFormatATC_RGBA8)
                 DecodeInterpolatedAlpha(block, alpha);
+            const uint8_t* colour = blockBytes == 16 ? block + 8 : block;
             RGBA palette[4];
             uint32_t indices = 0;
-            DecodeColorBlock(format == kTexFormatDXT1 ? block : block + 8, format != kTexFormatDXT1, palette, indices);
+            if (atc)
+                DecodeATCColorBlock(colour, palette, indices);
+            else
+                DecodeColorBlock(colour, format != kTexFormatDXT1, palette, indices);
             WriteBlock(palette, indices, alpha, bx, by, width, height, destination);
         }
     }
     return true;
 }
+} // namespace
+
+bool DecompressDXT(TextureFormat format, int width, int height, const uint8_t* source, uint8_t* destination)
+{
+    if (format != kTexFormatDXT1 && format != kTexFormatDXT3 && format != kTexFormatDXT5)
+        return false;
+    return DecodeBlockLevel(format, width, height, source, destination);
+}
 
 bool DecompressATC(TextureFormat format, int width, int height, const uint8_t* source, uint8_t* destination)
 {
-    if ((format != kTexFormatATC_RGB4 && format != kTexFormatATC_RGBA8) || width <= 0 || height <= 0 ||
-        source == nullptr || destination == nullptr)
+    if (format != kTexFormatATC_RGB4 && format != kTexFormatATC_RGBA8)
         return false;
-    const bool withAlpha = format == kTexFormatATC_RGBA8;
-    const int blockBytes = withAlpha ? 16 : 8;
-    const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
-    for (int by = 0; by < blocksY; ++by)
-    {
-        for (int bx = 0; bx < blocksX; ++bx)
-        {
-            const uint8_t* block = source + (static_cast<size_t>(by) * blocksX + bx) * blockBytes;
-            uint8_t alpha[16];
-            std::fill(alpha, alpha + 16, static_cast<uint8_t>(255));
-            if (withAlpha)
-                DecodeInterpolatedAlpha(block, alpha);
-            RGBA palette[4];
-            uint32_t indices = 0;
-            DecodeATCColorBlock(withAlpha ? block + 8 : block, palette, indices);
-            WriteBlock(palette, indices, alpha, bx, by, width, height, destination);
-        }
-    }
-    return true;
+    return DecodeBlockLevel(format, width, height, source, destination);
 }

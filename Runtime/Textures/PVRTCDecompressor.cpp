@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/TwiddledAddress.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -20,33 +21,7 @@ uint32_t ReadWord(const uint8_t* p)
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-int Log2(int v)
-{
-    int n = 0;
-    while ((1 << (n + 1)) <= v)
-        ++n;
-    return n;
-}
-
 bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
-
-// Morton (twiddled) order: by's bit k to bit 2k, bx's bit k to bit 2k + 1, the longer side's
-// surplus bits above.
-uint32_t BlockAddress(int bx, int by, int blocksX, int blocksY)
-{
-    const int n = Log2(blocksX < blocksY ? blocksX : blocksY);
-    uint32_t address = 0;
-    for (int k = 0; k < n; ++k)
-    {
-        address |= uint32_t((by >> k) & 1) << (2 * k);
-        address |= uint32_t((bx >> k) & 1) << (2 * k + 1);
-    }
-    if (blocksX > blocksY)
-        address |= uint32_t(bx >> n) << (2 * n);
-    else if (blocksY > blocksX)
-        address |= uint32_t(by >> n) << (2 * n);
-    return address;
-}
 
 Colour UnpackColour(uint32_t word, bool isColourA)
 {
@@ -175,7 +150,7 @@ bool DecompressPVRTC(TextureFormat format, int width, int height, const uint8_t*
                     for (int i = 0; i < 2; ++i)
                     {
                         const int bx = (bx0 + i) % blocksX, by = (by0 + j) % blocksY;
-                        UnpackBlock(source + 8 * size_t(BlockAddress(bx, by, blocksX, blocksY)), twoBit, blocks[j][i]);
+                        UnpackBlock(source + 8 * size_t(TwiddledBlockAddress(bx, by, blocksX, blocksY)), twoBit, blocks[j][i]);
                     }
                 cachedX = bx0;
                 cachedY = by0;
