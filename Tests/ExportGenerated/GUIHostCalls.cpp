@@ -37,6 +37,14 @@ void Native_GUIBeginPass(int type, float x, float y)
     state.BeginOnGUI(*s_PassState);
 }
 
+// A fresh stand-in script state, as a newly woken script has: its control ids matched from no
+// earlier pass, so one test's passes do not shape the next one's ids.
+void Native_GUINewPassState()
+{
+    delete s_PassState;
+    s_PassState = new ObjectGUIState();
+}
+
 void Native_GUIEndPass()
 {
     GUIState& state = GetGUIState();
@@ -158,6 +166,7 @@ const std::vector<InternalCallEntry>& GUIHostCalls()
     static const std::vector<InternalCallEntry> calls = {
         {"MirelTests.Native::GUIBeginPass", reinterpret_cast<const void*>(&Native_GUIBeginPass)},
         {"MirelTests.Native::GUIEndPass", reinterpret_cast<const void*>(&Native_GUIEndPass)},
+        {"MirelTests.Native::GUINewPassState", reinterpret_cast<const void*>(&Native_GUINewPassState)},
         {"MirelTests.Native::GUISendEvent", reinterpret_cast<const void*>(&Native_GUISendEvent)},
         {"MirelTests.Native::GUIRepaint", reinterpret_cast<const void*>(&Native_GUIRepaint)},
         {"MirelTests.Native::GUIKeyboardControl", reinterpret_cast<const void*>(&Native_GUIKeyboardControl)},

@@ -153,7 +153,12 @@ namespace MirelTests
         public void WhileAnAuthorizationRequestIsOpenOnlyTheDialogGetsEvents()
         {
             Add("game", 0);
-            AsyncOperation request = Application.RequestUserAuthorization(4);
+            // Grants last for the process: ask for a mode that no earlier test was granted, or no
+            // dialog would open.
+            int mode = 4;
+            while (Application.HasUserAuthorization(mode))
+                mode <<= 1;
+            AsyncOperation request = Application.RequestUserAuthorization(mode);
             Native.GUISendEvent((int)EventType.MouseDown, 1, 1, 0, 0, 0);
             Native.GUIRepaint();
             CollectionAssert.AreEqual(new[] { "dialog Layout", "dialog MouseDown", "dialog Layout", "dialog Repaint" },

@@ -18,6 +18,7 @@ namespace MirelTests
         public void Clear()
         {
             style = new GUIStyle();
+            Native.GUINewPassState();
             Native.KeyboardReset();
             s_HotTextField.SetValue(null, -1);
             GUIUtility.hotControl = 0;

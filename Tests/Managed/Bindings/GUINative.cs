@@ -8,6 +8,8 @@ namespace MirelTests
     {
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIBeginPass(int type, float x, float y);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIEndPass();
+        // The stand-in script's state made anew: no control ids remembered from earlier passes.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUINewPassState();
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void GUISendEvent(int type, float x, float y, int button, int character, int modifiers);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GUIRepaint();

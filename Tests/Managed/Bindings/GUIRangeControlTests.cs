@@ -26,6 +26,8 @@ namespace MirelTests
             }
             GUIUtility.hotControl = 0;
             s_ScrollControlId.SetValue(null, 0);
+            // The id counts below are this test's own, not matched against an earlier test's passes.
+            Native.GUINewPassState();
         }
 
         [TearDown]

@@ -32,6 +32,7 @@ namespace MirelTests
             Log.Clear();
             plain = new GUIStyle();
             GUIUtility.hotControl = 0;
+            Native.GUINewPassState();
         }
 
         [TearDown]
