@@ -382,12 +382,19 @@ void mirel_liveness_walk_statics(LivenessWalkState* state)
     if (!state)
         return;
     StartWalk(*state);
-    MonoManager* manager = GetMonoManagerPtr();
-    const size_t images = manager ? manager->GetAssemblyNames().size() : 0;
-    for (size_t index = 0; index < images; ++index)
+    // Every assembly the runtime has loaded, not only those the engine's manager loaded: a
+    // library the scripts pulled in holds statics too. The runtime's embedding interface lists
+    // no closed generic classes, so the statics of generic instances are not reached.
+    std::vector<MonoImage*> images;
+    mono_assembly_foreach(
+        [](void* assembly, void* user) {
+            if (MonoImage* image = mono_assembly_get_image(static_cast<MonoAssembly*>(assembly)))
+                static_cast<std::vector<MonoImage*>*>(user)->push_back(image);
+        },
+        &images);
+    for (MonoImage* image : images)
     {
-        MonoImage* image = manager->GetImage(int(index));
-        if (!image || image == mono_get_corlib())
+        if (image == mono_get_corlib())
             continue;
         const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
         for (int row = 1; row < rows; ++row) // row 0 is the module's own type

@@ -146,18 +146,22 @@ TEST(LivenessWalk, PlainRootsIntegerArraysAndStringsLeadToNoReport)
     EXPECT_EQ(std::count(reports.classes.begin(), reports.classes.end(), "LivenessTarget"), 7);
 }
 
-TEST(LivenessWalk, StaticFieldsOfScriptClassesAreRoots)
+TEST(LivenessWalk, StaticFieldsOfScriptAndLibraryClassesAreRoots)
 {
-    int held = 41, inStruct = 42;
+    int held = 41, inStruct = 42, inLibrary = 43;
     Call("SetStatics", {&held, &inStruct});
+    Call("SetLibraryStatic", {&inLibrary});
     Reports reports;
     LivenessWalkState* state = mirel_liveness_begin(EngineObjectClass(), 0, &Collect, &reports);
     mirel_liveness_walk_statics(state);
     mirel_liveness_end(state);
     EXPECT_NE(std::find(reports.ids.begin(), reports.ids.end(), 41), reports.ids.end());
     EXPECT_NE(std::find(reports.ids.begin(), reports.ids.end(), 42), reports.ids.end());
+    // The library's static counts too, though only the runtime loaded its assembly.
+    EXPECT_NE(std::find(reports.ids.begin(), reports.ids.end(), 43), reports.ids.end());
     int none = 0;
     Call("SetStatics", {&none, &none});
+    Call("SetLibraryStatic", {&none});
 }
 
 TEST(LivenessWalk, AWalkBeyondTheExpectedCountReportsEveryObjectOnceInBatchesOf64)

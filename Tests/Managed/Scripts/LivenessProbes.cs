@@ -91,6 +91,12 @@ namespace MirelTests
             LivenessStatics.s_Held = heldID == 0 ? null : new LivenessTarget(heldID);
             LivenessStatics.s_Struct.m_Object = structID == 0 ? null : new LivenessTarget(structID);
         }
+
+        // A static of a library that the runtime loaded for the scripts, not the engine's manager.
+        public static void SetLibraryStatic(int heldID)
+        {
+            MirelTestLibrary.LibraryStatics.s_Held = heldID == 0 ? null : new LivenessTarget(heldID);
+        }
     }
 }
 
