@@ -1,5 +1,7 @@
 #include "Classes/AppController.h"
 
+#include "Classes/ActivityIndicator.h"
+
 #include "Classes/DisplayLinkFrameInterval.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/EngineWiring.h"
@@ -100,6 +102,11 @@ struct ShellState
     int presentedDraws = 0;
     bool presentedShot = false;
     long long pacingWaitNs = 0; // the display link's wait before the tick's frame; 0 when it did not wait
+    // The splash as shown (RGBA, bottom row first) and its spinner: style -1 while none turns.
+    std::vector<uint8_t> splashPixels;
+    int splashWidth = 0, splashHeight = 0;
+    int spinnerStyle = -1;
+    long long spinnerStartNs = 0, spinnerDrawnNs = 0;
 };
 ShellState* g_Shell = nullptr;
 
@@ -297,6 +304,27 @@ void FinishRenderingForRotation()
 void RecreateMainSurface();
 void DrawRotatedFrame();
 
+long long MonotonicNs();
+
+// The kept splash, with the spinner as it stands now when one turns.
+void ShowSplashPixels()
+{
+    ShellState& shell = *g_Shell;
+    if (shell.splashPixels.empty())
+        return;
+    std::vector<uint8_t> frame = shell.splashPixels;
+    if (shell.spinnerStyle >= 0)
+    {
+        const long long now = MonotonicNs();
+        const DeviceProfile& profile = GetDeviceProfile();
+        DrawActivityIndicator(frame.data(), shell.splashWidth, shell.splashHeight, shell.spinnerStyle,
+                              profile.screenScale >= 1.0f ? profile.screenScale : 1.0f,
+                              double(now - shell.spinnerStartNs) * 1e-9);
+        shell.spinnerDrawnNs = now;
+    }
+    shell.window.ShowPixels(frame.data(), shell.splashWidth, shell.splashHeight, shell.splashWidth * 4);
+}
+
 // Windowed: the splash image from the data folder fills the window until the game view shows.
 // Headless: its name is logged once.
 void ShowSplash(const std::string& name)
@@ -331,7 +359,41 @@ void ShowSplash(const std::string& name)
             out[3] = row[x * 4 + 0];
         }
     }
-    shell.window.ShowPixels(rgba.data(), width, height, width * 4);
+    shell.splashPixels = std::move(rgba);
+    shell.splashWidth = width;
+    shell.splashHeight = height;
+    ShowSplashPixels();
+}
+
+// Windowed: the splash with the spinner over it, as it turns; headless: one line.
+void ShowActivityIndicator(int style)
+{
+    ShellState& shell = *g_Shell;
+    if (shell.options.offscreen)
+    {
+        std::printf("-> activity indicator %d\n", style);
+        std::fflush(stdout);
+        return;
+    }
+    if (shell.spinnerStyle >= 0)
+        return;
+    shell.spinnerStyle = style;
+    shell.spinnerStartNs = MonotonicNs();
+    ShowSplashPixels();
+}
+
+void HideActivityIndicator()
+{
+    g_Shell->spinnerStyle = -1;
+}
+
+// While the engine waits for its loads, the spinner moves on about 30 times a second.
+void TurnSplashSpinnerNow()
+{
+    ShellState* shell = g_Shell;
+    if (!shell || shell->spinnerStyle < 0 || MonotonicNs() - shell->spinnerDrawnNs < 33000000)
+        return;
+    ShowSplashPixels();
 }
 
 void CreateViews()
@@ -353,6 +415,8 @@ void CreateViews()
     callbacks.finishRendering = &FinishRenderingForRotation;
     callbacks.resizedAfterRotation = &DrawRotatedFrame;
     callbacks.showSplash = &ShowSplash;
+    callbacks.showActivityIndicator = &ShowActivityIndicator;
+    callbacks.hideActivityIndicator = &HideActivityIndicator;
     CreateViewHierarchy(setup, callbacks);
     // The run's log shows the rotations the game view went through.
     static bool observing = false;
@@ -935,6 +999,11 @@ MediaHost ShellMediaHost()
     host.setEnginePaused = &SetShellEnginePaused;
     host.realTime = &GetTimeSinceStartup;
     return host;
+}
+
+void TurnSplashSpinner()
+{
+    TurnSplashSpinnerNow();
 }
 
 void SetShellEnginePaused(bool paused)

@@ -42,3 +42,5 @@ void SetDisplayLinkFrameRate(int framesPerSecond);
 // shell's pause (which saves the preferences too) and the engine's real time.
 struct MediaHost ShellMediaHost();
 void SetShellEnginePaused(bool paused);
+// While the engine waits for its loads: the splash's spinner, when one shows, moves on.
+void TurnSplashSpinner();

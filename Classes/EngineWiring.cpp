@@ -170,6 +170,7 @@ const Slot kSlots[] = {
      [] { return HasCleanupAfterLevelLoadFunction(&CollectManagedHeapAfterLevelLoad); },
      [] { RemoveCleanupAfterLevelLoadFunction(&CollectManagedHeapAfterLevelLoad); }},
     FUNCTION_SLOT(SetStopLoadingThreadForReloadCallback, GetStopLoadingThreadForReloadCallback),
+    FUNCTION_SLOT(SetWaitingForLoadsHook, GetWaitingForLoadsHook),
     // Levels
     FUNCTION_SLOT(SetIntegrateLoadedLevelFunction, GetIntegrateLoadedLevelFunction),
     FUNCTION_SLOT(SetTransferNameConversionReceiver, GetTransferNameConversionReceiver),
@@ -497,6 +498,8 @@ const Line kWiring[] = {
     WIRE_TABLE(PlayerServices, GetPlayerServices, screenReleaseCursor, &ReleaseScreenCursor),
     // Shell: movies and full-screen ads pause the engine through the shell's run loop.
     WIRE(SetMediaHost, ShellMediaHost(), kShell),
+    // The splash's spinner turns while the first scene loads.
+    WIRE(SetWaitingForLoadsHook, &TurnSplashSpinner, kShell),
     {"FullScreenAd::InstallEnginePause", "&SetShellEnginePaused",
      [] { GetFullScreenAd().InstallEnginePause(&SetShellEnginePaused); }, kShell},
 };

@@ -157,15 +157,14 @@ void CreateViewHierarchy(const ViewHierarchySetup& setup, const ViewHierarchyCal
     g_View.splashShown = true;
     if (callbacks.showSplash)
         callbacks.showSplash(g_View.splashName);
-    if (g_View.info.spinnerStyle >= 0)
-    {
-        std::printf("-> activity indicator %d\n", g_View.info.spinnerStyle);
-        std::fflush(stdout);
-    }
+    if (g_View.info.spinnerStyle >= 0 && callbacks.showActivityIndicator)
+        callbacks.showActivityIndicator(g_View.info.spinnerStyle);
 }
 
 void ReleaseViewHierarchy()
 {
+    if (g_View.splashShown && g_View.callbacks.hideActivityIndicator)
+        g_View.callbacks.hideActivityIndicator();
     g_View.splashShown = false;
     g_View.gameViewShown = false;
 }
@@ -182,6 +181,8 @@ void SetViewRunLoopPrepared()
 
 void ShowGameView()
 {
+    if (g_View.splashShown && g_View.callbacks.hideActivityIndicator)
+        g_View.callbacks.hideActivityIndicator();
     g_View.splashShown = false;
     g_View.gameViewShown = true;
     const int mask = SupportedInterfaceOrientations(RequestedOrientation(), AllowedBits());

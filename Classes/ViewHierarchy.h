@@ -29,6 +29,9 @@ struct ViewHierarchyCallbacks
     void (*resizedAfterRotation)() = nullptr;
     // Windowed runs show the splash image (by name) until the game view.
     void (*showSplash)(const std::string& name) = nullptr;
+    // The spinner on the splash, of a system style (0 large white, 1 white, 2 grey), and its end.
+    void (*showActivityIndicator)(int style) = nullptr;
+    void (*hideActivityIndicator)() = nullptr;
 };
 
 void CreateViewHierarchy(const ViewHierarchySetup& setup, const ViewHierarchyCallbacks& callbacks);

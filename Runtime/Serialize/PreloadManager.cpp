@@ -195,10 +195,29 @@ bool PreloadManager::IsLoadingOrQueued()
     return m_Current != nullptr || !m_Queue.empty();
 }
 
+namespace
+{
+void (*s_WaitingForLoadsHook)() = nullptr;
+} // namespace
+
+DECLARE_ENGINE_HOOK(SetWaitingForLoadsHook);
+void SetWaitingForLoadsHook(void (*hook)())
+{
+    s_WaitingForLoadsHook = hook;
+}
+
+void (*GetWaitingForLoadsHook())()
+{
+    return s_WaitingForLoadsHook;
+}
+
 void PreloadManager::WaitForAllAsyncOperationsToComplete()
 {
     while (IsLoadingOrQueued())
     {
+        // The shell keeps what it shows alive meanwhile (the splash's spinner turns).
+        if (s_WaitingForLoadsHook)
+            s_WaitingForLoadsHook();
         UpdatePreloading(false);
         PathNamePersistentManager* manager = GetPersistentManager();
         if (!manager || !manager->HasPendingIntegration())

@@ -68,3 +68,8 @@ PreloadManager& GetPreloadManager();
 PreloadManager* GetPreloadManagerPtr();
 void StopPreloadManager();
 void DestroyPreloadManager();
+
+// Called on every turn of a wait for all loads to complete (the first scene's load at start-up,
+// a level that must complete at once); null: nothing.
+void SetWaitingForLoadsHook(void (*hook)());
+void (*GetWaitingForLoadsHook())();
