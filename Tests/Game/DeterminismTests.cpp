@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,8 +45,8 @@ struct DeterminismDrive
 };
 
 const DeterminismDrive kDrives[] = {
-    {"Tutorial01", "Tutorial01.input", nullptr, 2, 1440},
-    {"Level04", "Level04.input", "Level04.prefs.xml", -1, 2460},
+    {"Tutorial01", "Tutorial01.input", nullptr, 2, 1500},
+    {"Level04", "Level04.input", "Level04.prefs.xml", -1, 2520},
 };
 
 std::string ReadFile(const fs::path& path)
@@ -199,6 +200,13 @@ TEST_P(Determinism, TheDriveGivesTheSameTraceLogPrefsAndShotsBesideABusyMachine)
     EXPECT_NE(std::string::npos, output.find("LevelController: the result of '" + std::string(drive.level) + "' is shown"))
         << output;
     EXPECT_GE(quiet.shots.size(), size_t(drive.frames / kShotInterval)) << output;
+    // Over, and come to rest: the last shot is the one of a second before it.
+    char last[32], before[32];
+    std::snprintf(last, sizeof(last), "frame%04d.png", drive.frames - 1);
+    std::snprintf(before, sizeof(before), "frame%04d.png", (drive.frames - 2) / kShotInterval * kShotInterval);
+    ASSERT_EQ(1u, quiet.shots.count(last)) << output;
+    ASSERT_EQ(1u, quiet.shots.count(before)) << output;
+    EXPECT_TRUE(quiet.shots.at(last) == quiet.shots.at(before)) << "the completion sequence still moves at the run's end";
 
     // Byte for byte, the trace named by the first frame at which the runs part.
     const std::string traceDifference = FirstDifference(quiet.trace, busy.trace);
