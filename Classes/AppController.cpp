@@ -5,6 +5,7 @@
 #include "Classes/EngineWiring.h"
 #include "Classes/FixedFrameClock.h"
 #include "Classes/GraphicsFrameSteps.h"
+#include "Classes/FrameTrace.h"
 #include "Classes/LayoutReport.h"
 #include "Classes/MainSurfaceCheck.h"
 #include "Classes/NativeAlertPlugin.h"
@@ -37,6 +38,7 @@
 #include "Runtime/ExportGenerated/InternalCallRegistry.h"
 #include "Runtime/ExportGenerated/ScriptingRandom.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/ManagedFinalizerSync.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -160,7 +162,7 @@ void ShowMainFrame()
     const int frames = shell.options.maxFrames;
     // A tick's screenshot is of its own frame, not of a turn's drawn after it.
     const bool shot = shell.ticking && !shell.turning && shell.options.offscreen && frames > 0 &&
-                      IsScreenshotFrame(shell.tick, frames);
+                      IsScreenshotFrame(shell.tick, frames, shell.options.shotInterval);
     shell.presentedShot = shot;
     if (!shot)
         ForgetLayoutReportFrame();
@@ -494,6 +496,7 @@ void RemoveShell()
     if (shell.frameStats)
         std::fclose(shell.frameStats);
     shell.frameStats = nullptr;
+    StopFrameTrace();
     if (shell.options.offscreen && shell.shotsWritten > 0)
         std::printf("-> %d screenshots in %s\n", shell.shotsWritten, shell.options.shotsFolder.c_str());
     std::printf("-> presented %d frames\n", shell.presented);
@@ -568,6 +571,10 @@ void RunPlayerLoopStep()
         ProcessShellInputFrame(shell.playerFrames, int(view.bounds.width), int(view.bounds.height), windowW, windowH);
     else
         ProcessShellInputFrame(shell.playerFrames, windowW, windowH, windowW, windowH);
+    // A reproducible run lets the finalisers that the last frame's collections made due finish
+    // first, so that what they released is freed at this frame's start, whatever the machine.
+    if (GetFixedFrameTime() > 0.0)
+        WaitForManagedFinalizers();
     if (!shell.frameStats)
     {
         PlayerLoop();
@@ -602,6 +609,8 @@ void RunPlayerLoopStep()
     }
     if (shell.frameStats)
         NoteLevelStart(shell);
+    if (IsFrameTraceOn())
+        WriteFrameTrace(shell.playerFrames);
     InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
     if (input && input->ShouldQuit())
     {
@@ -891,6 +900,7 @@ AppOptions AppOptionsFromEnvironment(const std::string& applicationFolder)
                                           : !((display && *display) || (wayland && *wayland));
     options.maxFrames = EnvironmentInt("MIREL_FRAMES", options.offscreen ? kDefaultOffscreenFrames : -1);
     options.startLevel = EnvironmentInt("MIREL_START_LEVEL", 0);
+    options.shotInterval = EnvironmentInt("MIREL_SHOT_INTERVAL", 0);
     return options;
 }
 
@@ -913,6 +923,13 @@ bool IsScreenshotFrame(int frameIndex, int frames)
         if (int64_t(k) * (frames - 1) / (count - 1) == frameIndex)
             return true;
     return false;
+}
+
+bool IsScreenshotFrame(int frameIndex, int frames, int interval)
+{
+    if (interval > 0 && frameIndex >= 0 && frameIndex < frames && frameIndex % interval == 0)
+        return true;
+    return IsScreenshotFrame(frameIndex, frames);
 }
 
 void PresentFrameToScreenFromShell()
@@ -975,6 +992,8 @@ void RunApplication(const AppOptions& options)
         // The loop times its phases only for whoever reads them.
         SetFramePhaseTiming(g_Shell->frameStats != nullptr);
     }
+    if (const char* trace = std::getenv("MIREL_TRACE"); trace && *trace && !StartFrameTrace(trace))
+        std::printf("-> MIREL_TRACE: %s cannot be written; no frame trace\n", trace);
     // Only a headless run takes shots, so only it reports the layout of their frames.
     if (const char* layout = std::getenv("MIREL_LAYOUT_REPORT"); layout && *layout && options.offscreen)
         StartLayoutReport(layout);

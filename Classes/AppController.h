@@ -14,9 +14,10 @@ struct AppOptions
     int maxFrames = -1;            // ticks before quitting; below 0 runs until the window closes
     bool offscreen = false;        // no display: SDL's offscreen driver, screenshots instead of a window
     int startLevel = 0;            // the build's level the run goes on to after the first scene loaded
+    int shotInterval = 0;          // MIREL_SHOT_INTERVAL: a shot every that many ticks as well; 0 none
 };
 
-// The options from the environment (MIREL_DATA_PATH, MIREL_FRAMES, MIREL_SHOTS, MIREL_START_LEVEL,
+// The options from the environment (MIREL_DATA_PATH, MIREL_FRAMES, MIREL_SHOTS, MIREL_SHOT_INTERVAL, MIREL_START_LEVEL,
 // DISPLAY and SDL_VIDEODRIVER): an offscreen run without MIREL_FRAMES is bounded by
 // kDefaultOffscreenFrames. MIREL_START_LEVEL lets a headless run check any scene of the build.
 AppOptions AppOptionsFromEnvironment(const std::string& applicationFolder);
@@ -26,6 +27,8 @@ constexpr int kDefaultOffscreenFrames = 300;
 // index (0-based) is one of them: evenly spread, the first and the last tick included.
 int ScreenshotCount(int frames);
 bool IsScreenshotFrame(int frameIndex, int frames);
+// The same, with a shot at every tick whose index is a multiple of `interval` as well (above 0).
+bool IsScreenshotFrame(int frameIndex, int frames, int interval);
 
 // Registers the static AOT images and the plug-in entry points with the managed runtime; before
 // RunApplication.

@@ -23,7 +23,19 @@ public class CountdownText : MonoBehaviour
     public const float DotStepSeconds = 0.5f;
 
     // The local date and time the countdown counts from; tests put their own clock here.
-    public static Func<DateTime> Now = () => DateTime.Now;
+    public static Func<DateTime> Now = DefaultNow;
+
+    // A reproducible run (a fixed frame time) counts from a fixed date on the run's own clock, which
+    // follows its frames: its text changes at the same frames and reads the same in every run.
+    static readonly bool reproducibleRun = !string.IsNullOrEmpty(Environment.GetEnvironmentVariable("MIREL_FRAME_TIME"));
+    static readonly DateTime ReproducibleRunStart = new DateTime(2026, 1, 1, 12, 0, 0);
+
+    static DateTime DefaultNow()
+    {
+        if (reproducibleRun)
+            return ReproducibleRunStart.AddSeconds(Time.realtimeSinceStartup);
+        return DateTime.Now;
+    }
 
     static readonly DateTime Target = new DateTime(2030, 6, 16, 0, 0, 0);
 

@@ -623,6 +623,16 @@ RESULT System::init(int maxChannels, unsigned int, void*)
         s.tickBuffer.assign(size_t(AudioKit::FramesPerTick(s.rate)) * 2, 0.0f);
         s.activeOutput = OUTPUTTYPE_CAPTURE;
     }
+    else if (GetFixedFrameTime() > 0.0)
+    {
+        // A reproducible run mixes as the capture does, one frame's sound per update, and sends it
+        // nowhere: a sound ends, as isPlaying sees it, at a frame fixed by the inputs, never by how
+        // fast a device pulled or a thread woke.
+        s.captureTickSeconds = GetFixedFrameTime();
+        s.captureTicks = 0;
+        s.tickBuffer.assign(size_t(AudioKit::FramesPerTick(s.rate)) * 2, 0.0f);
+        s.activeOutput = OUTPUTTYPE_CAPTURE;
+    }
     else if (s.output == OUTPUTTYPE_NOSOUND)
         s.activeOutput = OUTPUTTYPE_NOSOUND;
     else

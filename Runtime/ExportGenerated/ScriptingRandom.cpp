@@ -17,6 +17,7 @@ ScriptingRandom::State ScriptingRandom::StateFromSeed(uint32_t seed)
 
 uint32_t ScriptingRandom::Step()
 {
+    ++m_Draws;
     const uint32_t t = m_State.x ^ (m_State.x << 11);
     m_State.x = m_State.y;
     m_State.y = m_State.z;

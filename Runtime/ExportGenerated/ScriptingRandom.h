@@ -29,9 +29,12 @@ public:
 
     const State& GetState() const { return m_State; }
     void SetState(const State& state) { m_State = state; }
+    // Steps taken since start-up, for the per-frame trace.
+    uint64_t GetDrawCount() const { return m_Draws; }
 
 private:
     State m_State;
+    uint64_t m_Draws = 0;
 };
 
 // The shared instance the Random bindings draw from; until the shell seeds it, seeded from the

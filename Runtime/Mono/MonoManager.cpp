@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/HookDeclarations.h"
 #include "Runtime/Mono/ScriptLogLocation.h"
+#include "Runtime/Mono/ManagedFinalizerSync.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingStrings.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/FrameTimeSetting.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MainThreadReleaseQueue.h"
 #include "Runtime/Utilities/Word.h"
@@ -132,6 +134,10 @@ bool InitializeMonoFromMain(const std::vector<std::string>& assemblyPaths, const
     // signal-based (preemptive) suspension is what it needs. An explicit setting in the
     // environment still wins.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
+    // The concurrent major collector finishes its marking on worker threads, at an allocation that
+    // depends on how fast they ran; a reproducible run collects on this thread alone.
+    if (GetFixedFrameTime() > 0.0)
+        setenv("MONO_GC_PARAMS", "major=marksweep", 0);
     delete s_PlatformAssemblyFolders;
     s_PlatformAssemblyFolders = new std::vector<std::string>();
     std::string joined;
@@ -157,6 +163,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& assemblyPaths, const
     if (!s_RootDomain)
         return false;
     mono_thread_set_main(mono_thread_current());
+    InstallManagedFinalizerCounters();
     if (s_RegisterInternalCalls)
         s_RegisterInternalCalls();
     return true;

@@ -3,11 +3,15 @@
 
 #include "Runtime/BaseClasses/SharedInstanceIDMap.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Utilities/FrameTimeSetting.h"
+
+#include <limits>
 
 namespace
 {
 PreloadManager* gPreloadManager = nullptr;
 std::atomic<PreloadManager::MainThreadStep*> gMainThreadStep{nullptr};
+uint64_t gCompletedOperations = 0;
 } // namespace
 
 PreloadManager& GetPreloadManager()
@@ -138,24 +142,28 @@ void PreloadManager::UpdateSharedObjectMap()
     m_SharesObjectMap = busy;
 }
 
+void PreloadManager::StartThreadIfWorkWaits()
+{
+    // No restart while Stop drains the thread.
+    if (IsRunning() || m_StopRequested.load())
+        return;
+    bool hasWork;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        hasWork = !m_Queue.empty();
+    }
+    if (hasWork)
+    {
+        // Below normal at every start, whatever was asked before.
+        SetPriority(kBelowNormalPriority);
+        Run(&PreloadManager::LoadingThreadEntry, this, kStackSize, kProcessor);
+    }
+}
+
 void PreloadManager::UpdatePreloading(bool flag)
 {
     UpdateSharedObjectMap();
-    // No restart while Stop drains the thread.
-    if (!IsRunning() && !m_StopRequested.load())
-    {
-        bool hasWork;
-        {
-            Mutex::AutoLock lock(m_QueueMutex);
-            hasWork = !m_Queue.empty();
-        }
-        if (hasWork)
-        {
-            // Below normal at every start, whatever was asked before.
-            SetPriority(kBelowNormalPriority);
-            Run(&PreloadManager::LoadingThreadEntry, this, kStackSize, kProcessor);
-        }
-    }
+    StartThreadIfWorkWaits();
     if (MainThreadStep* step = gMainThreadStep.load())
         step(flag);
 
@@ -184,7 +192,13 @@ void PreloadManager::UpdateCompletedOperations()
     {
         operation->InvokeCompletionCallback();
         operation->Release();
+        ++gCompletedOperations;
     }
+}
+
+uint64_t PreloadManager::GetCompletedOperationCount()
+{
+    return gCompletedOperations;
 }
 
 bool PreloadManager::IsLoadingOrQueued()
@@ -209,6 +223,48 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
     UpdateSharedObjectMap();
 }
 
+bool PreloadManager::HasSettled()
+{
+    PreloadManagerOperation* awaiting = m_Awaiting.load(std::memory_order_seq_cst);
+    Mutex::AutoLock lock(m_QueueMutex);
+    if (!IsRunning())
+        return true;
+    if (m_Current == nullptr)
+        return m_Queue.empty() || !m_SharesObjectMap;
+    // An operation waiting for its activation waits for a script, not for this thread.
+    return awaiting == m_Current && !awaiting->GetAllowActivation();
+}
+
+void PreloadManager::UpdatePreloadingInLockstep()
+{
+    UpdateSharedObjectMap();
+    StartThreadIfWorkWaits();
+    // The thread runs only while this thread waits here: everything it reads is integrated, every
+    // operation that can finish does, and it stops at the same point in every run (idle, or at an
+    // operation whose activation a script holds back), so what scripts see of a load (isDone,
+    // progress, the loaded objects) lands at a frame fixed by the inputs, never by the machine.
+    for (;;)
+    {
+        if (MainThreadStep* step = gMainThreadStep.load())
+            step(false);
+        if (PathNamePersistentManager* manager = GetPersistentManager())
+            manager->IntegrateThreadedObjects(std::numeric_limits<float>::infinity());
+        PreloadManagerOperation* awaiting = m_Awaiting.load(std::memory_order_seq_cst);
+        if (awaiting && awaiting->GetAllowActivation())
+        {
+            m_Awaiting.store(nullptr, std::memory_order_seq_cst);
+            awaiting->IntegrateMainThread();
+            m_IntegrationSemaphore.Post();
+            continue;
+        }
+        if (HasSettled())
+            break;
+        Thread::Sleep(0.001);
+    }
+    UpdateCompletedOperations();
+    UpdateSharedObjectMap();
+}
+
 void PreloadManager::UpdatePreloadingSingleStep()
 {
     bool mustComplete = false;
@@ -221,6 +277,8 @@ void PreloadManager::UpdatePreloadingSingleStep()
     }
     if (mustComplete)
         WaitForAllAsyncOperationsToComplete();
+    else if (GetFixedFrameTime() > 0.0)
+        UpdatePreloadingInLockstep();
     else
         UpdatePreloading(false);
 }

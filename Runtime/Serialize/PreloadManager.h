@@ -34,6 +34,8 @@ public:
     int GetThreadPriority() const { return GetPriority(); }
     // Drains and stops the thread; queued operations are cancelled, never completed.
     void Stop();
+    // Operations whose completion callbacks ran, since start-up (the per-frame trace reads it).
+    static uint64_t GetCompletedOperationCount();
 
     // Steps of other subsystems run by each main-thread step (texture uploads); null when none.
     typedef void MainThreadStep(bool flag);
@@ -45,6 +47,10 @@ private:
     static void* LoadingThreadEntry(void* self);
     void RunLoadingThread();
     void UpdateCompletedOperations();
+    // A reproducible run's step (a fixed frame time): waits for the thread to settle.
+    void UpdatePreloadingInLockstep();
+    bool HasSettled();
+    void StartThreadIfWorkWaits();
     // Main thread: opens the object map's shared span while operations wait or run, closes it
     // once the thread holds none.
     void UpdateSharedObjectMap();
