@@ -1,6 +1,7 @@
 #include "Platform/Services/FullScreenAd.h"
 #include "Runtime/Utilities/HookDeclarations.h"
 
+#include "Runtime/Utilities/FrameTimeSetting.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -78,12 +79,18 @@ void FullScreenAd::Tick()
             m_Asked = false;
             m_Up = true;
             m_UpSince = Now();
+            m_UpTicks = 0;
             pause = true;
             ++m_PausedTicks;
         }
         else if (m_Up)
         {
-            overran = Now() - m_UpSince >= kLongestSeconds;
+            // A reproducible run's time is its ticks, each a frame time long (its clock stands
+            // still while the engine is paused), so the bound falls at a tick fixed by the inputs.
+            const double frameTime = GetFixedFrameTime();
+            ++m_UpTicks;
+            overran = !m_Clock && frameTime > 0.0 ? double(m_UpTicks) * frameTime >= kLongestSeconds
+                                                  : Now() - m_UpSince >= kLongestSeconds;
             const bool counted = m_TicksLeft != kUntilClosed && --m_TicksLeft <= 0;
             if (counted || overran || m_CloseAsked)
             {

@@ -7,7 +7,8 @@
 //
 // A paused engine runs no script, so nothing inside the game could end a screen its half never
 // takes down: the bound is here. A screen up for kLongestSeconds of real time is taken down like
-// any other (engine resumed, then its closing answer), with one warning.
+// any other (engine resumed, then its closing answer), with one warning; in a reproducible run (a
+// fixed frame time) the bound is that many seconds of ticks.
 
 #include <functional>
 #include <mutex>
@@ -59,6 +60,7 @@ private:
     EnginePauseFunction m_Pause = nullptr;
     RealClockFunction m_Clock = nullptr;
     double m_UpSince = 0;
+    int m_UpTicks = 0; // ticks since the screen went up
     bool m_CloseAsked = false;
     bool m_Asked = false;
     bool m_Up = false;

@@ -646,6 +646,43 @@ TEST(AudioKitCapture, EveryUpdateWritesOneTickOfFrames)
         ASSERT_EQ(expected, samples[2 * f + 1]) << f;
     }
 }
+// A reproducible run without a capture mixes as the capture does, one tick per update and nothing
+// in between: a sound ends, as isPlaying sees it, at the update that mixes past its end, however
+// long the updates are apart in real time.
+TEST(AudioKitCapture, AReproducibleRunStepsTheMixWithItsUpdatesWithoutACapture)
+{
+    SetFixedFrameTime(1.0 / 60.0); // 735 frames a tick at 44100 Hz
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD::OK, FMOD::System_Create(&system));
+    ASSERT_EQ(FMOD::OK, system->init(100, 0, nullptr));
+    SetFixedFrameTime(0.0);
+    std::vector<float> ones(2000, 0.25f); // ends within the third tick
+    std::vector<uint8_t> bytes = AudioKit::EncodeWav16(ones.data(), ones.size(), 1, 44100);
+    FMOD::CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(bytes.size());
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD::OK, system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD::OPENMEMORY, &info, &sound));
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD::OK, system->playSound(FMOD::CHANNEL_FREE, sound, false, &channel));
+    bool playing = false;
+    for (int update = 1; update <= 3; ++update)
+    {
+        SCOPED_TRACE(update);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60)); // more than the sound lasts
+        ASSERT_EQ(FMOD::OK, channel->isPlaying(&playing));
+        EXPECT_TRUE(playing) << "no mix between updates";
+        ASSERT_EQ(FMOD::OK, system->update());
+        unsigned hi = 0, lo = 0;
+        system->getDSPClock(&hi, &lo);
+        EXPECT_EQ(unsigned(update) * 735u, lo);
+    }
+    playing = true;
+    channel->isPlaying(&playing);
+    EXPECT_FALSE(playing) << "the third tick mixed past the end";
+    system->release();
+}
+
 // With a fixed frame time every update captures that much sound: after n updates the capture holds
 // round(n * seconds * rate) frames, whether or not a tick's length is a whole number of frames.
 TEST(AudioKitCapture, AFixedFrameTimeSetsTheLengthOfEveryTick)

@@ -118,3 +118,33 @@ TEST(AppOptions, AHandfulOfScreenshotsSpreadOverTheRunFirstAndLastIncluded)
         EXPECT_EQ(int(c.shots.size()), ScreenshotCount(c.frames));
     }
 }
+
+TEST(AppOptions, AShotIntervalAddsEveryNthTickToTheHandful)
+{
+    const struct
+    {
+        int frames, interval;
+        std::vector<int> shots;
+    } cases[] = {
+        {300, 0, {0, 74, 149, 224, 299}},
+        {300, 60, {0, 60, 74, 120, 149, 180, 224, 240, 299}},
+        {7, 2, {0, 1, 2, 3, 4, 6}},
+        {10, 100, {0, 2, 4, 6, 9}},
+        {0, 5, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.frames << " every " << c.interval);
+        std::vector<int> shots;
+        for (int frame = -1; frame <= c.frames; ++frame)
+            if (IsScreenshotFrame(frame, c.frames, c.interval))
+                shots.push_back(frame);
+        EXPECT_EQ(c.shots, shots);
+    }
+    // MIREL_SHOT_INTERVAL sets it; unset or not a count, there is none.
+    for (const auto& [text, interval] : std::vector<std::pair<const char*, int>>{{"60", 60}, {nullptr, 0}, {"often", 0}})
+    {
+        Environment environment({{"MIREL_SHOT_INTERVAL", text}, {"MIREL_FRAMES", nullptr}});
+        EXPECT_EQ(interval, AppOptionsFromEnvironment("/opt/m").shotInterval) << (text ? text : "-");
+    }
+}

@@ -1,5 +1,6 @@
 // The loading thread: priority order of its queue, the main-thread step of an operation, the
-// per-priority integration budget (with an injected clock), completion callbacks and stopping.
+// per-priority integration budget (with an injected clock), completion callbacks, stopping, and the
+// step of a reproducible run, which waits for the thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 
 #include "Runtime/BaseClasses/SharedInstanceIDMap.h"
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Utilities/FrameTimeSetting.h"
 #include "Tests/Serialize/LoadingTestSupport.h"
 #include "Tests/TestSupport/ScopedSlot.h"
 
@@ -46,6 +48,8 @@ public:
         if (m_Blocking)
             while (!m_Release.load())
                 Thread::Sleep(0.001);
+        if (m_PerformSeconds > 0.0)
+            Thread::Sleep(m_PerformSeconds);
         if (!m_MainThreadStep)
         {
             SetProgress(1.0f);
@@ -69,6 +73,7 @@ public:
     bool m_MainThreadStep;
     bool m_MustComplete = false;
     bool m_Blocking = false;
+    double m_PerformSeconds = 0.0;
     std::atomic<bool> m_Release{false};
     std::atomic<bool> m_AllowActivation{true};
     std::atomic<bool> m_SawSharedMap{false};
@@ -177,6 +182,41 @@ TEST_F(LoadingThreadTest, MainThreadStepWaitsForActivationAndCallbacksComeAfterI
     manager.WaitForAllAsyncOperationsToComplete();
     EXPECT_EQ((std::vector<std::string>{"perform level", "main level", "complete level", "cleanup level"}), Events());
     level->Release();
+}
+
+// Under a fixed frame time one step waits for the thread: whatever can finish does, in that very
+// step, however long the thread took, and the thread stops where a script holds an activation back.
+TEST_F(LoadingThreadTest, InAReproducibleRunEveryStepEndsWithTheThreadSettled)
+{
+    struct FrameTime
+    {
+        FrameTime() { SetFixedFrameTime(1.0 / 60.0); }
+        ~FrameTime() { SetFixedFrameTime(0.0); }
+    } frameTime;
+    PreloadManager& manager = GetPreloadManager();
+    TestOperation* slow = Queue("slow", 4, m_Target, true);
+    slow->m_PerformSeconds = 0.05;
+    TestOperation* held = Queue("held", 0, m_Target, true);
+    held->SetAllowActivation(false);
+
+    manager.UpdatePreloadingSingleStep();
+    EXPECT_TRUE(slow->IsDone());
+    EXPECT_FALSE(held->IsDone());
+    EXPECT_FLOAT_EQ(0.9f, held->GetProgress()) << "performed, waiting for its activation";
+    const std::vector<std::string> first = {"perform slow", "main slow", "perform held", "complete slow", "cleanup slow"};
+    EXPECT_EQ(first, Events());
+    manager.UpdatePreloadingSingleStep();
+    EXPECT_EQ(first, Events()) << "nothing moves while the activation is held back";
+
+    held->SetAllowActivation(true);
+    manager.UpdatePreloadingSingleStep();
+    EXPECT_TRUE(held->IsDone());
+    std::vector<std::string> all = first;
+    all.insert(all.end(), {"main held", "complete held", "cleanup held"});
+    EXPECT_EQ(all, Events());
+    EXPECT_FALSE(manager.IsLoadingOrQueued());
+    slow->Release();
+    held->Release();
 }
 
 TEST_F(LoadingThreadTest, CallbackOfADestroyedTargetIsSkippedButItsCleanupRuns)

@@ -5,6 +5,7 @@
 #include "Platform/Services/FullScreenAd.h"
 #include "Platform/Services/LocalServiceFrame.h"
 #include "Platform/Services/VideoAdHalf.h"
+#include "Runtime/Utilities/FrameTimeSetting.h"
 #include "Tests/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,32 @@ TEST_F(VideoAdHalfTest, AShowItsHalfNeverClosesIsTakenDownAfterTwoMinutesOfRealT
     EXPECT_FALSE(GetFullScreenAd().IsShowing());
     EXPECT_EQ(TakeHappened(), (std::vector<std::string>{"pause 1005", "resume 1006",
                                                         "post 1006 AdBurstManager.didDismissInterstitial(LevelEnd)"}));
+}
+
+TEST_F(VideoAdHalfTest, InAReproducibleRunTheBoundIsTwoMinutesOfTicksWhateverTheClockSays)
+{
+    // A fixed frame time of half a second, and no clock but the host's: the bound is 240 ticks.
+    GetFullScreenAd().InstallClock(nullptr);
+    struct FrameTime
+    {
+        FrameTime() { SetFixedFrameTime(0.5); }
+        ~FrameTime() { SetFixedFrameTime(0.0); }
+    } frameTime;
+    GetVideoAdHalf().Configure(R"({"campaignTicks": 1, "impactTicks": "never"})");
+    VideoAdHalfInit("game-id", 0, 0, "Ads", 0);
+    Tick(1);
+    ASSERT_TRUE(Show());
+    Tick(1); // the screen goes up on this tick
+    TakeHappened();
+    LogCapture log;
+    Tick(239, 0);
+    EXPECT_TRUE(GetFullScreenAd().IsShowing()) << "119.5 s of ticks";
+    Tick(1, 0);
+    EXPECT_FALSE(GetFullScreenAd().IsShowing());
+    const std::vector<std::string> happened = TakeHappened();
+    ASSERT_FALSE(happened.empty());
+    EXPECT_EQ("resume 242", happened[happened.size() - 2]);
+    EXPECT_EQ(log.CountMatching(kLogTypeWarning, "up for 120 s"), 1u);
 }
 
 TEST_F(VideoAdHalfTest, HidingOrStoppingTakesTheShowDownOnTheNextTick)
