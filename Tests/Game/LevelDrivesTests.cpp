@@ -7,11 +7,11 @@
 // the completion sequence to its end; a second run must leave the same preferences, print the
 // same lines and end on the same picture.
 #include "Tests/Game/MirelProcessRunner.h"
+#include "Tests/Game/RunLogMask.h"
 #include "Tests/Game/TextScanning.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -70,7 +70,7 @@ const LevelDrive kDrives[] = {
     {"Level17", "Pack3", 1498},
     // The downloadable level is listed only by the menu, from its catalogue: the drive taps PLAY
     // on the main view and PLAY LEVEL on the list, which opens on the remembered level.
-    {"Dlc01", "Extras", 2097, nullptr, "DLC/DlcPack1/Dlc01.xml", {}, true},
+    {"Dlc01", "Extras", 2160, nullptr, "DLC/DlcPack1/Dlc01.xml", {}, true},
 };
 
 std::string ReadFile(const fs::path& path)
@@ -148,49 +148,6 @@ int BronzePassengers(const LevelDrive& drive)
             return first;
     }
     return -1;
-}
-
-// The run's lines without the ones that measure the machine's own time (the unused-asset
-// sweep's phase timings), with what names the process or its folder masked.
-std::string MachineIndependentLines(const std::string& output, const std::string& scratch)
-{
-    std::istringstream lines(output);
-    std::string line, kept;
-    while (std::getline(lines, line))
-    {
-        if (line.compare(0, 7, "Total: ") == 0)
-            continue;
-        // How many objects the sweep finds unused and how many stay depends on when the managed
-        // collector last ran, which is the machine's timing.
-        if (line.compare(0, 10, "Unloading ") == 0 && line.find(" unused Assets ") != std::string::npos)
-            line = "Unloading unused Assets";
-        // The run's own scratch folder, and addresses ("0x55e42c14e488"), which differ by process.
-        for (size_t at = scratch.empty() ? std::string::npos : line.find(scratch); at != std::string::npos;
-             at = line.find(scratch, at))
-            line.replace(at, scratch.size(), "<scratch>");
-        for (size_t at = line.find("0x"); at != std::string::npos; at = line.find("0x", at + 3))
-        {
-            size_t end = at + 2;
-            while (end < line.size() && std::isxdigit(static_cast<unsigned char>(line[end])))
-                ++end;
-            line.replace(at, end - at, "0x#");
-        }
-        // Durations ("in 0.154 seconds", "8.02 ms").
-        for (const char* unit : {" seconds", " ms"})
-            for (size_t at = line.find(unit); at != std::string::npos; at = line.find(unit, at + 2))
-            {
-                size_t begin = at;
-                while (begin > 0 && (std::isdigit(static_cast<unsigned char>(line[begin - 1])) || line[begin - 1] == '.'))
-                    --begin;
-                if (begin < at)
-                {
-                    line.replace(begin, at - begin, "#");
-                    at = begin;
-                }
-            }
-        kept += line + "\n";
-    }
-    return kept;
 }
 
 // The lines that start with the prefix, in order.
@@ -274,7 +231,7 @@ TEST_P(LevelDrives, TheCommittedDriveFinishesTheLevelWithAMedalAndRepeatsExactly
 
     ASSERT_EQ(0, second.run.status) << second.run.output;
     EXPECT_TRUE(first.prefs == second.prefs) << first.prefs << "\n---\n" << second.prefs;
-    EXPECT_EQ(MachineIndependentLines(output, first.scratch), MachineIndependentLines(second.run.output, second.scratch));
+    EXPECT_EQ(MaskTimingsAndAddresses(output, first.scratch), MaskTimingsAndAddresses(second.run.output, second.scratch));
     EXPECT_TRUE(first.shot == second.shot) << "the final shots differ";
     for (const char* prefix : drive.poseLines)
     {
