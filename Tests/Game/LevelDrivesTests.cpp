@@ -101,8 +101,11 @@ DriveRun RunDrive(const LevelDrive& drive)
     // No seed is set: the fixed frame time fixes the scripts' random seed. The verbose log says
     // when the level is complete and when its result is shown.
     const std::string start = drive.throughMenu ? "" : "MIREL_START_LEVEL=2 ";
+    // The software renderer draws on the game's own thread: the drives run side by side under
+    // the suite, where handing each frame's tiles to rasteriser threads costs processor time
+    // that a busy machine does not have to spare.
     const auto began = std::chrono::steady_clock::now();
-    result.run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_PROFILE=ipad MIREL_VERBOSE=1 " +
+    result.run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0 MIREL_PROFILE=ipad MIREL_VERBOSE=1 " +
                                     start + "MIREL_FRAME_TIME=0.0166667 MIREL_INPUT='" + input.string() + "' MIREL_HOME='" + scratch +
                                     "/home' MIREL_SHOTS='" + scratch + "/shots' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=" +
                                     std::to_string(drive.frames) + " timeout 540 '" MIREL_EXECUTABLE "' 2>&1");
