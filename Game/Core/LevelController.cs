@@ -131,10 +131,7 @@ public class LevelController : SceneControllerBase
         if (CurrentLevel == null)
         {
             if (GameUtil.IsSceneA())
-            {
-                Debug.LogWarning("LevelController: no level chosen; playing the built-in first level");
-                CurrentLevel = LevelBuilder.LoadLevelInfoFromResources(FallbackPlayLevel);
-            }
+                CurrentLevel = PlayLevelWithoutChoice();
             else
             {
                 Debug.LogWarning("LevelController: no level chosen; showing the built-in menu level");
@@ -184,6 +181,25 @@ public class LevelController : SceneControllerBase
         GameObject shaded = GameObject.Find(HiddenMaterialObject);
         if (shaded != null && shaded.renderer != null && shaded.renderer.sharedMaterial != null)
             shaded.renderer.sharedMaterial.color = new Color(0f, 0f, 0f, 0f);
+    }
+
+    // The play scene started on its own, with no level chosen in the menu (a run that starts in
+    // that scene): the built-in level the preferences remember as the last one played, as the
+    // menu's list would select it on its return, else the first level.
+    static LevelInfo PlayLevelWithoutChoice()
+    {
+        string remembered = PlayerPrefs.GetString(GameNames.Preferences.LastPlayedLevel, "");
+        if (remembered.Length > 0 && remembered != FallbackPlayLevel)
+        {
+            LevelInfo level = LevelBuilder.LoadLevelInfoFromResources(remembered);
+            if (!string.IsNullOrEmpty(level.levelText))
+            {
+                Debug.LogWarning("LevelController: no level chosen; playing the last played level '" + remembered + "'");
+                return level;
+            }
+        }
+        Debug.LogWarning("LevelController: no level chosen; playing the built-in first level");
+        return LevelBuilder.LoadLevelInfoFromResources(FallbackPlayLevel);
     }
 
     void OnDestroy()

@@ -1,15 +1,18 @@
 // Every built-in level played through the shipped game, headless on the iPad profile with a fixed
-// frame time: the committed input script of the level (Tests/Fixtures/Drives/<level>.txt) taps
-// through the menu into the level and drives the truck to its finish. The run must reach the
-// finish with at least the level's bronze goal of passengers aboard, earn a medal and store the
-// level's result; a second run must leave the same preferences, print the same lines and end on
-// the same picture.
+// frame time, by the committed input script of the level (Tests/Fixtures/Drives/<level>.txt).
+// A drive about the level starts in the play scene with a home whose preferences remember the
+// level as the last one played, which the scene then plays; one drive goes the player's way
+// instead, from the launch through the menu by taps. The run must reach the finish with at least
+// the level's bronze goal of passengers aboard, earn a medal, store the level's result and play
+// the completion sequence to its end; a second run must leave the same preferences, print the
+// same lines and end on the same picture.
 #include "Tests/Game/MirelProcessRunner.h"
+#include "Tests/Game/RunLogMask.h"
 #include "Tests/Game/TextScanning.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,34 +30,47 @@ struct LevelDrive
 {
     const char* level;
     const char* pack;
-    // A home whose preferences open the level's pack (earlier levels' results), or none.
-    const char* startPrefs;
+    // The frames of the run: a few past the frame at which the completion sequence ends.
     int frames;
     // A line the level's own pieces print on the way, or none.
-    const char* expectedLine;
+    const char* expectedLine = nullptr;
     // The level text under Content/Resources/Levels, when it is not "<level>.xml".
     const char* textPath = nullptr;
     // Starts of the verbose lines in which moving pieces give their poses at fixed physics
-    // steps; each must be printed, and the two runs must print the same ones. With any, the runs
-    // are verbose.
+    // steps; each must be printed, and the two runs must print the same ones.
     std::vector<const char*> poseLines = {};
+    // From the launch scene through the menu by taps, instead of in the play scene.
+    bool throughMenu = false;
 };
 
-// Two seconds past the frame of the finish, when the result is stored.
+// Each home (<level>.prefs.xml) remembers its level as the last one played: the play scene
+// started on its own plays it, and the menu's list selects it.
 const LevelDrive kDrives[] = {
     // The hint trigger sits at the truck's body height, so the truck enters it; the shipped play
     // scene holds no hint card, so the game goes on.
-    {"Tutorial01", "Pack1", nullptr, 1900, "HintOnTruck: the scene has no hint card; the game is not paused"},
-    {"Level02", "Pack1", "Level02.prefs.xml", 2050, nullptr},
+    {"Tutorial01", "Pack1", 1216, "HintOnTruck: the scene has no hint card; the game is not paused"},
+    {"Level02", "Pack1", 1233},
+    {"Level03", "Pack1", 1294},
     // The mover and the spinner give their poses every second of physics steps.
-    {"Level04", "Pack1", "Level04.prefs.xml", 1860, nullptr, nullptr,
-     {"VerticalMover: 'ObsMover(Clone)' step ", "Rotator: 'ObsSpinner(Clone)' step "}},
-    {"Level05", "Pack1", "Level05.prefs.xml", 2020, nullptr},
-    {"Dlc01", "Extras", "Dlc01.prefs.xml", 2050, nullptr, "DLC/DlcPack1/Dlc01.xml"},
-    // The new levels: their homes open the pack at its threshold and select the level; each run
-    // ends 239 frames after the finish gate, between the completion sequence's fade
-    // and its medal step, where two runs' last pictures agree.
-    {"Level11", "Pack2", "Level11.prefs.xml", 2060, "HintOnTruck: the scene has no hint card; the game is not paused"},
+    {"Level04", "Pack1", 1341, nullptr, nullptr, {"VerticalMover: 'ObsMover(Clone)' step ", "Rotator: 'ObsSpinner(Clone)' step "}},
+    {"Level05", "Pack1", 1189},
+    {"Level06", "Pack1", 1072},
+    {"Level07", "Pack2", 1218},
+    {"Level08", "Pack2", 1201},
+    {"Level09", "Pack2", 928},
+    {"Level10", "Pack2", 1264},
+    {"Level11", "Pack2", 1335, "HintOnTruck: the scene has no hint card; the game is not paused"},
+    {"SpecialLevel", "Pack2", 1186},
+    {"Level12", "Pack3", 1137},
+    // The spinner above the last ramp gives its pose every second of physics steps.
+    {"Level13", "Pack3", 1257, nullptr, nullptr, {"Rotator: 'ObsSpinner(Clone)' step "}},
+    {"Level14", "Pack3", 1413},
+    {"Level15", "Pack3", 1171},
+    {"Level16", "Pack3", 1239},
+    {"Level17", "Pack3", 1498},
+    // The downloadable level is listed only by the menu, from its catalogue: the drive taps PLAY
+    // on the main view and PLAY LEVEL on the list, which opens on the remembered level.
+    {"Dlc01", "Extras", 2160, nullptr, "DLC/DlcPack1/Dlc01.xml", {}, true},
 };
 
 std::string ReadFile(const fs::path& path)
@@ -67,6 +83,7 @@ struct DriveRun
 {
     MirelRun run;
     std::string prefs, shot, scratch;
+    double seconds = 0; // the run's wall time
 };
 
 DriveRun RunDrive(const LevelDrive& drive)
@@ -76,20 +93,23 @@ DriveRun RunDrive(const LevelDrive& drive)
     if (!mkdtemp(folder))
         return result;
     const fs::path fixtures = fs::path(MIREL_SOURCE_FIXTURES) / "Drives";
-    if (drive.startPrefs)
-    {
-        fs::create_directories(fs::path(folder) / "home");
-        fs::copy_file(fixtures / drive.startPrefs, fs::path(folder) / "home" / "prefs.xml");
-    }
+    fs::create_directories(fs::path(folder) / "home");
+    fs::copy_file(fixtures / (std::string(drive.level) + ".prefs.xml"), fs::path(folder) / "home" / "prefs.xml");
     const fs::path input = fixtures / (std::string(drive.level) + ".txt");
     const std::string scratch(folder);
     result.scratch = scratch;
-    // No seed is set: nothing the drive reaches draws random numbers differently from run to run.
-    const std::string verbose = drive.poseLines.empty() ? "" : "MIREL_VERBOSE=1 ";
-    result.run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_PROFILE=ipad " + verbose +
-                                    "MIREL_FRAME_TIME=0.0166667 MIREL_INPUT='" + input.string() + "' MIREL_HOME='" + scratch +
+    // No seed is set: the fixed frame time fixes the scripts' random seed. The verbose log says
+    // when the level is complete and when its result is shown.
+    const std::string start = drive.throughMenu ? "" : "MIREL_START_LEVEL=2 ";
+    // The software renderer draws on the game's own thread: the drives run side by side under
+    // the suite, where handing each frame's tiles to rasteriser threads costs processor time
+    // that a busy machine does not have to spare.
+    const auto began = std::chrono::steady_clock::now();
+    result.run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0 MIREL_PROFILE=ipad MIREL_VERBOSE=1 " +
+                                    start + "MIREL_FRAME_TIME=0.0166667 MIREL_INPUT='" + input.string() + "' MIREL_HOME='" + scratch +
                                     "/home' MIREL_SHOTS='" + scratch + "/shots' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=" +
                                     std::to_string(drive.frames) + " timeout 540 '" MIREL_EXECUTABLE "' 2>&1");
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     result.prefs = ReadFile(fs::path(folder) / "home" / "prefs.xml");
     char name[32];
     std::snprintf(name, sizeof(name), "frame%04d.png", drive.frames - 1);
@@ -131,49 +151,6 @@ int BronzePassengers(const LevelDrive& drive)
             return first;
     }
     return -1;
-}
-
-// The run's lines without the ones that measure the machine's own time (the unused-asset
-// sweep's phase timings), with what names the process or its folder masked.
-std::string MachineIndependentLines(const std::string& output, const std::string& scratch)
-{
-    std::istringstream lines(output);
-    std::string line, kept;
-    while (std::getline(lines, line))
-    {
-        if (line.compare(0, 7, "Total: ") == 0)
-            continue;
-        // How many objects the sweep finds unused and how many stay depends on when the managed
-        // collector last ran, which is the machine's timing.
-        if (line.compare(0, 10, "Unloading ") == 0 && line.find(" unused Assets ") != std::string::npos)
-            line = "Unloading unused Assets";
-        // The run's own scratch folder, and addresses ("0x55e42c14e488"), which differ by process.
-        for (size_t at = scratch.empty() ? std::string::npos : line.find(scratch); at != std::string::npos;
-             at = line.find(scratch, at))
-            line.replace(at, scratch.size(), "<scratch>");
-        for (size_t at = line.find("0x"); at != std::string::npos; at = line.find("0x", at + 3))
-        {
-            size_t end = at + 2;
-            while (end < line.size() && std::isxdigit(static_cast<unsigned char>(line[end])))
-                ++end;
-            line.replace(at, end - at, "0x#");
-        }
-        // Durations ("in 0.154 seconds", "8.02 ms").
-        for (const char* unit : {" seconds", " ms"})
-            for (size_t at = line.find(unit); at != std::string::npos; at = line.find(unit, at + 2))
-            {
-                size_t begin = at;
-                while (begin > 0 && (std::isdigit(static_cast<unsigned char>(line[begin - 1])) || line[begin - 1] == '.'))
-                    --begin;
-                if (begin < at)
-                {
-                    line.replace(begin, at - begin, "#");
-                    at = begin;
-                }
-            }
-        kept += line + "\n";
-    }
-    return kept;
 }
 
 // The lines that start with the prefix, in order.
@@ -232,8 +209,17 @@ TEST_P(LevelDrives, TheCommittedDriveFinishesTheLevelWithAMedalAndRepeatsExactly
     {
         EXPECT_NE(std::string::npos, output.find(drive.expectedLine)) << output;
     }
-    // The finish gate was reached in this level.
+    if (!drive.throughMenu)
+    {
+        // The play scene took the level from the home (the first level is its own fallback).
+        const std::string played = std::string(drive.level) == "Tutorial01" ? "the built-in first level"
+                                                                           : std::string("the last played level '") + drive.level + "'";
+        EXPECT_NE(std::string::npos, output.find("LevelController: no level chosen; playing " + played)) << output;
+    }
+    // The finish gate was reached in this level, and the run went on past the completion sequence.
     ASSERT_EQ(drive.level, FinishValue(output, "level")) << output;
+    EXPECT_NE(std::string::npos, output.find(std::string("LevelController: the result of '") + drive.level + "' is shown"))
+        << "the completion sequence ended before the last frame\n" << output;
     const int delivered = std::atoi(FinishValue(output, "passengers").c_str());
     EXPECT_GE(delivered, bronze) << output;
     const std::vector<int> result = StoredResult(first.prefs, drive.level);
@@ -243,11 +229,12 @@ TEST_P(LevelDrives, TheCommittedDriveFinishesTheLevelWithAMedalAndRepeatsExactly
     EXPECT_GT(result[3], 0) << "the time in hundredths";
     EXPECT_FALSE(first.shot.empty()) << output;
     std::cout << drive.level << " (" << drive.pack << "): " << delivered << " passengers, rank " << result[0] << ", count goal "
-              << result[1] << ", bonus " << result[2] << ", " << result[3] / 100.0 << " s\n";
+              << result[1] << ", bonus " << result[2] << ", " << result[3] / 100.0 << " s; " << drive.frames << " frames in "
+              << first.seconds << " s and " << second.seconds << " s\n";
 
     ASSERT_EQ(0, second.run.status) << second.run.output;
     EXPECT_TRUE(first.prefs == second.prefs) << first.prefs << "\n---\n" << second.prefs;
-    EXPECT_EQ(MachineIndependentLines(output, first.scratch), MachineIndependentLines(second.run.output, second.scratch));
+    EXPECT_EQ(MaskTimingsAndAddresses(output, first.scratch), MaskTimingsAndAddresses(second.run.output, second.scratch));
     EXPECT_TRUE(first.shot == second.shot) << "the final shots differ";
     for (const char* prefix : drive.poseLines)
     {

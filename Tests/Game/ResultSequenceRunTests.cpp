@@ -50,10 +50,10 @@ std::string ReadFile(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// The committed drive with every frame number moved on by `frames`.
+// The committed drive of Tutorial01 through the menu with every frame number moved on by `frames`.
 std::string DelayedDrive(int frames)
 {
-    std::istringstream lines(ReadFile(fs::path(MIREL_SOURCE_FIXTURES) / "Drives" / "Tutorial01.txt"));
+    std::istringstream lines(ReadFile(fs::path(MIREL_SOURCE_FIXTURES) / "Drives" / "Tutorial01.menu.txt"));
     std::ostringstream out;
     std::string line;
     while (std::getline(lines, line))

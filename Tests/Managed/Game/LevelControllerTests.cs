@@ -397,6 +397,36 @@ namespace MirelGameTests
         }
 
         [Test]
+        public void AStartedPlaySceneLooksUpTheLastPlayedLevelBeforeTheFirstOne()
+        {
+            // The remembered level is asked for first; the test bed has no level resources, so
+            // the scene goes on to its built-in first level, and one remembered as the first
+            // level is asked for once.
+            string[][] cases = { new[] { "Level05", "Level05" }, new[] { GameNames.Levels.Tutorial01, null }, new[] { "", null } };
+            foreach (string[] c in cases)
+            {
+                if (m_Scene != null)
+                    m_Scene.Dispose();
+                m_Scene = new LevelScene(8, GameNames.Scenes.Play, false);
+                LevelController.Instance = null;
+                LevelController.CurrentLevel = null;
+                PlayerPrefs.SetString(GameNames.Preferences.LastPlayedLevel, c[0]);
+                Frames.WatchLog();
+                m_Scene.Make(GameNames.Objects.GameController).AddComponent(typeof(LevelController));
+                m_Scene.Adopt(LevelController.Builder.levelRoot);
+                string log = Frames.WatchedMessages();
+                string first = "Level '" + GameNames.Levels.Tutorial01 + "' is not among the built-in level resources";
+                int remembered = c[1] == null ? -1 : log.IndexOf("Level '" + c[1] + "' is not among the built-in level resources");
+                if (c[1] != null)
+                    Assert.IsTrue(remembered >= 0 && remembered < log.IndexOf(first), c[0] + ": the remembered level first\n" + log);
+                Assert.AreEqual(log.IndexOf(first), log.LastIndexOf(first), c[0]);
+                StringAssert.Contains("no level chosen; playing the built-in first level", log, c[0]);
+                Assert.IsNotNull(LevelController.CurrentLevel, c[0]);
+            }
+            PlayerPrefs.DeleteKey(GameNames.Preferences.LastPlayedLevel);
+        }
+
+        [Test]
         public void AnEmptyPendingTextReportsAndSubscribesNothing()
         {
             LevelController controller = Play(8);
