@@ -23,6 +23,7 @@
 #include "Classes/ViewHierarchy.h"
 #include "Game/GameAOT.h"
 #include "Plugins/PluginsAOT.h"
+#include "Platform/EAGL/DiscardedPixels.h"
 #include "Platform/EAGL/MirelRenderingSurface.h"
 #include "Platform/EAGL/WindowPresent.h"
 #include "Platform/Input/InputLayer.h"
@@ -94,6 +95,7 @@ struct ShellState
     int shellFrames = 0;  // frames the shell started (Repaint), paused ones included
     int playerFrames = 0; // player loops run, the extra ones of a rebuilt surface or a turn included
     bool turning = false; // drawing the frames of a turn, after the tick's own frame
+    int ticksWithoutPixels = 0; // MIREL_DRAW_SHOTS_ONLY: the ticks whose pixels were discarded
     int presented = 0;    // frames presented to the main display
     int shotsWritten = 0;
     int windowPath = 0; // how the first shown frame reached the window: 0 not yet, 1 GL surface, 2 pixels
@@ -563,6 +565,8 @@ void RemoveShell()
     StopFrameTrace();
     if (shell.options.offscreen && shell.shotsWritten > 0)
         std::printf("-> %d screenshots in %s\n", shell.shotsWritten, shell.options.shotsFolder.c_str());
+    if (shell.ticksWithoutPixels > 0)
+        std::printf("-> %d ticks drew no pixels\n", shell.ticksWithoutPixels);
     std::printf("-> presented %d frames\n", shell.presented);
     std::fflush(stdout);
     RemoveShell();
@@ -741,6 +745,24 @@ void BindMainFrameFramebuffer()
 
 void ApplyScriptedShellEvents(int shellFrame);
 
+// An offscreen run that keeps only its shots lets the rasteriser skip the other ticks' pixels:
+// everything else of the frame runs as always, so the game cannot tell. Only with one display,
+// whose context is the current one throughout the frame.
+void DiscardPixelsUnlessShot()
+{
+    ShellState& shell = *g_Shell;
+    if (!shell.options.drawShotsOnly || !shell.options.offscreen || shell.options.maxFrames <= 0)
+        return;
+    const DisplayManager* displays = DisplayManager::InstanceIfExists();
+    const bool oneDisplay = displays == nullptr || displays->GetDisplayCount() <= 1;
+    const bool shot = shell.ticking && !shell.turning &&
+                      IsScreenshotFrame(shell.tick, shell.options.maxFrames, shell.options.shotInterval);
+    const bool discarded = oneDisplay && !shot;
+    SetPixelsDiscarded(discarded);
+    if (discarded && shell.ticking)
+        ++shell.ticksWithoutPixels;
+}
+
 void Repaint()
 {
     ShellState& shell = *g_Shell;
@@ -759,6 +781,7 @@ void Repaint()
         RecreateMainSurface();
         shell.viewResized = false;
     }
+    DiscardPixelsUnlessShot();
     RunPlayerLoopStep();
     if (DisplayManager* displays = DisplayManager::InstanceIfExists())
         displays->PresentAllButMain();
@@ -965,6 +988,7 @@ AppOptions AppOptionsFromEnvironment(const std::string& applicationFolder)
     options.maxFrames = EnvironmentInt("MIREL_FRAMES", options.offscreen ? kDefaultOffscreenFrames : -1);
     options.startLevel = EnvironmentInt("MIREL_START_LEVEL", 0);
     options.shotInterval = EnvironmentInt("MIREL_SHOT_INTERVAL", 0);
+    options.drawShotsOnly = EnvironmentInt("MIREL_DRAW_SHOTS_ONLY", 0) == 1;
     return options;
 }
 

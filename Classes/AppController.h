@@ -15,10 +15,11 @@ struct AppOptions
     bool offscreen = false;        // no display: SDL's offscreen driver, screenshots instead of a window
     int startLevel = 0;            // the build's level the run goes on to after the first scene loaded
     int shotInterval = 0;          // MIREL_SHOT_INTERVAL: a shot every that many ticks as well; 0 none
+    bool drawShotsOnly = false;    // MIREL_DRAW_SHOTS_ONLY=1: an offscreen run's other ticks draw no pixels
 };
 
 // The options from the environment (MIREL_DATA_PATH, MIREL_FRAMES, MIREL_SHOTS, MIREL_SHOT_INTERVAL, MIREL_START_LEVEL,
-// DISPLAY and SDL_VIDEODRIVER): an offscreen run without MIREL_FRAMES is bounded by
+// MIREL_DRAW_SHOTS_ONLY, DISPLAY and SDL_VIDEODRIVER): an offscreen run without MIREL_FRAMES is bounded by
 // kDefaultOffscreenFrames. MIREL_START_LEVEL lets a headless run check any scene of the build.
 AppOptions AppOptionsFromEnvironment(const std::string& applicationFolder);
 constexpr int kDefaultOffscreenFrames = 300;

@@ -3,7 +3,7 @@
 // level's stored result and through its whole completion sequence twice, the second time beside
 // busy processes on twice the machine's processors; the per-frame trace (MIREL_TRACE), the log less
 // durations, addresses and the scratch folder, prefs.xml and every shot (one a second,
-// MIREL_SHOT_INTERVAL) must agree byte for byte. Tutorial01 starts in the play scene; Level04, whose
+// MIREL_SHOT_INTERVAL; the ticks between are not drawn) must agree byte for byte. Tutorial01 starts in the play scene; Level04, whose
 // mover and spinner move on their own, is reached through the menu.
 #include "Tests/Game/MirelProcessRunner.h"
 #include "Tests/Game/RunLogMask.h"
@@ -122,11 +122,11 @@ DriveRun RunDrive(const DeterminismDrive& drive)
     const std::string scratch(folder);
     const std::string start = drive.startScene >= 0 ? "MIREL_START_LEVEL=" + std::to_string(drive.startScene) + " " : "";
     result.run = RunCapturingOutput(
-        "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_PROFILE=ipad MIREL_VERBOSE=1 " + start +
+        "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MIREL_DRAW_SHOTS_ONLY=1 MIREL_PROFILE=ipad MIREL_VERBOSE=1 " + start +
         "MIREL_FRAME_TIME=0.0166667 MIREL_INPUT='" + (fixtures / drive.input).string() + "' MIREL_HOME='" + scratch +
         "/home' MIREL_SHOTS='" + scratch + "/shots' MIREL_SHOT_INTERVAL=" + std::to_string(kShotInterval) + " MIREL_TRACE='" +
         scratch + "/trace.txt' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=" + std::to_string(drive.frames) +
-        " timeout 1200 '" MIREL_EXECUTABLE "' 2>&1");
+        " timeout 1400 '" MIREL_EXECUTABLE "' 2>&1");
     result.trace = ReadFile(fs::path(folder) / "trace.txt");
     result.prefs = ReadFile(fs::path(folder) / "home" / "prefs.xml");
     std::error_code error;

@@ -103,12 +103,14 @@ DriveRun RunDrive(const LevelDrive& drive)
     const std::string start = drive.throughMenu ? "" : "MIREL_START_LEVEL=2 ";
     // The software renderer draws on the game's own thread: the drives run side by side under
     // the suite, where handing each frame's tiles to rasteriser threads costs processor time
-    // that a busy machine does not have to spare.
+    // that a busy machine does not have to spare. Only the shot ticks are drawn, the last one
+    // among them: the checks read no other pixels. The bound is only against a hung run: a slow
+    // machine takes longer, and that decides nothing.
     const auto began = std::chrono::steady_clock::now();
-    result.run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0 MIREL_PROFILE=ipad MIREL_VERBOSE=1 " +
+    result.run = RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0 MIREL_DRAW_SHOTS_ONLY=1 MIREL_PROFILE=ipad MIREL_VERBOSE=1 " +
                                     start + "MIREL_FRAME_TIME=0.0166667 MIREL_INPUT='" + input.string() + "' MIREL_HOME='" + scratch +
                                     "/home' MIREL_SHOTS='" + scratch + "/shots' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=" +
-                                    std::to_string(drive.frames) + " timeout 540 '" MIREL_EXECUTABLE "' 2>&1");
+                                    std::to_string(drive.frames) + " timeout 1400 '" MIREL_EXECUTABLE "' 2>&1");
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     result.prefs = ReadFile(fs::path(folder) / "home" / "prefs.xml");
     char name[32];
