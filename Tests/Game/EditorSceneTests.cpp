@@ -137,18 +137,6 @@ ScreenPoint MessageConfirm()
     return {int(left + 190), screen.height - int(top + 135)};
 }
 
-bool LoadShot(const std::filesystem::path& file, Image& shot)
-{
-    std::ifstream input(file, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-    Image saved;
-    if (bytes.empty() || !LoadPNGIntoImage(saved, bytes.data(), bytes.size()))
-        return false;
-    shot.ReformatImage(saved.GetWidth(), saved.GetHeight(), kTexFormatRGBA32);
-    shot.BlitImage(saved, kBlitNoScale);
-    return true;
-}
-
 class EditorScene : public ::testing::Test
 {
 protected:
