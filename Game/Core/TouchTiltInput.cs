@@ -221,7 +221,10 @@ public class TouchTiltInput : MonoBehaviour
             // A finger number comes back for a later touch: each touch is judged where it begins.
             m_ButtonFingers.Remove(finger);
             if (TapInput.TakesPoint(touch.position))
+            {
                 m_ButtonFingers.Add(finger);
+                GameUtil.LogVerbose("TouchTiltInput: finger " + finger + " went down on a button; it drives nothing");
+            }
         }
         bool taken = m_ButtonFingers.Contains(finger);
         if (taken && (touch.phase == TouchPhase.Ended || touch.phase == TouchPhase.Canceled))

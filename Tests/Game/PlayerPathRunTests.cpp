@@ -403,10 +403,11 @@ TEST(PlayerPathRun, TwoLevelsByTapsTheWholeResultSequenceBothWaysBackAndAResetTh
     EXPECT_GE(CountText(*reset, "Locked"), int(pack2->levels.size()) - 1) << "the pack's rows are locked again";
 }
 
-// A rank-3 end, from the play scene's own start on a fresh home (the README's drive: all twelve
-// aboard in about 16 s): the five medals fly in one after another, each with its reward clip's
-// tone 1.1 s after the one before, and lands on the finish marker at its own size (not drawn out
-// across the panel); once the sequence shows the row, each medal stands in its slot.
+// A rank-3 end through the menu on a fresh home (PLAY, PLAY LEVEL, then the README's drive of the
+// play scene, moved on to the level's start: all twelve aboard in about 16 s): the five medals fly
+// in one after another, each with its reward clip's tone 1.1 s after the one before, and lands on
+// the finish marker at its own size (not drawn out across the panel); once the sequence shows the
+// row, each medal stands in its slot.
 TEST(PlayerPathRun, ARankThreeEndLandsEachMedalOnTheMarkerWithItsSoundAndLeavesTheRowWhole)
 {
     if (TestProfileName() != "ipad")
@@ -414,11 +415,16 @@ TEST(PlayerPathRun, ARankThreeEndLandsEachMedalOnTheMarkerWithItsSoundAndLeavesT
         GTEST_SKIP() << "the drive is written for the iPad's touch zones";
     }
     ScratchFolder folder;
-    std::ofstream(folder / "input.txt") << "10 touch 1 began 1536 768\n130 touch 1 ended 1536 768\n210 touch 2 began 1536 768\n"
-                                           "320 touch 2 ended 1536 768\n430 touch 3 began 1536 768\n480 touch 3 ended 1536 768\n";
-    const int frames = 1900, every = 8;
+    const int start = 466;
+    std::ostringstream drive;
+    drive << Script({{300, kMainPlay}, {410, kListPlayLevel}});
+    // and, as the menu's drive of Tutorial01 does, a last press on the flat before the gate.
+    for (const auto& [down, up] : {std::make_pair(10, 130), std::make_pair(210, 320), std::make_pair(430, 480), std::make_pair(704, 824)})
+        drive << start + down << " touch 1 began 1536 768\n" << start + up << " touch 1 ended 1536 768\n";
+    std::ofstream(folder / "input.txt") << drive.str();
+    const int frames = 2500, every = 8;
     const MirelRun run = RunMirelHeadless(MIREL_BUILT_DATA, frames, folder.Path().string(),
-                                          "MIREL_START_LEVEL=2 MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_VERBOSE=1 "
+                                          "MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_VERBOSE=1 "
                                           "MIREL_SHOT_INTERVAL=" + std::to_string(every) + " MIREL_INPUT='" + folder / "input.txt" +
                                               "' MIREL_AUDIO_CAPTURE='" + folder / "capture.wav" + "'",
                                           kTimeout);
@@ -517,7 +523,7 @@ TEST(PlayerPathRun, LeavingALevelAfterTheAdIntervalAsksTheMenusFirstStartUpPlace
     std::ofstream(folder / "services.json") << ReadFile(fs::path(MIREL_SOURCE_FIXTURES) / "Services" / "result-sequence.json");
     std::ofstream(folder / "home/services.json")
         << "{\"credentials\": {\"PromoNest\": {\"PadToken\": \"pn-path-pad-token\", \"PadSecret\": \"pn-path-pad-secret\"}}}";
-    const MirelRun run = RunMirelHeadless(MIREL_BUILT_DATA, leave + 300, folder.Path().string(),
+    const MirelRun run = RunMirelHeadless(MIREL_BUILT_DATA, leave + 600, folder.Path().string(),
                                           "MIREL_START_LEVEL=2 MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_VERBOSE=1 "
                                           "MIREL_REACHABILITY=2 MIREL_INPUT='" + folder / "input.txt" +
                                               "' MIREL_SERVICE_SCRIPT='" + folder / "services.json" + "'",
