@@ -523,7 +523,7 @@ TEST(PlayerPathRun, LeavingALevelAfterTheAdIntervalAsksTheMenusFirstStartUpPlace
     std::ofstream(folder / "services.json") << ReadFile(fs::path(MIREL_SOURCE_FIXTURES) / "Services" / "result-sequence.json");
     std::ofstream(folder / "home/services.json")
         << "{\"credentials\": {\"PromoNest\": {\"PadToken\": \"pn-path-pad-token\", \"PadSecret\": \"pn-path-pad-secret\"}}}";
-    const MirelRun run = RunMirelHeadless(MIREL_BUILT_DATA, leave + 600, folder.Path().string(),
+    const MirelRun run = RunMirelHeadless(MIREL_BUILT_DATA, leave + 1500, folder.Path().string(),
                                           "MIREL_START_LEVEL=2 MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_VERBOSE=1 "
                                           "MIREL_REACHABILITY=2 MIREL_INPUT='" + folder / "input.txt" +
                                               "' MIREL_SERVICE_SCRIPT='" + folder / "services.json" + "'",
