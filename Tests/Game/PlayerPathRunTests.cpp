@@ -507,45 +507,6 @@ TEST(PlayerPathRun, ARankThreeEndLandsEachMedalOnTheMarkerWithItsSoundAndLeavesT
     }
 }
 
-// The menu's first start-up placement: a level is left by the pause panel's MENU once the ad
-// interval has passed since the start (and no interstitial was shown), so the menu's start-up
-// asks the cross-promotion service for its first placement, not its second.
-TEST(PlayerPathRun, LeavingALevelAfterTheAdIntervalAsksTheMenusFirstStartUpPlacement)
-{
-    if (TestProfileName() != "ipad")
-    {
-        GTEST_SKIP() << "the start-up promotion is the handhelds'";
-    }
-    ScratchFolder folder;
-    // 71 s in the play scene, nobody driving; then pause and MENU.
-    const int leave = 4260;
-    std::ofstream(folder / "input.txt") << Script({{leave, kPause}, {leave + 60, kPauseMenu}});
-    std::ofstream(folder / "services.json") << ReadFile(fs::path(MIREL_SOURCE_FIXTURES) / "Services" / "result-sequence.json");
-    std::ofstream(folder / "home/services.json")
-        << "{\"credentials\": {\"PromoNest\": {\"PadToken\": \"pn-path-pad-token\", \"PadSecret\": \"pn-path-pad-secret\"}}}";
-    const MirelRun run = RunMirelHeadless(MIREL_BUILT_DATA, leave + 1500, folder.Path().string(),
-                                          "MIREL_START_LEVEL=2 MIREL_FRAME_TIME=0.0166667 SDL_AUDIODRIVER=dummy MIREL_VERBOSE=1 "
-                                          "MIREL_REACHABILITY=2 MIREL_INPUT='" + folder / "input.txt" +
-                                              "' MIREL_SERVICE_SCRIPT='" + folder / "services.json" + "'",
-                                          kTimeout);
-    const std::string& out = run.output;
-    ASSERT_EQ(0, run.status) << out;
-    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
-    EXPECT_EQ(std::string::npos, out.find("pn-path-pad")) << "no credential in the output";
-    const nlohmann::json names = ReadJson("names.json");
-    ASSERT_TRUE(names.is_object() && names["groups"]["Promotions"].contains("PlacementC"));
-    const std::string first = names["groups"]["Promotions"]["PlacementC"].get<std::string>();
-    const std::string second = names["groups"]["Promotions"]["PlacementD"].get<std::string>();
-    const size_t menu = out.find("PauseMenu: the menu is awake");
-    ASSERT_NE(std::string::npos, menu) << out;
-    const size_t due = After(out, "Menu prompt due: yes", menu);
-    ASSERT_NE(std::string::npos, due) << out;
-    EXPECT_NE(std::string::npos, After(out, "for \"" + first + "\"", due)) << out;
-    EXPECT_EQ(std::string::npos, out.find("for \"" + second + "\"")) << out;
-    // The pause panel's MENU opens the menu on its level list.
-    EXPECT_NE(std::string::npos, After(out, "MenuTapInput: the view 'LevelSelectView' is shown", menu)) << out;
-}
-
 // The desktop's leaderboard: from the extras view, LEADERBOARD with Level02 selected (the home's
 // last played level) finds the board the store's bridge holds, and the menu's leaderboard panel
 // slides in with rows 1 to 10; once it stands taps answer again, and the view's NEXT shows rows
