@@ -62,7 +62,8 @@ public class LevelController : SceneControllerBase
     // Preferences of the player's progress. The completed-level count is the one the menu's packs
     // and progress bar read to unlock and to show completion.
     public const string LevelsCompletedKey = GameNames.Preferences.LevelsUnlocked;
-    public const string QuitFlagKey = "QuitToMenuFlag";
+    // Set by the way back that opens the menu on its level list (the menu clears it).
+    public const string QuitFlagKey = GameNames.Preferences.LevelOnceFlag;
     public const string SpecialRecordName = "SpecialRecord";
     // Suffixes that turn a level's leaderboard or an achievement into the store's identifiers.
     public const string IdentifierSuffix = ".truck";

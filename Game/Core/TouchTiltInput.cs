@@ -190,6 +190,8 @@ public class TouchTiltInput : MonoBehaviour
             int type = DeviceInfo.GetDeviceType();
             foreach (Touch touch in Input.touches)
             {
+                if (TakenByButton(touch))
+                    continue;
                 Vector2 point = ZonePoint(touch.position);
                 throttleInput += DriveSide(point, type);
                 if (touch.phase != TouchPhase.Began)
@@ -204,6 +206,30 @@ public class TouchTiltInput : MonoBehaviour
             tiltInput += (float)(Input.acceleration.x * (double)TiltDegreesPerG);
         }
         processedThisFrame = true;
+    }
+
+    // The fingers that went down on a button (pause, the editor's EDIT, the result's buttons): a
+    // button's tap is the button's alone, so such a finger drives nothing, steps no skin and
+    // counts for no double tap until it is lifted.
+    readonly System.Collections.Generic.List<int> m_ButtonFingers = new System.Collections.Generic.List<int>();
+
+    bool TakenByButton(Touch touch)
+    {
+        int finger = touch.fingerId;
+        if (touch.phase == TouchPhase.Began)
+        {
+            // A finger number comes back for a later touch: each touch is judged where it begins.
+            m_ButtonFingers.Remove(finger);
+            if (TapInput.TakesPoint(touch.position))
+            {
+                m_ButtonFingers.Add(finger);
+                GameUtil.LogVerbose("TouchTiltInput: finger " + finger + " went down on a button; it drives nothing");
+            }
+        }
+        bool taken = m_ButtonFingers.Contains(finger);
+        if (taken && (touch.phase == TouchPhase.Ended || touch.phase == TouchPhase.Canceled))
+            m_ButtonFingers.Remove(finger);
+        return taken;
     }
 
     void LateUpdate()

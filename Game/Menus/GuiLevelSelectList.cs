@@ -44,7 +44,7 @@ public class GuiLevelSelectList : LevelSelectList
             if (layout == null)
                 Debug.LogError("GuiLevelSelectList: no layout for device type " + type + "; the list stays unregistered");
             else
-                Current = this;
+                KeepAcrossScenes();
         }
     }
 

@@ -157,13 +157,16 @@ public class LeaderboardPanel : MonoBehaviour
             previousButton.SetActive(visible);
     }
 
-    // Callers pair it with SlideOut: it takes the menu's taps and list dragging away.
+    // Callers pair it with SlideOut: the list behind takes no drags while the panel is shown.
+    // Taps wait only for the slide: once the panel stands, its paging buttons and the view's own
+    // must answer, or the player could neither page nor leave.
     public IEnumerator SlideIn()
     {
         TweenEngine.StartTransformTweenA(gameObject, SlideArgs(shownPosition));
         FadeBackground(BackgroundAlpha, true);
-        if (TapInput.Current != null)
-            TapInput.Current.SetAllowC(false);
+        TapInput gate = TapInput.Current;
+        if (gate != null)
+            gate.SetAllowC(false);
         if (LevelSelectList.Current != null)
             LevelSelectList.Current.SetInputEnabled(false);
         SetMenuCollidersTrigger(false);
@@ -171,11 +174,17 @@ public class LeaderboardPanel : MonoBehaviour
         float start = Time.realtimeSinceStartup;
         while (Time.realtimeSinceStartup - start < slideTime)
             yield return null;
+        if (gate != null)
+            gate.SetAllowC(true);
+        Debug.Log("LeaderboardPanel: shown; taps answer again");
     }
 
     public IEnumerator SlideOut()
     {
         Shown = false;
+        // No tap lands on the panel while it leaves.
+        if (TapInput.Current != null)
+            TapInput.Current.SetAllowC(false);
         TweenEngine.StartTransformTweenA(gameObject, SlideArgs(restPosition));
         FadeBackground(0f, false);
         float start = Time.realtimeSinceStartup;

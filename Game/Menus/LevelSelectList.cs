@@ -35,6 +35,25 @@ public abstract class LevelSelectList : MonoBehaviour
     public float contentHeight;
     public int revealedCount;
 
+    // The registered list lives as long as the menu system does: it goes along into the level and
+    // editor scenes, where the result sequence reveals an opened pack in it and the editor hides
+    // it, and comes back with its packs into the next menu scene. The copy that scene brings
+    // along gives way to it. False for such a copy, which is gone at the end of the frame.
+    protected bool KeepAcrossScenes(params GameObject[] alongWith)
+    {
+        if (Current != null && Current != this)
+        {
+            Destroy(gameObject);
+            return false;
+        }
+        Current = this;
+        DontDestroyOnLoad(gameObject);
+        foreach (GameObject kept in alongWith)
+            if (kept != null && kept.transform.parent == null)
+                DontDestroyOnLoad(kept);
+        return true;
+    }
+
     public abstract IEnumerator PlayScrollHint();
     public abstract IEnumerator PlayUnlock();
     public abstract IEnumerator FadeIn();

@@ -27,6 +27,7 @@ public class MedalRow : MonoBehaviour
             Destroy(gameObject);   // the duplicate is gone at the end of the frame
         int count = medals != null ? medals.Length : 0;
         anchors = new Transform[count];
+        m_RestScales = new Vector3[count];
         for (int i = 0; i < count; ++i)
         {
             if (medals[i] == null)
@@ -36,6 +37,7 @@ public class MedalRow : MonoBehaviour
             anchor.parent = medal.parent;
             anchor.localPosition = medal.localPosition;
             anchors[i] = anchor;
+            m_RestScales[i] = medal.localScale;
         }
         Transform pointerChild = transform.Find(PointerChildName);
         pointer = pointerChild != null ? pointerChild.renderer : null;
@@ -90,6 +92,8 @@ public class MedalRow : MonoBehaviour
 
     protected virtual bool GameCenterSupported() { return GameCenterSettings.IsSupported(); }
 
+    // The medals stand in their slots of the row at their own size: a medal the result sequence
+    // flew in to the finish marker comes back to its slot when the row is shown.
     public void ShowMedals(LevelResult result)
     {
         MenuSystem menu = MenuSystem.instance;
@@ -97,6 +101,7 @@ public class MedalRow : MonoBehaviour
         {
             if (medals[i] == null)
                 continue;
+            ReturnToSlot(i);
             medals[i].enabled = true;
             Material look = MaterialFor(menu, i, IsEarned(result, i));
             if (look != null)
@@ -160,6 +165,20 @@ public class MedalRow : MonoBehaviour
     }
 
     int MedalCount { get { return medals != null ? medals.Length : 0; } }
+
+    Vector3[] m_RestScales;   // each medal's own scale in the row, taken on Awake
+
+    void ReturnToSlot(int medal)
+    {
+        Transform anchor = anchors != null && medal < anchors.Length ? anchors[medal] : null;
+        if (anchor == null || m_RestScales == null || medal >= m_RestScales.Length)
+            return;
+        GameObject target = medals[medal].gameObject;
+        // A flight still under way would carry the medal off again.
+        TweenEngine.StopAll(target);
+        target.transform.localPosition = anchor.localPosition;
+        target.transform.localScale = m_RestScales[medal];
+    }
 
     static Material MaterialFor(MenuSystem menu, int medal, bool earned)
     {

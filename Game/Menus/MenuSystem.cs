@@ -124,6 +124,9 @@ public partial class MenuSystem : MonoBehaviour
     public float lastInterstitialTime;          // real time
     public float interstitialInterval = 70f;    // seconds between interstitial ads
 
+    GameObject m_ScenePlayButton;   // the menu scene's own play and edit buttons; null elsewhere
+    GameObject m_SceneEditButton;
+
     // The scene's menu, or one made from its prefab on first use; null, with a logged error, when
     // the prefab is missing, since a menu without its panels could show nothing.
     public static MenuSystem Instance
@@ -399,9 +402,24 @@ public partial class MenuSystem : MonoBehaviour
             emptyOnlineMarker.enabled = false;
     }
 
-    // On page B the play button edits the level; everywhere else it plays it.
+    // On page B the play button edits the level; everywhere else it plays it. A menu scene that
+    // draws the two looks as two buttons of its own shows the page's one and hides the other:
+    // a built-in or downloaded level is never offered to the editor, which keeps only the
+    // player's own levels.
     void ShowPlayButtonForPage(bool onPageB)
     {
+        if (m_ScenePlayButton != null || m_SceneEditButton != null)
+        {
+            bool shown = playButton != null ? playButton.activeSelf
+                                            : selectedLevel != null && selectedLevel.name != LevelHeader.TutorialLevelId;
+            GameObject hidden = onPageB ? m_ScenePlayButton : m_SceneEditButton;
+            playButton = onPageB ? m_SceneEditButton : m_ScenePlayButton;
+            playButtonTarget = playButton;
+            if (hidden != null && hidden != playButton)
+                hidden.SetActive(false);
+            if (playButton != null)
+                playButton.SetActive(shown);
+        }
         Material[] looks = onPageB ? editMaterials : playMaterials;
         if (playButtonTarget != null)
         {
@@ -409,11 +427,27 @@ public partial class MenuSystem : MonoBehaviour
             if (target != null)
             {
                 target.buttonId = onPageB ? EditLevelButtonId : PlayLevelButtonId;
-                target.stateMaterials = looks;
+                // A button that brings its own looks keeps them when the menu has none to give.
+                if (looks != null && looks.Length > 0)
+                    target.stateMaterials = looks;
             }
         }
         if (playButton != null && playButton.renderer != null && looks != null && looks.Length > 0)
             playButton.renderer.sharedMaterial = looks[0];
+    }
+
+    // The menu scene's play and edit buttons, when it draws the play button's two looks as two
+    // buttons; each menu scene hands over its own (they go with the scene).
+    public void UseSceneButtons(GameObject play, GameObject edit)
+    {
+        m_ScenePlayButton = play;
+        m_SceneEditButton = edit;
+        if (play != null || edit != null)
+        {
+            // Shown as the selection says, until the page or the selection changes.
+            playButton = null;
+            ShowPlayButtonForPage(IsOnPageB());
+        }
     }
 
     public void RefreshCurrentPage() { ShowPage(currentPage); }

@@ -57,6 +57,10 @@ public class PauseMenu : SceneControllerBase
     public string linkUrlA = GameNames.MenuLinks.LinkA;
     public string linkUrlB = GameNames.MenuLinks.LinkB;
     public string idLinkPrefix = GameNames.MenuLinks.IdLinkPrefix;
+    // The level list's play button in its two looks: PLAY LEVEL, and EDIT LEVEL for the player's
+    // own levels (MY LEVELS); the menu system shows the page's one.
+    public GameObject playLevelButton;
+    public GameObject editLevelButton;
 
     GlobalNotifier m_Subscribed;
 
@@ -85,6 +89,12 @@ public class PauseMenu : SceneControllerBase
         {
             Debug.Log("PauseMenu: video recording is not supported on this device");
             PlayerPrefs.SetInt(RecordingEnabledKey, 0);
+        }
+        if (playLevelButton != null || editLevelButton != null)
+        {
+            MenuSystem menu = MenuSystem.Instance;
+            if (menu != null)
+                menu.UseSceneButtons(playLevelButton, editLevelButton);
         }
         Debug.Log("PauseMenu: the menu is awake");
     }
@@ -226,7 +236,17 @@ public class PauseMenu : SceneControllerBase
                     ToggleGameCenterSwitch();
                 return;
             case GameNames.MenuButtons.PlayLevel: StartCoroutine(PlayLevel()); return;
-            case GameNames.MenuButtons.EditLevel: StartCoroutine(OpenEditor()); return;
+            case GameNames.MenuButtons.EditLevel:
+                // Only the player's own levels are kept by the editor; any other level opens in
+                // it only by the developer's shortcut on the play button.
+                menu = MenuSystem.Instance;
+                if (menu != null && !menu.IsOnPageB())
+                {
+                    Debug.Log("PauseMenu: the editor opens only the levels of MY LEVELS");
+                    return;
+                }
+                StartCoroutine(OpenEditor());
+                return;
             case GameNames.MenuButtons.IdLinkButtonA:
             case GameNames.MenuButtons.IdLinkButtonB:
                 GameUtil.OpenURL(idLinkPrefix + buttonId);

@@ -18,6 +18,11 @@ public class RemoteSwitch : MonoBehaviour
     public const string NoRequestText = "RemoteSwitch: no request was made";
     public const string EmptyResponseText = "RemoteSwitch: the switch answered an empty text";
     public const string ResponseText = "RemoteSwitch: the switch answered ";
+    // The switch's address may be given in the player's services.json, credentials section, as
+    // the level service's is: {"credentials": {"RemoteSwitch": {"Url": "https://host/switch.txt"}}}.
+    public const string SettingsService = "RemoteSwitch";
+    public const string SettingsField = "Url";
+    public const string RefusedText = "RemoteSwitch: the switch address in services.json is refused: it is neither https nor http to this machine; the shipped address stays";
 
     public string url = DefaultUrl;
     public WWW request;
@@ -47,7 +52,23 @@ public class RemoteSwitch : MonoBehaviour
 
     void Start()
     {
+        UseConfiguredUrl();
         StartCoroutine(Fetch());
+    }
+
+    // The address from the settings file, when it names one this game may send to.
+    public void UseConfiguredUrl()
+    {
+        string configured = ServiceSettings.Get(SettingsService, SettingsField);
+        if (configured.Length == 0)
+            return;
+        if (!URLBuilder.MaySend(configured))
+        {
+            // The address itself is not logged: it may carry a user name and password.
+            Debug.LogError(RefusedText);
+            return;
+        }
+        url = configured;
     }
 
     public IEnumerator Fetch()
@@ -92,9 +113,13 @@ public class RemoteSwitch : MonoBehaviour
         Debug.Log(ResponseText + text);
         // Letter case ignored by ordinal rules: the culture of the player's device must not decide
         // what the switch's word means.
+        int before = value;
         if (string.Equals(text, SwitchOnText, StringComparison.OrdinalIgnoreCase))
             value = 1;
         else if (string.Equals(text, SwitchOffText, StringComparison.OrdinalIgnoreCase))
             value = 0;
+        // The promotions were set up for the value the switch had before it answered.
+        if (value != before)
+            InterstitialController.ProviderChanged();
     }
 }

@@ -53,11 +53,18 @@ public class SceneLevelSelectList : LevelSelectList
     public bool dragging;
     public Quaternion separatorRotation = Quaternion.Euler(270f, 0f, 0f);
 
+    bool m_GivenWay;   // a later menu scene's copy of the list that leaves the place to the first
+
     void Awake()
     {
         if (DeviceInfo.IsIOSDevice())
             return;
-        Current = this;
+        // The rows are made from the scene's templates whenever the pools grow, in any scene.
+        if (!KeepAcrossScenes(itemPrefab, headerPrefab, separatorPrefab))
+        {
+            m_GivenWay = true;
+            return;
+        }
         layout = ChooseLayout();
         ownTransform = transform;
         useGUILayout = false;
@@ -110,7 +117,7 @@ public class SceneLevelSelectList : LevelSelectList
 
     void OnEnable()
     {
-        if (DeviceInfo.IsIOSDevice())
+        if (DeviceInfo.IsIOSDevice() || m_GivenWay)
             return;
         menuSystem = MenuSystem.Instance;
         GlobalNotifier.Instance.Notified += OnNotified;
@@ -118,7 +125,7 @@ public class SceneLevelSelectList : LevelSelectList
 
     void OnDisable()
     {
-        if (DeviceInfo.IsIOSDevice())
+        if (DeviceInfo.IsIOSDevice() || m_GivenWay)
             return;
         if (GlobalNotifier.instance != null)
             GlobalNotifier.instance.Notified -= OnNotified;

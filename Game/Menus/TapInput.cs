@@ -78,6 +78,45 @@ public class TapInput : MonoBehaviour
         Init();
     }
 
+    // The scene's live tap inputs (the level's HUD and the editor's play toggle share a scene),
+    // for TakesPoint; kept while enabled.
+    static readonly List<TapInput> s_Live = new List<TapInput>();
+
+    void OnEnable()
+    {
+        if (!s_Live.Contains(this))
+            s_Live.Add(this);
+    }
+
+    void OnDisable()
+    {
+        s_Live.Remove(this);
+    }
+
+    // Whether a touch at this screen point lands on a button that a tap input with its gate open
+    // would take: the drive zones leave such a touch alone, so that a button's tap never drives.
+    public static bool TakesPoint(Vector2 screenPoint)
+    {
+        for (int i = s_Live.Count - 1; i >= 0; --i)
+        {
+            TapInput input = s_Live[i];
+            if (input == null)
+            {
+                s_Live.RemoveAt(i);
+                continue;
+            }
+            if (!input.isEnabled || input.rayCamera == null)
+                continue;
+            RaycastHit hit;
+            if (!Physics.Raycast(input.rayCamera.ScreenPointToRay(new Vector3(screenPoint.x, screenPoint.y, 0f)), out hit))
+                continue;
+            TapButton button = hit.collider != null ? (TapButton)hit.collider.GetComponent(typeof(TapButton)) : null;
+            if (button != null && button.interactable)
+                return true;
+        }
+        return false;
+    }
+
     public virtual void Init()
     {
         if (axisMask == null)

@@ -18,6 +18,7 @@ public class InterstitialController : MonoBehaviour
 
     public static InterstitialController Instance;   // the most recently awakened
     public static bool Initialised;
+    static int s_SetUpFor = -1;                      // the switch value the set-up was made for
 
     public Component ServiceComponent;   // kept after set-up; nothing reads it
     public PromoNestPlacementRequester RequesterA, RequesterB, RequesterC, RequesterD;
@@ -59,7 +60,21 @@ public class InterstitialController : MonoBehaviour
         }
         else if (ServiceComponent == null)
             ServiceComponent = GetComponent<PromoNest.PromoNestManager>();
+        s_SetUpFor = provider.value;
         Initialised = true;
+    }
+
+    // The switch answered after the set-up with the other provider: without a set-up of its own
+    // an interstitial would be asked of a service that was never initialised, and fail.
+    public static void ProviderChanged()
+    {
+        RemoteSwitch provider = ProviderSwitch;
+        if (!Initialised || provider == null || provider.value == s_SetUpFor)
+            return;
+        Debug.Log(LogPrefix + "the provider switch now says " + provider.value + "; set up again");
+        Initialised = false;
+        if (Instance != null)
+            Instance.InitService();
     }
 
     // The interstitial service with the credential pair of the device's class.

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,18 +137,6 @@ ScreenPoint MessageConfirm()
     const ScreenSize screen = ProfileScreen();
     const double left = screen.width / 2 - 135.0, top = screen.height / 2 - 85.0;
     return {int(left + 190), screen.height - int(top + 135)};
-}
-
-bool LoadShot(const std::filesystem::path& file, Image& shot)
-{
-    std::ifstream input(file, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-    Image saved;
-    if (bytes.empty() || !LoadPNGIntoImage(saved, bytes.data(), bytes.size()))
-        return false;
-    shot.ReformatImage(saved.GetWidth(), saved.GetHeight(), kTexFormatRGBA32);
-    shot.BlitImage(saved, kBlitNoScale);
-    return true;
 }
 
 class EditorScene : public ::testing::Test
@@ -277,4 +267,150 @@ TEST_F(EditorScene, APieceDraggedFromThePaletteTestPlayAndBackThenQuitConfirmedL
     picture.ReformatImage(64, 64 * screen.height / screen.width, kTexFormatRGBA32);
     picture.BlitImage(editing, kBlitScaleBilinear);
     ExpectNearGolden(picture, "EditorScene/EditorScene-" + TestProfileName() + ".png", 0.01);
+}
+
+namespace
+{
+// A tap of the menu's pointer (a finger on the iPad) at screen pixels from the bottom left.
+std::string MenuTap(int frame, int x, int y)
+{
+    const std::string at = std::to_string(x) + " " + std::to_string(y);
+    return std::to_string(frame) + " pointer move " + at + "\n" + std::to_string(frame) + " pointer down 0 " + at + "\n" +
+           std::to_string(frame + 1) + " pointer up 0 " + at + "\n";
+}
+
+// The texts a layout report holds for the frame of a shot.
+std::vector<std::string> ReportedTexts(const std::string& report, int tick)
+{
+    std::vector<std::string> texts;
+    std::istringstream lines(report);
+    bool inside = false;
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("frame ", 0) == 0)
+        {
+            inside = std::atoi(line.c_str() + 6) == tick;
+            continue;
+        }
+        if (!inside || line.rfind("text ", 0) != 0)
+            continue;
+        std::istringstream fields(line);
+        std::string word;
+        for (int i = 0; i < 13; ++i)
+            fields >> word;
+        std::string rest;
+        std::getline(fields, rest);
+        texts.push_back(rest.empty() ? rest : rest.substr(1));
+    }
+    return texts;
+}
+
+bool Holds(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+} // namespace
+
+// The editor the way a player reaches it, through the shipped menu, on the iPad: the built-in
+// page offers no EDIT LEVEL (a tap where it stands on MY LEVELS opens nothing), MY LEVELS' NEW
+// LEVEL makes a level that EDIT LEVEL opens; a piece dragged in is kept; in test play a tap on
+// EDIT goes back to editing and the finger that made it drives nothing; QUIT says the level is
+// saved, and it is: the game started again finds the level, its piece in its stored text.
+TEST(EditorFromTheMenu, OnlyTheOwnLevelsAreOfferedTheEditorAndTheirEditsOutliveARestartAndTestPlaysEditAnswers)
+{
+    if (TestProfileName() != "ipad")
+    {
+        GTEST_SKIP() << "the menu's taps are written for the iPad's screen and its GUI list";
+    }
+    namespace fs = std::filesystem;
+    char scratch[] = "/tmp/mirel-editor-path-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(scratch));
+    const fs::path folder = scratch;
+    fs::create_directories(folder / "home");
+    // The menu's buttons through its camera (20 units before them, 60° of height: 66.5 pixels a
+    // unit): the main view's PLAY; on the list, MY LEVELS, NEW LEVEL and EDIT LEVEL (right of PLAY
+    // LEVEL); the new-level dialog's first template (its picture 128 pixels square at 801, 693
+    // from the top left).
+    const int editX = 1209, editY = 262;
+    const int editor = 900; // the editor is up by then
+    const ScreenSize screen = ProfileScreen();
+    const ScreenPoint drop = {int(screen.width * 0.39), int(screen.height * 0.495)};
+    const ScreenPoint way[] = {{int(screen.width * 0.83), int(screen.height * 0.72)},
+                               {int(screen.width * 0.68), int(screen.height * 0.59)},
+                               {int(screen.width * 0.49), int(screen.height * 0.52)}};
+    std::ostringstream script;
+    script << MenuTap(250, 1024, 801) << MenuTap(350, editX, editY) << MenuTap(400, 225, 1001) << MenuTap(500, 837, 129)
+           << MenuTap(600, 866, 779) << MenuTap(700, editX, editY) << Tap(editor + 20, Tab(1)) << Press(editor + 25, Slot(0));
+    for (int i = 0; i < 3; ++i)
+        script << Move(editor + 27 + 2 * i, way[i]);
+    // TEST; three seconds later (the play/stop control's icons have swapped) its EDIT; QUIT, and
+    // its dialog's confirmation.
+    script << Move(editor + 33, drop) << Move(editor + 35, drop) << Lift(editor + 37, drop) << Tap(editor + 80, PlayStop(0.7))
+           << Tap(editor + 230, PlayStop(0.7)) << Tap(editor + 330, ToolbarButton(5, 0.7)) << Tap(editor + 360, MessageConfirm());
+    std::ofstream(folder / "first.input") << script.str();
+    // Shots every 15 frames: the built-in page at 330, MY LEVELS with the new level at 660, the
+    // quit dialog at editor + 345.
+    const std::string common = "MIREL_FRAME_TIME=0.02 SDL_AUDIODRIVER=dummy MIREL_VERBOSE=1 MIREL_SHOT_INTERVAL=15 ";
+    const MirelRun first = RunMirelHeadless(MIREL_BUILT_DATA, editor + 450, scratch,
+                                            common + "MIREL_INPUT='" + (folder / "first.input").string() + "' MIREL_LAYOUT_REPORT='" +
+                                                (folder / "first.txt").string() + "'");
+    std::ifstream firstReport(folder / "first.txt");
+    const std::string report((std::istreambuf_iterator<char>(firstReport)), std::istreambuf_iterator<char>());
+    std::ifstream firstPrefs(folder / "home" / "prefs.xml");
+    const std::string stored((std::istreambuf_iterator<char>(firstPrefs)), std::istreambuf_iterator<char>());
+
+    // The game again, on the same home: PLAY, MY LEVELS; the list at 450.
+    std::ofstream(folder / "second.input") << MenuTap(250, 1024, 801) << MenuTap(350, 225, 1001);
+    fs::remove_all(folder / "shots");
+    const MirelRun second = RunMirelHeadless(MIREL_BUILT_DATA, 451, scratch,
+                                             common + "MIREL_INPUT='" + (folder / "second.input").string() + "' MIREL_LAYOUT_REPORT='" +
+                                                 (folder / "second.txt").string() + "'");
+    std::ifstream secondReport(folder / "second.txt");
+    const std::string again((std::istreambuf_iterator<char>(secondReport)), std::istreambuf_iterator<char>());
+    std::ifstream secondPrefs(folder / "home" / "prefs.xml");
+    const std::string kept((std::istreambuf_iterator<char>(secondPrefs)), std::istreambuf_iterator<char>());
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+
+    const std::string& out = first.output;
+    ASSERT_EQ(0, first.status) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    // The built-in page: PLAY LEVEL, no EDIT LEVEL; the tap where it stands on MY LEVELS opened
+    // nothing: the editor came up once, for the new level.
+    const std::vector<std::string> builtIn = ReportedTexts(report, 330);
+    EXPECT_TRUE(Holds(builtIn, "PLAY LEVEL")) << report.substr(0, 2000);
+    EXPECT_FALSE(Holds(builtIn, "EDIT LEVEL")) << "the built-in page offers the editor";
+    const std::vector<std::string> myLevels = ReportedTexts(report, 660);
+    EXPECT_TRUE(Holds(myLevels, "EDIT LEVEL")) << "MY LEVELS' level offers the editor";
+    EXPECT_FALSE(Holds(myLevels, "PLAY LEVEL"));
+    // Test play, and back to editing by EDIT alone (no back key was pressed); the finger on EDIT
+    // went down on a button and drove nothing.
+    const size_t play = out.find("LevelEditor: test play");
+    ASSERT_NE(std::string::npos, play) << out;
+    const size_t back = out.find("LevelEditor: editing", play);
+    EXPECT_NE(std::string::npos, back) << "EDIT did not answer in test play\n" << out;
+    const size_t finger = out.find("TouchTiltInput: finger ", play);
+    EXPECT_NE(std::string::npos, finger) << out;
+    EXPECT_LT(finger, back) << out;
+    // QUIT says saved; the menu came back.
+    EXPECT_TRUE(Holds(ReportedTexts(report, editor + 345), "Go back to the menu? Your level is saved."))
+        << report.substr(report.size() > 4000 ? report.size() - 4000 : 0);
+    EXPECT_NE(std::string::npos, out.find("PauseMenu: the menu is awake", back)) << out;
+    // The stored level holds the piece (the templates hold none).
+    EXPECT_GE(CountOf(stored, "&lt;Obstacle ") + CountOf(stored, "<Obstacle "), 1u) << stored;
+
+    ASSERT_EQ(0, second.status) << second.output;
+    EXPECT_EQ(std::string::npos, second.output.find("Exception")) << second.output;
+    const std::vector<std::string> restarted = ReportedTexts(again, 450);
+    EXPECT_TRUE(Holds(restarted, "My level (1)")) << again.substr(0, 3000);
+    EXPECT_TRUE(Holds(restarted, "EDIT LEVEL"));
+    EXPECT_GE(CountOf(kept, "&lt;Obstacle ") + CountOf(kept, "<Obstacle "), 1u) << kept;
 }

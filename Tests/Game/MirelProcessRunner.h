@@ -40,14 +40,15 @@ inline MirelRun RunCapturingOutput(const std::string& command)
     return run;
 }
 
-// `environment`: further NAME=value words for the run (quoted as the shell needs).
+// `environment`: further NAME=value words for the run (quoted as the shell needs); the run is
+// ended after `timeoutSeconds`.
 inline MirelRun RunMirelHeadless(const std::string& dataFolder, int frames, const std::string& scratchFolder,
-                                 const std::string& environment = "")
+                                 const std::string& environment = "", int timeoutSeconds = 600)
 {
     return RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=" +
                               TestProfileName() + " " + environment + " MIREL_HOME='" + scratchFolder + "/home' MIREL_SHOTS='" + scratchFolder +
                               "/shots' MIREL_DATA_PATH='" + dataFolder + "' MIREL_FRAMES=" + std::to_string(frames) +
-                              " timeout 600 '" MIREL_EXECUTABLE "' 2>&1");
+                              " timeout " + std::to_string(timeoutSeconds) + " '" MIREL_EXECUTABLE "' 2>&1");
 }
 
 // The lines of a run's output whose first word is `tag`, each split into its words.

@@ -35,13 +35,10 @@ const int kFrames = kMenuWait + 2600;
 // Over five thousand frames of the full iPad screen can outlast ten minutes on a busy machine.
 const int kTimeout = 1400;
 
-// RunMirelHeadless with a longer bound on the run.
+// The shipped game, with a longer bound on the run.
 MirelRun RunShippedGame(int frames, const std::string& scratchFolder, const std::string& environment, int timeoutSeconds)
 {
-    return RunCapturingOutput("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen MIREL_PROFILE=" + TestProfileName() + " " +
-                              environment + " MIREL_HOME='" + scratchFolder + "/home' MIREL_SHOTS='" + scratchFolder +
-                              "/shots' MIREL_DATA_PATH='" MIREL_BUILT_DATA "' MIREL_FRAMES=" + std::to_string(frames) + " timeout " +
-                              std::to_string(timeoutSeconds) + " '" MIREL_EXECUTABLE "' 2>&1");
+    return RunMirelHeadless(MIREL_BUILT_DATA, frames, scratchFolder, environment, timeoutSeconds);
 }
 
 std::string ReadFile(const fs::path& path)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/PNGImage.h"
 #include "Tests/Game/MirelProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +74,20 @@ inline void ExpectPixel(const Image& shot, ScreenPoint at, Rgb expected, const s
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(channels[c] * 255.0, double(pixel[c]), 2.0) << what << " channel " << c << " at " << at.x << ", " << at.y;
 }
+// A shot a run wrote, as RGBA rows from the bottom (as ExpectPixel reads them); false when there
+// is none.
+inline bool LoadShot(const std::filesystem::path& file, Image& shot)
+{
+    std::ifstream input(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    Image saved;
+    if (bytes.empty() || !LoadPNGIntoImage(saved, bytes.data(), bytes.size()))
+        return false;
+    shot.ReformatImage(saved.GetWidth(), saved.GetHeight(), kTexFormatRGBA32);
+    shot.BlitImage(saved, kBlitNoScale);
+    return true;
+}
+
 // Pixels of two shots of one size with a colour channel more than 2/255 apart.
 inline int CountDifferentPixels(const Image& a, const Image& b)
 {

@@ -11,6 +11,7 @@ public class EditorSceneFlow : SceneControllerBase
     const string kResetText = "Start this level again from its theme's template? Your pieces will be removed.";
     const string kQuitTitle = "Leave the editor";
     const string kQuitText = "Go back to the menu? Your level is saved.";
+    public const string QuitUnsavedText = "Go back to the menu? This level is not one of yours: its changes are not kept.";
 
     public AudioClip confirmSound;
     public AudioClip deniedSound;
@@ -75,6 +76,9 @@ public class EditorSceneFlow : SceneControllerBase
     public void HandleBackKey()
     {
         if (!Input.GetKeyDown((KeyCode)BackKeyCode))
+            return;
+        // In test play the key belongs to the level controller, which returns to editing.
+        if (PlayToggle.Instance != null && PlayToggle.Instance.testPlaying)
             return;
         PopupGUI popup = PopupGUI.instance;
         // One dialog closes per press; only with none open does the key ask to leave.
@@ -183,8 +187,11 @@ public class EditorSceneFlow : SceneControllerBase
     public void ConfirmQuit()
     {
         PopupGUI popup = PopupGUI.Instance;
+        // Said saved only when it is: the player's own levels are stored with every edit.
+        LevelEditor editor = LevelEditor.Instance;
+        string text = editor != null && editor.KeepsEdits() ? kQuitText : QuitUnsavedText;
         if (popup != null)
-            popup.ShowMessageWithCallbacks(kQuitTitle, kQuitText, true, OnQuitConfirmed, null);
+            popup.ShowMessageWithCallbacks(kQuitTitle, text, true, OnQuitConfirmed, null);
     }
 
     public void OnQuitConfirmed()

@@ -142,6 +142,14 @@ public partial class LevelEditor
             online.SetCurrentFieldC(text);
     }
 
+    // Whether the edits are stored: only a level of the player's store (the online manager's
+    // current level) is; a built-in level opened by the developer's shortcut is not.
+    public bool KeepsEdits()
+    {
+        OnlineManager online = OnlineManager.instance;
+        return level != null && online != null && online.currentLevel != null;
+    }
+
     // The level's name as a file name that cannot leave its folder: letters, digits, spaces, '-'
     // and '_' only (separators and dots go), trimmed and capped; the level's id, made safe the
     // same way, when nothing is left, and the level root's name after that.

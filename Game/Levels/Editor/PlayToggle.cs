@@ -35,6 +35,7 @@ public class PlayToggle : TapInput
     public float toolbarBPlayZ;
     public bool iconSwapRunning;
     public bool ready;
+    public bool testPlaying;   // the level is test-played: the back key returns to editing
 
     bool m_Subscribed;
 
@@ -102,7 +103,10 @@ public class PlayToggle : TapInput
 
     public void OnModeChanged(bool editing)
     {
-        SetAllowC(editing);
+        // The play/stop control answers in both modes: in test play its EDIT is the way back to
+        // editing, and the toolbars, which take editing's taps, have slid off the screen.
+        testPlaying = !editing;
+        SetAllowC(true);
         if (!ready)
             return;
         if (toolbarA != null)

@@ -258,7 +258,7 @@ namespace MirelGameTests
         }
 
         [Test]
-        public void SlidingInTakesTheMenusTapsAndSlidingOutGivesThemBack()
+        public void SlidingInTakesTheMenusTapsForTheSlideAndSlidingOutGivesTheMenuBack()
         {
             using (PanelScene scene = new PanelScene(GameNames.Scenes.Menu))
             {
@@ -280,6 +280,11 @@ namespace MirelGameTests
                 Assert.IsFalse(slideIn.done, "the slide ended before its time");
                 Frames.Run(30, 0.02);
                 Assert.IsTrue(slideIn.done);
+                // Once the panel stands its paging buttons and the view's own answer again; the
+                // menu's colliders behind it stay out of the way.
+                Assert.IsTrue(gate.GetAllowC(), "taps answer once the panel stands");
+                Assert.IsTrue(gate.IsEnabled);
+                Assert.IsTrue(ColliderProbe.IsTrigger(menuButton));
                 AssertNear(kShown, board.panel.transform.localPosition, "shown pose");
                 Assert.AreEqual(LeaderboardPanel.BackgroundAlpha, board.background.material.color.a, 0.01f);
 

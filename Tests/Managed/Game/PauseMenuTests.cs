@@ -678,6 +678,14 @@ namespace MirelGameTests
                 {
                     menu.scene.ShowBuiltIn(MenuScene.Pack("A", "a", 1, false, true));
                     menu.scene.menu.SelectLevel(0, 0);
+                    if (c[0] == GameNames.MenuButtons.EditLevel)
+                    {
+                        // The built-in page opens no editor (the editor keeps only the player's own
+                        // levels; the shipped menu test opens one from MY LEVELS).
+                        menu.pause.OnButton(c[0]);
+                        Assert.IsTrue(menu.taps.GetAllowC(), "the built-in page's level is not offered the editor");
+                        continue;
+                    }
                     GameObject dimmerObject = menu.scene.Make("Dimmer");
                     dimmerObject.SetActive(false);
                     ScreenDimmer dimmer = (ScreenDimmer)dimmerObject.AddComponent(typeof(ScreenDimmer));

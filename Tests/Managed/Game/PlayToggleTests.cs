@@ -138,7 +138,9 @@ namespace MirelGameTests
                 Assert.IsTrue(rig.toggle.ready);
                 rig.toggle.Setup();
                 rig.scene.editor.SetPlayMode(false);   // test play: B2 (2 s) first, A1 from 1.7 s
-                Assert.IsTrue(rig.toggle.GetAllowC() == false, "no taps during test play");
+                // Test play keeps the play/stop control's taps: its EDIT is the way back.
+                Assert.IsTrue(rig.toggle.GetAllowC(), "the play/stop control answers during test play");
+                Assert.IsTrue(rig.toggle.testPlaying);
                 Assert.IsTrue(rig.iconB.IsPlaying("B2"));
                 Assert.IsTrue(rig.main.IsPlaying("MainPlay"));
                 Assert.IsTrue(rig.toggle.iconSwapRunning);
@@ -148,6 +150,7 @@ namespace MirelGameTests
                 Assert.IsFalse(rig.iconA.isPlaying, "A1 waits for B2");
 
                 rig.scene.editor.SetPlayMode(true);    // editing: A2 (1 s) first, B1 from 0.7 s
+                Assert.IsFalse(rig.toggle.testPlaying);
                 Assert.IsTrue(rig.iconA.IsPlaying("A2"));
                 Assert.IsFalse(rig.iconB.isPlaying, "B2 stopped");
                 Frames.Run(60, 0.02);   // past when the abandoned swap would have started A1
