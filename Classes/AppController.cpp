@@ -678,7 +678,13 @@ void RunPlayerLoopStep()
     if (shell.frameStats)
         NoteLevelStart(shell);
     if (IsFrameTraceOn())
+    {
+        // The finalisers of this frame's collections run on their own thread meanwhile: the
+        // trace counts them once they are through, as the next frame will find them.
+        if (GetFixedFrameTime() > 0.0)
+            WaitForManagedFinalizers();
         WriteFrameTrace(shell.playerFrames);
+    }
     InputManager* input = static_cast<InputManager*>(GetInputManagerIfExists());
     if (input && input->ShouldQuit())
     {

@@ -136,7 +136,7 @@ void WriteFrameTrace(int playerFrame)
     std::fprintf(g_Trace, "frame %d bodies %d %016llx aboard %d async %llu sounds %d random %llu gc %d final %llu objects %d\n",
                  playerFrame, int(bodies.size()), (unsigned long long)poses.value, PassengersAboard(),
                  (unsigned long long)PreloadManager::GetCompletedOperationCount(), sounds,
-                 (unsigned long long)GetScriptingRandom().GetDrawCount(), ManagedCollections(), (unsigned long long)GetManagedFinalizerRounds(), int(GetInstanceIDMapSize()));
+                 (unsigned long long)GetScriptingRandom().GetDrawCount(), ManagedCollections(), (unsigned long long)GetManagedObjectsFinalized(), int(GetInstanceIDMapSize()));
     std::fflush(g_Trace);
 }
 

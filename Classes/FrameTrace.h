@@ -8,7 +8,7 @@
 // velocities (in instance-ID order, by bit pattern); aboard: the passengers the level counts on
 // board (-1 outside a level); async: loading operations completed so far; sounds: audio sources
 // playing; random: the scripts' random draws so far; gc: managed collections so far; final: the
-// finaliser rounds so far; objects: the engine objects loaded. Off, it costs one test per frame.
+// managed objects finalised so far; objects: the engine objects loaded. Off, it costs one test per frame.
 #pragma once
 
 #include <string>

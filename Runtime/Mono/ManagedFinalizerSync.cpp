@@ -11,6 +11,8 @@ namespace
 {
 std::atomic<uint64_t> g_RoundsBegun{0};
 std::atomic<uint64_t> g_RoundsEnded{0};
+std::atomic<uint64_t> g_ObjectsFinalized{0};
+std::atomic<MonoImage*> g_CountedImage{nullptr};
 bool g_Installed = false;
 
 void FinalizingBegins(MonoProfiler*)
@@ -22,6 +24,13 @@ void FinalizingEnded(MonoProfiler*)
 {
     g_RoundsEnded.fetch_add(1, std::memory_order_seq_cst);
 }
+
+void ObjectFinalized(MonoProfiler*, MonoObject* object)
+{
+    MonoImage* counted = g_CountedImage.load(std::memory_order_relaxed);
+    if (counted && object && mono_class_get_image(mono_object_get_class(object)) == counted)
+        g_ObjectsFinalized.fetch_add(1, std::memory_order_relaxed);
+}
 } // namespace
 
 void InstallManagedFinalizerCounters()
@@ -32,11 +41,17 @@ void InstallManagedFinalizerCounters()
     MonoProfilerHandle handle = mono_profiler_create(nullptr);
     mono_profiler_set_gc_finalizing_callback(handle, &FinalizingBegins);
     mono_profiler_set_gc_finalized_callback(handle, &FinalizingEnded);
+    mono_profiler_set_gc_finalized_object_callback(handle, &ObjectFinalized);
 }
 
-uint64_t GetManagedFinalizerRounds()
+void CountFinalizedObjectsOfImage(MonoImage* image)
 {
-    return g_RoundsEnded.load(std::memory_order_relaxed);
+    g_CountedImage.store(image, std::memory_order_relaxed);
+}
+
+uint64_t GetManagedObjectsFinalized()
+{
+    return g_ObjectsFinalized.load(std::memory_order_relaxed);
 }
 
 void WaitForManagedFinalizers()

@@ -6,9 +6,17 @@
 
 #include <cstdint>
 
-// After the runtime's start: counts the finaliser thread's rounds (idempotent).
+typedef struct _MonoImage MonoImage;
+
+// After the runtime's start: counts the finaliser thread's rounds and the objects it finalised
+// (idempotent).
 void InstallManagedFinalizerCounters();
-// Rounds of finalisers the runtime has finished so far.
-uint64_t GetManagedFinalizerRounds();
+// Objects of the engine's own classes (the wrappers whose finalisers release engine records) whose
+// finalisers have run so far: what a run's finalisers did that the engine can see. (How many rounds
+// the thread took depends on when it woke; and the runtime's own classes are finalised as its
+// conservative scan of other threads' stacks happens to find them, which nothing observes.)
+uint64_t GetManagedObjectsFinalized();
+// The image whose classes count as the engine's (its API assembly); until set, none count.
+void CountFinalizedObjectsOfImage(MonoImage* image);
 // Main thread: returns once no finaliser is due or running.
 void WaitForManagedFinalizers();

@@ -398,6 +398,7 @@ void MonoManager::RebuildClassTables()
     m_ClassIDToClass.assign(size_t(maximum), nullptr);
     m_ClassVTables.assign(size_t(maximum), nullptr);
     MonoClass* engineObject = mono_class_from_name(engine, kEngineNamespace, "Object");
+    CountFinalizedObjectsOfImage(engine);
     for (int classID : classIDs)
     {
         // A class without a managed class of its own is seen through its nearest ancestor's.
