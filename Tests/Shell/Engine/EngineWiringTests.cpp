@@ -104,7 +104,7 @@ TEST(EngineWiring, AHostWithoutAGraphicsDeviceOrManagedRuntimeLeavesOnlyTheirSlo
         "SetCollisionToScripting", "SetScriptingHost",
         "SetScriptReferenceMarker", "AddCleanupAfterLevelLoadFunction(CollectManagedHeapAfterLevelLoad)",
         "PlayerLoopSteps.processGameCenterCallbacks", "PlayerLoopSteps.drawSoftwareCursor",
-        "SetMediaHost", "FullScreenAd::InstallEnginePause",
+        "SetMediaHost", "FullScreenAd::InstallEnginePause", "SetWaitingForLoadsHook",
     };
     ScopedEngineWiring wiring(kEngineWiringCore);
     for (const EngineWiringSlot& slot : ListEngineWiringSlots())
