@@ -11,7 +11,8 @@
 // style's rectangle, the drawn 3D button under its middle, else the viewport of the camera that
 // draws it (the screen, or the part a camera such as a list's draws into). Its colour is
 // "- - - -" when the program cannot tell it. Names and characters run to the end of the line,
-// line breaks as "\n".
+// line breaks as "\n". A system alert that waits for its answer is drawn over the shot, and its
+// buttons and texts stand in the report in place of what its panel covers (AlertOverlay.h).
 //
 // The same controls serve the input script's taps on named controls (`tap NAME`), which press a
 // control where the frame before showed it.

@@ -42,7 +42,7 @@ MENU_SETTLES = 120
 
 
 class Visit:
-    """A screen to shoot: the scene its run starts in, its steps, and what its home holds.
+    """A screen to shoot: the scene its run starts in, its steps and what the run is given.
 
     A step: ("wait", frames); ("tap", control name, or "a|b" for the first of them found);
     ("key", code) pressed and released; ("hold", x fraction, y fraction, frames) holds one finger
@@ -86,7 +86,7 @@ VISITS = [
     Visit("pause", PLAY, [("wait", 160), ("key", 27), ("wait", 20)]),
     # The first level driven to its finish with the README's finger, lifted before the ramp and the
     # bump so that the load stays on; two physics steps a frame, so that the drive and the result
-    # that follows take fewer frames. The shot shows the result as the menu comes back.
+    # that follows take fewer frames. The shot shows the result once the menu is back.
     Visit("play-result", PLAY, [("wait", 2), ("hold", 0.75, 0.5, 40), ("wait", 27), ("hold", 0.75, 0.5, 37), ("wait", 36),
                                 ("hold", 0.75, 0.5, 17), ("wait", 340)], only=("ipad",), frame_time="0.05"),
     Visit("editor", MENU, TO_EDITOR),
