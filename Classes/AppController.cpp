@@ -8,6 +8,7 @@
 #include "Classes/FixedFrameClock.h"
 #include "Classes/GraphicsFrameSteps.h"
 #include "Classes/FrameTrace.h"
+#include "Classes/AlertOverlay.h"
 #include "Classes/LayoutReport.h"
 #include "Classes/MainSurfaceCheck.h"
 #include "Classes/NativeAlertPlugin.h"
@@ -30,6 +31,7 @@
 #include "Platform/Media/MediaHost.h"
 #include "Platform/Shell/DeviceInfo.h"
 #include "Platform/Shell/DeviceProfile.h"
+#include "Platform/Shell/NativeAlerts.h"
 #include "Platform/Shell/FilePlayerPrefsStore.h"
 #include "Platform/Shell/FrameTimer.h"
 #include "Platform/Shell/NotificationCenter.h"
@@ -45,6 +47,7 @@
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MirelEngineAOT.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLevels.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -173,8 +176,10 @@ void ShowMainFrame()
     const bool shot = shell.ticking && !shell.turning && shell.options.offscreen && frames > 0 &&
                       IsScreenshotFrame(shell.tick, frames, shell.options.shotInterval);
     shell.presentedShot = shot;
-    if (!shot)
-        ForgetLayoutReportFrame();
+    // A tap on a named control in the next frame presses it where this frame shows it.
+    const bool tapsNeedControls = ShellTapsDueBy(shell.playerFrames + 1);
+    bool layoutTaken = false;
+    std::vector<LayoutReportItem> layout;
     const MirelRenderingSurface* surface = GetMainRenderingSurface();
     const bool shownInWindow = !shell.options.offscreen && surface && PresentSurfaceToWindow(*surface);
     if (!shell.options.offscreen && shell.windowPath == 0)
@@ -189,14 +194,34 @@ void ShowMainFrame()
         {
             if (shot)
             {
+                if (IsLayoutReportOn())
+                {
+                    layout = TakeLayoutFrame(image.GetWidth(), image.GetHeight());
+                    layoutTaken = true;
+                }
+                // The system draws its alert over the game; headless, the shot shows it instead.
+                std::vector<LayoutReportItem> shown = layout;
+                if (const NativeAlertText* alert = GetNativeAlerts().GetShownAlert())
+                    DrawAlertOverShot(*alert, GetDeviceProfile().screenScale, image, shown);
                 WriteScreenshot(image);
                 if (IsLayoutReportOn())
-                    WriteLayoutReport(shell.tick, shell.playerFrames, image.GetWidth(), image.GetHeight());
+                    WriteLayoutReport(shell.tick, shell.playerFrames, image.GetWidth(), image.GetHeight(), shown);
             }
             if (!shell.options.offscreen && !shownInWindow)
                 ShowInWindow(image);
         }
     }
+    if (tapsNeedControls)
+    {
+        if (!layoutTaken)
+        {
+            const ScreenManager* screen = GetScreenManagerPtr();
+            layout = TakeLayoutFrame(screen ? screen->GetWidth() : 0, screen ? screen->GetHeight() : 0);
+        }
+        KeepControlsForShellTaps(layout);
+    }
+    else if (!layoutTaken)
+        ForgetLayoutReportFrame();
 }
 
 void PresentMainDisplay()

@@ -69,10 +69,11 @@ std::vector<ShownCamera> ScreenCameras(int screenWidth)
 }
 
 // The box's corners through the front-most camera that shows its layer and sees it, as a screen
-// rectangle with the origin top left; false when no camera shows any of it, or one that clears the
-// whole screen stands in front of the one that would.
+// rectangle with the origin top left, and that camera's viewport the same way (what it draws is
+// cut there); false when no camera shows any of it, or one that clears the whole screen stands in
+// front of the one that would.
 bool ProjectBox(const std::vector<ShownCamera>& cameras, int layer, const Vector3f& center, const Vector3f& extent,
-                int screenHeight, Rectf& rect)
+                int screenHeight, Rectf& rect, Rectf* viewport = nullptr)
 {
     for (auto it = cameras.rbegin(); it != cameras.rend(); ++it)
     {
@@ -109,6 +110,8 @@ bool ProjectBox(const std::vector<ShownCamera>& cameras, int layer, const Vector
             continue;
         }
         rect = Rectf(minX, float(screenHeight) - maxY, maxX - minX, maxY - minY);
+        if (viewport)
+            *viewport = Rectf(view.x, float(screenHeight) - (view.y + view.height), view.width, view.height);
         return true;
     }
     return false;
@@ -204,10 +207,28 @@ void AddSceneItems(int screenWidth, int screenHeight, std::vector<LayoutReportIt
         LayoutReportItem item;
         item.kind = LayoutReportItem::kText;
         item.name = text->GetText();
-        if (!ProjectBox(cameras, int(owner->GetLayer()), (low + high) * 0.5f, (high - low) * 0.5f, screenHeight, item.rect))
+        Rectf viewport;
+        if (!ProjectBox(cameras, int(owner->GetLayer()), (low + high) * 0.5f, (high - low) * 0.5f, screenHeight, item.rect,
+                        &viewport))
             continue;
-        // A label's box is the drawn button under its middle (the smallest, when they nest).
-        item.box = Rectf(0, 0, float(screenWidth), float(screenHeight));
+        // A camera that draws into a part of the screen is a scrolling view (a list's column): a
+        // row scrolled partly past its upper or lower edge shows only what lies inside, as a GUI
+        // scroll view's clip does. A text wider than the view stays whole, so that it is seen to
+        // run past it.
+        const bool partView = viewport.x > 0.5f || viewport.y > 0.5f || viewport.width < float(screenWidth) - 0.5f ||
+                              viewport.height < float(screenHeight) - 0.5f;
+        if (partView)
+        {
+            const float top = std::max(item.rect.y, viewport.y);
+            const float bottom = std::min(item.rect.y + item.rect.height, viewport.y + viewport.height);
+            if (bottom <= top)
+                continue;
+            item.rect.y = top;
+            item.rect.height = bottom - top;
+        }
+        // A label's box is the drawn button under its middle (the smallest, when they nest), else
+        // the viewport of the camera that draws it (a list's camera draws only its column).
+        item.box = viewport;
         const float middleX = item.rect.x + item.rect.width * 0.5f, middleY = item.rect.y + item.rect.height * 0.5f;
         float smallest = 1e30f;
         for (const auto& button : buttons)
@@ -247,13 +268,26 @@ bool IsLayoutReportOn()
     return !g_Path.empty();
 }
 
-void WriteLayoutReport(int tick, int playerFrame, int screenWidth, int screenHeight)
+void StartLayoutCollecting()
+{
+    SetLayoutReportCollecting(true);
+}
+
+std::vector<LayoutReportItem> TakeLayoutFrame(int screenWidth, int screenHeight)
+{
+    // In the order they are drawn: the scene's, then the GUI's over them in their passes' order.
+    std::vector<LayoutReportItem> items;
+    AddSceneItems(screenWidth, screenHeight, items);
+    const std::vector<LayoutReportItem>& gui = GetLayoutReportItems();
+    items.insert(items.end(), gui.begin(), gui.end());
+    ClearLayoutReportItems();
+    return items;
+}
+
+void WriteLayoutReport(int tick, int playerFrame, int screenWidth, int screenHeight, const std::vector<LayoutReportItem>& items)
 {
     if (g_Path.empty())
         return;
-    std::vector<LayoutReportItem> items = GetLayoutReportItems();
-    ClearLayoutReportItems();
-    AddSceneItems(screenWidth, screenHeight, items);
     FILE* file = std::fopen(g_Path.c_str(), "a");
     if (!file)
         return;
@@ -281,4 +315,37 @@ void WriteLayoutReport(int tick, int playerFrame, int screenWidth, int screenHei
 void ForgetLayoutReportFrame()
 {
     ClearLayoutReportItems();
+}
+
+bool FindLayoutControl(const std::vector<LayoutReportItem>& items, const std::string& name, Rectf& rect)
+{
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        const size_t bar = std::min(name.find('|', start), name.size());
+        const std::string alternative = name.substr(start, bar - start);
+        // The one drawn last when several bear the name: in front, it takes the press.
+        for (auto item = items.rbegin(); item != items.rend(); ++item)
+            if (item->kind == LayoutReportItem::kControl && !alternative.empty() && item->name == alternative)
+            {
+                rect = item->rect;
+                return true;
+            }
+        start = bar + 1;
+    }
+    return false;
+}
+
+std::string LayoutControlNames(const std::vector<LayoutReportItem>& items)
+{
+    std::vector<std::string> names;
+    for (const LayoutReportItem& item : items)
+        if (item.kind == LayoutReportItem::kControl)
+            names.push_back(OneLine(item.name));
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : ", ") + name;
+    return joined;
 }

@@ -1,5 +1,7 @@
 #include "Classes/NativeAlertPlugin.h"
 
+#include "Classes/AlertOverlay.h"
+
 #include "Classes/PluginEntryPoints.h"
 #include "Classes/PresentedFrame.h"
 #include "Platform/GameKit/GameCenterPluginHalf.h"
@@ -198,6 +200,7 @@ void UninstallShellServices()
 {
     GetNativeAlerts().SetPresenter(nullptr, nullptr);
     GetNativeAlerts().Reset();
+    ReleaseAlertOverlay();
     GetGameKitLayer().Reset();
     GetGameCenterPluginHalf().Reset();
     GetLocalServiceFrame().InstallPost(nullptr);

@@ -1,6 +1,7 @@
 #include "Classes/ShellInput.h"
 
 #include "Classes/Keyboard.h"
+#include "Classes/LayoutReport.h"
 #include "Classes/ShellSettings.h"
 #include "Classes/TouchInput.h"
 #include "Platform/Input/InputLayer.h"
@@ -13,8 +14,10 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/TimeSinceStartup.h"
 #include "Runtime/Utilities/VerboseLog.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -135,8 +138,67 @@ struct ShellInputState
     EngineInputReceiver receiver;
     std::vector<InputLayerEvent> shellEvents; // the script's app and notification lines, by frame
     size_t nextShellEvent = 0;
+    std::vector<InputLayerEvent> taps; // the script's taps on named controls, by frame
+    size_t nextTap = 0;
+    std::vector<LayoutReportItem> controls; // of the frame presented last that a tap needed
+    bool controlsKept = false;
+    std::vector<InputLayerEvent> releases; // the taps' second halves, for the next frame
+    int64_t nextTapFinger = 0;
 };
 std::unique_ptr<ShellInputState> g_Input;
+
+// A tap's fingers are no script's or SDL's: those are small numbers counting up from 0.
+const int64_t kFirstTapFinger = 0x7461700000;
+
+// The taps due by `frame` pressed where the kept controls are: down in this frame, up in the next,
+// as a finger on a touch device and as the left mouse button on one with a pointer.
+void PressDueTaps(int frame)
+{
+    ShellInputState& input = *g_Input;
+    for (InputLayerEvent& release : input.releases)
+        input.layer.QueueEvent(release);
+    input.releases.clear();
+    const ScreenManager* screen = GetScreenManagerPtr();
+    const float screenHeight = screen ? float(screen->GetHeight()) : 0.0f;
+    const bool touchDevice = GetDeviceProfile().platformCode == 8;
+    while (input.nextTap < input.taps.size() && input.taps[input.nextTap].frame <= frame)
+    {
+        const InputLayerEvent& tap = input.taps[input.nextTap++];
+        Rectf rect;
+        if (!input.controlsKept || !FindLayoutControl(input.controls, tap.text, rect))
+        {
+            ErrorString(Format("InputScript: the tap of frame %d finds no control '%s' on the screen (there are: %s)", tap.frame,
+                               tap.text.c_str(), input.controlsKept ? LayoutControlNames(input.controls).c_str() : ""));
+            continue;
+        }
+        // The middle of the control, in the script's screen pixels from the bottom left.
+        InputLayerEvent event;
+        event.frame = frame;
+        event.x = float(int(rect.x + rect.width * 0.5f));
+        event.y = screenHeight - float(int(rect.y + rect.height * 0.5f));
+        if (touchDevice)
+        {
+            event.kind = InputLayerEvent::kTouch;
+            event.finger = kFirstTapFinger + input.nextTapFinger++;
+            event.phase = kTouchBegan;
+            input.layer.QueueEvent(event);
+            event.phase = kTouchEnded;
+            input.releases.push_back(event);
+        }
+        else
+        {
+            event.kind = InputLayerEvent::kPointerMove;
+            input.layer.QueueEvent(event);
+            event.kind = InputLayerEvent::kPointerDown;
+            event.button = 0;
+            input.layer.QueueEvent(event);
+            event.kind = InputLayerEvent::kPointerUp;
+            input.releases.push_back(event);
+        }
+        LogVerbose(Format("InputScript: frame %d taps '%s' at (%d, %d)", frame, tap.text.c_str(), int(event.x), int(event.y)));
+    }
+    input.controlsKept = false;
+}
 
 void ForwardSdlEvent(const SDL_Event& event, void* user)
 {
@@ -168,6 +230,9 @@ void InstallShellInput(ShellWindow& window, bool windowed)
         if (LoadInputScript(error ? std::string(scriptPath) : absolute.string(), script))
         {
             g_Input->shellEvents = SplitShellEvents(script);
+            g_Input->taps = SplitControlTaps(script);
+            if (!g_Input->taps.empty())
+                StartLayoutCollecting();
             g_Input->layer.AddScript(script);
         }
     }
@@ -200,6 +265,7 @@ void ProcessShellInputFrame(int frame, int viewWidth, int viewHeight, int window
     g_Input->receiver.viewHeight = float(viewHeight);
     const double seconds = GetTimeSinceStartup();
     DeliverShellKeyboardNotifications();
+    PressDueTaps(frame);
     g_Input->layer.ProcessFrame(frame, seconds, g_Input->receiver);
     if (screen)
         g_Input->sensors.SetInterfaceOrientation(screen->GetScreenOrientation());
@@ -230,4 +296,20 @@ std::vector<InputLayerEvent> TakeShellScriptEvents(int shellFrame)
 InputLayer* GetShellInputLayer()
 {
     return g_Input ? &g_Input->layer : nullptr;
+}
+
+bool ShellTapsDueBy(int frame)
+{
+    return g_Input && g_Input->nextTap < g_Input->taps.size() && g_Input->taps[g_Input->nextTap].frame <= frame;
+}
+
+void KeepControlsForShellTaps(const std::vector<LayoutReportItem>& items)
+{
+    if (!g_Input)
+        return;
+    g_Input->controls.clear();
+    for (const LayoutReportItem& item : items)
+        if (item.kind == LayoutReportItem::kControl)
+            g_Input->controls.push_back(item);
+    g_Input->controlsKept = true;
 }

@@ -30,3 +30,10 @@ struct InputLayerEvent;
 std::vector<InputLayerEvent> TakeShellScriptEvents(int shellFrame);
 // The installed layer (tests queue events on it); null without one.
 InputLayer* GetShellInputLayer();
+
+// The input script's taps on named controls (`tap NAME`): whether one is due at player frame
+// `frame` or before, so that the frame presented before it keeps its controls; and those
+// controls, which the due taps are pressed at (screen pixels, origin top left).
+struct LayoutReportItem;
+bool ShellTapsDueBy(int frame);
+void KeepControlsForShellTaps(const std::vector<LayoutReportItem>& items);

@@ -8,44 +8,89 @@ one's name under it. With --check it also checks every screen from its layout: n
 controls overlap, every text fits its box and the screen, and every text has a contrast of at
 least 4.5:1 against its backing (the relative-luminance formula, the backing read from the shot).
 
-A visit starts where another one ended (its parent) and adds its own input: taps on controls
-found by name in the parent's reported layout, keys, a held finger, frames of waiting. So the
-script follows the controls wherever the screens put them.
+Each visit is one run of its own, started in the scene it shows (MIREL_START_LEVEL, or the menu
+for the screens a player reaches from it) in a fresh home, with the service script's answers it
+needs, so the visits run side by side (--jobs). Within its run a visit taps controls by the names the layout report gives them
+(the input script's `tap` lines, which the game presses where the frame before showed them), so
+the script follows the controls wherever the screens put them.
 
 Only the standard library: the shots are read and the sheet written as PNG through zlib.
 """
 import argparse
+import concurrent.futures
+import json
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 FRAME_TIME = "0.025"
 
-# name, parent, steps. A step: ("wait", frames), ("tap", control name or "a|b"), ("key", code),
-# ("hold", x fraction, y fraction, frames) holds one finger there (origin top left), ("keyhold",
-# code, frames). `only` limits a visit to the profiles named.
+# The profiles' screens in pixels (what MIREL_PROFILE makes the game's screen); a visit's hold is
+# placed on them, and a run whose report names another size fails.
+SCREENS = {"ipad": (2048, 1536), "desktop": (1280, 720)}
+
+# The build's scenes (MIREL_START_LEVEL).
+LAUNCH, MENU, PLAY = 0, 1, 2
+
+# Frames the menu scene takes from its start to its first view settled and taking taps.
+MENU_SETTLES = 120
+
+
+class Visit:
+    """A screen to shoot: the scene its run starts in, its steps and what the run is given.
+
+    A step: ("wait", frames); ("tap", control name, or "a|b" for the first of them found);
+    ("key", code) pressed and released; ("hold", x fraction, y fraction, frames) holds one finger
+    there (origin top left). `services` are the service script's sections for the run (a fresh
+    home each); `only` limits the visit to the profiles named;
+    `frame_time` is the game time of a frame (the physics steps at 0.025 s whatever it is)."""
+
+    def __init__(self, name, scene, steps, services=None, only=None, frame_time=FRAME_TIME):
+        self.name, self.scene, self.steps = name, scene, steps
+        self.services, self.only = services, only
+        self.frame_time = frame_time
+
+
+# The menu's first view, then its level list through the main view's PLAY.
+TO_MENU = [("wait", MENU_SETTLES)]
+TO_LEVELS = TO_MENU + [("tap", "LevelSelectButton"), ("wait", 80)]
+# The editor as a player reaches it: a level of their own made on MY LEVELS (from a template),
+# then EDIT LEVEL; the menu stays parked beside the editor.
+TO_EDITOR = TO_LEVELS + [("tap", "MyLevelsTabButton"), ("wait", 80), ("tap", "NewLevelButton"), ("wait", 30),
+                         ("tap", "(picture)"), ("wait", 60), ("tap", "EditLevel"), ("wait", 200)]
+
 VISITS = [
-    ("launch", None, [("wait", 12)]),
-    ("menu", None, [("wait", 200)]),
-    ("news", "menu", [("tap", "NewsButton"), ("wait", 60)]),
-    ("credits", "menu", [("tap", "CreditsView"), ("wait", 580)]),  # the roll whole on the screen
-    ("extras", "menu", [("tap", "ExtrasView"), ("wait", 60)]),
-    ("reset-dialog", "extras", [("tap", "ResetProgressButton"), ("wait", 30)]),
-    ("levels", "menu", [("tap", "LevelSelectButton"), ("wait", 80)]),
-    ("my-levels", "levels", [("tap", "MyLevelsTabButton"), ("wait", 80)]),
-    ("new-level-dialog", "my-levels", [("tap", "NewLevelButton"), ("wait", 30)]),
-    ("online", "levels", [("tap", "OnlineTabButton"), ("wait", 80)]),
-    ("search-dialog", "online", [("tap", "SearchButton"), ("wait", 30)]),
-    ("play-start", "levels", [("tap", "PlayLevel"), ("wait", 160)]),
-    ("play-drive", "play-start", [("hold", 0.85, 0.6, 120)]),
-    ("pause", "play-start", [("key", 27), ("wait", 20)]),
-    ("play-result", "play-start", [("hold", 0.85, 0.6, 900), ("wait", 200)]),
-    ("editor", "levels", [("tap", "EditLevel"), ("wait", 200)]),
-    ("editor-info", "editor", [("tap", "(INFO)|LevelInfoButton"), ("wait", 30)]),
+    Visit("launch", LAUNCH, [("wait", 12)]),
+    Visit("menu", MENU, TO_MENU + [("wait", 80)]),
+    Visit("news", MENU, TO_MENU + [("tap", "NewsButton"), ("wait", 60)]),
+    Visit("credits", MENU, TO_MENU + [("tap", "CreditsView"), ("wait", 580)]),  # the roll whole on the screen
+    Visit("extras", MENU, TO_MENU + [("tap", "ExtrasView"), ("wait", 60)]),
+    # On a handheld the reset asks through the system's alert, which waits here for a person.
+    Visit("reset-dialog", MENU, TO_MENU + [("tap", "ExtrasView"), ("wait", 60), ("tap", "ResetProgressButton"), ("wait", 30)],
+          services={"alerts": {"0": {"button": "cancel", "delay": 600}}}),
+    Visit("levels", MENU, TO_LEVELS),
+    Visit("my-levels", MENU, TO_LEVELS + [("tap", "MyLevelsTabButton"), ("wait", 80)]),
+    Visit("new-level-dialog", MENU, TO_LEVELS + [("tap", "MyLevelsTabButton"), ("wait", 80), ("tap", "NewLevelButton"),
+                                                 ("wait", 30)]),
+    Visit("online", MENU, TO_LEVELS + [("tap", "OnlineTabButton"), ("wait", 80)]),
+    Visit("search-dialog", MENU, TO_LEVELS + [("tap", "OnlineTabButton"), ("wait", 80), ("tap", "SearchButton"), ("wait", 30)]),
+    Visit("play-start", PLAY, [("wait", 160)]),
+    # The desktop has no drive zones and its truck takes no tilt (only handhelds steady it), so no
+    # input of that profile drives: its gallery has no drives.
+    Visit("play-drive", PLAY, [("wait", 160), ("hold", 0.85, 0.6, 120)], only=("ipad",)),
+    Visit("pause", PLAY, [("wait", 160), ("key", 27), ("wait", 20)]),
+    # The first level driven to its finish with the README's finger, lifted before the ramp and the
+    # bump so that the load stays on; two physics steps a frame, so that the drive and the result
+    # that follows take fewer frames. The shot shows the result once the menu is back.
+    Visit("play-result", PLAY, [("wait", 2), ("hold", 0.75, 0.5, 40), ("wait", 27), ("hold", 0.75, 0.5, 37), ("wait", 36),
+                                ("hold", 0.75, 0.5, 17), ("wait", 340)], only=("ipad",), frame_time="0.05"),
+    Visit("editor", MENU, TO_EDITOR),
+    Visit("editor-info", MENU, TO_EDITOR + [("tap", "(INFO)|LevelInfoButton"), ("wait", 30)]),
 ]
 
 
@@ -223,18 +268,6 @@ def read_layout(path):
     return frames[-1]
 
 
-def find_control(layout, name):
-    """The control named, or the first found of names written "a|b" (the profiles name some
-    controls differently: the editor's info button is a caption on one and a named button on
-    the other)."""
-    for alternative in name.split("|"):
-        for control in layout["controls"]:
-            if control["name"] == alternative:
-                return control
-    names = ", ".join(sorted(set(c["name"] for c in layout["controls"])))
-    raise KeyError("no control '%s' on the screen (there are: %s)" % (name, names))
-
-
 # ---- the checks -------------------------------------------------------------------------------
 
 def luminance(rgb):
@@ -327,91 +360,103 @@ def fmt(rect):
 
 # ---- the visits -------------------------------------------------------------------------------
 
-class Visit:
-    def __init__(self, name, parent, steps):
-        self.name, self.parent, self.steps = name, parent, steps
-        self.lines = []      # the input script up to the end of this visit
-        self.frames = 0      # the run's frame count
-        self.layout = None
-        self.shot = None
-        self.pixels = None   # the shot decoded
-
-
-def tap_lines(frame, x, y, profile):
-    if profile == "desktop":
-        return ["%d pointer move %d %d" % (frame, x, y), "%d pointer down 0 %d %d" % (frame, x, y),
-                "%d pointer up 0 %d %d" % (frame + 1, x, y)]
-    return ["%d touch 1 began %d %d" % (frame, x, y), "%d touch 1 ended %d %d" % (frame + 1, x, y)]
-
-
-def plan(visit, parent, profile):
-    """The visit's input script and frame count, from its parent's end and layout."""
-    lines = list(parent.lines) if parent else []
-    frame = parent.frames if parent else 0
-    layout = parent.layout if parent else None
+def input_script(visit, profile):
+    """The visit's input script lines and its run's frame count."""
+    width, height = SCREENS[profile]
+    lines, frame = [], 0
     for step in visit.steps:
         kind = step[0]
         if kind == "wait":
             frame += step[1]
         elif kind == "tap":
-            if layout is None:
-                raise KeyError("a tap needs the layout of the screen before it")
-            x, y, w, h = find_control(layout, step[1])["rect"]
-            px, py = int(x + w / 2), layout["height"] - int(y + h / 2)
-            lines += tap_lines(frame + 1, px, py, profile)
+            lines.append("%d tap %s" % (frame + 1, step[1]))
             frame += 2
         elif kind == "key":
             lines += ["%d key down %d" % (frame + 1, step[1]), "%d key up %d" % (frame + 2, step[1])]
             frame += 2
         elif kind == "hold":
-            width, height = (layout["width"], layout["height"]) if layout else (0, 0)
-            px, py = int(step[1] * width), height - int(step[2] * height)
+            # Script positions have their origin at the bottom left.
+            x, y = int(step[1] * width), height - int(step[2] * height)
             if profile == "desktop":
-                lines += ["%d pointer move %d %d" % (frame + 1, px, py), "%d pointer down 0 %d %d" % (frame + 1, px, py)]
+                lines += ["%d pointer move %d %d" % (frame + 1, x, y), "%d pointer down 0 %d %d" % (frame + 1, x, y)]
+                frame += step[3]
+                lines.append("%d pointer up 0 %d %d" % (frame, x, y))
             else:
-                lines += ["%d touch 2 began %d %d" % (frame + 1, px, py)]
-            # The desktop drives by the keys: the up arrow is held with the button.
-            if profile == "desktop":
-                lines += ["%d key down 273" % (frame + 1)]
-            frame += step[3]
-            if profile == "desktop":
-                lines += ["%d pointer up 0 %d %d" % (frame, px, py), "%d key up 273" % frame]
-            else:
-                lines += ["%d touch 2 ended %d %d" % (frame, px, py)]
-    visit.lines, visit.frames = lines, frame
+                lines.append("%d touch 2 began %d %d" % (frame + 1, x, y))
+                frame += step[3]
+                lines.append("%d touch 2 ended %d %d" % (frame, x, y))
+        else:
+            raise ValueError("%s: unknown step %r" % (visit.name, step))
+    return lines, frame
+
+
+class Result:
+    def __init__(self, visit, profile):
+        self.visit, self.profile = visit, profile
+        self.folder = None
+        self.frames = 0
+        self.layout = None
+        self.shot = None
+        self.pixels = None
+        self.error = None
+        self.seconds = 0.0
 
 
 def run_visit(visit, profile, build, scratch):
+    """One visit's run, into its own folder under `scratch`; its Result (error set on a failure)."""
+    result = Result(visit, profile)
     folder = os.path.join(scratch, profile, visit.name)
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(os.path.join(folder, "shots"))
-    os.makedirs(os.path.join(folder, "home"))
-    script = os.path.join(folder, "input.txt")
-    with open(script, "w") as f:
-        f.write("\n".join(visit.lines) + "\n")
-    layout = os.path.join(folder, "layout.txt")
-    env = dict(os.environ)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
-        env.pop(name, None)
-    env.update({"SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "dummy", "MIREL_PROFILE": profile,
-                "MIREL_HOME": os.path.join(folder, "home"), "MIREL_SHOTS": os.path.join(folder, "shots"),
-                "MIREL_DATA_PATH": os.path.join(build, "Data"), "MIREL_FRAMES": str(visit.frames),
-                "MIREL_FRAME_TIME": FRAME_TIME, "MIREL_INPUT": script, "MIREL_LAYOUT_REPORT": layout})
-    result = subprocess.run([os.path.join(build, "mirel")], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            timeout=600)
-    with open(os.path.join(folder, "output.txt"), "wb") as f:
-        f.write(result.stdout)
-    if result.returncode != 0:
-        raise RuntimeError("%s on %s: mirel ended with status %d (see %s)" % (visit.name, profile, result.returncode,
-                                                                             os.path.join(folder, "output.txt")))
-    visit.layout = read_layout(layout)
-    shot = os.path.join(folder, "shots", "frame%04d.png" % visit.layout["tick"])
-    if not os.path.exists(shot):
-        shots = sorted(f for f in os.listdir(os.path.join(folder, "shots")) if f.endswith(".png"))
-        if not shots:
-            raise RuntimeError("%s on %s: no shot was written" % (visit.name, profile))
-        shot = os.path.join(folder, "shots", shots[-1])
-    visit.shot = shot
+    result.folder = folder
+    started = time.monotonic()
+    try:
+        lines, result.frames = input_script(visit, profile)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(os.path.join(folder, "shots"))
+        os.makedirs(os.path.join(folder, "home"))
+        script = os.path.join(folder, "input.txt")
+        with open(script, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        layout = os.path.join(folder, "layout.txt")
+        env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "MIREL_START_LEVEL", "MIREL_SERVICE_SCRIPT"):
+            env.pop(name, None)
+        # Many runs side by side: each draws on its own thread unless the caller says otherwise.
+        env.setdefault("LP_NUM_THREADS", "0")
+        env.update({"SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "dummy", "MIREL_PROFILE": profile,
+                    "MIREL_HOME": os.path.join(folder, "home"), "MIREL_SHOTS": os.path.join(folder, "shots"),
+                    "MIREL_DATA_PATH": os.path.join(build, "Data"), "MIREL_FRAMES": str(result.frames),
+                    "MIREL_FRAME_TIME": visit.frame_time, "MIREL_INPUT": script, "MIREL_LAYOUT_REPORT": layout})
+        if visit.scene != LAUNCH:
+            env["MIREL_START_LEVEL"] = str(visit.scene)
+        if visit.services:
+            services = os.path.join(folder, "services.json")
+            with open(services, "w") as f:
+                json.dump(visit.services, f)
+            env["MIREL_SERVICE_SCRIPT"] = services
+        run = subprocess.run([os.path.join(build, "mirel")], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             timeout=600)
+        output = os.path.join(folder, "output.txt")
+        with open(output, "wb") as f:
+            f.write(run.stdout)
+        if run.returncode != 0:
+            raise RuntimeError("mirel ended with status %d (see %s)" % (run.returncode, output))
+        # A tap that found no control leaves the visit on another screen than its own.
+        for line in run.stdout.decode("utf-8", "replace").splitlines():
+            if line.startswith("InputScript: "):
+                raise RuntimeError(line)
+        result.layout = read_layout(layout)
+        if (result.layout["width"], result.layout["height"]) != SCREENS[profile]:
+            raise RuntimeError("the screen is %d x %d, not the profile's %d x %d" % (
+                (result.layout["width"], result.layout["height"]) + SCREENS[profile]))
+        shot = os.path.join(folder, "shots", "frame%04d.png" % result.layout["tick"])
+        if not os.path.exists(shot):
+            raise RuntimeError("no shot of tick %d was written" % result.layout["tick"])
+        result.shot = shot
+        result.pixels = read_png(shot)
+    except (KeyError, RuntimeError, ValueError, OSError, subprocess.TimeoutExpired) as error:
+        result.error = str(error)
+    result.seconds = time.monotonic() - started
+    return result
 
 
 def main():
@@ -419,58 +464,66 @@ def main():
     parser.add_argument("--build", default="build", help="the build folder (mirel and Data)")
     parser.add_argument("--out", default=None, help="where the shots and galleries go (default <build>/shots)")
     parser.add_argument("--profiles", default="ipad,desktop")
-    parser.add_argument("--visits", default="", help="only these visits (and what they start from), comma separated")
+    parser.add_argument("--visits", default="", help="only these visits, comma separated")
+    parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1), help="runs side by side")
     parser.add_argument("--check", action="store_true", help="check each screen's layout; status 1 on a fault")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     out = os.path.abspath(args.out or os.path.join(build, "shots"))
-    wanted = set(v for v in args.visits.split(",") if v)
-    by_name = {v[0]: v for v in VISITS}
-    needed = set()
+    wanted = [v for v in args.visits.split(",") if v]
+    known = set(v.name for v in VISITS)
+    unknown = [v for v in wanted if v not in known]
+    if unknown:
+        parser.error("no visit named " + ", ".join(unknown))
+    profiles = [p for p in args.profiles.split(",") if p]
+    for profile in profiles:
+        if profile not in SCREENS:
+            parser.error("no profile named " + profile)
+    runs = [(visit, profile) for profile in profiles for visit in VISITS
+            if (not wanted or visit.name in wanted) and (visit.only is None or profile in visit.only)]
+    # The longest runs first, so that the last to end is a short one.
+    runs.sort(key=lambda r: -input_script(r[0], r[1])[1])
 
-    def need(name):
-        needed.add(name)
-        if by_name[name][1]:
-            need(by_name[name][1])
-    for name in (wanted or by_name):
-        need(name)
-
-    faults, failures = [], []
+    started = time.monotonic()
     scratch = tempfile.mkdtemp(prefix="mirel-shots-")
+    results = {}
     try:
-        for profile in args.profiles.split(","):
-            visits = {}
-            os.makedirs(os.path.join(out, profile), exist_ok=True)
-            for name, parent, steps in VISITS:
-                if name not in needed:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            futures = [pool.submit(run_visit, visit, profile, build, scratch) for visit, profile in runs]
+            for future in concurrent.futures.as_completed(futures):
+                result = future.result()
+                results[(result.profile, result.visit.name)] = result
+                if result.error is None:
+                    folder = os.path.join(out, result.profile)
+                    os.makedirs(folder, exist_ok=True)
+                    name = result.visit.name
+                    shutil.copyfile(result.shot, os.path.join(folder, name + ".png"))
+                    shutil.copyfile(os.path.join(result.folder, "layout.txt"), os.path.join(folder, name + ".layout"))
+                    shutil.copyfile(os.path.join(result.folder, "input.txt"), os.path.join(folder, name + ".input"))
+                print("%s %s/%s (%d frames, %.0f s)" % ("shot" if result.error is None else "failed", result.profile,
+                                                       result.visit.name, result.frames, result.seconds), flush=True)
+        failures, faults = [], []
+        for profile in profiles:
+            shots = []
+            for visit in VISITS:
+                result = results.get((profile, visit.name))
+                if result is None:
                     continue
-                visit = Visit(name, parent, steps)
-                try:
-                    if parent and (parent not in visits or visits[parent].layout is None):
-                        raise RuntimeError("its first screen '%s' was not reached" % parent)
-                    plan(visit, visits.get(parent), profile)
-                    run_visit(visit, profile, build, scratch)
-                except (KeyError, RuntimeError, ValueError, subprocess.TimeoutExpired) as error:
-                    failures.append("%s on %s: %s" % (name, profile, error))
-                    visits[name] = visit
+                if result.error is not None:
+                    failures.append("%s on %s: %s" % (visit.name, profile, result.error))
                     continue
-                visits[name] = visit
-                shutil.copyfile(visit.shot, os.path.join(out, profile, name + ".png"))
-                shutil.copyfile(os.path.join(scratch, profile, name, "layout.txt"), os.path.join(out, profile, name + ".layout"))
-                shutil.copyfile(os.path.join(scratch, profile, name, "input.txt"), os.path.join(out, profile, name + ".input"))
-                visit.pixels = read_png(visit.shot)
+                shots.append((visit.name, result.pixels))
                 if args.check:
-                    faults += check_screen(profile + "/" + name, visit.layout, visit.pixels)
-                print("shot %s/%s (%d frames)" % (profile, name, visit.frames), flush=True)
-            shots = [(n, visits[n].pixels) for n, _, _ in VISITS
-                     if n in visits and visits[n].layout is not None and visits[n].pixels]
-            sheet = os.path.join(out, "gallery-%s.png" % profile)
-            contact_sheet(sheet, shots)
-            print("gallery %s (%d screens)" % (sheet, len(shots)), flush=True)
+                    faults += check_screen(profile + "/" + visit.name, result.layout, result.pixels)
+            if shots:
+                sheet = os.path.join(out, "gallery-%s.png" % profile)
+                contact_sheet(sheet, shots)
+                print("gallery %s (%d screens)" % (sheet, len(shots)), flush=True)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     for line in failures + faults:
         print(line)
+    print("%d visits in %.0f s, %d side by side" % (len(runs), time.monotonic() - started, max(1, args.jobs)), flush=True)
     if failures:
         return 2
     return 1 if faults else 0

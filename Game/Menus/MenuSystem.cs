@@ -78,6 +78,9 @@ public partial class MenuSystem : MonoBehaviour
     public TextMesh titleText;
     public TextMesh descriptionText;
     public AnimationCurve slideCurve;
+    // The children the parked menu moves away in the level and editor scenes: far enough along the
+    // menu's width (the level's length behind its start) that no camera of those scenes, the
+    // editor's zoomed and panned out to its limits included, sees them.
     public PositionRecord[] slideOffsets;
     public PositionRecord[] restPoses;
     public Renderer playHighlight;

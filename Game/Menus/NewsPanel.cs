@@ -35,7 +35,9 @@ public class NewsPanel : MonoBehaviour
     public const char RecordEnd = '\n';
     public const char WrapBreak = ' ';
     public const int WrapWidth = 47;
-    public const string NewsErrorTitle = "No news today";
+    // Shown when the picture could not be fetched: the title says so as the body does, never that
+    // there is no news.
+    public const string NewsErrorTitle = "News unavailable";
     public const string NewsErrorText = "The news could not be fetched.\nPlease try again later.";
     public const string NewsTweenKey = "easetype";
     public const string NewsTweenValue = "easeOutCubic";

@@ -328,7 +328,8 @@ void InputLayer::ProcessFrame(int frame, double seconds, InputReceiver& receiver
         case InputLayerEvent::kAcceleration: receiver.SetTilt(event.x, event.y, event.z); break;
         case InputLayerEvent::kOrientation: receiver.SetDeviceOrientation(event.orientation); break;
         case InputLayerEvent::kApp:
-        case InputLayerEvent::kNotification: break; // the shell's, taken out before
+        case InputLayerEvent::kNotification:
+        case InputLayerEvent::kTapControl: break; // the shell's, taken out before
         }
     }
     if (m_PointerMoved)

@@ -31,6 +31,13 @@
 //                             app and notification lines are the shell's: it takes them out of
 //                             the script (SplitShellEvents) and counts their frames as the frames
 //                             it starts, paused ones included
+//   tap NAME                  the shell presses the player control named NAME (the rest of the
+//                             line; "A|B" presses the first of A and B found; of several of one
+//                             name, the one drawn last) at its middle where the frame before
+//                             showed it, as the layout report names and places controls: a
+//                             finger on a touch device, the left mouse button on one with a
+//                             pointer, released on the next frame; a name not shown is refused
+//                             with one error (the shell takes these lines out: SplitControlTaps)
 // Positions are screen pixels with the origin at the bottom left (a touch's reach the receiver as
 // the view points that map back to them). An accel line tilts the device until the next one, as
 // the game sees it. Events of one frame apply in
@@ -61,8 +68,9 @@ struct InputLayerEvent
         kText,
         kAcceleration,
         kOrientation,
-        kApp,         // text: the state word
-        kNotification // text: the JSON
+        kApp,          // text: the state word
+        kNotification, // text: the JSON
+        kTapControl    // text: the control's name
     };
     Kind kind = kPointerMove;
     int frame = 0;          // script events: the frame they land on
@@ -119,6 +127,8 @@ InputScript ParseInputScript(const std::string& text, const std::string& fileNam
 bool LoadInputScript(const std::string& path, InputScript& script);
 // Moves the script's app and notification events, in frame order, out to the shell.
 std::vector<InputLayerEvent> SplitShellEvents(InputScript& script);
+// Moves the script's taps on named controls, in frame order, out to the shell.
+std::vector<InputLayerEvent> SplitControlTaps(InputScript& script);
 
 class InputLayer
 {

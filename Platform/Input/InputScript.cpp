@@ -68,6 +68,22 @@ bool ParseLine(const std::string& line, InputLayerEvent& event, std::string& rea
         }
         return true;
     }
+    if (kind == "tap")
+    {
+        // The name is the rest of the line: a caption may hold blanks.
+        const size_t word = line.find("tap", frameWord.size());
+        const size_t start = line.find_first_not_of(" \t", word + 3);
+        event.kind = InputLayerEvent::kTapControl;
+        event.text = start == std::string::npos ? std::string() : line.substr(start);
+        while (!event.text.empty() && (event.text.back() == ' ' || event.text.back() == '\t'))
+            event.text.pop_back();
+        if (event.text.empty())
+        {
+            reason = "tap needs the name of a control";
+            return false;
+        }
+        return true;
+    }
     if (kind == "text")
     {
         // The text is the rest of the line after the word and one blank, blanks inside it kept.
@@ -277,4 +293,13 @@ std::vector<InputLayerEvent> SplitShellEvents(InputScript& script)
     }
     script.events.swap(rest);
     return shell;
+}
+
+std::vector<InputLayerEvent> SplitControlTaps(InputScript& script)
+{
+    std::vector<InputLayerEvent> taps, rest;
+    for (InputLayerEvent& event : script.events)
+        (event.kind == InputLayerEvent::kTapControl ? taps : rest).push_back(std::move(event));
+    script.events.swap(rest);
+    return taps;
 }

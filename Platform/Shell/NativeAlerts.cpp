@@ -115,7 +115,7 @@ bool NativeAlerts::Show(int kind)
         answer.cancel = button < 0 || button > alert->otherButtonCount;
         answer.button = answer.cancel ? 0 : button;
     }
-    m_Waiting.push_back({answer, answer.delayFrames});
+    m_Waiting.push_back({answer, answer.delayFrames, kind});
     return true;
 }
 

@@ -47,6 +47,8 @@ public:
     void Tick();
     // Alerts shown whose answer has not been posted yet.
     size_t GetWaitingCount() const { return m_Waiting.size(); }
+    // The first of them, the one on the screen; null when none waits.
+    const NativeAlertText* GetShownAlert() const { return m_Waiting.empty() ? nullptr : GetNativeAlertText(m_Waiting.front().kind); }
     // Forgets the scripted answers and the waiting alerts (tests, and shut-down).
     void Reset();
 
@@ -61,6 +63,7 @@ private:
     {
         Answer answer;
         int framesLeft;
+        int kind;
     };
     Presenter m_Presenter = nullptr;
     void* m_PresenterUser = nullptr;

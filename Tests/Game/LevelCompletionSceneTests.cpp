@@ -32,8 +32,10 @@ const Rgb kMenuBackground{0.55, 0.75, 0.95};
 // Where the menu parks in a level scene, turned the same way (MenuSystem.ParkedPosition/Euler).
 const glm::dvec3 kParked{105, 0, 0};
 // The prefab's parts (Content/Resources/GameResources.resources.json), in the menu's own space.
+// The tab column's backing beside the list, the list's, and the level panel's behind the details.
 const Rgb kLevelPanel{0.16, 0.28, 0.46};
 const Rgb kListPanel{0.2, 0.24, 0.32};
+const Rgb kDetailsBacking{0.2, 0.24, 0.32};
 const Rgb kUnearned{0.30, 0.30, 0.30};
 // The first two medals' earned looks (the prefab's MedalEarned0 and MedalEarned1 materials).
 const Rgb kEarned[] = {{0.8, 0.5, 0.2}, {0.75, 0.75, 0.8}};
@@ -135,15 +137,17 @@ TEST(LevelCompletionScene, TheFinishedLevelEndsOnTheMenusLevelPanelAndMedalRowTh
     }
     else
     {
-        // The level panel's backing at its far corners, the list panel beside the medals.
-        ExpectPixel(drive.full, MenuToScreen(-9.3, 5.5, kBackingZ), kLevelPanel, "the level panel's upper right");
-        ExpectPixel(drive.full, MenuToScreen(-14.7, -6.8, kBackingZ), kLevelPanel, "the level panel's lower left");
+        // The tab column's backing at its far corners, the list panel beside the medals.
+        ExpectPixel(drive.full, MenuToScreen(-9.3, 5.5, kBackingZ), kLevelPanel, "the tab column's upper right");
+        ExpectPixel(drive.full, MenuToScreen(-14.7, -6.8, kBackingZ), kLevelPanel, "the tab column's lower left");
         ExpectPixel(drive.full, MenuToScreen(12, -4, kBackingZ), kListPanel, "the list panel");
+        // Above the level panel's backing, between the columns, the menu camera's clear colour.
+        ExpectPixel(drive.full, MenuToScreen(0, 6.5, kBackingZ), kMenuBackground, "above the level panel");
         // The medals the finish earns by Tutorial01's goals (passengers within seconds: bronze 4
         // in 120, silver 8 in 90, gold 12 in 60; the count goal 12; the bonus 12 in 50), from the
         // passengers and time the finish reports. The level's text, read again at the end though
         // the sweeps after the scene loads unloaded it, gives the row those medals; between them
-        // the menu camera's clear colour.
+        // the level panel's backing.
         EXPECT_EQ(std::string::npos, output.find("is not among the built-in level resources")) << output;
         const int passengers = std::atoi(FinishValue(output, "passengers").c_str());
         const double seconds = std::atof(FinishValue(output, "time").c_str());
@@ -157,7 +161,7 @@ TEST(LevelCompletionScene, TheFinishedLevelEndsOnTheMenusLevelPanelAndMedalRowTh
             // Only bronze's and silver's earned looks are known here.
             ASSERT_TRUE(!earned[i] || i < 2) << "medal " << i << " earned\n" << output;
             ExpectPixel(drive.full, MenuToScreen(-4.0 + 2.0 * i, 0.4), earned[i] ? kEarned[i] : kUnearned, "medal " + std::to_string(i));
-            ExpectPixel(drive.full, MenuToScreen(-3.0 + 2.0 * i, 0.4), kMenuBackground, "beside medal " + std::to_string(i));
+            ExpectPixel(drive.full, MenuToScreen(-3.0 + 2.0 * i, 0.4), kDetailsBacking, "beside medal " + std::to_string(i));
         }
     }
     ExpectNearGolden(drive.small, "LevelCompletion/LevelPanel-" + TestProfileName() + ".png", 0.01);

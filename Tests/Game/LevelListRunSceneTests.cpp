@@ -1,5 +1,5 @@
 // The 3D level list in `mirel`, headless, with the menu made from the game's prefab showing page
-// A of the built-in packs. An input script taps a row, drags the list by one row and taps the same
+// A of the built-in packs (anchored beside the list's view, so that shots show the list alone). An input script taps a row, drags the list by one row and taps the same
 // point, flicks, turns the wheel and taps again; the director logs the column, the list's offsets
 // and each selection. Each selection must name the row under the pointer, found from the logged
 // column and offset by the camera's own scale (a 4-unit view in a 720-pixel window); the drag

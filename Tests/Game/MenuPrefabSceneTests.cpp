@@ -38,8 +38,10 @@ const Rgb kNoCategory{0.5, 0.5, 0.5};
 const Rgb kBarFill{0.2, 0.8, 0.3};
 const Rgb kBarBack{0.15, 0.15, 0.2};
 const Rgb kBarFrame{0.6, 0.6, 0.65};
-// The scene camera's clear colour.
-const Rgb kBackground{0.1, 0.2, 0.3};
+// The level panel's backing behind the details, and the header's plate in its look without Game
+// Center (the scene has no Game Center, and no notification swaps it).
+const Rgb kPanelBacking{0.2, 0.24, 0.32};
+const Rgb kHeaderPlain{0.11, 0.15, 0.23};
 } // namespace
 
 TEST(MenuPrefabScene, TheMenuFromItsPrefabOpensWithItsMedalsRecordHeaderAndProgressForTheLevelPlayedLast)
@@ -75,9 +77,10 @@ TEST(MenuPrefabScene, TheMenuFromItsPrefabOpensWithItsMedalsRecordHeaderAndProgr
     const bool earned[5] = {true, true, false, false, true};
     for (int i = 0; i < 5; ++i)
         ExpectPixel(shot, PrefabToScreen(-4.0 + 2.0 * i, 0.4), earned[i] ? kEarned[i] : kUnearned, "medal " + std::to_string(i));
-    // The record panel's rating block (1.2 above the panel at -2.9) is shown on the online page only.
+    // The record panel's rating block (1.2 above the panel at -2.9) is shown on the online page
+    // only: the level panel's backing shows where its stars would be.
     for (double starX : {-1.5, 0.0, 1.5, 3.0, 4.5})
-        ExpectPixel(shot, PrefabToScreen(starX, -1.7), kBackground, "the hidden rating star at " + std::to_string(starX));
+        ExpectPixel(shot, PrefabToScreen(starX, -1.7), kPanelBacking, "the hidden rating star at " + std::to_string(starX));
     // The bar at -4.8 runs seven units from -4: half of it, up to -0.5, is filled.
     ExpectPixel(shot, PrefabToScreen(-3.5, -4.8), kBarFill, "the filled half of the bar");
     ExpectPixel(shot, PrefabToScreen(-0.8, -4.8), kBarFill, "the bar just before its far edge");
@@ -85,7 +88,10 @@ TEST(MenuPrefabScene, TheMenuFromItsPrefabOpensWithItsMedalsRecordHeaderAndProgr
     ExpectPixel(shot, PrefabToScreen(2.5, -4.8), kBarBack, "the unfilled half");
     ExpectPixel(shot, PrefabToScreen(3.1, -4.8), kBarFrame, "the frame beside the bar's end");
     ExpectPixel(shot, PrefabToScreen(0.0, -4.3), kBarFrame, "the frame above the bar");
-    // The header at 4.0: a level without a category shows the no-category icon.
-    ExpectPixel(shot, PrefabToScreen(-5.8, 4.0), kNoCategory, "the header's icon");
+    // The header at 4.3: a level without a category shows the no-category icon, on the header's
+    // plate, which reaches past the counters a level without a category hides.
+    ExpectPixel(shot, PrefabToScreen(-5.8, 4.3), kNoCategory, "the header's icon");
+    ExpectPixel(shot, PrefabToScreen(5.8, 4.3), kHeaderPlain, "the header's plate");
+    ExpectPixel(shot, PrefabToScreen(5.8, 3.6), kPanelBacking, "the backing below the header's plate");
     ExpectNearGolden(picture, "MenuPrefab/MenuPrefabScene-" + TestProfileName() + ".png", 0.01);
 }

@@ -23,14 +23,17 @@ namespace
 {
 using namespace SceneShot;
 
-// The camera's clear colour (0.1, 0.2, 0.3).
+// The camera's clear colour (0.1, 0.2, 0.3), or the level panel's bare backing (0.2, 0.24, 0.32).
 bool IsBackground(const uint8_t* pixel)
 {
-    return std::abs(int(pixel[0]) - 26) <= 2 && std::abs(int(pixel[1]) - 51) <= 2 && std::abs(int(pixel[2]) - 77) <= 2;
+    const auto near = [&](int r, int g, int b) {
+        return std::abs(int(pixel[0]) - r) <= 2 && std::abs(int(pixel[1]) - g) <= 2 && std::abs(int(pixel[2]) - b) <= 2;
+    };
+    return near(26, 51, 77) || near(51, 61, 82);
 }
 
-// Pixels that are not the background in the band of rows between two world heights (the camera
-// shows 10 units of height centred on y 0; row 0 of the image is the bottom).
+// Pixels in the band of rows between two world heights that are neither (the camera shows 10
+// units of height centred on y 0; row 0 of the image is the bottom).
 int DrawnInBand(const Image& shot, double fromY, double toY)
 {
     const double pixelsPerUnit = shot.GetHeight() / 10.0;
@@ -103,19 +106,19 @@ TEST(MenuRunScene, DownSixTimesCrossesIntoTheSecondPackAndPlayLoadsTheLevelScene
     ASSERT_TRUE(LoadPNGIntoImage(saved, bytes.data(), bytes.size()));
     shot.ReformatImage(saved.GetWidth(), saved.GetHeight(), kTexFormatRGBA32);
     shot.BlitImage(saved, kBlitNoScale);
-    // The anchor is half a unit up and each text is centred on its line: the title's line at 3.5
-    // and the description's at 2.0 are drawn, the hidden note's lines at -0.5 and -1.5 and the
-    // space between the two texts are not.
-    EXPECT_GT(DrawnInBand(shot, 3.3, 3.7), 50) << "the title";
-    EXPECT_GT(DrawnInBand(shot, 1.9, 2.1), 50) << "the description";
+    // The anchor is half a unit up and each text is centred on its line: the title's line at 3.7
+    // and the description's at 2.7 are drawn, on the level panel's backing, the hidden note's
+    // lines at -0.5 and -1.5 and the space between the two texts are not.
+    EXPECT_GT(DrawnInBand(shot, 3.5, 3.9), 50) << "the title";
+    EXPECT_GT(DrawnInBand(shot, 2.6, 2.8), 50) << "the description";
     EXPECT_EQ(0, DrawnInBand(shot, -2.0, 0.0)) << "the note group stays hidden for a level without a note";
-    EXPECT_EQ(0, DrawnInBand(shot, 2.4, 2.9)) << "nothing between the two texts";
+    EXPECT_EQ(0, DrawnInBand(shot, 3.02, 3.22)) << "nothing between the two texts";
     // The prefab's panels, half a unit up with the anchor: the first level is a pack level like
     // the others (the menu's reserved tutorial entry is not a built-in level), so it shows its
-    // medal row (at 0.9) and its category header (4.5); its record panel's caption (-2.4) is
-    // drawn; with no pack left locked the progress bar (-4.3) stays hidden.
+    // medal row (at 0.9) and its category header on its plate (4.8); its record panel's caption
+    // (-2.4) is drawn; with no pack left locked the progress bar (-4.3) stays hidden.
     EXPECT_GT(DrawnInBand(shot, 0.4, 1.4), 50) << "the first level's medal row";
-    EXPECT_GT(DrawnInBand(shot, 4.3, 4.8), 50) << "the first level's category header";
+    EXPECT_GT(DrawnInBand(shot, 4.6, 5.0), 50) << "the first level's category header";
     EXPECT_GT(DrawnInBand(shot, -2.5, -2.3), 50) << "the record panel's caption";
     EXPECT_EQ(0, DrawnInBand(shot, -4.9, -3.8)) << "no progress bar without a locked pack";
     Image picture;

@@ -68,7 +68,7 @@ struct Frame
     double effectScale = 0, effectY = 0, truckY = 0, truckZ = 0, banner = 0, stars = 0;
     int sparks = 0;
     double timeScale = 1;
-    // The parked menu's list panel y, level panel x, medal row y and record panel x.
+    // The parked menu's list panel, level panel, medal row and record panel x, along its width.
     double menu[4] = {0, 0, 0, 0};
     bool menuFound = false;
     // The menu's full-view fade: its alpha, and whether the play scene's fade sheet wears it.
@@ -349,12 +349,12 @@ TEST(PlayEffectsDrive, CompletingTheLevelDropsTheBannerGrowsTheStarsAndBurstsThe
     EXPECT_EQ(0, frames.back().sparks) << "the sparks removed themselves";
 
     // The menu prefab (Content/Resources/GameResources.resources.json): its panels rest at list
-    // y 0, level panel x -12, medal row y 0.4 and record panel x 0, and its parking records move
-    // them by 12 up, 14 right, 12 down and 14 left while it is parked beside the level; the
+    // x 12, level panel, medal row and record panel x 0, and its parking records move each 400
+    // along the menu's width while it is parked beside the level, out of the level's cameras; the
     // completion makes the menu from its prefab and slides each back to rest within a second, the
     // last starting 4.05 s after it. The frame after the menu is made it stands parked.
-    const double parked[4] = {0 + 12, -12 + 14, 0.4 - 12, 0 - 14};
-    const double rest[4] = {0, -12, 0.4, 0};
+    const double parked[4] = {12 + 400, 0 + 400, 0 + 400, 0 + 400};
+    const double rest[4] = {12, 0, 0, 0};
     size_t made = complete;
     while (made < frames.size() && !frames[made].menuFound)
         ++made;

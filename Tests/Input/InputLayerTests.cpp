@@ -120,6 +120,8 @@ TEST(InputScript, MalformedLinesAreRefusedWithFileLineAndReasonAndTheRestIsKept)
         {"4 app resign active", "app takes resign, active, background, foreground, memory or terminate"},
         {"4 notification", "notification takes a JSON object"},
         {"4 notification [1, 2]", "notification takes a JSON object"},
+        {"4 tap", "tap needs the name of a control"},
+        {"4 tap   \t ", "tap needs the name of a control"},
     };
     for (const auto& c : cases)
     {
@@ -191,6 +193,29 @@ TEST(InputScript, AppAndNotificationLinesGoToTheShellInFrameOrder)
     }
     ASSERT_EQ(1u, script.events.size());
     EXPECT_EQ(InputLayerEvent::kKeyDown, script.events[0].kind);
+}
+
+// Taps on named controls are the shell's too: the name is the rest of the line, blanks inside it
+// kept and trailing ones dropped.
+TEST(InputScript, TapLinesGoToTheShellWithTheirWholeNames)
+{
+    LogCapture log;
+    InputScript script = ParseInputScript("9 tap PLAY LEVEL  \n"
+                                          "4 tap (INFO)|LevelInfoButton\n"
+                                          "4 key down 27\n"
+                                          "6 app resign\n",
+                                          "x");
+    EXPECT_EQ(0u, log.Count());
+    const std::vector<InputLayerEvent> taps = SplitControlTaps(script);
+    ASSERT_EQ(2u, taps.size());
+    EXPECT_EQ(4, taps[0].frame);
+    EXPECT_EQ(InputLayerEvent::kTapControl, taps[0].kind);
+    EXPECT_EQ("(INFO)|LevelInfoButton", taps[0].text);
+    EXPECT_EQ(9, taps[1].frame);
+    EXPECT_EQ("PLAY LEVEL", taps[1].text);
+    ASSERT_EQ(2u, script.events.size()) << "the key and the app line stay";
+    EXPECT_EQ(InputLayerEvent::kKeyDown, script.events[0].kind);
+    EXPECT_EQ(1u, SplitShellEvents(script).size());
 }
 
 TEST(InputScript, AFileThatCannotBeReadIsReportedOnce)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The gallery script's screen checks on small made-up screens: the contrast ratio against values
 worked out by hand from the relative-luminance formula, overlapping and touching controls, texts
-past their box or the screen, and a PNG written and read back pixel for pixel."""
+past their box or the screen, a PNG written and read back pixel for pixel, and the frames a visit's
+steps land on in its input script."""
 import os
 import sys
 import tempfile
@@ -103,10 +104,23 @@ class Report(unittest.TestCase):
         self.assertIsNone(frame["texts"][0]["colour"])
         self.assertEqual((1.0, 0.5, 0.0, 1.0), frame["texts"][1]["colour"])
         self.assertEqual((5.0, 6.0, 70.0, 80.0), frame["texts"][1]["box"])
-        self.assertEqual((10, 30), (shots.find_control(frame, "PLAY LEVEL")["rect"][0] // 1,
-                                    shots.find_control(frame, "PLAY LEVEL")["rect"][2] // 1))
-        with self.assertRaises(KeyError):
-            shots.find_control(frame, "Old")
+
+
+class Visits(unittest.TestCase):
+    def test_steps_land_on_their_frames_in_each_profiles_way(self):
+        # A tap on the frame after a wait, a key down and up over two frames, a finger (the mouse
+        # on the desktop) held from the frame after the wait for its frames, placed on the screen
+        # from its top left.
+        visit = shots.Visit("v", shots.MENU, [("wait", 10), ("tap", "PLAY LEVEL"), ("key", 27), ("hold", 0.5, 0.25, 5),
+                                              ("wait", 3)])
+        lines, frames = shots.input_script(visit, "ipad")
+        self.assertEqual(["11 tap PLAY LEVEL", "13 key down 27", "14 key up 27", "15 touch 2 began 1024 1152",
+                          "19 touch 2 ended 1024 1152"], lines)
+        self.assertEqual(22, frames)
+        lines, frames = shots.input_script(visit, "desktop")
+        self.assertEqual(["11 tap PLAY LEVEL", "13 key down 27", "14 key up 27", "15 pointer move 640 540",
+                          "15 pointer down 0 640 540", "19 pointer up 0 640 540"], lines)
+        self.assertEqual(22, frames)
 
 
 if __name__ == "__main__":

@@ -112,8 +112,8 @@ namespace MirelTests
                       " stars " + (stars != null ? F(stars.localScale.x) : "none") +
                       " sparks " + sparks + " " + F(sparks > 0 ? sparksLow : 0f) +
                       " scale " + F(Time.timeScale) +
-                      " menu " + MenuChild("ListPanel", false) + " " + MenuChild("LevelPanel", true) + " " +
-                      MenuChild("MedalRow", false) + " " + MenuChild("RecordPanel", true) + " fade " + Fade());
+                      " menu " + MenuChild("ListPanel", true) + " " + MenuChild("LevelPanel", true) + " " +
+                      MenuChild("MedalRow", true) + " " + MenuChild("RecordPanel", true) + " fade " + Fade());
         }
     }
 }
