@@ -235,10 +235,11 @@ TEST(BootScene, TheTitleTextIsDrawnNearTheTop)
     Image shot;
     ASSERT_TRUE(!bytes.empty() && LoadPNGIntoImage(shot, bytes.data(), bytes.size())) << run.output;
     // "Mirel" centred on (0.5, 0.9) of the screen in the built-in font: its glyph pixels are light
-    // on the camera's dark background, in a band around that point and nowhere else near the top.
+    // on the camera's dark background, in a band around that point and nowhere else near the top
+    // but for the stream progress line ("Loading: 1"), which the GUI lays out at the top left.
     const int W = shot.GetWidth(), H = shot.GetHeight();
     const int centreX = W / 2, centreY = int(0.9f * float(H));
-    int inside = 0, outside = 0;
+    int inside = 0, progressLine = 0, outside = 0;
     for (int y = int(0.8f * float(H)); y < H; ++y)
         for (int x = 0; x < W; ++x)
         {
@@ -246,11 +247,14 @@ TEST(BootScene, TheTitleTextIsDrawnNearTheTop)
             if (p[0] > 128 && p[1] > 128 && p[2] > 128)
             {
                 const bool near = std::abs(x - centreX) < 60 && std::abs(y - centreY) < 16;
+                const bool topLeft = x < 200 && y >= H - 40;
                 inside += near;
-                outside += !near;
+                progressLine += topLeft;
+                outside += !near && !topLeft;
             }
         }
     EXPECT_GT(inside, 40) << "the title's glyph pixels";
+    EXPECT_GT(progressLine, 20) << "the stream progress line's glyph pixels";
     EXPECT_EQ(0, outside);
     std::printf("title glyph pixels: %d\n", inside);
 }

@@ -300,6 +300,8 @@ TEST_F(MirelProcessTest, WithTheParticleSystemRendererInstalledAndNothingToDrawT
     // of the cross-promotion's entries.
     const auto withoutRemoteSwitch = [](std::vector<std::string> logged, const std::string& output) {
         const std::string prefix = "RemoteSwitch: the request to url failed: ";
+        // Its address may come from services.json; the verbose log says once that none is there.
+        const std::string noAddress = "ServiceSettings: the credential RemoteSwitch.Url is not set in services.json";
         size_t refusals = 0;
         for (auto it = logged.begin(); it != logged.end();)
             if (it->compare(0, prefix.size(), prefix) == 0)
@@ -308,6 +310,8 @@ TEST_F(MirelProcessTest, WithTheParticleSystemRendererInstalledAndNothingToDrawT
                 ++refusals;
                 it = logged.erase(it);
             }
+            else if (*it == noAddress)
+                it = logged.erase(it);
             else
                 ++it;
         EXPECT_EQ(1u, refusals) << output;
@@ -319,4 +323,6 @@ TEST_F(MirelProcessTest, WithTheParticleSystemRendererInstalledAndNothingToDrawT
     const RunResult told = RunMirelHeadless(MIREL_BUILT_DATA, 30, m_Folder + "/verbose", "MIREL_FRAME_TIME=0.02 MIREL_VERBOSE=1");
     ASSERT_EQ(0, told.status) << told.output;
     EXPECT_EQ(all, withoutRemoteSwitch(LoggedEntries(told.output), told.output)) << told.output;
+    EXPECT_NE(std::string::npos, told.output.find("ServiceSettings: the credential RemoteSwitch.Url is not set in services.json"))
+        << told.output;
 }
